@@ -1,6 +1,7 @@
 // The exported item interface on the paths a client drives per frame: single values by id must
 // cost a lookup and a call and allocate nothing; arrays handed over are copied once, so their
-// bandwidth should come close to a plain memcpy of the same bytes.
+// bandwidth should come close to a plain memcpy of the same bytes. The writes are also measured
+// with a change manager in place, as in a started library, where every change holds its lock.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "api/zizuza.h"
 #include "nodes/AttributeInfo.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
@@ -84,16 +86,45 @@ void getFloatById(benchmark::State& state)
 }
 BENCHMARK(getFloatById);
 
-void setFloatById(benchmark::State& state)
+void writeFloats(benchmark::State& state, bool evaluate)
 {
     ApiItem* item = benchNode();
     float value = 0.0f;
     const long before = allocations.load();
     for (auto _ : state)
-        item->set(A_VALUE, value += 1.0f, false);
+        item->set(A_VALUE, value += 1.0f, evaluate);
     reportAllocations(state, before);
 }
+
+void setFloatById(benchmark::State& state)
+{
+    writeFloats(state, false);
+}
 BENCHMARK(setFloatById);
+
+// The change manager of a started library, for one benchmark.
+class StartedChangeManager
+{
+public:
+    StartedChangeManager() { ChangeManager::createInstance(); }
+    ~StartedChangeManager() { ChangeManager::deleteInstance(); }
+    StartedChangeManager(const StartedChangeManager&) = delete;
+    StartedChangeManager& operator=(const StartedChangeManager&) = delete;
+};
+
+void setFloatByIdStarted(benchmark::State& state)
+{
+    const StartedChangeManager started;
+    writeFloats(state, false);
+}
+BENCHMARK(setFloatByIdStarted);
+
+void setFloatByIdEvaluatedStarted(benchmark::State& state)
+{
+    const StartedChangeManager started;
+    writeFloats(state, true);
+}
+BENCHMARK(setFloatByIdEvaluatedStarted);
 
 void getFloat3ArrayById(benchmark::State& state)
 {

@@ -738,7 +738,9 @@ void removeRunOutput()
 bool writePasses(const std::vector<RenderPassId>& passes, OutputFolder& output, const std::string& baseName)
 {
     const fs::path& staging = output.stagingPath();
-    RenderTarget& target = apiRenderEngineAccess::target();
+    // The exporters read the render target while it renders; the hold keeps it meanwhile.
+    const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+    RenderTarget& target = held.target();
     MultiLayerExrExporter exr(target, FileName((staging / (baseName + ".exr")).string()), false,
                               ExrCompressionType::ZIP, true, {"software", ApiInfo::zizuzaName()}, false);
     DiscreteFileExporter png(target, FileName(staging.string()), baseName + "-%l.%e",

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "nodes/ChangeManager.h"
@@ -74,6 +75,18 @@ Observations& observations()
     return table;
 }
 
+// The table's lock, taken after the change manager's: events reach the wrappers under the latter,
+// and a client's callback may stop observing from inside one.
+class TableGuard
+{
+public:
+    explicit TableGuard(Observations& table) : edits(apiEditLock::hold()), guard(table.lock) {}
+
+private:
+    std::unique_lock<std::recursive_mutex> edits;
+    std::lock_guard<std::recursive_mutex> guard;
+};
+
 NodeItem* observedItem(const ApiItem& item)
 {
     const ApiItem* handle = &item;
@@ -92,7 +105,7 @@ using namespace apiChangeManagerDetail;
 void ApiChangeManager::observeApiItem(const ApiItem& item, Observer& observer, int eventMask)
 {
     Observations& table = observations();
-    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const TableGuard guard(table);
     std::unique_ptr<ApiNodeItemObserver>& wrapper = table.wrappers[&observer];
     if (!wrapper)
         wrapper = std::make_unique<ApiNodeItemObserver>(observer);
@@ -105,7 +118,7 @@ void ApiChangeManager::observeApiItem(const ApiItem& item, Observer& observer, i
 void ApiChangeManager::stopObserving(const ApiItem& item, Observer& observer)
 {
     Observations& table = observations();
-    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const TableGuard guard(table);
     const auto found = table.wrappers.find(&observer);
     if (found == table.wrappers.end())
         return;
@@ -119,7 +132,7 @@ void ApiChangeManager::stopObserving(const ApiItem& item, Observer& observer)
 void ApiChangeManager::stopObserving(Observer& observer)
 {
     Observations& table = observations();
-    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const TableGuard guard(table);
     const auto found = table.wrappers.find(&observer);
     if (found == table.wrappers.end())
         return;
@@ -130,7 +143,7 @@ void ApiChangeManager::stopObserving(Observer& observer)
 void ApiChangeManager::stopObserving()
 {
     Observations& table = observations();
-    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const TableGuard guard(table);
     for (auto& entry : table.wrappers)
         forgetWrapper(entry.second.get());
     table.wrappers.clear();

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiItemAccess.h"
 #include "api/ApiWindows.h"
 #include "api/ClientRootGraphs.h"
@@ -66,6 +67,7 @@ bool sameForm(const AttributeValue& a, const AttributeValue& b)
 template <typename Address>
 void copyAttribute(ApiItem* handle, AttributeId id, const ApiItem* source, Address sourceAddress, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem& target = itemOf(handle);
     const AttributeValue& from = lookupOrNull(itemOf(source), sourceAddress);
     const AttributeValue* to = lookup(target, ById{id});
@@ -82,6 +84,7 @@ void copyAttribute(ApiItem* handle, AttributeId id, const ApiItem* source, Addre
 template <typename Address>
 void clearAttribute(ApiItem* handle, Address address, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem& item = itemOf(handle);
     if (AttributeValue* value = lookup(item, address))
     {
@@ -136,6 +139,7 @@ using SingleWrite = void (*)(AttributeValue&, const V&);
 template <typename V, typename Address>
 void writeSingle(ApiItem* handle, Address address, const V& value, bool evaluate, SingleWrite<V> write)
 {
+    const auto edit = apiEditLock::hold();
     if (loggingWrites())
     {
         logWrite(handle, "setting attribute", address, " to " + valueText(value));
@@ -220,6 +224,7 @@ bool copyElements(const char* const* data, size_t count, RefPtr<ConstRefArray<co
 template <typename E, typename Address>
 void writeArray(ApiItem* handle, Address address, const E* data, size_t count, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     if (loggingWrites())
     {
         char tail[256];
@@ -300,6 +305,7 @@ template <typename E, typename Address>
 void writeAnimation(ApiItem* handle, Address address, const ApiTimeSampling& times, size_t numTimes, const E* values,
                     size_t count, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     constexpr AttributeType type = AnimationKind<E>::type;
     if (loggingWrites())
     {
@@ -376,6 +382,7 @@ void readAnimation(const ApiItem* handle, Address address, ApiTimeSampling& time
 template <typename Address>
 void clearAnimation(ApiItem* handle, Address address)
 {
+    const auto edit = apiEditLock::hold();
     if (loggingWrites())
     {
         logWrite(handle, "clearing animation from attribute", address, "");
@@ -403,6 +410,7 @@ void ApiItem::destroy()
         std::optional<juce::MessageManagerLock> windowLock;
         if (apiWindows::nodeGraphWindowOpen())
             windowLock.emplace();
+        const auto edit = apiEditLock::hold();
         owner->destroyItem(item, false);
         return;
     }
@@ -415,6 +423,7 @@ void ApiItem::destroy()
         Log::error("Refusing to destroy %s: the library owns it", describeItem(item).c_str());
         return;
     }
+    const auto edit = apiEditLock::hold();
     delete root;
 }
 
@@ -425,6 +434,7 @@ const char* ApiItem::name() const
 
 void ApiItem::setName(const char* name)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem* item = changeableItem(this);
     if (item == nullptr)
         return;
@@ -445,6 +455,7 @@ Vec2<float> ApiItem::position() const
 
 void ApiItem::setPosition(Vec2<float> position)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem* item = changeableItem(this);
     if (item == nullptr)
         return;
@@ -587,6 +598,7 @@ void ApiItem::collectItemTree(ApiItemArray& items)
 
 void ApiItem::deleteUnconnectedItems() const
 {
+    const auto edit = apiEditLock::hold();
     NodeItem* item = changeableItem(this);
     if (item == nullptr)
         return;
@@ -624,6 +636,7 @@ int32_t ApiItem::itemId() const
 
 void ApiItem::setPluginData(void* data)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem* item = changeableItem(this);
     if (item == nullptr)
         return;
@@ -640,6 +653,7 @@ void* ApiItem::pluginData() const
 
 void ApiItem::setPluginDataStr(const char* text)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem* item = changeableItem(this);
     if (item == nullptr)
         return;
@@ -774,6 +788,7 @@ void ApiItem::copyAttrFromIx(AttributeId id, const ApiItem& source, unsigned int
 
 void ApiItem::copyAttrFrom(const ApiItem& source, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem& target = itemOf(this);
     const AttributeContainer& from = itemOf(&source).attributes();
     AttributeContainer& to = target.attributes();
@@ -789,6 +804,7 @@ void ApiItem::copyAttrFrom(const ApiItem& source, bool evaluate)
 
 void ApiItem::clearAllAttr(bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     NodeItem& item = itemOf(this);
     AttributeContainer& values = item.attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
@@ -997,6 +1013,7 @@ void ApiItem::clearAnimIx(unsigned int index)
 
 void ApiItem::evaluate()
 {
+    const auto edit = apiEditLock::hold();
     logInfo("explicitely evaluating %s", itemPointer(this));
     itemOf(this).evaluate(false);
 }

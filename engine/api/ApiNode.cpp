@@ -2,6 +2,7 @@
 #include <set>
 #include <vector>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "nodes/GraphEditing.h"
@@ -94,6 +95,7 @@ bool canConnect(const ApiNode* self, Address address, const ApiNode* source, boo
 template <typename Address>
 void connect(ApiNode* self, Address address, ApiNode* source, bool evaluate, bool doCycleCheck)
 {
+    const auto edit = apiEditLock::hold();
     NodePin& pin = resolvePin(nodeOf(self), address);
     Node* from = sourceNode(source);
     const bool found = !isNullPin(pin);
@@ -135,6 +137,7 @@ ApiItem* owned(const ApiNode* self, Address address)
 template <typename Address>
 ApiNode* createNodeIn(ApiNode* self, Address address, NodeType type, bool configurePins, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     if (!creatableNodeType(type))
         return nullptr;
     NodePin* found = pinToChange(self, address);
@@ -153,6 +156,7 @@ ApiNode* createNodeIn(ApiNode* self, Address address, NodeType type, bool config
 template <typename Address>
 ApiNodeGraph* createGraphIn(ApiNode* self, Address address, NodeGraphType type, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     if (!creatableGraphType(type))
         return nullptr;
     NodePin* found = pinToChange(self, address);
@@ -171,6 +175,7 @@ ApiNodeGraph* createGraphIn(ApiNode* self, Address address, NodeGraphType type, 
 template <typename Address>
 ApiItem* copyInto(ApiNode* self, Address address, const ApiItem* source, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     NodePin* found = pinToChange(self, address);
     if (found == nullptr)
         return nullptr;
@@ -206,6 +211,7 @@ using namespace apiNodeDetail;
 
 ApiNode* ApiNode::create(NodeType type, ApiNodeGraph& ownerGraph, bool configurePins)
 {
+    const auto edit = apiEditLock::hold();
     if (!creatableNodeType(type))
         return nullptr;
     const ApiNodeGraph* ownerHandle = &ownerGraph;
@@ -217,6 +223,7 @@ ApiNode* ApiNode::create(NodeType type, ApiNodeGraph& ownerGraph, bool configure
 
 bool ApiNode::addDynamicPinForLoading(NodePinType type, const char* name)
 {
+    const auto edit = apiEditLock::hold();
     ZIZUZA_API_WRITE_LINE("adding dynamic pin '%s' to %s", name ? name : "(null)", describeHandle(this).c_str());
     return nodeOf(this).createDynamicPin(type, name ? name : "") != nullptr;
 }
@@ -233,6 +240,7 @@ NodeType ApiNode::type() const
 
 void ApiNode::configureEmptyPins()
 {
+    const auto edit = apiEditLock::hold();
     ZIZUZA_API_WRITE_LINE("configuring empty pins of %s", describeHandle(this).c_str());
     Node& node = nodeOf(this);
     if (&node != &NullNode::instance())

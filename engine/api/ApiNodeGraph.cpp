@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "nodes/GraphEditing.h"
@@ -75,6 +76,7 @@ using namespace apiNodeGraphDetail;
 
 ApiNodeGraph* ApiNodeGraph::create(NodeGraphType type, ApiNodeGraph& owner)
 {
+    const auto edit = apiEditLock::hold();
     if (!NodeTypeRegistry::instance().isCreatableGraph(type))
     {
         Log::error("Cannot create graph of type %s (%d), because it's internal to Zizuza",
@@ -142,6 +144,7 @@ void ApiNodeGraph::findItemsByName(const char* name, ApiItemArray& items, bool r
 
 void ApiNodeGraph::recenter(Vec2<float> center)
 {
+    const auto edit = apiEditLock::hold();
     ZIZUZA_API_WRITE_LINE("recentering %s to (%f, %f)", describeHandle(this).c_str(), double(center.x), double(center.y));
     if (NodeGraph* graph = changeableGraph(this))
         GraphEditing::recenter(*graph, center);
@@ -149,6 +152,7 @@ void ApiNodeGraph::recenter(Vec2<float> center)
 
 void ApiNodeGraph::clear()
 {
+    const auto edit = apiEditLock::hold();
     ZIZUZA_API_WRITE_LINE("clearing %s", describeHandle(this).c_str());
     if (NodeGraph* graph = changeableGraph(this))
         graph->clear(false);
@@ -157,6 +161,7 @@ void ApiNodeGraph::clear()
 void ApiNodeGraph::copyFrom(const ApiNodeGraph& source, const ApiItem* const* origItems, size_t origCount,
                             ApiItemArray* copiedItems)
 {
+    const auto edit = apiEditLock::hold();
     const ApiNodeGraph* sourceHandle = &source;
     ZIZUZA_API_WRITE_LINE("copying %llu items from %s into %s", static_cast<unsigned long long>(origCount),
             describeHandle(sourceHandle).c_str(), describeHandle(this).c_str());
@@ -182,6 +187,7 @@ void ApiNodeGraph::copyFrom(const ApiNodeGraph& source, const ApiItem* const* or
 
 ApiItem* ApiNodeGraph::copyFrom(const ApiItem& item)
 {
+    const auto edit = apiEditLock::hold();
     const ApiItem* itemHandle = &item;
     ZIZUZA_API_WRITE_LINE("copying %s into %s", describeHandle(itemHandle).c_str(), describeHandle(this).c_str());
     const NodeItem& source = apiItemAccess::itemOf(itemHandle);
@@ -198,6 +204,7 @@ ApiItem* ApiNodeGraph::copyFrom(const ApiItem& item)
 
 ApiItem* ApiNodeGraph::copyItemTree(const ApiItem& rootItem)
 {
+    const auto edit = apiEditLock::hold();
     const ApiItem* rootHandle = &rootItem;
     ZIZUZA_API_WRITE_LINE("copying source tree of %s into %s", describeHandle(rootHandle).c_str(), describeHandle(this).c_str());
     const NodeItem& root = apiItemAccess::itemOf(rootHandle);
@@ -219,6 +226,7 @@ ApiItem* ApiNodeGraph::copyItemTree(const ApiItem& rootItem)
 void ApiNodeGraph::copyFrom(const ApiItem* const* sourceItems, size_t sourceCount, ApiItemArray* sourceCopies,
                             const ApiItem* const* origItems, size_t origCount, ApiItemArray* origCopies)
 {
+    const auto edit = apiEditLock::hold();
     if (sourceItems == nullptr)
         sourceCount = 0;
     ZIZUZA_API_WRITE_LINE("copying %u items into %s", unsigned(sourceCount), describeHandle(this).c_str());
@@ -257,6 +265,7 @@ void ApiNodeGraph::copyFrom(const ApiItem* const* sourceItems, size_t sourceCoun
 
 ApiNodeGraph* ApiNodeGraph::groupItems(ApiItem* const* items, size_t count, bool sendUpdate)
 {
+    const auto edit = apiEditLock::hold();
     if (items == nullptr)
         count = 0;
     ZIZUZA_API_WRITE_LINE("grouping %u items into new node graph inside %s", unsigned(count), describeHandle(this).c_str());
@@ -282,6 +291,7 @@ ApiNodeGraph* ApiNodeGraph::groupItems(ApiItem* const* items, size_t count, bool
 
 void ApiNodeGraph::ungroup(bool sendUpdate, ApiItemArray* ungrouped)
 {
+    const auto edit = apiEditLock::hold();
     ZIZUZA_API_WRITE_LINE("ungrouping %s", describeHandle(this).c_str());
     NodeGraph* graph = changeableGraph(this);
     if (graph == nullptr)
@@ -300,6 +310,7 @@ void ApiNodeGraph::ungroup(bool sendUpdate, ApiItemArray* ungrouped)
 
 void ApiNodeGraph::unfold(bool recursive)
 {
+    const auto edit = apiEditLock::hold();
     NodeGraph* graph = changeableGraph(this);
     if (graph == nullptr)
         return;

@@ -2,6 +2,7 @@
 // into the caller's variable and written, by pin id, name and index. The node system's typed
 // pin readers and writers do the work (linkers, types, ranges, enums); this file finds the pin
 // and writes the optional lines.
+#include "api/ApiEditLock.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "nodes/AttributeContainer.h"
@@ -74,6 +75,7 @@ T readPin(const ApiNode* self, Address address)
 template <typename T, typename Address>
 void writePin(ApiNode* self, Address address, const T& value, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     if (apiItemAccess::loggingWrites())
     {
         NodePin& pin = resolvePin(nodeOf(self), address);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiMessageThread.h"
 #include "api/ApiPinAccess.h"
 #include "api/ApiWindows.h"
@@ -82,6 +83,8 @@ bool ApiProjectManager::resetProject()
     logProjectLine("Resetting project");
     apiWindows::closeProjectWindows();
     return apiMessageThread::run([] {
+        // The old project's items go and the new one's come as one edit.
+        const auto edit = apiEditLock::hold();
         ProjectManager* manager = ProjectManager::instance();
         if (manager == nullptr)
             return false;
@@ -102,6 +105,7 @@ bool ApiProjectManager::loadProject(const char* path)
     }
     const FileName file(path);
     return apiMessageThread::run([&file] {
+        const auto edit = apiEditLock::hold();
         ProjectManager* manager = ProjectManager::instance();
         return manager != nullptr && manager->loadProject(file);
     });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiItemAccess.h"
 #include "api/ApiPinAccess.h"
 #include "api/ApiRenderCallbackHandler.h"
@@ -154,6 +155,8 @@ using namespace apiRenderEngineDetail;
 bool ApiRenderEngine::setRenderTargetNode(ApiNode* node)
 {
     return guarded("setRenderTargetNode", false, [&] {
+        // The render target reads the node graph: under the edit lock.
+        const auto edits = apiEditLock::hold();
         logLine("Setting render target to %s", apiItemAccess::describeHandle(node).c_str());
         NodeItem* item = node != nullptr ? apiItemAccess::itemPointer(node) : nullptr;
         if (item != nullptr && (!item->isNode() || static_cast<Node*>(item)->type() != NT_RENDERTARGET))
@@ -162,9 +165,9 @@ bool ApiRenderEngine::setRenderTargetNode(ApiNode* node)
                        apiItemAccess::describeHandle(node).c_str());
             return false;
         }
-        RenderTarget& target = apiRenderEngineAccess::target();
-        target.setRenderTargetNode(static_cast<Node*>(item), nullptr, nullptr, nullptr);
-        handler().attachTo(target);
+        const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+        held.target().setRenderTargetNode(static_cast<Node*>(item), nullptr, nullptr, nullptr);
+        handler().attachTo(held.target());
         return true;
     });
 }
@@ -172,7 +175,7 @@ bool ApiRenderEngine::setRenderTargetNode(ApiNode* node)
 ApiNode* ApiRenderEngine::getRenderTargetNode()
 {
     return guarded("getRenderTargetNode", static_cast<ApiNode*>(nullptr),
-                   [] { return apiPinAccess::toHandle(apiRenderEngineAccess::target().renderTargetNode()); });
+                   [] { return apiPinAccess::toHandle(apiRenderEngineAccess::heldTarget().target().renderTargetNode()); });
 }
 
 void ApiRenderEngine::setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec2<uint32_t> regionMax)
@@ -180,7 +183,8 @@ void ApiRenderEngine::setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec
     guardedVoid("setRenderRegion", [&] {
         logLine("Setting render region to '%s', [%u, %u] .. [%u, %u]", active ? "active" : "inactive", regionMin.x,
                 regionMin.y, regionMax.x, regionMax.y);
-        RenderTarget& target = apiRenderEngineAccess::target();
+        const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+        RenderTarget& target = held.target();
         const bool inside = !active || (apiRenderEngineAccess::insideImage(target, regionMin, "region corner") &&
                                         apiRenderEngineAccess::insideImage(target, regionMax, "region corner"));
         if (!inside)
@@ -191,7 +195,8 @@ void ApiRenderEngine::setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec
 
 void ApiRenderEngine::getRenderRegion(bool& active, Vec2<uint32_t>& regionMin, Vec2<uint32_t>& regionMax)
 {
-    guardedVoid("getRenderRegion", [&] { apiRenderEngineAccess::target().renderRegion(active, regionMin, regionMax); });
+    guardedVoid("getRenderRegion",
+                [&] { apiRenderEngineAccess::heldTarget().target().renderRegion(active, regionMin, regionMax); });
 }
 
 // --- Settings of the project ----------------------------------------------------------------------
@@ -206,7 +211,7 @@ void ApiRenderEngine::setShutterTime(float shutterTime)
 
 float ApiRenderEngine::shutterTime()
 {
-    return guarded("shutterTime", 0.0f, [] { return apiRenderEngineAccess::target().shutterTime(); });
+    return guarded("shutterTime", 0.0f, [] { return apiRenderEngineAccess::heldTarget().target().shutterTime(); });
 }
 
 void ApiRenderEngine::setShutterTimeAlignment(ShutterIntervalAlignment alignment)
@@ -219,8 +224,10 @@ void ApiRenderEngine::setShutterTimeAlignment(ShutterIntervalAlignment alignment
 
 ShutterIntervalAlignment ApiRenderEngine::shutterTimeAlignment()
 {
-    return guarded("shutterTimeAlignment", ShutterIntervalAlignment(0),
-                   [] { return ShutterIntervalAlignment(projectSettings()->getInt(A_SHUTTER_ALIGNMENT)); });
+    return guarded("shutterTimeAlignment", ShutterIntervalAlignment(0), [] {
+        const auto edits = apiEditLock::hold();
+        return ShutterIntervalAlignment(projectSettings()->getInt(A_SHUTTER_ALIGNMENT));
+    });
 }
 
 void ApiRenderEngine::setSubSampleMode(SubSampleMode mode)
@@ -233,8 +240,10 @@ void ApiRenderEngine::setSubSampleMode(SubSampleMode mode)
 
 SubSampleMode ApiRenderEngine::getSubSampleMode()
 {
-    return guarded("getSubSampleMode", SubSampleMode(0),
-                   [] { return SubSampleMode(projectSettings()->getInt(A_SUBSAMPLING)); });
+    return guarded("getSubSampleMode", SubSampleMode(0), [] {
+        const auto edits = apiEditLock::hold();
+        return SubSampleMode(projectSettings()->getInt(A_SUBSAMPLING));
+    });
 }
 
 void ApiRenderEngine::setClayMode(ClayMode mode)
@@ -247,7 +256,10 @@ void ApiRenderEngine::setClayMode(ClayMode mode)
 
 ClayMode ApiRenderEngine::clayMode()
 {
-    return guarded("clayMode", ClayMode(0), [] { return ClayMode(projectSettings()->getInt(A_CLAY_MODE)); });
+    return guarded("clayMode", ClayMode(0), [] {
+        const auto edits = apiEditLock::hold();
+        return ClayMode(projectSettings()->getInt(A_CLAY_MODE));
+    });
 }
 
 // --- Asynchronous tonemapping and change levels ---------------------------------------------------
@@ -261,14 +273,14 @@ void ApiRenderEngine::setAsyncTonemapType(TonemapType type)
             Log::error("Invalid tonemap type: %d", int(type));
             return;
         }
-        apiRenderEngineAccess::target().setAsyncTonemapType(std::uint32_t(type));
+        apiRenderEngineAccess::heldTarget().target().setAsyncTonemapType(std::uint32_t(type));
     });
 }
 
 TonemapType ApiRenderEngine::asyncTonemapType()
 {
     return guarded("asyncTonemapType", LDR_TONEMAP,
-                   [] { return TonemapType(apiRenderEngineAccess::target().asyncTonemapType()); });
+                   [] { return TonemapType(apiRenderEngineAccess::heldTarget().target().asyncTonemapType()); });
 }
 
 bool ApiRenderEngine::setAsyncTonemapRenderPasses(const ApiArray<RenderPassId>& passes)
@@ -282,14 +294,14 @@ bool ApiRenderEngine::setAsyncTonemapRenderPasses(const ApiArray<RenderPassId>& 
         }
         RenderPassIdSet set;
         set.insertAll(passes.data, passes.size);
-        return apiRenderEngineAccess::target().setAsyncTonemapPasses(set);
+        return apiRenderEngineAccess::heldTarget().target().setAsyncTonemapPasses(set);
     });
 }
 
 void ApiRenderEngine::asyncTonemapRenderPasses(ApiArray<RenderPassId>& passes)
 {
     guardedVoid("asyncTonemapRenderPasses", [&] {
-        const RenderPassIdSet set = apiRenderEngineAccess::target().asyncTonemapPasses();
+        const RenderPassIdSet set = apiRenderEngineAccess::heldTarget().target().asyncTonemapPasses();
         storeArray(passes, std::vector<RenderPassId>(set.begin(), set.end()));
     });
 }
@@ -302,24 +314,29 @@ void ApiRenderEngine::freeTonemapPasses(ApiArray<RenderPassId>& passes)
 uint64_t ApiRenderEngine::getCurrentChangeLevel()
 {
     return guarded("getCurrentChangeLevel", uint64_t(0),
-                   [] { return apiRenderEngineAccess::target().currentChangeLevel(); });
+                   [] { return apiRenderEngineAccess::heldTarget().target().currentChangeLevel(); });
 }
 
 uint64_t ApiRenderEngine::getRenderImageChangeLevel()
 {
     return guarded("getRenderImageChangeLevel", uint64_t(0),
-                   [] { return apiRenderEngineAccess::target().renderImageChangeLevel(); });
+                   [] { return apiRenderEngineAccess::heldTarget().target().renderImageChangeLevel(); });
 }
 
 uint64_t ApiRenderEngine::getRenderRestartedChangeLevel()
 {
     return guarded("getRenderRestartedChangeLevel", uint64_t(0),
-                   [] { return apiRenderEngineAccess::target().renderRestartedChangeLevel(); });
+                   [] { return apiRenderEngineAccess::heldTarget().target().renderRestartedChangeLevel(); });
 }
 
 void ApiRenderEngine::setAsyncUpdateCallback(void (*callback)(uint64_t changeLevel, void* userData), void* userData)
 {
-    guardedVoid("setAsyncUpdateCallback", [&] { handler().setAsyncUpdateCallback(callback, userData); });
+    guardedVoid("setAsyncUpdateCallback", [&] {
+        // The handler hands the callback to the target it is attached to: kept meanwhile, but
+        // not made for this.
+        const RenderTargetHold held(apiRenderEngineAccess::engine(), false);
+        handler().setAsyncUpdateCallback(callback, userData);
+    });
 }
 
 bool ApiRenderEngine::updatesAreAsync()
@@ -365,7 +382,8 @@ bool ApiRenderEngine::getAndLockAllRenderImages(ApiArray<ApiRenderImage>& images
 {
     return guarded("getAndLockAllRenderImages", false, [&] {
         handler().resetImageReady();
-        RenderTarget& target = apiRenderEngineAccess::target();
+        const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+        RenderTarget& target = held.target();
         std::vector<RefPtr<RenderResult>> lent;
         std::vector<ApiRenderImage> records;
         readResults(target, lent, records);
@@ -395,7 +413,8 @@ bool ApiRenderEngine::synchronousTonemap(RenderPassId pass, TonemapType type, Ap
 {
     image = ApiRenderImage{};
     return guarded("synchronousTonemap", false, [&] {
-        RenderTarget& target = apiRenderEngineAccess::target();
+        const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+        RenderTarget& target = held.target();
         if (!isTonemapType(type))
         {
             Log::error("Invalid tonemap type: %d", int(type));
@@ -414,7 +433,8 @@ bool ApiRenderEngine::synchronousTonemapAllRenderPasses(TonemapType type, ApiArr
 {
     std::vector<ApiRenderImage> made;
     const bool done = guarded("synchronousTonemapAllRenderPasses", false, [&] {
-        RenderTarget& target = apiRenderEngineAccess::target();
+        const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+        RenderTarget& target = held.target();
         Vec2<uint32_t> size{0, 0};
         uint64_t level = 0;
         std::vector<RenderPassStats> statistics;
@@ -461,7 +481,7 @@ void ApiRenderEngine::getAllRenderPassesStatistics(Vec2<uint32_t>& size, uint64_
         Vec2<uint32_t> imageSize{0, 0};
         uint64_t level = 0;
         std::vector<RenderPassStats> entries;
-        apiRenderEngineAccess::target().allRenderPassesStatistics(imageSize, level, entries);
+        apiRenderEngineAccess::heldTarget().target().allRenderPassesStatistics(imageSize, level, entries);
         ApiArray<RenderPassStats> filled;
         storeArray(filled, entries);
         size = imageSize;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiItemAccess.h"
 #include "api/ApiPinAccess.h"
 #include "api/ApiRenderCallbackHandler.h"
@@ -22,9 +23,9 @@ RenderEngine& engine()
     return *RenderEngine::instance();
 }
 
-RenderTarget& target()
+RenderTargetHold heldTarget()
 {
-    return *engine().renderTarget();
+    return RenderTargetHold(engine());
 }
 
 RenderDevice* checkedDevice(std::uint32_t index)
@@ -66,6 +67,7 @@ Node* nodeOf(Zizuza::ApiNode* handle)
 
 bool showMaterialPreview(Zizuza::ApiNode* renderTargetNode, Zizuza::ApiNode* material)
 {
+    const auto edits = apiEditLock::hold();
     Node* targetNode = nodeOf(renderTargetNode);
     Node* materialNode = nodeOf(material);
     if (targetNode == nullptr || targetNode->type() != NT_RENDERTARGET || materialNode == nullptr ||
@@ -78,9 +80,9 @@ bool showMaterialPreview(Zizuza::ApiNode* renderTargetNode, Zizuza::ApiNode* mat
     Node* camera = materialPreviewCameraNode();
     if (ball == nullptr || camera == nullptr)
         return false;
-    RenderTarget& shown = target();
-    shown.setRenderTargetNode(targetNode, ball, camera, materialNode);
-    ApiRenderCallbackHandler::instance().attachTo(shown);
+    const RenderTargetHold held = heldTarget();
+    held.target().setRenderTargetNode(targetNode, ball, camera, materialNode);
+    ApiRenderCallbackHandler::instance().attachTo(held.target());
     return true;
 }
 } // namespace apiRenderEngineAccess

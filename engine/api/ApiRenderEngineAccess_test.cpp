@@ -45,13 +45,14 @@ TEST_F(ShowMaterialPreviewTest, RefusesWhatIsNoRenderTargetNodeOrNoMaterial)
         EXPECT_FALSE(apiRenderEngineAccess::showMaterialPreview(handleOf(c.target), handleOf(c.material)));
     EXPECT_EQ(LineLog::instance().count("A material preview needs a render target node and a material node."),
               int(std::size(cases)));
-    EXPECT_EQ(apiRenderEngineAccess::target().renderTargetNode(), nullptr);
+    EXPECT_EQ(apiRenderEngineAccess::heldTarget().target().renderTargetNode(), nullptr);
 }
 
 TEST_F(ShowMaterialPreviewTest, RendersTheMaterialOnTheBallThroughThePreviewCamera)
 {
     ASSERT_TRUE(apiRenderEngineAccess::showMaterialPreview(handleOf(renderTargetNode), handleOf(material)));
-    RenderTarget& target = apiRenderEngineAccess::target();
+    const RenderTargetHold held = apiRenderEngineAccess::heldTarget();
+    RenderTarget& target = held.target();
     existingTarget = &target;
     target.addRenderingConsumer(&consumer);
     EXPECT_EQ(target.renderTargetNode(), renderTargetNode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiPinAccess.h"
 #include "api/ApiRenderEngineAccess.h"
 #include "api/ApiRenderGuard.h"
@@ -33,7 +34,7 @@ namespace apiRenderEngineDevicesDetail
 {
 using apiRenderEngineAccess::checkedDevice;
 using apiRenderEngineAccess::engine;
-using apiRenderEngineAccess::target;
+using apiRenderEngineAccess::heldTarget;
 using apiRenderGuard::guarded;
 using apiRenderGuard::guardedVoid;
 using apiRenderGuard::logLine;
@@ -130,19 +131,19 @@ void ApiRenderEngine::getMemoryUsage(uint64_t& usedDeviceMemory, uint64_t& freeD
                                      uint32_t& triangles, uint32_t& hairSegments, uint32_t& meshes)
 {
     guardedVoid("getMemoryUsage", [&] {
-        RenderTarget& renderTarget = target();
-        const DeviceMemoryStatistics memory = renderTarget.memoryStatistics();
+        const RenderTargetHold held = heldTarget();
+        const DeviceMemoryStatistics memory = held.target().memoryStatistics();
         usedDeviceMemory = memory.usedMemory;
         freeDeviceMemory = memory.freeMemory;
         totalDeviceMemory = memory.totalMemory;
-        renderTarget.geometryStatistics(triangles, displacementTriangles, hairSegments, meshes);
+        held.target().geometryStatistics(triangles, displacementTriangles, hairSegments, meshes);
     });
 }
 
 void ApiRenderEngine::getTexturesStatistic(size_t& rgb32, size_t& rgb64, size_t& grey8, size_t& grey16)
 {
     guardedVoid("getTexturesStatistic", [&] {
-        const DeviceMemoryStatistics memory = target().memoryStatistics();
+        const DeviceMemoryStatistics memory = heldTarget().target().memoryStatistics();
         rgb32 = memory.rgb32Textures;
         rgb64 = memory.rgb64Textures;
         grey8 = memory.grey8Textures;
@@ -260,6 +261,7 @@ void ApiRenderEngine::saveRenderDeviceConfig()
     guardedVoid("saveRenderDeviceConfig", [] {
         logLine("Saving render device configuration in the preferences");
         engine();
+        const auto edits = apiEditLock::hold();
         Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr;
         if (preferences == nullptr)
             return;
@@ -272,7 +274,10 @@ void ApiRenderEngine::saveRenderDeviceConfig()
 
 bool ApiRenderEngine::outOfCoreEnabled()
 {
-    return guarded("outOfCoreEnabled", false, [] { return localPreferences()->getBool(A_OUT_OF_CORE_ENABLED); });
+    return guarded("outOfCoreEnabled", false, [] {
+        const auto edits = apiEditLock::hold();
+        return localPreferences()->getBool(A_OUT_OF_CORE_ENABLED);
+    });
 }
 
 void ApiRenderEngine::enableOutOfCore(uint64_t ramLimit, uint64_t gpuHeadroom)
@@ -301,7 +306,10 @@ void ApiRenderEngine::getOutOfCoreMemoryUsage(uint64_t& used, uint64_t& ramLimit
 {
     guardedVoid("getOutOfCoreMemoryUsage", [&] {
         used = outOfCoreMemoryUsed();
-        ramLimit = bytesOf(localPreferences()->getFloat(A_OUT_OF_CORE_RAM_LIMIT));
+        {
+            const auto edits = apiEditLock::hold();
+            ramLimit = bytesOf(localPreferences()->getFloat(A_OUT_OF_CORE_RAM_LIMIT));
+        }
         const MemoryInfo memory = getMemoryInfo();
         processMemory = memory.residentBytes;
         usedSystemMemory = memory.inUseBytes;
@@ -311,8 +319,10 @@ void ApiRenderEngine::getOutOfCoreMemoryUsage(uint64_t& used, uint64_t& ramLimit
 
 uint64_t ApiRenderEngine::getOutOfCoreGpuHeadroom()
 {
-    return guarded("getOutOfCoreGpuHeadroom", uint64_t(0),
-                   [] { return bytesOf(localPreferences()->getFloat(A_OUT_OF_CORE_GPU_HEADROOM)); });
+    return guarded("getOutOfCoreGpuHeadroom", uint64_t(0), [] {
+        const auto edits = apiEditLock::hold();
+        return bytesOf(localPreferences()->getFloat(A_OUT_OF_CORE_GPU_HEADROOM));
+    });
 }
 
 // --- Render control ---------------------------------------------------------------------------------
@@ -321,7 +331,7 @@ void ApiRenderEngine::pauseRendering()
 {
     guardedVoid("pauseRendering", [] {
         logLine("Pause rendering.");
-        target().pause();
+        heldTarget().target().pause();
     });
 }
 
@@ -329,20 +339,20 @@ void ApiRenderEngine::continueRendering()
 {
     guardedVoid("continueRendering", [] {
         logLine("Continue rendering.");
-        target().continueRendering();
+        heldTarget().target().continueRendering();
     });
 }
 
 bool ApiRenderEngine::isRenderingPaused()
 {
-    return guarded("isRenderingPaused", false, [] { return target().isPaused(); });
+    return guarded("isRenderingPaused", false, [] { return heldTarget().target().isPaused(); });
 }
 
 void ApiRenderEngine::restartRendering()
 {
     guardedVoid("restartRendering", [] {
         logLine("Restart rendering.");
-        target().restart();
+        heldTarget().target().restart();
     });
 }
 
@@ -366,7 +376,11 @@ uint32_t ApiRenderEngine::pick(uint32_t x, uint32_t y, bool filterDuplicates, Pi
             Log::error("Invalid pick result buffer passed (%p, size %u).", static_cast<void*>(intersections), size);
             return 0;
         }
-        RenderTarget& renderTarget = target();
+        // The hits name nodes an edit may be destroying: found, and read into the records, under
+        // the edit lock, which the pick holds while it waits for the render threads.
+        const auto edits = apiEditLock::hold();
+        const RenderTargetHold held = heldTarget();
+        RenderTarget& renderTarget = held.target();
         std::vector<RenderTarget::PickIntersection> hits;
         if (!apiRenderEngineAccess::insideImage(renderTarget, {x, y}, "pick position") ||
             !renderTarget.pick(x, y, false, filterDuplicates, false, hits) || hits.empty())
@@ -386,7 +400,8 @@ bool ApiRenderEngine::pickWhitePoint(uint32_t x, uint32_t y, Vec3<float>& whiteP
 {
     return guarded("pickWhitePoint", false, [&] {
         logLine("Picking white point at (%u, %u).", x, y);
-        RenderTarget& renderTarget = target();
+        const RenderTargetHold held = heldTarget();
+        RenderTarget& renderTarget = held.target();
         return apiRenderEngineAccess::insideImage(renderTarget, {x, y}, "white point position") &&
                renderTarget.pickWhitePoint(x, y, whitePoint);
     });

@@ -1,3 +1,4 @@
+#include "api/ApiEditLock.h"
 #include "api/ApiItemAccess.h"
 #include "api/ApiRootNodeGraphAccess.h"
 #include "api/ClientRootGraphs.h"
@@ -18,6 +19,7 @@ namespace Zizuza
 {
 ApiRootNodeGraph* ApiRootNodeGraph::create(unsigned int version)
 {
+    const auto edit = apiEditLock::hold();
     auto* root = new RootNodeGraph();
     root->init(version, false);
     ClientRootGraphs::add(root);
@@ -27,6 +29,7 @@ ApiRootNodeGraph* ApiRootNodeGraph::create(unsigned int version)
 
 void ApiRootNodeGraph::init(unsigned int version)
 {
+    const auto edit = apiEditLock::hold();
     RootNodeGraph* root = apiRootOf(this);
     ZIZUZA_API_WRITE_LINE("initializing %s with new version %u", describeItem(root).c_str(), version);
     if (root != nullptr)
@@ -35,6 +38,7 @@ void ApiRootNodeGraph::init(unsigned int version)
 
 void ApiRootNodeGraph::convertAndEvaluate()
 {
+    const auto edit = apiEditLock::hold();
     RootNodeGraph* root = apiRootOf(this);
     ZIZUZA_API_WRITE_LINE("converting %s to current version", describeItem(root).c_str());
     if (root != nullptr)
@@ -43,6 +47,7 @@ void ApiRootNodeGraph::convertAndEvaluate()
 
 void ApiRootNodeGraph::updateTime(float time, bool evaluate)
 {
+    const auto edit = apiEditLock::hold();
     if (RootNodeGraph* root = apiRootOf(this))
         root->updateTime(time, evaluate);
 }

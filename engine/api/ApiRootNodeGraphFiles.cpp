@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "api/ApiEditLock.h"
 #include "api/ApiItemAccess.h"
 #include "api/ApiRootNodeGraphAccess.h"
 #include "api/zizuza.h"
@@ -64,6 +65,7 @@ bool importPackage(RootNodeGraph& root, const FileName& file, const char* path, 
 bool ApiRootNodeGraph::import(const char* path, unsigned int& version)
 {
     using namespace apiRootNodeGraphFilesDetail;
+    const auto edit = apiEditLock::hold();
     const char* pathText = path != nullptr ? path : "(null)";
     const FileName file = absoluteFromCurrentFolder(FileName(path != nullptr ? path : ""));
     if (!file.existsAsFile())
@@ -88,6 +90,7 @@ bool ApiRootNodeGraph::import(const char* path, unsigned int& version)
 bool ApiRootNodeGraph::import(const char* data, size_t length, const char* baseFileName, unsigned int& version)
 {
     using namespace apiRootNodeGraphFilesDetail;
+    const auto edit = apiEditLock::hold();
     RootNodeGraph* root = apiRootOf(this);
     if (root == nullptr)
         return false;

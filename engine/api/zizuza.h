@@ -17,8 +17,23 @@
 // null handle: it logs "Tried to access null item" and works on the engine's null node, so a
 // client never crashes on a handle it did not check. Texts and arrays read from an item point
 // into the item's own storage: never free them, never write through them, and fetch them again
-// after the value changes. Items are not locked for clients: build and edit a scene from one
-// thread at a time; rendering runs on the library's own threads.
+// after the value changes.
+//
+// Threads. Each call below names its rule; rendering runs on the library's own threads.
+// - Editing thread: the thread that builds and edits the scene; one thread at a time makes these
+//   calls (a client with several editing threads serialises them with a lock of its own), and
+//   the handles, texts and arrays they return are its own to use. Every member of the item
+//   classes (ApiItem, ApiNode, ApiNodeGraph, ApiRootNodeGraph) is an editing call unless it says
+//   otherwise. The library holds its edit lock (its change manager's lock) over every change an
+//   editing call makes; the editing thread reads items without it.
+// - Any thread: at any time, also while the editing thread edits. A call that reads items takes
+//   the edit lock for as long as it reads them (and so waits for a change in progress); the
+//   others do not wait for edits. A handle given to such a call (a render target node, a
+//   material to preview) must name an item that the editing thread does not delete meanwhile.
+// - Starting thread: the thread that started the library.
+// Change observers (ApiChangeManager) run inside the edit lock: from one, make no call that waits
+// for the message thread (windows, projects) or for a running render notification callback (the
+// callback setters). A log procedure makes no call into the library.
 //
 // Units and usable values:
 // - Distances and positions are metres (the camera's P_POSITION and P_TARGET, P_FOCAL_DEPTH),
@@ -73,7 +88,9 @@ struct NetInterfaceInfo
 // it the calling thread becomes the message thread and the client's event loop dispatches the
 // library's messages. errorText (may be null) receives the library's error text, empty after a
 // successful start and valid until the next start call. True when this call started the library.
+// The calling thread is the starting thread.
 ZIZUZA_API bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread, const char** errorText);
+// Any thread.
 ZIZUZA_API bool apiMode_Shared_isStarted();
 // Stops a started library; from the thread that started it. Render engine calls that other
 // threads have in flight end first (the stop waits at most 10 s for them); from then on until the
@@ -82,8 +99,10 @@ ZIZUZA_API bool apiMode_Shared_isStarted();
 ZIZUZA_API void apiMode_Shared_exit();
 // Kept for clients built against earlier versions: scripted graphs from scene files now always
 // run their scripts, in a sandbox without processes, native code or files outside the project.
+// Any thread.
 ZIZUZA_API void apiMode_Shared_allowFileScripts(bool allowed);
 
+// The three helpers below: any thread.
 // Reverses the order of count bytes in place.
 ZIZUZA_API void reverseByteOrder(unsigned char* bytes, uint64_t count);
 
@@ -101,6 +120,8 @@ class ApiRootNodeGraph;
 
 // A buffer of handles that the library allocates, fills and replaces, and that this record frees
 // when it goes. It owns the buffer, never the items. Not copyable: a copy would share the buffer.
+// The record is its owner's: one thread at a time uses it (any thread), and the handles in it are
+// the editing thread's, as the call that filled it says.
 template <typename Handle>
 class ZIZUZA_API ApiHandleArray
 {
@@ -132,9 +153,9 @@ class ZIZUZA_API ApiNodeArray : public ApiHandleArray<ApiNode>
 {
 };
 
-// Library, system and type information. Texts and arrays returned live in storage of the
-// library; those rebuilt per call are per calling thread and valid until that thread calls the
-// same operation again.
+// Library, system and type information; every member: any thread. Texts and arrays returned live
+// in storage of the library; those rebuilt per call are per calling thread and valid until that
+// thread calls the same operation again.
 class ZIZUZA_API ApiInfo
 {
 public:
@@ -231,13 +252,13 @@ public:
     void getAnim(const char* name, ApiTimeSampling& times, size_t& numTimes, ApiArray<T>& values) const;       \
     void getAnimIx(unsigned int index, ApiTimeSampling& times, size_t& numTimes, ApiArray<T>& values) const;
 
-// A node or a node graph. Attributes are addressed by id, by readable name ("value" for
-// A_VALUE) or by index below attrCount(). Reads never fail: a missing attribute or one of
-// another type gives false, 0, zero vectors, the identity, "" or an empty view; numeric kinds
-// convert into each other. Writes with evaluate set evaluate the item at once; without it the
-// change stays pending (dirty) until the item's next evaluation. Either way observers learn of
-// the change with ApiChangeManager::update. An evaluation that loads a file blocks until it is
-// read: a mesh node given A_FILENAME reads a 130 MB OBJ file of 2.25 million quads in about 1 s.
+// A node or a node graph; every member: editing thread. Attributes are addressed by id, by readable
+// name ("value" for A_VALUE) or by index below attrCount(). Reads never fail: a missing attribute
+// or one of another type gives false, 0, zero vectors, the identity, "" or an empty view; numeric
+// kinds convert into each other. Writes with evaluate set evaluate the item at once; without it the
+// change stays pending (dirty) until the item's next evaluation. Either way observers learn of the
+// change with ApiChangeManager::update. An evaluation that loads a file blocks until it is read: a
+// mesh node given A_FILENAME reads a 130 MB OBJ file of 2.25 million quads in about 1 s.
 class ZIZUZA_API ApiItem
 {
 public:
@@ -415,6 +436,7 @@ public:
     void setPinValue(const char* pinName, In value, bool evaluate);                                    \
     void setPinValueIx(unsigned int index, In value, bool evaluate);
 
+// Every member: editing thread.
 class ZIZUZA_API ApiNode : public ApiItem
 {
 public:
@@ -491,6 +513,7 @@ public:
 #undef ZIZUZA_API_PIN_QUERY
 #undef ZIZUZA_API_PIN_VALUE
 
+// Every member: editing thread, but closeWindow.
 class ZIZUZA_API ApiNodeGraph : public ApiItem
 {
 public:
@@ -540,6 +563,7 @@ struct TimeSpan
 };
 
 // A graph without owner: the top of an item tree, with its version, animation time and files.
+// Every member: editing thread, but closeDbWindow.
 class ZIZUZA_API ApiRootNodeGraph : public ApiNodeGraph
 {
 public:
@@ -565,7 +589,7 @@ public:
     // window is closed. Without a display, before the start or after the stop, an error line and
     // nothing else.
     void showDbWindow(void (*callback)(void* userData, bool closed), void* userData, bool flag);
-    // Hides the window (destroy: deletes it).
+    // Hides the window (destroy: deletes it); any thread, the caller waits for the message thread.
     static void closeDbWindow(bool destroy);
 };
 
@@ -673,12 +697,17 @@ struct ApiRenderImage
 };
 
 // The engine's one render target seen by a client: what renders, how, the notifications of new
-// images and failures, the images and statistics, the devices and the render controls. All
-// members are static and may be called from any thread; none throws. Callbacks come on a
-// notification thread of the library with no engine lock held, so they may call back into this
-// interface; a callback replaced or removed is not called again once the setter has returned
-// (except from inside that very callback, whose call is already running). The user data must
-// stay valid until then.
+// images and failures, the images and statistics, the devices and the render controls. All members
+// are static and none throws. Every member: any thread, but the setters that change the project's
+// settings or the preferences (each says so): editing thread. Of the any-thread members, those that
+// read items (setRenderTargetNode, pick, previewMaterial and the getters of the project's settings
+// and the preferences) and stopRendering take the edit lock; the others wait for an edit only when
+// they make the engine or its render target. The render target stays in place while a call works on
+// it: a stop from another thread waits for that call to end. The new-image and failure callbacks
+// come on a notification thread of the library with no engine lock held, so they may call back into
+// this interface; a callback replaced or removed is not called again once the setter has returned
+// (except from inside that very callback, whose call is already running). The user data must stay
+// valid until then.
 //
 // Rendering starts when setRenderTargetNode names a render target node, and again after every
 // ApiChangeManager::update that changes what it shows; every change it takes (and a restart)
@@ -723,17 +752,20 @@ public:
 
     ApiRenderEngine() = delete;
 
-    // Render target. Null clears it; a node that is not a render target node is refused.
-    // Blocks while the scene compiles (geometry, hierarchies, emitters), also with an async update
-    // callback: 7.3 s for a mesh of 2.25 million quads in the Release build on 15 CPUs, about 3 us
-    // a quad. A client that must stay responsive sets the target before connecting its geometry
-    // and connects it in an update with an async update callback (examples/zizuza_example.cpp).
+    // Render target. Null clears it; a node that is not a render target node is refused. Reads the
+    // node graph under the edit lock. Blocks while the scene compiles (geometry, hierarchies,
+    // emitters), also with an async update callback: 7.3 s for a mesh of 2.25 million quads in the
+    // Release build on 15 CPUs, about 3 us a quad. A client that must stay responsive sets the
+    // target before connecting its geometry and connects it in an update with an async update
+    // callback (examples/zizuza_example.cpp).
     static bool setRenderTargetNode(ApiNode* node);
     static ApiNode* getRenderTargetNode();
     static void setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec2<uint32_t> regionMax);
     static void getRenderRegion(bool& active, Vec2<uint32_t>& regionMin, Vec2<uint32_t>& regionMax);
 
-    // Settings kept in the current project's settings graph.
+    // Settings kept in the current project's settings graph. The setters change it: editing
+    // thread. The getters: any thread (shutterTime reads the render target, the others the
+    // graph under the edit lock).
     static void setShutterTime(float shutterTime);
     static float shutterTime();
     static void setShutterTimeAlignment(ShutterIntervalAlignment alignment);
@@ -756,7 +788,8 @@ public:
     static uint64_t getRenderImageChangeLevel();
     static uint64_t getRenderRestartedChangeLevel();
     // With a callback, scene updates compile asynchronously and the callback gets the change level
-    // of each finished update (on the compiler's thread).
+    // of each finished update (on the compiler's thread, with the render target locked: it makes
+    // no call into the library).
     static void setAsyncUpdateCallback(void (*callback)(uint64_t changeLevel, void* userData), void* userData);
     static bool updatesAreAsync();
 
@@ -786,7 +819,8 @@ public:
                                              ApiArray<RenderPassStats>& statistics);
     static void freeRenderPassStatistics(ApiArray<RenderPassStats>& statistics);
 
-    // Material preview into sizeX * sizeY 8-bit RGBA pixels; blocks until rendered.
+    // Material preview into sizeX * sizeY 8-bit RGBA pixels; blocks until rendered. The material
+    // is read under the edit lock, the render waited for without it.
     static bool previewMaterial(const ApiNode* node, uint32_t sizeX, uint32_t sizeY, uint32_t maxSamples,
                                 float objectSize, PreviewType type, uint8_t* buffer);
 
@@ -808,12 +842,14 @@ public:
     static void setDeviceUsingPriority(uint32_t index, bool use);
     static uint32_t integrationSleepTime(uint32_t index);
     static void setIntegrationSleepTime(uint32_t index, uint32_t sleepTime);
-    // Kept in the preferences: an engine created later starts with it.
+    // Kept in the preferences: an engine created later starts with it. The setter and the save
+    // change the project's settings and the preferences: editing thread.
     static RenderPriority renderPriority();
     static void setRenderPriority(RenderPriority priority);
     static void saveRenderDeviceConfig();
 
-    // Out-of-core memory; all figures in bytes.
+    // Out-of-core memory; all figures in bytes. Kept in the preferences: enabling and disabling
+    // change them (editing thread); the getters read them under the edit lock.
     static bool outOfCoreEnabled();
     static void enableOutOfCore(uint64_t ramLimit, uint64_t gpuHeadroom);
     static void disableOutOfCore();
@@ -826,10 +862,14 @@ public:
     static void continueRendering();
     static bool isRenderingPaused();
     static void restartRendering();
-    // Deletes the render target; the next operation that needs one creates it anew.
+    // Deletes the render target; the next operation that needs one creates it anew. Takes the edit
+    // lock, so a flush or a pick in progress ends first, and waits for the other calls working on
+    // the target.
     static void stopRendering();
 
-    // Picking blocks until the render threads answered: never from a thread they wait for.
+    // Picking blocks until the render threads answered: never from a thread they wait for. It
+    // holds the edit lock from the request until the hits are read, so the nodes it returns were
+    // alive then (an edit since the last ApiChangeManager::update leaves them null).
     static uint32_t pick(uint32_t x, uint32_t y, bool filterDuplicates, PickIntersection* intersections,
                          uint32_t size);
     static bool pickWhitePoint(uint32_t x, uint32_t y, Vec3<float>& whitePoint);
@@ -839,7 +879,8 @@ public:
     static const char* toString(RenderPriority priority);
 };
 
-// Observation of items and the flush after a batch of edits.
+// Observation of items and the flush after a batch of edits. Observing and update: editing
+// thread; the forms of stopObserving that name no item: any thread.
 class ZIZUZA_API ApiChangeManager
 {
 public:
@@ -877,7 +918,8 @@ public:
     };
 
     ApiChangeManager() = delete;
-    // Events whose bit is in eventMask reach the observer on the thread that made the change.
+    // Events whose bit is in eventMask reach the observer on the thread that made the change,
+    // inside the edit lock.
     // Observing the same item again replaces the mask.
     static void observeApiItem(const ApiItem& item, Observer& observer, int eventMask);
     static void stopObserving(const ApiItem& item, Observer& observer);
@@ -891,8 +933,8 @@ public:
     static void update();
 };
 
-// The current project and its settings. Handles into the project become invalid when it is reset
-// or another project is loaded: ask again afterwards.
+// The current project and its settings; every member: editing thread. Handles into the project
+// become invalid when it is reset or another project is loaded: ask again afterwards.
 class ZIZUZA_API ApiProjectManager
 {
 public:
@@ -917,6 +959,8 @@ public:
 };
 
 // The render cloud: the browser login, the logged-in user and uploads of the current project.
+// Every member: any thread, but uploadCurrentProject, which copies the project's scene: editing
+// thread.
 class ZIZUZA_API ApiRenderCloudManager
 {
 public:
@@ -943,7 +987,8 @@ public:
     static bool newRenderTask(char* name);
 };
 
-// The engine's log lines for the client, and the client's lines into the log.
+// The engine's log lines for the client, and the client's lines into the log; every member: any
+// thread.
 class ZIZUZA_API ApiLogManager
 {
 public:

@@ -21,7 +21,8 @@
 
 namespace {
 
-bool libraryStarted = false;
+// Read by apiMode_Shared_isStarted on any thread.
+std::atomic<bool> libraryStarted{false};
 bool ownMessageThread = false;
 std::thread messageThread;
 std::atomic<bool> messageLoopEnded{false};

@@ -7,6 +7,7 @@
 
 #include "base/Log.h"
 #include "image/RenderResult.h"
+#include "nodes/ChangeManager.h"
 #include "render/PreviewJob.h"
 #include "render/PreviewJobManager.h"
 #include "render/RenderEngine.h"
@@ -55,12 +56,19 @@ private:
 bool renderThreadRunning()
 {
     RenderEngine* engine = RenderEngine::instance();
-    if (engine == nullptr)
-        return false;
-    for (std::uint32_t index : engine->activeDeviceIndices())
-        if (RenderThread* thread = engine->renderThread(index); thread != nullptr && thread->isThreadRunning())
-            return true;
-    return false;
+    return engine != nullptr && engine->renderThreadRunning();
+}
+
+// The node's shaders compiled into a new job. The node graph is read under the change manager's
+// lock, which every edit of the exported interface holds: the caller may be another thread than
+// the one that edits. The job keeps its own copy of the shader data.
+std::uint32_t fileJob(PreviewJobManager& manager, NodeItem* node, std::uint32_t maxSamples, std::uint64_t size,
+                      std::int32_t previewType, float objectSize, PreviewRenderCallback& callback)
+{
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    ShaderSystem shaders;
+    const std::uint16_t index = shaders.compilePreview(node, 1);
+    return manager.addJob(shaders, index, maxSamples, size, previewType, objectSize, &callback);
 }
 
 } // namespace blockingPreviewDetail
@@ -82,10 +90,8 @@ bool renderPreviewBlocking(PreviewJobManager& manager, NodeItem* node, std::uint
         reportError("No render device available for material preview.");
         return false;
     }
-    ShaderSystem shaders;
-    const std::uint16_t index = shaders.compilePreview(node, 1);
     Blocker blocker(output, previewSizeWidth(size), previewSizeHeight(size));
-    const std::uint32_t id = manager.addJob(shaders, index, maxSamples, size, previewType, objectSize, &blocker);
+    const std::uint32_t id = fileJob(manager, node, maxSamples, size, previewType, objectSize, blocker);
     while (!blocker.done)
     {
         blocker.event.wait(waitStepMs);

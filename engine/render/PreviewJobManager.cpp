@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "image/RenderResult.h"
+#include "render/PreviewSettings.h"
 #include "render/RenderEngine.h"
 #include "shaders/ShaderSystem.h"
 
@@ -24,6 +25,7 @@ void PreviewJobManager::setInstance(PreviewJobManager* manager)
 PreviewJobManager::PreviewJobManager()
     : wake([] { RenderEngine::instance()->wakeRenderTarget(); }), installed(true)
 {
+    PreviewSettings::prepareDefaults();
     PreviewJobQueue::install(this);
 }
 
@@ -55,14 +57,19 @@ std::uint32_t PreviewJobManager::addJob(ShaderSystem& shaders, std::uint16_t sha
                                         std::uint32_t maxSamples, std::uint64_t size, std::int32_t previewType,
                                         float objectSize, PreviewRenderCallback* callback)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    const std::uint32_t id = nextId++;
-    // After 2^32 jobs the counter would name no job with 0: it skips it.
-    if (nextId == 0)
-        nextId = 1;
-    PreviewJob& job = pendingJobs[id];
-    fillJob(job, shaders, shaderNodeIndex, maxSamples, size, objectSize, previewType);
-    job.callback = callback;
+    std::uint32_t id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        id = nextId++;
+        // After 2^32 jobs the counter would name no job with 0: it skips it.
+        if (nextId == 0)
+            nextId = 1;
+        PreviewJob& job = pendingJobs[id];
+        fillJob(job, shaders, shaderNodeIndex, maxSamples, size, objectSize, previewType);
+        job.callback = callback;
+    }
+    // Outside the lock: waking may create the render target, which takes the change manager's
+    // lock, and a filer may hold that lock around this call.
     if (wake)
         wake();
     return id;

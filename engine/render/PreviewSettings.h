@@ -18,8 +18,13 @@ public:
     static constexpr std::uint32_t defaultMaxSamples = 32;
     static constexpr std::int32_t defaultSize = 50;
 
-    // Builds the defaults from a temporary graph of the default imager and kernel nodes.
+    // The defaults, built once for the process from a temporary graph of the default imager and
+    // kernel nodes.
     PreviewSettings();
+    // Builds the defaults now, where a preview queue is installed: a render thread that built
+    // them would take the change manager's lock, which a client's pick or stop holds while it
+    // waits for the render threads.
+    static void prepareDefaults();
 
     void setSamplesAndObjectSize(std::uint32_t maxSamples, float objectSize);
     void setResolution(std::pair<std::uint32_t, std::uint32_t> size);
@@ -30,6 +35,4 @@ public:
     ShaderData shaders;
     std::uint32_t maxSamples = defaultMaxSamples;
 
-private:
-    void buildDefaults();
 };

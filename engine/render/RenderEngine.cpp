@@ -4,6 +4,7 @@
 #include "base/NeverDestroyed.h"
 #include "base/ProcessExit.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodetypes/RenderDeviceChoice.h"
@@ -12,6 +13,7 @@
 #include "render/EngineClientCall.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
+#include "render/RenderTargetHold.h"
 #include "render/RenderThread.h"
 #include "render/RenderView.h"
 #include "render/SpectralTables.h"
@@ -71,6 +73,8 @@ RenderEngine* RenderEngine::instance()
 {
     if (RenderEngine* engine = publishedEngine.load())
         return engine;
+    // A new engine reads the render priority from the project's settings node.
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (!engineInstance())
     {
@@ -82,6 +86,15 @@ RenderEngine* RenderEngine::instance()
 
 void RenderEngine::stopRendering()
 {
+    // A flush compiles, and a pick reads the scene graph, under the change manager's lock: the
+    // target is not deleted under either.
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    if (RenderTargetHold::heldByThisThread())
+    {
+        Log::error("The render engine cannot stop inside a call that works on its render target: the stop is refused");
+        return;
+    }
+    const RenderTargetHold::Clearance clientsOut;
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (RenderEngine* engine = engineInstance().get())
     {
@@ -94,6 +107,7 @@ void RenderEngine::destroyInstance()
 {
     const bool callsEnded = EngineClientCall::beginDestruction(EngineClientCall::waitBound);
     {
+        const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
         std::lock_guard<std::recursive_mutex> guard(globalMutex());
         RenderEngine* engine = engineInstance().get();
         publishedEngine.store(nullptr);
@@ -302,19 +316,47 @@ std::vector<std::uint32_t> RenderEngine::priorityDeviceIndices() const
 
 RenderTarget* RenderEngine::renderTarget()
 {
+    return targetCreatedWhenMissing(false);
+}
+
+RenderTarget* RenderEngine::existingRenderTarget() const
+{
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
-    if (!target)
-        createRenderTarget();
     return target.get();
 }
 
 void RenderEngine::wakeRenderTarget()
 {
+    targetCreatedWhenMissing(true);
+}
+
+RenderTarget* RenderEngine::targetCreatedWhenMissing(bool wake)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineMutex);
+        if (target)
+        {
+            if (wake)
+                target->wakeRenderThreads();
+            return target.get();
+        }
+    }
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
-    if (target)
-        target->wakeRenderThreads();
-    else
+    if (!target)
         createRenderTarget();
+    else if (wake)
+        target->wakeRenderThreads();
+    return target.get();
+}
+
+bool RenderEngine::renderThreadRunning() const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    for (std::uint32_t index = 0; index < slots.size(); ++index)
+        if (slots[index].active && slots[index].renderThread != nullptr && slots[index].renderThread->isThreadRunning())
+            return true;
+    return false;
 }
 
 void RenderEngine::createRenderTarget()

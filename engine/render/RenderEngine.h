@@ -2,6 +2,11 @@
 // The render engine singleton: owns the render devices, decides which of them render, holds the
 // render priority, the one render target and the render threads that exist while it does.
 // Created on first use by the rendering code, stopped and deleted by the application stop.
+//
+// Lock order, outermost first: the change manager's lock (a new engine reads the project's
+// settings, a new render target registers with the manager, and a stop must not delete the target
+// under a flush), the wait for the clients' holds on the target (stops only), the global mutex,
+// the engine's mutex, then the render target's (render/RenderTarget.h).
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +25,10 @@ class RenderEngine
 public:
     // Created on the first call; later calls take no lock.
     static RenderEngine* instance();
-    // Stops rendering when the engine exists; never creates it.
+    // Stops rendering when the engine exists; never creates it. Takes the change manager's lock
+    // first (a flush or a pick works on the target under it) and waits for the clients' holds on
+    // the target (render/RenderTargetHold.h); refused, after an error line, on a thread that holds
+    // the target itself.
     static void stopRendering();
     // Deletes the engine when it exists.
     static void destroyInstance();
@@ -77,10 +85,16 @@ public:
     void setPriorityDevices(const std::vector<std::uint32_t>& indices);
     std::vector<std::uint32_t> priorityDeviceIndices() const;
 
-    // The render target, created with one render thread per active device when none exists.
+    // The render target, created with one render thread per active device when none exists. A new
+    // target registers with the change manager: its creation takes the change manager's lock
+    // before the engine's mutex, so never call this with the engine's mutex held.
     RenderTarget* renderTarget();
+    // The render target, or null; never creates one.
+    RenderTarget* existingRenderTarget() const;
     // Wakes the render threads of the render target, or creates it when none exists.
     void wakeRenderTarget();
+    // Whether some active device has a render thread that runs.
+    bool renderThreadRunning() const;
 
     // How the engine makes its render view: the windows register the maker at start and remove
     // it (null) at stop. Without a maker createRenderView answers null.
@@ -107,6 +121,8 @@ private:
     // Signals every render thread to exit, deletes them and the render target; the active
     // flags stay, so the next render target gets threads for the same devices.
     void stop();
+    // The render target, created under the change manager's lock when none exists.
+    RenderTarget* targetCreatedWhenMissing(bool wake);
     void activate(std::uint32_t index);
     void deactivate(std::uint32_t index);
     void createRenderTarget();

@@ -5,8 +5,10 @@
 // device, blends their results on its own thread ("BlendThread") and tells its consumers. A poll
 // timer on the message thread asks the render threads for results at growing intervals.
 //
-// Lock order, outermost first: pick mutex, target mutex, then the compiler's mutex, a settings
-// object's mutex or the request mutex. The consumer mutex is taken alone or inside the target
+// Lock order, outermost first: the change manager's lock (a flush, setRenderTargetNode and a pick
+// take it before their own, since they read the node graph; the engine's stop holds it while it
+// deletes the target), pick mutex, target mutex, then the compiler's mutex, a settings object's
+// mutex or the request mutex. The consumer mutex is taken alone or inside the target
 // mutex (destruction only). Render threads call in holding none of their own mutexes.
 
 #include <array>

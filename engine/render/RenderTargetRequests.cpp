@@ -242,6 +242,10 @@ bool RenderTarget::pick(std::uint32_t x, std::uint32_t y, bool objectLayers, boo
                         bool selectPreview, std::vector<PickIntersection>& intersections)
 {
     intersections.clear();
+    // The hits are mapped to the scene graph's nodes, which an edit on another thread may be
+    // destroying: edits hold the change manager's lock, and so does the pick, from before its
+    // own locks until the caller has the nodes. The render threads answer without it.
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> pickLock(pickMutex);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -266,7 +270,7 @@ bool RenderTarget::pick(std::uint32_t x, std::uint32_t y, bool objectLayers, boo
         hits.swap(pickHits);
     }
     Node* previewToSelect = mapPickHits(hits, objectLayers, filterDuplicates, selectPreview, intersections);
-    // The change manager's lock comes before the target's: select outside the target mutex.
+    // Selected outside the target mutex: the selection observers may call into the target.
     if (previewToSelect != nullptr)
         if (ChangeManager* changes = ChangeManager::instance())
         {
@@ -297,14 +301,22 @@ Node* RenderTarget::mapPickHits(const std::vector<PickHit>& hits, bool objectLay
 
     const ShaderSystem& shaders = scene->shaderSystem();
     const std::vector<Node*>& owners = scene->layerOwners();
+    // An edit since the last flush may have deleted nodes that the slots and owners still name
+    // (the deletion only marks them for a rebuild): the hits then name no node.
+    const bool nodesCurrent = !shaders.fullRecompilePending() && !scene->fullRebuildPending() &&
+                              !scene->materialRebuildPending();
     std::set<const Node*> returned;
     for (const PickHit& hit : hits)
     {
-        Node* material = objectLayers ? slotNode(shaders.objectLayerSlotList(), hit.objectIndex)
-                                      : slotNode(shaders.materialSlotList(), hit.materialIndex);
+        Node* material = nullptr;
         Node* geometry = nullptr;
-        if (material == nullptr && hit.objectIndex < owners.size())
-            geometry = owners[hit.objectIndex];
+        if (nodesCurrent)
+        {
+            material = objectLayers ? slotNode(shaders.objectLayerSlotList(), hit.objectIndex)
+                                    : slotNode(shaders.materialSlotList(), hit.materialIndex);
+            if (material == nullptr && hit.objectIndex < owners.size())
+                geometry = owners[hit.objectIndex];
+        }
         if (filterDuplicates && !returned.insert(material != nullptr ? material : geometry).second)
             continue;
         const auto& slots = objectLayers ? shaders.objectLayerSlotList() : shaders.materialSlotList();
