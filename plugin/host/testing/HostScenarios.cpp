@@ -400,6 +400,25 @@ bool waitForChange(HostSession& s, const std::string& scenario, const std::strin
     return true;
 }
 
+// The live viewer started as startLiveViewer does, then the draw a host makes while a render
+// starts (it binds the plug-in's checks to the user's document) and the engine's image (8
+// samples) of the scene as that draw left it; null, with a console line, when either failed.
+GeDialog* startAndDraw(HostSession& s, const std::string& scenario, BaseBitmap& image)
+{
+    Int64 samples = 0;
+    GeDialog* viewer = startLiveViewer(s, scenario, image, samples);
+    if (viewer == nullptr)
+        return nullptr;
+    DrawViews(DRAWFLAGS_0);
+    s.runPending();
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kEditBound))
+    {
+        say(scenario, "no image after the first draw");
+        return nullptr;
+    }
+    return viewer;
+}
+
 uint64_t changeLevel()
 {
     return Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -619,17 +638,10 @@ bool liveDropPackage(HostSession& s)
         say(scenario, "the engine wrote no package");
         return false;
     }
+    // The user drops once the render shows the scene the host drew.
     AutoAlloc<BaseBitmap> image;
-    Int64 samples = 0;
-    GeDialog* viewer = startLiveViewer(s, scenario, *image, samples);
+    GeDialog* viewer = startAndDraw(s, scenario, *image);
     if (viewer == nullptr)
-        return false;
-    // The user drops once the render shows the scene: the host drew its views, the checks took
-    // the user's document.
-    const uint64_t drawn = changeLevel();
-    DrawViews(DRAWFLAGS_0);
-    s.runPending();
-    if (changeLevel() > drawn && !s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
         return false;
     Int32 x = 0, y = 0;
     if (!redCentre(*image, x, y))
@@ -755,12 +767,7 @@ bool liveClonerCount(HostSession& s)
 {
     const std::string scenario = "cloner-count";
     AutoAlloc<BaseBitmap> image;
-    Int64 samples = 0;
-    if (startLiveViewer(s, scenario, *image, samples) == nullptr)
-        return false;
-    DrawViews(DRAWFLAGS_0);
-    s.runPending();
-    if (!s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
+    if (startAndDraw(s, scenario, *image) == nullptr)
         return false;
     say(scenario, std::to_string(scatterCount()) + " scatter nodes");
     BaseDocument* doc = s.activeDocument();
