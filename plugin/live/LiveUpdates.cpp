@@ -307,6 +307,9 @@ Int32 runPendingUpdate()
     zizuzaLive* live = RVLLIVE;
     if (live == nullptr || !live->updatePending || !updateCompleted())
         return 0;
+    // The object check waits for the send thread: a scan now would only be owed again.
+    if ((live->pendingUpdateFlags & UPDATEFLAG_GEOMETRY) && sendThread != nullptr && !sendThread->isFree())
+        return 0;
     return ProcessUpdate(live->pendingUpdateFlags, 1);
 }
 

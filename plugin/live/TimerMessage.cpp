@@ -142,7 +142,8 @@ void TimerMessage::followActiveDocument(Int32 status)
 {
     zizuzaLive* live = RVLLIVE;
     BaseDocument* active = GetActiveDocument();
-    if (active == nullptr || active == live->getActDoc())
+    // Nothing to follow once the viewer is gone or shows the active document again.
+    if (active == nullptr || active == live->getActDoc() || renderDlg == nullptr)
     {
         followActive_ = false;
         return;
