@@ -8,8 +8,9 @@
   picture_check.py region FILE X0 Y0 X1 Y1  after the box turned blue the box room renders again inside the region only
                                             (its far corner included)
   picture_check.py same FILE CONTROL        the two images show the same scene (8 x 8 blocks alike within the noise)
-  picture_check.py insert-top FOLDER NAME   the images of the insert scenario NAME: the red box in place after the insert,
-                                            moved by -40 after the move, and the moved image like the control
+  picture_check.py insert-top FOLDER NAME CONTROL
+                                            the images of the insert scenario NAME: the red box in place after the insert,
+                                            moved by -40 after the move, and the moved image like the CONTROL image
   picture_check.py two-docs FOLDER          the images of the two-docs scenario show each document's box in its colour and place
   picture_check.py not-red FILE             no place of the image is red (the red box took another material)
 
@@ -302,8 +303,8 @@ def same(checks, path, control):
     checks.expect(differ <= SAME_SHARE * total, '%s: %d of %d blocks differ from the control %s' % (path, differ, total, control))
 
 
-def insert_top(checks, folder, name):
-    inserted, moved, control = ('%s/%s-%s.png' % (folder, name, step) for step in ('1-inserted', '2-moved', '3-control'))
+def insert_top(checks, folder, name, control):
+    inserted, moved = ('%s/%s-%s.png' % (folder, name, step) for step in ('1-inserted', '2-moved'))
     for path, offset in ((inserted, 0.0), (moved, -40.0)):
         width, height, rows = read_png(path)
         check_varied(checks, path, rows)
@@ -365,8 +366,8 @@ def run(checks, argv):
         region(checks, argv[2], *(int(v) for v in argv[3:]))
     elif len(argv) == 4 and argv[1] == 'same':
         same(checks, argv[2], argv[3])
-    elif len(argv) == 4 and argv[1] == 'insert-top':
-        insert_top(checks, argv[2], argv[3])
+    elif len(argv) == 5 and argv[1] == 'insert-top':
+        insert_top(checks, argv[2], argv[3], argv[4])
     elif len(argv) == 3 and argv[1] == 'two-docs':
         two_docs(checks, argv[2])
     elif len(argv) == 3 and argv[1] == 'not-red':

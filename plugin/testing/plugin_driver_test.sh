@@ -20,8 +20,8 @@
 # No run of a render, the live viewer or a final render asks the user a question (the plug-in
 # asks for engine errors only). R17 also plays a
 # user's whole session in the live viewer: a new object at the top of the object list during
-# the start's export and as the first change after it leaves the picture as a new start of the
-# same document shows it; a second document made active is shown with its own material, and
+# the start's export and as the first change after it leaves the picture as a start of the same
+# document shows it; a second document made active is shown with its own material, and
 # each document's edits reach the engine, both ways; 48 kernel switches write no engine error; a
 # material package dropped on the image goes to the box under the pointer; the settings dialog
 # shows the scene information with the links' lock counts; typed values that are no number or
@@ -108,9 +108,11 @@ run 17 live-region
 corners=$(echo "$out" | sed -n 's/^live-region: region \([0-9]* [0-9]* [0-9]* [0-9]*\)$/\1/p')
 [ -n "$corners" ] || fail "R17's live viewer rendered no region"
 pictures region "$root/r17-live-region/live-region.png" $corners || fail "R17's region rendered outside itself or not at all"
+run 17 live-insert-control
 for insert in live-insert-export live-insert-first; do
     run 17 $insert
-    pictures insert-top "$root/r17-$insert" $insert || fail "R17 ($insert): a new object at the top changed the picture"
+    pictures insert-top "$root/r17-$insert" $insert "$root/r17-live-insert-control/live-insert-control.png" ||
+        fail "R17 ($insert): a new object at the top changed the picture"
 done
 run 17 two-docs
 pictures two-docs "$root/r17-two-docs" || fail "R17's live viewer did not follow the active document"

@@ -449,9 +449,8 @@ void moveBox(HostSession& s, BaseDocument* doc, Float dx)
 
 // A new object at the top of the list, put there while the render start's export runs (after
 // the start copied the document) or as the first change after the export, before the host drew
-// its views. The engine's images: after the insert (NAME-1-inserted.png), after a move of the
-// red box by -40 (NAME-2-moved.png), and the control, the same document sent again by a new
-// start (NAME-3-control.png): the moved image and the control show the same scene.
+// its views. The engine's images: after the insert (NAME-1-inserted.png) and after a move of the
+// red box by -40 (NAME-2-moved.png), which must show what live-insert-control shows.
 bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExport)
 {
     BaseDocument* doc = s.activeDocument();
@@ -487,13 +486,25 @@ bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExpor
     }
     if (!saveImage(s, scenario, *image, scenario + "-1-inserted.png"))
         return false;
-    uint64_t before = changeLevel();
+    const uint64_t before = changeLevel();
     moveBox(s, doc, -40.0);
-    if (!waitForChange(s, scenario, "move", before, *image) || !saveImage(s, scenario, *image, scenario + "-2-moved.png"))
-        return false;
-    before = changeLevel();
-    SpecialEventAdd(18016, 0, 0);
-    return waitForChange(s, scenario, "control", before, *image) && saveImage(s, scenario, *image, scenario + "-3-control.png");
+    return waitForChange(s, scenario, "move", before, *image) && saveImage(s, scenario, *image, scenario + "-2-moved.png");
+}
+
+// The control of the insert scenarios: the same document (the new box at the top, the red box
+// moved by -40) made before the render starts and rendered by the live viewer's first export;
+// its image (8 samples) goes to live-insert-control.png.
+bool liveInsertControl(HostSession& s)
+{
+    BaseDocument* doc = s.activeDocument();
+    insertAtTop(doc);
+    if (BaseObject* box = boxOf(doc))
+        box->SetRelPos(box->GetRelPos() + Vector64(-40.0, 0.0, 0.0));
+    s.runPending();
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    return startLiveViewer(s, "live-insert-control", *image, samples) != nullptr &&
+           saveImage(s, "live-insert-control", *image, "live-insert-control.png");
 }
 
 // The user makes the document active as a host's window menu does: the document event, then a
@@ -871,10 +882,12 @@ std::vector<Entry>& scenarios()
          liveRegion},
         {"live-many-moves", "adds 3000 one-triangle objects below the box room's floor, starts the live viewer as live-viewer does and moves the box 30 times through the object manager (by -40 and back), waiting for each move to reach the engine; saves the engine's image of the last state as live-many-moves.png",
          [](HostSession& s) { return liveManyMoves(s, 3000, 30); }},
-        {"live-insert-export", "starts the live viewer on the box room, puts a new box at the top of the object list while the start's export runs, then moves the red box by -40 and starts the render again; saves the engine's images after the insert, the move and the new start as live-insert-export-1-inserted.png, -2-moved.png and -3-control.png",
+        {"live-insert-export", "starts the live viewer on the box room, puts a new box at the top of the object list while the start's export runs, then moves the red box by -40; saves the engine's images after the insert and the move as live-insert-export-1-inserted.png and -2-moved.png",
          [](HostSession& s) { return liveInsertTop(s, "live-insert-export", true); }},
         {"live-insert-first", "as live-insert-export, but the new box comes as the first change after the export, before the host drew its views; images live-insert-first-N-NAME.png",
          [](HostSession& s) { return liveInsertTop(s, "live-insert-first", false); }},
+        {"live-insert-control", "puts the new box of live-insert-export at the top and moves the red box by -40 before the live viewer starts; saves the engine's first image as live-insert-control.png",
+         liveInsertControl},
         {"two-docs", "starts the live viewer on the box room, opens a second box room with a green box and makes it active, moves its box, switches back, moves the first box, switches again; the engine's image after each step as two-docs-N-NAME.png",
          liveTwoDocuments},
         {"kernel-switches", "starts the live viewer on the box room and switches its channel combo through the display modes 48 times",
