@@ -72,7 +72,9 @@ NodePin* materialPinOf(Node* material)
 ApiRenderEngine::PickIntersection recordOf(const RenderTarget::PickIntersection& hit)
 {
     ApiRenderEngine::PickIntersection record{};
-    if (NodePin* pin = materialPinOf(hit.materialNode))
+    // The hit's own pin is the geometry's: a material of a graph of its own feeds that graph's
+    // material output first, which is no node of the scene's geometry.
+    if (NodePin* pin = hit.materialPin != nullptr ? hit.materialPin : materialPinOf(hit.materialNode))
         if (Node* owner = pin->node())
         {
             record.node = apiPinAccess::toHandle(owner);

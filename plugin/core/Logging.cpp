@@ -31,6 +31,18 @@ EngineQuestions& engineQuestions()
     return questions;
 }
 
+// Set while this thread writes one of the plug-in's own lines into the engine's log: the engine
+// hands it straight back to zizuzaErrorLogMessage on the same thread, and it is no engine error.
+thread_local bool writingOwnLine = false;
+
+struct OwnLine
+{
+    OwnLine() { writingOwnLine = true; }
+    ~OwnLine() { writingOwnLine = false; }
+    OwnLine(const OwnLine&) = delete;
+    OwnLine& operator=(const OwnLine&) = delete;
+};
+
 } // namespace
 
 void GePrintF(const char* format, ...)
@@ -49,7 +61,10 @@ void info(const String& text)
     if (RVLLIVE == nullptr || RVLLIVE->getStatus() == RENDERSTATUS_NOT_INITIALISED)
         return;
     char* utf8 = text.GetCStringCopy(STRINGENCODING_UTF8);
-    Zizuza::ApiLogManager::log(utf8);
+    {
+        OwnLine own;
+        Zizuza::ApiLogManager::log(utf8);
+    }
     DeleteMem(utf8);
 }
 
@@ -75,6 +90,9 @@ void userMsg(const String& text)
 
 void zizuzaErrorLogMessage(const char* line)
 {
+    // The plug-in's own line: already on the console, and no error of the engine's.
+    if (writingOwnLine)
+        return;
     const String text = String("ZIZUZA API ERROR:") + String(line != nullptr ? line : "(null)");
     // Never back into the engine's log: it would hand the line to this callback again.
     GePrint(text);

@@ -36,7 +36,9 @@ void userMsg(const String& text);
 
 // The engine's log callback: a console line per engine line and, until the user declines,
 // a question. It runs inside the engine's log lock on any thread, so the question is handed
-// to the main thread with the core message MSG_ZIZUZA_ENGINE_ERROR_QUESTION.
+// to the main thread with the core message MSG_ZIZUZA_ENGINE_ERROR_QUESTION. The plug-in's own
+// lines, which info writes into the engine's log, come back through it too: they are no engine
+// error and are left alone (info put them on the console already).
 void zizuzaErrorLogMessage(const char* line);
 // Main thread, on that core message: asks the queued questions, one per engine line, until
 // the user answers yes; from then on engine lines only reach the console.

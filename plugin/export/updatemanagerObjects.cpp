@@ -89,6 +89,85 @@ bool setLayerPins(Zizuza::ApiNode* layer, const HierarchyData& rec)
     return changed;
 }
 
+// The document object a record's geometry comes from: the object itself, or for an object of a
+// generator's cache the generator that made it (through nested caches).
+const BaseObject* madeBy(const BaseObject* op)
+{
+    while (op != nullptr && op->GetCacheParent() != nullptr)
+        op = op->GetCacheParent();
+    return op;
+}
+
+// Whether a link made for an object of the rendered copy stands for the record's object of the
+// user's document: the same kind and name, made by the same document object (the copy keeps
+// the GUIDs). A path alone names another object once one was added or removed above it.
+bool sameSource(const ObjectLink& link, const HierarchyData& r)
+{
+    const auto* linked = link.hostLink != nullptr ? static_cast<const BaseObject*>(link.hostLink->ForceGetLink()) : nullptr;
+    const BaseObject* mine = r.reachedFrom != nullptr ? r.reachedFrom : r.object;
+    if (linked == nullptr || mine == nullptr)
+        return false;
+    if (linked == mine)
+        return true;
+    const BaseObject* linkedMaker = madeBy(linked);
+    const BaseObject* myMaker = madeBy(mine);
+    return linked->GetType() == mine->GetType() && linked->GetName() == mine->GetName() && linkedMaker != nullptr && myMaker != nullptr &&
+           linkedMaker->GetGUID() == myMaker->GetGUID();
+}
+
+// The first pass's link of each record of a group (-1: a new link), each link taken once: by path
+// where the link stands for the record's object; a record whose path moved (an object was added
+// or removed above it) then finds its link among those of the same document object.
+std::vector<Int32> bindFirstPass(const ObjectLinker& table, const GeDynamicArray<HierarchyData>& records,
+                                 const std::unordered_map<std::string, Int32>& byPath)
+{
+    std::vector<Int32> found(size_t(records.GetCount()), -1);
+    std::vector<char> taken(size_t(table.GetCount()), 0);
+    bool missed = false;
+    for (Int32 k = 0; k < records.GetCount(); ++k)
+    {
+        const HierarchyData& r = records[k];
+        if (!isLinkedKind(r.object))
+            continue;
+        const auto it = byPath.find(r.path.GetStdString());
+        const Int32 i = it != byPath.end() ? it->second : -1;
+        if (i >= 0 && !taken[size_t(i)] && sameSource(table.links[size_t(i)], r))
+        {
+            found[size_t(k)] = i;
+            taken[size_t(i)] = 1;
+        }
+        else
+            missed = true;
+    }
+    if (!missed)
+        return found;
+    std::unordered_map<UInt64, std::vector<Int32>> byMaker;
+    for (Int32 i = 0; i < table.GetCount(); ++i)
+    {
+        const ObjectLink& link = table.links[size_t(i)];
+        const auto* linked = link.hostLink != nullptr ? static_cast<const BaseObject*>(link.hostLink->ForceGetLink()) : nullptr;
+        if (!taken[size_t(i)] && linked != nullptr)
+            byMaker[madeBy(linked)->GetGUID()].push_back(i);
+    }
+    for (Int32 k = 0; k < records.GetCount(); ++k)
+    {
+        const HierarchyData& r = records[k];
+        if (found[size_t(k)] >= 0 || !isLinkedKind(r.object))
+            continue;
+        const auto candidates = byMaker.find(madeBy(r.reachedFrom != nullptr ? r.reachedFrom : r.object)->GetGUID());
+        if (candidates == byMaker.end())
+            continue;
+        for (Int32 i : candidates->second)
+            if (!taken[size_t(i)] && sameSource(table.links[size_t(i)], r))
+            {
+                found[size_t(k)] = i;
+                taken[size_t(i)] = 1;
+                break;
+            }
+    }
+    return found;
+}
+
 // Destroys a stored handle only while the engine still holds it.
 void destroyIfValid(KeptNode& node)
 {
@@ -403,6 +482,7 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
 {
     ObjectLinker& table = linkers[g];
     const bool firstPass = !finalRenderRunning() && passCounter == 0;
+    const std::vector<Int32> firstPassLinks = firstPass ? bindFirstPass(table, groupRecords[g], index[g].byPath) : std::vector<Int32>();
     // Links are made in one go for a new scene: sized once, the table holds no growth slack.
     if (table.links.capacity() < size_t(groupRecords[g].GetCount()))
         table.links.reserve(size_t(groupRecords[g].GetCount()));
@@ -415,10 +495,7 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
             groupNeedsLayer[g] = 1;
         Int32 found = -1;
         if (firstPass)
-        {
-            const auto it = index[g].byPath.find(r.path.GetStdString());
-            found = it != index[g].byPath.end() ? it->second : -1;
-        }
+            found = firstPassLinks[size_t(k)];
         else
         {
             found = index[g].take(r.object);

@@ -153,6 +153,47 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
     EXPECT_EQ(main->connectedNodeIx(3)->getInt(A_PIN_COUNT), 1) << "an emptied group keeps its pin count";
 }
 
+// A new object at the top of the user's list, put there after the start copied the document:
+// the first check binds the room's and the box's links to the room and the box (not to their
+// new neighbours by index), keeps their meshes and places, and the new object gets its own.
+TEST_F(ObjectPassTest, AnObjectAtTheTopBeforeTheFirstCheckLeavesEveryLinkOnItsObject)
+{
+    BaseDocument* doc = session->openScene("box-room");
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    BaseObject* room = doc->GetFirstObject();
+    BaseObject* box = room->GetNext();
+    ApiNode* group = mainGroup()->connectedNodeIx(2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getInt(A_PIN_COUNT), 2);
+    const KeptNode roomMesh = group->connectedNodeIx(0)->connectedNode(P_GEOMETRY);
+    const KeptNode boxMesh = group->connectedNodeIx(1)->connectedNode(P_GEOMETRY);
+    SceneBuilder builder(doc);
+    builder.box("New Box", Vector64(60, 60, 60)).at(Vector64(-200, 30, 100));
+    BaseObject* added = builder.last();
+    added->Remove();
+    doc->InsertObject(added, nullptr, nullptr);
+
+    EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0) << "the new object";
+    EXPECT_TRUE(regenerate(doc));
+    ASSERT_NE(linkOf(1, room), nullptr);
+    ASSERT_NE(linkOf(1, box), nullptr);
+    ASSERT_NE(linkOf(1, added), nullptr);
+    EXPECT_EQ(linkOf(1, room)->mesh, roomMesh);
+    EXPECT_EQ(linkOf(1, box)->mesh, boxMesh);
+    EXPECT_NE(linkOf(1, added)->mesh, nullptr);
+    EXPECT_NE(linkOf(1, added)->mesh, roomMesh);
+    EXPECT_NE(linkOf(1, added)->mesh, boxMesh);
+    for (BaseObject* op : {room, box, added})
+    {
+        SCOPED_TRACE(op->GetName().GetStdString());
+        const auto transforms = linkOf(1, op)->scatter->getMatrixArray(A_TRANSFORMS);
+        ASSERT_GT(transforms.size, 0u);
+        EXPECT_NEAR(transforms.data[0].m[0].w, float(op->GetMg().off.x * sceneScale), 1e-5f);
+        EXPECT_NEAR(transforms.data[0].m[1].w, float(op->GetMg().off.y * sceneScale), 1e-5f);
+    }
+    EXPECT_EQ(mainGroup()->connectedNodeIx(2)->getInt(A_PIN_COUNT), 3);
+}
+
 TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
 {
     BaseDocument* doc = session->newDocument();

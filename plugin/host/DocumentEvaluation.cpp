@@ -189,17 +189,32 @@ public:
     }
 
 private:
-    // Builds when the stamp of what the cache is made from changed; the stamp is taken again
-    // afterwards, since attaching a cache counts as a change of the generator itself.
+    // Whether the cache stands: built from this stamp of what it is made from and from the
+    // generator's parameters as they are now.
+    static bool cacheStands(BaseObject* op, UInt64 stamp)
+    {
+        const ObjectRecord& r = *op->Record().object;
+        return r.cacheBuilt && stamp == r.cacheStamp && r.cacheData == *op->GetDataInstance();
+    }
+
+    static void cacheBuiltFrom(BaseObject* op, UInt64 stamp)
+    {
+        ObjectRecord& r = *op->Record().object;
+        r.cacheBuilt = true;
+        r.cacheStamp = stamp;
+        r.cacheData = *op->GetDataInstance();
+    }
+
+    // Builds when the stamp of what the cache is made from or the generator's parameters
+    // changed; the stamp is taken again afterwards, since attaching a cache counts as a change
+    // of the generator itself.
     template <typename Stamp, typename Make>
     void rebuild(BaseObject* op, const Stamp& stamp, const Make& make)
     {
-        ObjectRecord& r = *op->Record().object;
-        if (r.cacheBuilt && stamp() == r.cacheStamp)
+        if (cacheStands(op, stamp()))
             return;
         op->HostSetCache(make());
-        r.cacheBuilt = true;
-        r.cacheStamp = stamp();
+        cacheBuiltFrom(op, stamp());
     }
 
     void own(BaseObject* op)
@@ -268,8 +283,7 @@ private:
             UInt64 h = mix(op->GetDirty(DIRTYFLAGS_DATA), link ? targetOf(link).slot : 0);
             return link ? mix(mix(h, link->GetDirty(DIRTYFLAGS_ALL)), link->GetHDirty(HDIRTYFLAGS_ALL)) : h;
         };
-        ObjectRecord& r = *op->Record().object;
-        if (r.cacheBuilt && stamp() == r.cacheStamp)
+        if (cacheStands(op, stamp()))
             return;
         BaseObject* cache = nullptr;
         if (link && showsItself(op, link, doc_))
@@ -292,8 +306,7 @@ private:
                 cache->SetMl(Matrix64());
         }
         op->HostSetCache(cache);
-        r.cacheBuilt = true;
-        r.cacheStamp = stamp();
+        cacheBuiltFrom(op, stamp());
     }
 
     std::vector<BaseObject*> effectorsOf(BaseObject* op)
@@ -372,9 +385,8 @@ private:
     void emitter(BaseObject* op)
     {
         BaseTag* tag = op->GetTag(Tparticle);
-        ObjectRecord& r = *op->Record().object;
         const UInt64 stamp = mix(mix(timeBits(t_), op->GetDirty(DIRTYFLAGS_ALL)), op->GetHDirty(HDIRTYFLAGS_ALL));
-        if (tag == nullptr || (r.cacheBuilt && stamp == r.cacheStamp))
+        if (tag == nullptr || cacheStands(op, stamp))
             return;
         const BaseContainer* bc = op->GetDataInstance();
         const Int32 count = std::clamp(bc->GetInt32(PARTICLEOBJECT_COUNT, 0), 0, 1000000);
@@ -390,8 +402,7 @@ private:
             p.bits = PARTICLEFLAGS_ALIVE | PARTICLEFLAGS_VISIBLE;
         }
         bumpDirty(tag, DIRTYFLAGS_DATA);
-        r.cacheBuilt = true;
-        r.cacheStamp = mix(mix(timeBits(t_), op->GetDirty(DIRTYFLAGS_ALL)), op->GetHDirty(HDIRTYFLAGS_ALL));
+        cacheBuiltFrom(op, mix(mix(timeBits(t_), op->GetDirty(DIRTYFLAGS_ALL)), op->GetHDirty(HDIRTYFLAGS_ALL)));
     }
 
     void xpEmitter(BaseObject* op)

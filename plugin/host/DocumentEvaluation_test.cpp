@@ -18,6 +18,57 @@ void atFrame(BaseDocument* doc, Float frame)
     doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
 }
 
+Int32 cloneCount(BaseObject* cloner)
+{
+    Int32 n = 0;
+    for (BaseObject* c = cloner->GetCache() != nullptr ? cloner->GetCache()->GetDown() : nullptr; c != nullptr; c = c->GetNext())
+        ++n;
+    return n;
+}
+
+// As a host does, a change event evaluates the active document before its receivers hear of it:
+// a cloner's count changed in the attribute manager, or written into its container alone, gives
+// that many clones without anybody calling ExecutePasses; another document is left alone.
+TEST_F(HostTest, AChangeEventRebuildsTheGeneratorsWhoseParametersChanged)
+{
+    BaseDocument* other = session->openScene("cloner");
+    BaseDocument* doc = session->openScene("cloner");
+    ASSERT_EQ(GetActiveDocument(), doc);
+    BaseObject* cloner = SceneBuilder(doc).objectNamed("Cloner");
+    BaseObject* otherCloner = SceneBuilder(other).objectNamed("Cloner");
+    ASSERT_NE(cloner, nullptr);
+    ASSERT_NE(otherCloner, nullptr);
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    other->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    ASSERT_EQ(cloneCount(cloner), 5);
+
+    struct CountSeen : MessageData
+    {
+        BaseObject* cloner = nullptr;
+        Int32 seen = -1;
+        Bool CoreMessage(Int32 id, const BaseContainer&) override
+        {
+            if (id == EVMSG_CHANGE)
+                seen = cloneCount(cloner);
+            return true;
+        }
+    };
+    auto* listener = new CountSeen();
+    listener->cloner = cloner;
+    ASSERT_TRUE(RegisterMessagePlugin(2300010, String(), 0, listener));
+    session->setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(Int32(2)));
+    session->setParameter(otherCloner, DescID(MG_CLONER_COUNT), GeData(Int32(2)));
+    EventAdd();
+    session->runPending();
+    EXPECT_EQ(listener->seen, 2) << "the receivers hear of the change after the evaluation";
+    EXPECT_EQ(cloneCount(otherCloner), 5);
+
+    cloner->GetDataInstance()->SetInt32(MG_CLONER_COUNT, 1);
+    EventAdd();
+    session->runPending();
+    EXPECT_EQ(cloneCount(cloner), 1) << "the parameters changed, the dirty counts did not";
+}
+
 TEST_F(HostTest, AnAnimatedSceneMovesRebuildsAndDeformsFrameByFrame)
 {
     BaseDocument* doc = session->openScene("animated");

@@ -173,6 +173,11 @@ Int32 MainLoop::runOnce()
     Event e;
     while (budget-- > 0 && popEvent(e))
     {
+        // As a host does, a change event first evaluates the active document (animation,
+        // expressions, the generators' caches), so every receiver sees what the edit made.
+        if (e.id == EVMSG_CHANGE && !e.call)
+            if (BaseDocument* doc = GetActiveDocument())
+                doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
         if (e.call)
             e.call();
         else

@@ -84,6 +84,9 @@ struct ObjectRecord
     // counters at the last GetVirtualObjects, for IsDirty.
     UInt64 cacheStamp = 0;
     UInt64 deformStamp = 0;
+    // The parameters the cache was built from: a generator whose parameters differ builds
+    // again, whatever its dirty counts say.
+    BaseContainer cacheData;
     bool cacheBuilt = false;
     bool deformBuilt = false;
     std::array<UInt32, 8> builtDirty {};

@@ -46,13 +46,28 @@ Int32 dirtyKinds(zizuzaLive* live, BaseDocument* doc)
     return live->dirtyChecker.checkScene(doc);
 }
 
+// The kinds a scan could not look at now; the next update step checks them (runPendingUpdate
+// asks for one as soon as the engine can take it). A check that is skipped instead would lose
+// the edit for good: the dirty scan that asked for it has already taken its counts.
+void deferUpdate(zizuzaLive* live, Int32 flags)
+{
+    live->updatePending = 1;
+    live->pendingUpdateFlags |= flags;
+}
+
 // The send thread's object check and regeneration; true when objects were regenerated, with
 // the kinds found.
 bool objectChanges(zizuzaLive* live, BaseDocument* doc, Int32& found)
 {
     found = 0;
-    if (sendThread == nullptr || rvlPrefs == nullptr || !rvlPrefs->checkGeometry || !sendThread->isFree())
+    if (sendThread == nullptr || rvlPrefs == nullptr || !rvlPrefs->checkGeometry)
         return false;
+    // A flush or pass of the send thread still runs.
+    if (!sendThread->isFree())
+    {
+        deferUpdate(live, UPDATEFLAG_GEOMETRY);
+        return false;
+    }
     const Int32 motion = rvlPrefs->objectMotionBlur ? live->objectMotionBlur : 0;
     found = sendThread->checkObjectsNEW(doc, 0, motion);
     if (found == 0 && !(msgTimeChange != 0 && motion != 0))
@@ -133,6 +148,7 @@ void OnTimer(const BaseContainer&)
         return;
     if (renderDlg->needRefresh.load())
         renderDlg->refreshRenderView(0);
+    runPendingUpdate();
 }
 
 Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& msg)
@@ -159,6 +175,9 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
     case MSG_ZIZUZA_REFRESH_VIEW:
         if (renderDlg != nullptr)
             renderDlg->refreshRenderView(coreMessageValue(msg, BFM_CORE_PAR1));
+        // The engine took a change (its callback or the send thread's flush posts this): an
+        // update step refused meanwhile may run now.
+        runPendingUpdate();
         return 1;
     case MSG_ZIZUZA_REFRESH_BUTTONS:
         // The toolbar buttons of both windows come with the viewer's commands.
@@ -241,19 +260,22 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     // Without the engine there is nothing to update, and nothing to ask it.
     if (live == nullptr || !live->interfaceReady.load())
         return 0;
+    if (msgTimeChange == 0 && inDragCheck.load() == 0 && msgChange0() == 0)
+        flags = kQuickScan;
+    // What an earlier step owes is checked whatever this one was asked for.
+    flags |= live->pendingUpdateFlags;
     if (!updateCompleted())
     {
-        live->updatePending = 1;
+        deferUpdate(live, flags);
         return 0;
     }
+    live->updatePending = 0;
+    live->pendingUpdateFlags = 0;
     if (renderDlg == nullptr || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
-    if (msgTimeChange == 0 && inDragCheck.load() == 0 && msgChange0() == 0)
-        flags = kQuickScan;
     Int32 kinds = 0;
     const Int32 changed = checkAllUpdates(flags, kinds);
-    live->updatePending = 0;
     const Int32 elapsed = GeGetTimer() - started;
     lastUpdateMilliseconds = elapsed;
     if (changed)
@@ -280,6 +302,17 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     return changed;
 }
 
+Int32 runPendingUpdate()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || !live->updatePending || !updateCompleted())
+        return 0;
+    // The object check waits for the send thread: a scan now would only be owed again.
+    if ((live->pendingUpdateFlags & UPDATEFLAG_GEOMETRY) && sendThread != nullptr && !sendThread->isFree())
+        return 0;
+    return ProcessUpdate(live->pendingUpdateFlags, 1);
+}
+
 bool sceneChecksMayRun(zizuzaLive* live, BaseDocument* doc)
 {
     const Int32 status = live->getStatus();
@@ -293,9 +326,13 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
     if (live == nullptr)
         return 0;
     changed = 0;
-    // A nested call leaves the running scan's flag to the call that set it.
+    // A nested call leaves the running scan's flag to the call that set it; what it was asked
+    // for waits for the next step.
     if (checkInProgress)
+    {
+        deferUpdate(live, flags);
         return 0;
+    }
     lastScanFlags = flags;
     BaseDocument* doc = live->getActDoc();
     if (!sceneChecksMayRun(live, doc))
@@ -318,7 +355,9 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
             changed |= UPDATEFLAG_CAMERA;
             result = 1;
         }
-        if ((flags & UPDATEFLAG_MATERIALS) && checkMaterial && (matManager == nullptr || !matManager->busy))
+        if ((flags & UPDATEFLAG_MATERIALS) && checkMaterial && matManager != nullptr && matManager->busy)
+            deferUpdate(live, UPDATEFLAG_MATERIALS);
+        else if ((flags & UPDATEFLAG_MATERIALS) && checkMaterial)
         {
             live->materialCheck = 1;
             if (materialsChanged(live))

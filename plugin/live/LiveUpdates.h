@@ -29,8 +29,12 @@ void OnTimer(const BaseContainer& msg);
 Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& msg);
 // The throttled asynchronous check; 1 when a check ran.
 Int32 checkASyncUpdates();
-// One update step; non-zero when something changed.
+// One update step; non-zero when something changed. A step the engine cannot take yet (it has
+// not taken the last change) is owed: the controller keeps its kinds for the next step.
 Int32 ProcessUpdate(Int32 flags, Int32 async);
+// The owed step, once the engine has taken the last change; the viewer's timer and its refresh
+// message ask for it, so an edit whose step was refused needs no further host event.
+Int32 runPendingUpdate();
 // The change scan: 1 when something changed, changed gets the kinds that did. A call while a
 // scan runs answers 0 and leaves the running scan's state alone.
 Int32 checkAllUpdates(Int32 flags, Int32& changed);

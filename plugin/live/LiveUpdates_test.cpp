@@ -127,7 +127,8 @@ TEST_F(LiveUpdateTest, TheViewerTakesDropsOfFilesAndOfOneMaterialOnly)
     };
     const Case cases[] = {
         {"one material", 201, one, true}, {"one object", 201, object, false}, {"two materials", 201, two, false},
-        {"files", 202, nullptr, true},    {"browser items", 1017705, nullptr, true}, {"another drag", 204, nullptr, false},
+        {"image files", 202, nullptr, true}, {"scene files", 204, nullptr, true}, {"other files (packages)", 205, nullptr, true},
+        {"browser items", 1017705, nullptr, true}, {"another drag", 200, nullptr, false},
     };
     for (const Case& c : cases)
     {

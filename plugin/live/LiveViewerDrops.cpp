@@ -1,5 +1,8 @@
 #include "LiveViewerDrops.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "LiveViewerCommands.h"
 #include "api/zizuza.h"
 #include "core/ChangeFlush.h"
@@ -22,6 +25,18 @@ constexpr Int32 kStandardColor = 8000, kStandardAlpha = 8003;
 constexpr Int32 kEnvironmentTexture = 1150;
 constexpr Int32 kDropFileList = 202, kDropOtherFile = 205, kDropSceneFile = 204;
 constexpr const char* kLiveHelpPage = "live.html";
+
+// A file of the suffix "drux" (in any case): a package.
+bool isPackage(const String& path)
+{
+    const std::string text = path.GetStdString();
+    const size_t dot = text.rfind('.');
+    if (dot == std::string::npos || text.size() - dot != 5)
+        return false;
+    std::string suffix = text.substr(dot + 1);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return suffix == "drux";
+}
 
 void add(BaseContainer& menu, Int32 id, const char* label)
 {
@@ -222,6 +237,17 @@ void DropFileToLV(Int32 dragType, const Filename* file, double x, double y, doub
     const String path = file->GetString();
     Zizuza::ApiRenderEngine::PickIntersection pick {};
     const Int32 hit = getPickIntersection(pick, x, y);
+    // A package is imported whatever type of file drag brought it (hosts report it as another
+    // file or in a file list alike).
+    if (isPackage(path))
+    {
+        MatConverter converter;
+        BaseMaterial* material = converter.importDRUX(*file, String());
+        if (hit != 0 && material != nullptr)
+            pickAndReplaceMaterial(x, y, viewX, viewY, material, nullptr);
+        GeConsoleOut(String("other ") + path + String(" ") + String::PtrToString(material) + String(" res:") + String::IntToString(hit));
+        return;
+    }
     if (dragType == kDropFileList)
     {
         BaseMaterial* m = hit != 0 ? pickMaterial(x, y) : nullptr;
@@ -259,16 +285,7 @@ void DropFileToLV(Int32 dragType, const Filename* file, double x, double y, doub
     }
     if (dragType == kDropOtherFile)
     {
-        BaseMaterial* material = nullptr;
-        const std::string text = path.GetStdString();
-        if (text.size() >= 4 && text.compare(text.size() - 4, 4, "drux") == 0)
-        {
-            MatConverter converter;
-            material = converter.importDRUX(*file, String());
-            if (hit != 0 && material != nullptr)
-                pickAndReplaceMaterial(x, y, viewX, viewY, material, nullptr);
-        }
-        GeConsoleOut(String("other ") + path + String(" ") + String::PtrToString(material) + String(" res:") + String::IntToString(hit));
+        GeConsoleOut(String("other ") + path + String(" ") + String::PtrToString(nullptr) + String(" res:") + String::IntToString(hit));
         return;
     }
     if (dragType == kDropSceneFile)

@@ -29,8 +29,10 @@ enum : Int32 { CHECK_MATERIALS = 1, CHECK_OBJECTS = 4, CHECK_OTHERS = 8, CHECK_C
 // The hook's state across draws.
 struct HookState
 {
-    Int32 updatePending = 0;
     Int32 drawCount = 0;
+    // The document of actBd when it was taken (compared, never followed): a view of a document
+    // that is no longer the one drawn gives way to the active document's views.
+    const BaseDocument* actBdDocument = nullptr;
     // The clones of the last copy and the document it was made in.
     std::vector<BaseMaterial*> storedCopyMaterials;
     BaseDocument* copySourceDocument = nullptr;
@@ -158,8 +160,11 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
     if (node == nullptr || doc == nullptr || bd == nullptr || bh == nullptr || bt == nullptr || sendThread == nullptr || live == nullptr ||
         rvlPrefs == nullptr || live->finalRenderActive.load())
         return hostDefault();
-    if (actBd == nullptr)
+    if (actBd == nullptr || hook.actBdDocument != doc)
+    {
         actBd = bd;
+        hook.actBdDocument = doc;
+    }
     const Int32 status = live->getStatus();
     LiveViewerLink* viewer = liveViewerLink;
     if (viewer == nullptr)
@@ -171,13 +176,17 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
     BaseDocument* active = GetActiveDocument();
     if (sendThread->needFixOp(active))
     {
-        bindObjectsTo(active);
+        // Right after a render start the checks still look at the rendered copy: they bind to
+        // the user's document. Another document made active is rendered afresh by the message
+        // hub; until then nothing of it goes to the engine.
+        if (active == live->getActDoc())
+            bindObjectsTo(active);
         return true;
     }
-    if (hook.updatePending)
+    // An earlier step the engine could not take yet, or that the send thread was too busy for.
+    if (live->updatePending)
     {
-        if (viewer->processUpdate(CHECK_ALL_BUT_LIGHTS, 1))
-            hook.updatePending = 0;
+        viewer->processUpdate(CHECK_ALL_BUT_LIGHTS, 1);
         return true;
     }
     if ((flags & SCENEHOOKDRAW_DRAW_PASS) && rvlPrefs->syncOnGeometryUpdates && live->cursorInViewport == 0)
@@ -200,8 +209,7 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
                 check |= CHECK_MATERIALS;
         }
         const bool async = (check & (2 | CHECK_OBJECTS | CHECK_OTHERS)) != 0;
-        if (!viewer->processUpdate(check, async ? 1 : 0))
-            hook.updatePending = 1;
+        viewer->processUpdate(check, async ? 1 : 0);
     }
     return hostDefault();
 }
@@ -211,14 +219,16 @@ Bool MySceneHook::MouseInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* b
     if (timerMessage != nullptr)
         timerMessage->needCheck = 1;
     actBd = bd;
+    hook.actBdDocument = doc;
     return SceneHookData::MouseInput(node, doc, bd, win, msg);
 }
 
-Bool MySceneHook::GetCursorInfo(BaseSceneHook*, BaseDocument*, BaseDraw* bd, Float, Float, BaseContainer&)
+Bool MySceneHook::GetCursorInfo(BaseSceneHook*, BaseDocument* doc, BaseDraw* bd, Float, Float, BaseContainer&)
 {
     if (RVLLIVE != nullptr)
         RVLLIVE->cursorInViewport = 1;
     actBd = bd;
+    hook.actBdDocument = doc;
     return false;
 }
 

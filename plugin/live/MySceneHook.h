@@ -28,7 +28,9 @@ public:
 };
 extern LiveViewerLink* liveViewerLink;
 
-// The view that last had mouse input or cursor movement; cleared by each render start.
+// The view that last had mouse input or cursor movement; cleared by each render start. Until
+// the next input the hook takes the first view it draws, and a view of another document than
+// the one drawn gives way the same way (the user made another document active).
 extern BaseDraw* actBd;
 
 class MySceneHook : public SceneHookData

@@ -19,7 +19,6 @@ struct RecordingViewer : LiveViewerLink
     bool pending = false;
     int refreshes = 0;
     bool timeMoved = false;
-    bool runs = true;
     bool refreshPending() override { return pending; }
     void refreshImage() override
     {
@@ -30,7 +29,7 @@ struct RecordingViewer : LiveViewerLink
     bool processUpdate(Int32 flags, Int32 async) override
     {
         updates.emplace_back(flags, async);
-        return runs;
+        return true;
     }
     // The updates since the last look.
     std::vector<std::pair<Int32, Int32>> take() { return std::exchange(updates, {}); }
@@ -158,20 +157,46 @@ TEST_F(SceneHookTest, StatusRefreshOtherDocumentAndPendingUpdates)
     EXPECT_TRUE(viewer.take().empty()) << "a final render runs";
     RVLLIVE->finalRenderActive.store(0);
 
+    // Another active document is rendered afresh by the hub: the checks stay on the live one.
+    RVLLIVE->setDocument(doc, nullptr);
     BaseDocument* other = session->newDocument();
     SetActiveDocument(other);
     EXPECT_TRUE(draw(first));
-    EXPECT_TRUE(viewer.take().empty()) << "the send thread is asked to look at the other document's objects instead";
+    EXPECT_TRUE(viewer.take().empty());
+    EXPECT_EQ(sendThread->getDoc(), doc) << "the other document's objects went to the checks";
     SetActiveDocument(doc);
     EXPECT_TRUE(draw(first));
     viewer.take();
 
-    viewer.runs = false;
+    // A step the engine could not take yet is owed: the next draw asks for it, whole.
+    RVLLIVE->updatePending = 1;
     draw(first);
-    viewer.runs = true;
+    RVLLIVE->updatePending = 0;
     draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{29, 1}, {17, 0}})) << "the owed update comes back whole";
+}
+
+// The user makes another document active: its view takes over from the view of the last input
+// in the document before, whose views the host no longer draws.
+TEST_F(SceneHookTest, TheActiveDocumentsViewTakesOverFromAnotherDocumentsView)
+{
+    first = doc->GetRenderBaseDraw();
+    liveViewerLink = &viewer;
+    BaseContainer input;
+    hook->MouseInput(node, doc, first, nullptr, input);
+    ASSERT_EQ(actBd, first);
+    BaseDocument* other = session->newDocument();
+    SetActiveDocument(other);
+    BaseSceneHook* otherNode = other->FindSceneHook(ID_ZIZUZA_SCENE_HOOK);
+    ASSERT_NE(otherNode, nullptr);
+    BaseDraw* otherView = other->GetRenderBaseDraw();
+    BaseDrawHelp help(otherView, other);
+    BaseThread thread;
+    otherNode->GetNodeData<MySceneHook>()->Draw(otherNode, other, otherView, &help, &thread, SCENEHOOKDRAW_DRAW_PASS);
+    EXPECT_EQ(actBd, otherView);
+    SetActiveDocument(doc);
     draw(first);
-    EXPECT_EQ(viewer.take(), (Updates {{17, 0}, {29, 1}, {17, 0}})) << "the update that did not run comes back whole";
+    EXPECT_EQ(actBd, first) << "and back";
 }
 
 // With geometry synchronised by drawing, the draw of the triggering view is the only road a

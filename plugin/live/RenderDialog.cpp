@@ -36,7 +36,9 @@ constexpr Int32 kMainDialogSubId = 11992;
 constexpr Int32 kDialogPosition = 400;
 // The host's core-message delivery to a user area.
 constexpr Int32 kAreaCoreMessages = 4;
-constexpr Int32 kDragFiles = 202, kDragAtoms = 201, kDragBrowser = 1017705;
+// Files come as image files (202), scene files (204) or other files (205), as the host sees
+// their suffixes; the drop itself goes by the suffix (a package is imported whatever its type).
+constexpr Int32 kDragImageFiles = 202, kDragSceneFiles = 204, kDragOtherFiles = 205, kDragAtoms = 201, kDragBrowser = 1017705;
 constexpr Int32 kDragCursor = 40;
 constexpr Int32 kBaseMaterial = 5702;
 
@@ -46,10 +48,15 @@ void freeBitmap(BaseBitmap*& bitmap)
         BaseBitmap::Free(bitmap);
 }
 
+bool isFileDrag(Int32 type)
+{
+    return type == kDragImageFiles || type == kDragSceneFiles || type == kDragOtherFiles;
+}
+
 // The drags the window takes: files, content-browser items and one host material.
 bool acceptedDrag(Int32 type, void* object)
 {
-    if (type == kDragFiles || type == kDragBrowser)
+    if (isFileDrag(type) || type == kDragBrowser)
         return true;
     if (type != kDragAtoms || object == nullptr)
         return false;
@@ -228,7 +235,7 @@ Int32 RenderDialog::Message(const BaseContainer& msg, BaseContainer& result)
                 renderArea.Screen2Local(&cx, &cy);
                 const Point2 local(cx, cy);
                 const Point2 buffer = renderArea.convMouse2BufferPos(local), view = renderArea.calculateScreenPickPoint(local);
-                if (type == kDragFiles)
+                if (isFileDrag(type))
                     DropFileToLV(type, static_cast<const Filename*>(object), buffer.x, buffer.y, view.x, view.y);
                 else if (type == kDragAtoms)
                 {

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr Int32 kSceneInfoMode = 12067;
-constexpr Int32 kSceneInfoText = 10083;
-
 String pointerText(const void* p)
 {
     return String::PtrToString(p);
@@ -49,7 +46,7 @@ String materialManager(BaseDocument* doc, Int32 mode)
         if (link == nullptr)
             continue;
         BaseLink* hostLink = link->materialLink();
-        out += String(" matLink:") + pointerText(link) + String(" linkID:") + number(link->id) + String(" lock:0") + String(" baseLink:") +
+        out += String(" matLink:") + pointerText(link) + String(" linkID:") + number(link->id) + String(" lock:") + number(link->lockCount()) + String(" baseLink:") +
                pointerText(hostLink);
         auto* material = hostLink != nullptr ? static_cast<BaseMaterial*>(hostLink->GetLink(doc)) : nullptr;
         if (material != nullptr && MatManager::c4dmatIsValid(doc, material))
@@ -147,7 +144,7 @@ void SceneInfoReport::show(Int32 mode)
     if (mode == -1)
         mode = 0;
     Int32 shown = 0;
-    if (setDlg->GetInt32(kSceneInfoMode, shown))
+    if (setDlg->GetInt32(SETDLG_SCENE_INFO_MODE, shown))
         mode = shown;
-    setDlg->SetString(kSceneInfoText, text(mode));
+    setDlg->SetString(SETDLG_SCENE_INFO_TEXT, text(mode));
 }

@@ -30,6 +30,7 @@ TEST_F(PluginEngineTest, TheSceneReportListsMaterialsLinksAndEngineNodes)
     EXPECT_NE(scene.find("  name:Wood matLink:"), std::string::npos) << scene;
     EXPECT_NE(scene.find("Api collection count="), std::string::npos) << scene;
     EXPECT_NE(scene.find("*---------- MATERIAL MANAGER -----------1\n matLink:"), std::string::npos) << scene;
+    EXPECT_NE(scene.find(" lock:1 baseLink:"), std::string::npos) << "the manager's record holds the link: " << scene;
     EXPECT_NE(scene.find(" orjMat:"), std::string::npos) << scene;
     EXPECT_EQ(scene.find("SUBNODE LIST"), std::string::npos) << "only in mode 1";
     EXPECT_NE(RVLLIVE->sceneInfoReport.text(1).GetStdString().find("SUBNODE LIST"), std::string::npos);

@@ -133,7 +133,26 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
         !renderFinished(Zizuza::RenderPassId(0), renderComplete))
         live->setStatus(RENDERSTATUS_RENDERING, 0);
     live->liveStatus.displayRenderStatus(0);
+    if (followActive_ && !live->finalRenderActive.load())
+        followActiveDocument(status);
     return dispatch(id, msg, status);
+}
+
+void TimerMessage::followActiveDocument(Int32 status)
+{
+    zizuzaLive* live = RVLLIVE;
+    BaseDocument* active = GetActiveDocument();
+    // Nothing to follow once the viewer is gone or shows the active document again.
+    if (active == nullptr || active == live->getActDoc() || renderDlg == nullptr)
+    {
+        followActive_ = false;
+        return;
+    }
+    // The next core message (the hub's timer ticks every 500 ms) tries again.
+    if (status == RENDERSTATUS_EXPORTING || live->exportBusy.load() || sendThread == nullptr || !sendThread->isFree())
+        return;
+    followActive_ = false;
+    startRender(followViewportOnly_, status);
 }
 
 bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
@@ -508,6 +527,14 @@ bool TimerMessage::documentEvent()
         mySettings->requestVersionCheck();
         mySettings->checkVersion(mySettings->getSceneStorage());
     }
+    // The viewer follows the document the user made active, materials and all: a live render of
+    // another document starts afresh on this one, and until then no edit of this one reaches
+    // the engine (the scene checks look at the rendered document only).
+    const Int32 status = live->getStatus();
+    followActive_ = renderDlg != nullptr && live->interactive.load() && status >= RENDERSTATUS_EXPORTING && live->getActDoc() != nullptr &&
+                    live->getActDoc() != doc;
+    if (followActive_)
+        followViewportOnly_ = live->overlayActive;
     live->overlayActive = 0;
     if (envLinker != nullptr)
         envLinker->setDocs(doc);

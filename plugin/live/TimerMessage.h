@@ -38,6 +38,9 @@ private:
     bool dispatch(Int32 id, const BaseContainer& msg, Int32 status);
     bool startRender(Int32 viewportOnly, Int32 status);
     bool documentEvent();
+    // The live render of another document than the active one starts afresh on the active one
+    // once the send thread is free (asked for by the document event).
+    void followActiveDocument(Int32 status);
     bool closeViewer();
     bool closeMainDialog();
     bool liveSize(Int32 w, Int32 h, Int32 status);
@@ -48,6 +51,8 @@ private:
 
     BaseDocument* cDoc = nullptr;
     SettingsMessages settings_;
+    bool followActive_ = false;
+    Int32 followViewportOnly_ = 0;
 };
 
 extern TimerMessage* timerMessage;

@@ -274,8 +274,11 @@ public:
     Int32 backgroundLoaded = 0, foregroundLoaded = 0;
     // The live viewer without menu and toolbar, opened as a pop-up beside the small window.
     Int32 fullScreen = 0;
-    // A scan was refused because the engine had not taken the last change.
+    // An update step was refused because the engine had not taken the last change, or a scan
+    // left kinds out because the send thread or the material managers were busy: the kinds it
+    // owes (update flags), which the next step checks whatever it was asked for.
     Int32 updatePending = 0;
+    Int32 pendingUpdateFlags = 0;
     // The last core message was the host's interaction message 200000073.
     Int32 hostInteraction = 0;
     // The scene analysis of the final render's export.

@@ -313,6 +313,27 @@ TEST_F(PluginEngineTest, EngineErrorsAskOnTheMainThreadUntilAnsweredYes)
     EXPECT_EQ(consoleCount("ZIZUZA API ERROR:third trouble"), 1);
 }
 
+// The plug-in's own lines go into the engine's log too and come back through its log callback,
+// from the main thread and the plug-in's threads alike: they stay one console line each, with no
+// "ZIZUZA API ERROR:" copy and no question.
+TEST_F(PluginEngineTest, ThePluginsOwnLogLinesAskNoQuestion)
+{
+    ASSERT_TRUE(PluginStart());
+    ASSERT_NE(RVLLIVE->getStatus(), RENDERSTATUS_NOT_INITIALISED) << "the lines would not reach the engine's log";
+    std::thread sender([] { info(String("Export materials time= 4 ms")); });
+    sender.join();
+    info(String("Collect objects time= 0 ms"));
+    Zizuza::ApiLogManager::log("an engine line");
+    session->runPending();
+    for (const char* line : {"Export materials time= 4 ms", "Collect objects time= 0 ms"})
+    {
+        EXPECT_EQ(consoleCount(line), 1) << line;
+        EXPECT_EQ(consoleCount(std::string("ZIZUZA API ERROR:") + line), 0) << line;
+    }
+    ASSERT_EQ(session->questions().size(), 1u);
+    EXPECT_EQ(session->questions()[0].second, "ZIZUZA API ERROR:an engine line\nDisable error message?");
+}
+
 // A storm of engine lines: every queued line is asked, and the queue does not stay full.
 TEST_F(PluginEngineTest, AStormOfEngineErrorsIsAskedAndTheQueueEmpties)
 {

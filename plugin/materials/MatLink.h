@@ -52,6 +52,9 @@ public:
     // The material the host link resolves to, in any document; null without a link.
     BaseMaterial* getC4Dmat() const;
     BaseLink* materialLink() const { return hostLink_ ? hostLink_->link : nullptr; }
+    // The records that hold the link's host link and keep it (copies share it; the last one to
+    // go frees it): the link's lock count in the scene report. 0 without a link.
+    Int32 lockCount() const { return hostLink_ ? Int32(hostLink_.use_count()) : 0; }
     void resetLink();
 
     // By identity: an entry whose node was deleted never stands for a new node at its address.

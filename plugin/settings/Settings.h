@@ -105,10 +105,16 @@ public:
     void setParameter(const String& group, Int32 keyId, double value, Int32 apply);
     void setParameter(const String& group, const String& name, const Vector64& value, Int32 apply);
     void assignParametersToGUI(SettingsDialog* dialog) const;
+    // The one gadget shows the value the model keeps (after a typed value the model refused or
+    // clamped); nothing for a gadget of no setting.
+    void assignParameterToGUI(SettingsDialog* dialog, Int32 gadget) const;
     // A preset before it reaches the scene: values beyond the settings dialog's ranges are
     // clamped to them and values that are no number are taken out, so the scene keeps its own.
     // Returns how many values were mended.
     static Int32 keepWithinDialogRanges(BaseContainer& preset);
+    // A value typed into the gadget, within the gadget's range (a slider's limits, a combo's
+    // entries); a gadget without one, and a value that is no number, unchanged.
+    static double withinDialogRange(Int32 gadget, double value);
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

@@ -117,16 +117,23 @@ bool SettingsDialog::renderSettingCommand(Int32 id, const BaseContainer& msg, bo
     switch (p->read)
     {
     case Read::Int:
-        value = msg.GetInt32(BFM_ACTION_VALUE);
+    {
+        // A typed number comes as a float: one that is no number must not become 0 or a limit
+        // of the integers on the way.
+        const GeData& typed = msg.GetData(BFM_ACTION_VALUE);
+        value = typed.GetType() == GeData::DA_REAL_ID ? typed.GetFloat() : double(typed.GetInt32());
+        value = Settings::withinDialogRange(id, value);
         break;
+    }
     case Read::Float:
-        value = msg.GetFloat(BFM_ACTION_VALUE);
+        value = Settings::withinDialogRange(id, msg.GetFloat(BFM_ACTION_VALUE));
         break;
     case Read::Bool:
         value = msg.GetBool(BFM_ACTION_VALUE) ? 1.0 : 0.0;
         break;
     case Read::Colour:
         mySettings->setParameter(group, String(p->key), msg.GetVector(BFM_ACTION_VALUE), apply);
+        mySettings->assignParameterToGUI(this, id);
         return true;
     case Read::Response:
     {
@@ -153,6 +160,9 @@ bool SettingsDialog::renderSettingCommand(Int32 id, const BaseContainer& msg, bo
         mySettings->setParameter(group, String(p->key), value, apply);
     else
         mySettings->setParameterL(group, keyOf(p->key), value, apply);
+    // What was typed may be no number, or one the model keeps otherwise: the gadget shows what
+    // the model holds.
+    mySettings->assignParameterToGUI(this, id);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core/CoreMessages.h"
 #include "core/ResponseTable.h"
@@ -69,6 +70,39 @@ TEST_F(SettingsDialogTest, EditsReachTheModel)
     EXPECT_EQ(shdTextSize.load(), 1024);
     ASSERT_TRUE(session->setGadget(*d, SETDLG_LOG_OUTPUT, GeData(Int32(16))));
     EXPECT_EQ(LOGOUT.load(), 16);
+}
+
+// What the user types into a slider that is no number leaves the model as it was, and a number
+// beyond the slider's limits comes in at the nearer limit: the slider then shows what the model
+// keeps, not what was typed.
+TEST_F(SettingsDialogTest, ASliderShowsWhatTheModelKeepsOfATypedValue)
+{
+    SettingsDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        Int32 slider;
+        Int32 setting;
+        double before;
+        double typed;
+        double kept;
+    };
+    // Filter size of the info channels (0 to 8), samples of direct lighting (1 to 256000).
+    const Case cases[] = {
+        {12243, 3030, 1.5, nan, 1.5}, {12243, 3030, 1.5, inf, 1.5}, {12243, 3030, 1.5, -1e30, 0.0}, {12243, 3030, 1.5, 1e30, 8.0},
+        {12185, 3003, 64, nan, 64},   {12185, 3003, 64, -inf, 64},  {12185, 3003, 64, -1e30, 1},    {12185, 3003, 64, 1e30, 256000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.slider) + " typed " + std::to_string(c.typed));
+        ASSERT_TRUE(typeIntoSlider(c.slider, c.before));
+        ASSERT_TRUE(typeIntoSlider(c.slider, c.typed));
+        EXPECT_EQ(mySettings->value(c.setting), c.kept);
+        Float shown = 0.0;
+        ASSERT_TRUE(d->GetFloat(c.slider, shown));
+        EXPECT_EQ(shown, c.kept);
+    }
 }
 
 // The kernel page chooses the kernel; the hub hears it with the kernel and -1; device check

@@ -171,6 +171,8 @@ page 12034 "Other"
 12099 button "..."
 10265 combo "Log Output" 6
 12065 button "Show Render Log"
+12067 combo "Scene info" 4
+12066 button "Show Scene Info"
 page 12035 "Env."
 12075 slider "Luminance mult." 0.01 100 0.01 100 0.01
 12076 colour "Env. color"

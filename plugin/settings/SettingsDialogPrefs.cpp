@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "api/zizuza.h"
+#include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "live/zizuzaLive.h"
 #include "settings/Settings.h"
@@ -98,6 +99,8 @@ struct Choice
 const Choice kColorGuiTypes[] = {{1, "Zizuza native"}, {2, "Cinema4D native"}};
 const Choice kSliderTypes[] = {{9, "Zizuza default"}, {2, "Zizuza C4D like"}, {4, "Cinema4D"}};
 const Choice kLogOutputs[] = {{0, "None"}, {1, "Environment"}, {2, "Material"}, {4, "Geometry update"}, {16, "Motion"}, {65535, "All"}};
+// The modes of the scene information report.
+const Choice kSceneInfoModes[] = {{0, "Materials"}, {1, "Material nodes"}, {2, "Engine nodes"}, {3, "Object links"}};
 
 // What a stored preference tells others besides.
 enum class After : uint8_t { Nothing, RedrawViewer, OutOfCore, NodeEditor };
@@ -130,6 +133,20 @@ void storePreference(MyPrefs* prefs, Int32 pref, const GeData& value)
     }
     prefs->fromContainer(record);
     writeMyPrefs(prefs);
+}
+
+// The row's gadget shows what the record keeps (a typed value the record refused or mended).
+void showPreference(SettingsDialog& d, MyPrefs* prefs, const settingsrows::LayoutRow& row)
+{
+    if (prefs == nullptr)
+        return;
+    const BaseContainer record = prefs->toContainer();
+    if (record.GetDataPointer(row.pref) == nullptr)
+        return;
+    if (row.kind == settingsrows::RowKind::Slider)
+        sendReal(&d, row.id, record.GetFloat(row.pref), 0, 0, 0);
+    else if (row.kind == settingsrows::RowKind::Check)
+        d.SetBool(row.id, record.GetBool(row.pref));
 }
 
 void choiceRow(SettingsDialog& d, Int32 columns, Int32 id, const char* label, const Choice* choices, size_t count)
@@ -175,6 +192,10 @@ void SettingsDialog::addPreferencePages(const BaseContainer& prefs)
     choiceRow(*this, 2, SETDLG_LOG_OUTPUT, "Log Output", kLogOutputs, std::size(kLogOutputs));
     GroupEnd();
     AddButton(SETDLG_SHOW_RENDER_LOG, 8, 0, 0, String("Show Render Log"));
+    choiceRow(*this, 3, SETDLG_SCENE_INFO_MODE, "Scene info", kSceneInfoModes, std::size(kSceneInfoModes));
+    AddButton(SETDLG_SHOW_SCENE_INFO, 8, 0, 0, String("Show Scene Info"));
+    GroupEnd();
+    AddMultiLineEditText(SETDLG_SCENE_INFO_TEXT, BFH_SCALEFIT | BFV_SCALEFIT, 0, 160, 0);
     GroupEnd();
 
     SettingsLayoutBuilder::page(*this, {SETDLG_ENV, "Env.", 56, 180, rowsOf(kEnvRows)}, prefs);
@@ -233,6 +254,7 @@ bool SettingsDialog::preferenceCommand(Int32 id, const BaseContainer& msg)
     if (const settingsrows::LayoutRow* row = preferenceRow(id))
     {
         storePreference(prefs, row->pref, msg.GetData(BFM_ACTION_VALUE));
+        showPreference(*this, prefs, *row);
         switch (afterStoring(id))
         {
         case After::RedrawViewer:
@@ -283,6 +305,10 @@ bool SettingsDialog::preferenceCommand(Int32 id, const BaseContainer& msg)
     case SETDLG_SHOW_RENDER_LOG:
         if (Zizuza::apiMode_Shared_isStarted())
             Zizuza::ApiLogManager::openZizuzaLogWindow();
+        return true;
+    case SETDLG_SHOW_SCENE_INFO:
+        // The hub writes the report, in the mode the combo shows, into the text below it.
+        SpecialEventAdd(MSG_ZIZUZA_SCENE_INFO, UInt(Int64(-1)), 0);
         return true;
     case SETDLG_APPLICATION_BROWSE:
     {

@@ -91,9 +91,13 @@ void debugLine(const String& text)
         info(text);
 }
 
-// The pin's value in the pin's own kind; true when it was written.
+// The pin's value in the pin's own kind; true when it was written. A setting whose pin the
+// node lacks (the info-channel kernel has no opacity pin, say) is skipped: asking for the pin
+// would only fill the engine's log with errors.
 bool setPinIfDifferent(ApiNode* node, PinId pin, double value)
 {
+    if (!node->hasPin(pin))
+        return false;
     switch (node->pinType(pin))
     {
     case PT_BOOL:

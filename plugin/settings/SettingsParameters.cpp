@@ -429,52 +429,79 @@ void Settings::setParameter(const String& group, const String& name, const Vecto
         setKernelParameters();
 }
 
+namespace {
+
+// One gadget of the dialog showing the model's value v (the white balance and kernel type for
+// their gadgets).
+void showGadget(SettingsDialog* dialog, const GadgetSetting& g, double v, const Vector64& whiteBalance, Int32 kernelType)
+{
+    switch (g.kind)
+    {
+    case Gadget::Integer:
+    case Gadget::LogOutput:
+        dialog->SetInt32(g.gadget, Int32(v));
+        break;
+    case Gadget::CheckBox:
+        dialog->SetBool(g.gadget, v != 0.0);
+        break;
+    case Gadget::Slider:
+        sendReal(dialog, g.gadget, v, 0.0, 0.0, 0.0);
+        break;
+    case Gadget::TextureSize:
+        for (Int i = 0; i < dialog->renderSizes.GetCount() && dialog->renderSizes[i] != 0; ++i)
+            if (dialog->renderSizes[i] == Int32(v))
+            {
+                dialog->SetInt32(g.gadget, Int32(i));
+                break;
+            }
+        break;
+    case Gadget::Response:
+    {
+        const Int32 index = getResponseGuiIndex(Int32(v));
+        if (index >= 0)
+            dialog->SetInt32(g.gadget, index);
+        break;
+    }
+    case Gadget::Colour:
+        dialog->SetColorField(g.gadget, whiteBalance, 1.0, 1.0, 0);
+        break;
+    case Gadget::KernelPage:
+        if (kernelType >= KERNEL_INFO_CHANNELS && kernelType <= KERNEL_PMC)
+            dialog->SetInt32(g.gadget, kKernelPages[kernelType]);
+        break;
+    }
+}
+
+} // namespace
+
 void Settings::assignParametersToGUI(SettingsDialog* dialog) const
 {
     if (dialog == nullptr)
         return;
     Lock lock(mutex_);
     for (const GadgetSetting& g : kGadgets)
-    {
-        const double v = value(g.setting);
-        switch (g.kind)
-        {
-        case Gadget::Integer:
-        case Gadget::LogOutput:
-            dialog->SetInt32(g.gadget, Int32(v));
-            break;
-        case Gadget::CheckBox:
-            dialog->SetBool(g.gadget, v != 0.0);
-            break;
-        case Gadget::Slider:
-            sendReal(dialog, g.gadget, v, 0.0, 0.0, 0.0);
-            break;
-        case Gadget::TextureSize:
-            for (Int i = 0; i < dialog->renderSizes.GetCount() && dialog->renderSizes[i] != 0; ++i)
-                if (dialog->renderSizes[i] == Int32(v))
-                {
-                    dialog->SetInt32(g.gadget, Int32(i));
-                    break;
-                }
-            break;
-        case Gadget::Response:
-        {
-            const Int32 index = getResponseGuiIndex(Int32(v));
-            if (index >= 0)
-                dialog->SetInt32(g.gadget, index);
-            break;
-        }
-        case Gadget::Colour:
-            dialog->SetColorField(g.gadget, whiteBalance_, 1.0, 1.0, 0);
-            break;
-        case Gadget::KernelPage:
-            if (kernelType_ >= KERNEL_INFO_CHANNELS && kernelType_ <= KERNEL_PMC)
-                dialog->SetInt32(g.gadget, kKernelPages[kernelType_]);
-            break;
-        }
-    }
+        showGadget(dialog, g, value(g.setting), whiteBalance_, kernelType_);
     dialog->updatePassControls();
     dialog->callHelp();
+}
+
+double Settings::withinDialogRange(Int32 gadget, double v)
+{
+    double lo = 0.0, hi = 0.0;
+    for (const GadgetSetting& g : kGadgets)
+        if (g.gadget == gadget && std::isfinite(v) && dialogRange(g, lo, hi))
+            return std::clamp(v, lo, hi);
+    return v;
+}
+
+void Settings::assignParameterToGUI(SettingsDialog* dialog, Int32 gadget) const
+{
+    if (dialog == nullptr)
+        return;
+    Lock lock(mutex_);
+    for (const GadgetSetting& g : kGadgets)
+        if (g.gadget == gadget)
+            showGadget(dialog, g, value(g.setting), whiteBalance_, kernelType_);
 }
 
 Int32 Settings::keepWithinDialogRanges(BaseContainer& preset)

@@ -7,6 +7,12 @@
   picture_check.py live-edits FOLDER        the images of the live-edits scenario change as its edits do
   picture_check.py region FILE X0 Y0 X1 Y1  after the box turned blue the box room renders again inside the region only
                                             (its far corner included)
+  picture_check.py same FILE CONTROL        the two images show the same scene (8 x 8 blocks alike within the noise)
+  picture_check.py insert-top FOLDER NAME CONTROL
+                                            the images of the insert scenario NAME: the red box in place after the insert,
+                                            moved by -40 after the move, and the moved image like the CONTROL image
+  picture_check.py two-docs FOLDER          the images of the two-docs scenario show each document's box in its colour and place
+  picture_check.py not-red FILE             no place of the image is red (the red box took another material)
 
 Exit status 0 when every check holds; otherwise the failed checks go to standard output.
 """
@@ -74,6 +80,11 @@ def read_png(path):
 def is_red(p):
     r, g, b = p
     return r >= 4 and r > 2 * g and r > 2 * b
+
+
+def is_green(p):
+    r, g, b = p
+    return g >= 4 and g > 1.8 * r and g > 1.8 * b
 
 
 def is_blue(p):
@@ -268,6 +279,70 @@ def region(checks, path, x0, y0, x1, y1):
     checks.expect(outside_blue <= 0.01 * max(outside, 1), '%s: %d places outside the region are blue' % (path, outside_blue))
 
 
+# Blocks of 8 x 8 pixels whose mean differs by more than this in a channel differ; a render of 8
+# samples of one scene twice differs by less than 10 in every block, a box moved by 40 units in a
+# sixth of them by more than 24.
+SAME_LIMIT = 20
+SAME_SHARE = 0.01
+
+
+def same(checks, path, control):
+    width, height, rows = read_png(path)
+    cw, ch, crows = read_png(control)
+    check_varied(checks, path, rows)
+    if not checks.expect((width, height) == (cw, ch), '%s is %dx%d, the control %s %dx%d' % (path, width, height, control, cw, ch)):
+        return
+    size = 8
+    differ = total = 0
+    for by in range(0, height - size + 1, size):
+        for bx in range(0, width - size + 1, size):
+            a = [rows[y][x] for y in range(by, by + size) for x in range(bx, bx + size)]
+            b = [crows[y][x] for y in range(by, by + size) for x in range(bx, bx + size)]
+            total += 1
+            differ += max(abs(sum(p[c] for p in a) - sum(q[c] for q in b)) / len(a) for c in range(3)) > SAME_LIMIT
+    checks.expect(differ <= SAME_SHARE * total, '%s: %d of %d blocks differ from the control %s' % (path, differ, total, control))
+
+
+def insert_top(checks, folder, name, control):
+    inserted, moved = ('%s/%s-%s.png' % (folder, name, step) for step in ('1-inserted', '2-moved'))
+    for path, offset in ((inserted, 0.0), (moved, -40.0)):
+        width, height, rows = read_png(path)
+        check_varied(checks, path, rows)
+        check_box_at(checks, path, width, height, rows, is_red, box_corners(offset), 'the red box')
+    same(checks, moved, control)
+
+
+# The steps of the two-docs scenario: the box's place and colour in each image.
+TWO_DOCS = [
+    ('1-a', 0.0, is_red),
+    ('2-b', 0.0, is_green),
+    ('3-b-moved', -40.0, is_green),
+    ('4-a', 0.0, is_red),
+    ('5-a-moved', 40.0, is_red),
+    ('6-b', -40.0, is_green),
+]
+
+
+def two_docs(checks, folder):
+    for name, offset, test in TWO_DOCS:
+        path = '%s/two-docs-%s.png' % (folder, name)
+        width, height, rows = read_png(path)
+        check_varied(checks, path, rows)
+        check_box_at(checks, path, width, height, rows, test, box_corners(offset), 'the box')
+        other = is_green if test is is_red else is_red
+        _, means = blocks(width, height, rows)
+        shown = sum(1 for colour in means.values() if other(colour))
+        checks.expect(shown == 0, '%s: the other document\'s box colour shows in %d places' % (path, shown))
+
+
+def not_red(checks, path):
+    width, height, rows = read_png(path)
+    check_varied(checks, path, rows)
+    _, means = blocks(width, height, rows)
+    shown = sum(1 for colour in means.values() if is_red(colour))
+    checks.expect(shown == 0, '%s: red shows in %d places' % (path, shown))
+
+
 def main(argv):
     checks = Checks()
     try:
@@ -289,6 +364,14 @@ def run(checks, argv):
         live_edits(checks, argv[2])
     elif len(argv) == 7 and argv[1] == 'region':
         region(checks, argv[2], *(int(v) for v in argv[3:]))
+    elif len(argv) == 4 and argv[1] == 'same':
+        same(checks, argv[2], argv[3])
+    elif len(argv) == 5 and argv[1] == 'insert-top':
+        insert_top(checks, argv[2], argv[3], argv[4])
+    elif len(argv) == 3 and argv[1] == 'two-docs':
+        two_docs(checks, argv[2])
+    elif len(argv) == 3 and argv[1] == 'not-red':
+        not_red(checks, argv[2])
     else:
         print(__doc__)
         return 2

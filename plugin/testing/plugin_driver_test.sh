@@ -17,6 +17,18 @@
 # (the time after its change event is printed) and each image shows the box moved, turned,
 # blue, gone and back as the edits make it. R17's live viewer renders a region (its region
 # button) and, after the box turned blue, only the part of the box inside the region is blue.
+# No run of a render, the live viewer or a final render asks the user a question (the plug-in
+# asks for engine errors only). R17 also plays a
+# user's whole session in the live viewer: a new object at the top of the object list during
+# the start's export and as the first change after it leaves the picture as a start of the same
+# document shows it; a second document made active is shown with its own material, and
+# each document's edits reach the engine, both ways; 48 kernel switches write no engine error; a
+# material package dropped on the image goes to the box under the pointer; the settings dialog
+# shows the scene information with the links' lock counts; typed values that are no number or
+# beyond the limits leave the sliders showing finite values; a cloner's count set in the
+# attribute manager reaches the engine without anybody evaluating the document; and 30 moves of
+# the box in a scene of 3000 objects more all reach the engine, the last image showing the box
+# back in its place.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -45,6 +57,12 @@ run() {
         fail "R$1 ($2) did not start cleanly"
     fi
     [ "$(echo "$out" | grep -cxF "Closed Zizuza Live...")" -eq 1 ] || fail "R$1 ($2) closed more than once"
+    # Every command once without a display, and the node editor opened before any render (no
+    # render device is on for its previews), make the engine report errors, which are asked.
+    case $2 in
+    commands | node-editor) ;;
+    *) echo "$out" | grep -qxF "host: 0 questions asked" || fail "R$1 ($2) asked the user questions" ;;
+    esac
     [ -s "$root/r$1-$2/startup/out.drux" ] || fail "R$1 ($2) wrote no package"
 }
 
@@ -90,6 +108,37 @@ run 17 live-region
 corners=$(echo "$out" | sed -n 's/^live-region: region \([0-9]* [0-9]* [0-9]* [0-9]*\)$/\1/p')
 [ -n "$corners" ] || fail "R17's live viewer rendered no region"
 pictures region "$root/r17-live-region/live-region.png" $corners || fail "R17's region rendered outside itself or not at all"
+run 17 live-insert-control
+for insert in live-insert-export live-insert-first; do
+    run 17 $insert
+    pictures insert-top "$root/r17-$insert" $insert "$root/r17-live-insert-control/live-insert-control.png" ||
+        fail "R17 ($insert): a new object at the top changed the picture"
+done
+run 17 two-docs
+pictures two-docs "$root/r17-two-docs" || fail "R17's live viewer did not follow the active document"
+run 17 kernel-switches
+echo "$out" | grep -qxF "kernel-switches: 48 switches" || fail "R17 did not switch the kernels"
+if echo "$out" | grep -q -e "ZIZUZA API ERROR" -e "invalid ID" -e "null node pin"; then fail "R17's kernel switches wrote engine errors"; fi
+run 17 drop-package
+echo "$out" | grep -qxF "drop-package: the box's material is moss" || fail "R17's dropped package did not reach the box"
+pictures not-red "$root/r17-drop-package/drop-package.png" || fail "R17's box kept its red after the drop"
+run 17 scene-info
+echo "$out" | grep -qxF "scene-info: *---------- MATERIAL MANAGER -----------2" || fail "R17's settings dialog shows no scene information"
+[ "$(echo "$out" | grep -c "^scene-info:  matLink:.* lock:1 baseLink:")" -eq 2 ] || fail "R17's scene information lacks the links' lock counts"
+run 17 settings-hostile
+hostile=$(echo "$out" | sed -n 's/^settings-hostile: [0-9]* was \([^ ]*\) typed \([^ ]*\) shows \([^ ]*\)$/\1 \2 \3/p')
+[ "$(echo "$hostile" | wc -l)" -eq 12 ] || fail "R17's settings dialog did not take the typed values"
+echo "$hostile" | awk '{ v = $3 + 0; if ($3 ~ /[nN][aA][nN]|[iI][nN][fF]/ || v > 1e6 || v < -1e6 || (($2 == "nan" || $2 == "inf") && $3 != $1)) exit 1 }' ||
+    fail "a slider shows what was typed, not what the settings keep"
+scene=cloner
+run 17 cloner-count
+clones=$(echo "$out" | sed -n 's/^cloner-count: \([0-9]*\) scatter nodes$/\1/p' | tr '\n' ' ')
+set -- $clones
+[ $# -eq 2 ] && [ $(($1 - $2)) -eq 3 ] || fail "R17's cloner count change did not reach the engine (scatter nodes: $clones)"
+scene=box-room
+run 17 live-many-moves
+echo "$out" | grep -qxF "live-many-moves: 30 of 30 moves reached the engine" || fail "R17 lost a move in a big scene"
+pictures box-room "$root/r17-live-many-moves/live-many-moves.png" || fail "R17's box is not back in its place after the moves"
 run 17 final-render
 echo "$out" | grep -qxF "final-render: 3 frames, result 0" || fail "R17 rendered no final frames"
 pngcheck -q "$root"/r17-final-render/render/*.png || fail "a final frame is no valid PNG"

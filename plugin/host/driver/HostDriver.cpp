@@ -1,6 +1,8 @@
 // Loads a plug-in build into the host stand-in and acts as a user: message 1, PluginStart, the
 // menu (1001188), the command line (1002), a document made active ('drcl'), a scenario, the end
-// of activity (1001) and PluginEnd. The host's console goes to standard output.
+// of activity (1001) and PluginEnd. The host's console goes to standard output, and at the end
+// how many questions the run asked ("host: N questions asked"), then every dialog that asked or
+// told something, with its text.
 //
 //   hostdriver --plugin PATH [--release N] [--scene NAME | --load FILE] [--scenario NAME]
 //              [--root DIR] [-- host arguments]
@@ -9,6 +11,7 @@
 // made, 3 the run broke a host rule, 4 the scenario failed.
 #include <tclap/CmdLine.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "testing/HostScenarios.h"
@@ -94,6 +97,13 @@ int main(int argc, char** argv)
     session.runPending();
     session.endActivity();
     session.unload();
+    // What the run asked the user: how many questions (the plug-in asks them for engine errors,
+    // so a clean session asks none), then every dialog that asked or told something.
+    const auto asked = session.questions();
+    std::cout << "host: " << std::count_if(asked.begin(), asked.end(), [](const auto& q) { return q.first == "QuestionDialog"; })
+              << " questions asked" << std::endl;
+    for (const auto& q : asked)
+        std::cout << "host: " << q.first << " asked " << q.second << std::endl;
     if (!session.violations().empty())
         return 3;
     return scenarioOk ? 0 : 4;

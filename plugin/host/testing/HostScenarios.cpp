@@ -1,6 +1,8 @@
 #include "testing/HostScenarios.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "api/zizuza.h"
@@ -114,19 +116,33 @@ bool renderStart(HostSession& s, const std::string& scenario, float wantedSample
 // plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0), and the engine's image
 // of the scene with 8 samples comes into image. Null, with a console line, when no viewer
 // opened or no image came within ten minutes.
-GeDialog* startLiveViewer(HostSession& s, const std::string& scenario, BaseBitmap& image, Int64& samples)
+// The open dialog of the plug-in's layout sub-id; null when none is open.
+GeDialog* openDialogOf(Int32 subId)
+{
+    GeDialog* found = nullptr;
+    for (GeDialog* d : GeDialog::HostOpenDialogs())
+        if (d->HostOpenArgs().pluginId == 1029499 && d->HostOpenArgs().subId == subId)
+            found = d;
+    return found;
+}
+
+// The plug-in's live viewer as its command 1029499 opens it; null, with a console line, when
+// none opened.
+GeDialog* openLiveViewer(HostSession& s, const std::string& scenario)
 {
     s.callCommand(1029499);
     s.runPending();
-    GeDialog* viewer = nullptr;
-    for (GeDialog* d : GeDialog::HostOpenDialogs())
-        if (d->HostOpenArgs().pluginId == 1029499 && d->HostOpenArgs().subId == 11999)
-            viewer = d;
+    GeDialog* viewer = openDialogOf(11999);
     if (viewer == nullptr)
-    {
         GePrint(String((scenario + ": the command opened no live viewer").c_str()));
+    return viewer;
+}
+
+GeDialog* startLiveViewer(HostSession& s, const std::string& scenario, BaseBitmap& image, Int64& samples)
+{
+    GeDialog* viewer = openLiveViewer(s, scenario);
+    if (viewer == nullptr)
         return nullptr;
-    }
     SpecialEventAdd(18016, 0, 0);
     if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kFirstImageBound))
     {
@@ -308,6 +324,482 @@ bool liveRegion(HostSession& s)
     return true;
 }
 
+// The box room with count one-triangle objects more, below its floor where the camera does not
+// see them; then the live viewer started as live-viewer does, and moves of the box, each through
+// the object manager's undo step and change event, each waited for until it reached the engine
+// (at most two minutes). "live-many-moves: N of M moves reached the engine" at the end, and the
+// engine's image of the last state (8 samples) in live-many-moves.png.
+bool liveManyMoves(HostSession& s, Int32 objects, Int32 moves)
+{
+    BaseDocument* doc = s.activeDocument();
+    if (doc == nullptr)
+        return false;
+    SceneBuilder builder(doc);
+    for (Int32 i = 0; i < objects; ++i)
+    {
+        const Float x = Float(i % 100) * 5.0, z = Float(i / 100) * 5.0;
+        builder.polygon("Triangle " + std::to_string(i), {Vector64(x, -50, z), Vector64(x + 1, -50, z), Vector64(x, -50, z + 1)}, {CPolygon(0, 1, 2)});
+    }
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (startLiveViewer(s, "live-many-moves", *image, samples) == nullptr)
+        return false;
+    DrawViews(DRAWFLAGS_0);
+    Int32 arrived = 0;
+    for (Int32 i = 0; i < moves; ++i)
+    {
+        const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+        const Int32 started = GeGetTimer();
+        const Float step = i % 2 == 0 ? -40.0 : 40.0;
+        editBox(s, doc, UNDOTYPE_CHANGE, [step](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(step, 0.0, 0.0)); });
+        if (s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound))
+        {
+            ++arrived;
+            GePrint(String(("live-many-moves: move " + std::to_string(i + 1) + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms").c_str()));
+        }
+        else
+            GePrint(String(("live-many-moves: move " + std::to_string(i + 1) + " never reached the engine").c_str()));
+    }
+    GePrint(String(("live-many-moves: " + std::to_string(arrived) + " of " + std::to_string(moves) + " moves reached the engine").c_str()));
+    if (arrived != moves || !s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
+        return false;
+    // An even count of moves brings the box back to its place.
+    return image->Save(s.root() + Filename("live-many-moves.png"), FILTER_PNG, nullptr, SAVEBIT_0) == IMAGERESULT_OK;
+}
+
+void say(const std::string& scenario, const std::string& text)
+{
+    GePrint(String((scenario + ": " + text).c_str()));
+}
+
+bool saveImage(HostSession& s, const std::string& scenario, BaseBitmap& image, const std::string& file)
+{
+    if (image.Save(s.root() + Filename(String(file.c_str())), FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
+        return false;
+    say(scenario, "image " + numbersText({image.GetBw(), image.GetBh()}) + " in " + file);
+    return true;
+}
+
+// Waits until the engine's change level passed before, then for its image of that state with 8
+// samples; false, with a console line naming what, when either did not come within two minutes.
+bool waitForChange(HostSession& s, const std::string& scenario, const std::string& what, uint64_t before, BaseBitmap& image)
+{
+    const Int32 started = GeGetTimer();
+    if (!s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound))
+    {
+        say(scenario, "the " + what + " never reached the engine");
+        return false;
+    }
+    say(scenario, what + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms");
+    Int64 samples = 0;
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kEditBound))
+    {
+        say(scenario, "no image after the " + what);
+        return false;
+    }
+    return true;
+}
+
+// The live viewer started as startLiveViewer does, then the draw a host makes while a render
+// starts (it binds the plug-in's checks to the user's document) and the engine's image (8
+// samples) of the scene as that draw left it; null, with a console line, when either failed.
+GeDialog* startAndDraw(HostSession& s, const std::string& scenario, BaseBitmap& image)
+{
+    Int64 samples = 0;
+    GeDialog* viewer = startLiveViewer(s, scenario, image, samples);
+    if (viewer == nullptr)
+        return nullptr;
+    DrawViews(DRAWFLAGS_0);
+    s.runPending();
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kEditBound))
+    {
+        say(scenario, "no image after the first draw");
+        return nullptr;
+    }
+    return viewer;
+}
+
+uint64_t changeLevel()
+{
+    return Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+}
+
+// A new box put at the top of the object list, as the host puts a new object: one undo step,
+// then the change event. It stands left of the room's red box, in the camera's view, with the
+// engine's default material.
+void insertAtTop(BaseDocument* doc)
+{
+    SceneBuilder builder(doc);
+    builder.box("New Box", Vector64(60, 60, 60)).at(Vector64(-200, 30, 100));
+    BaseObject* box = builder.last();
+    if (box == nullptr)
+        return;
+    box->Remove();
+    doc->StartUndo();
+    doc->InsertObject(box, nullptr, nullptr);
+    doc->AddUndo(UNDOTYPE_NEW, box);
+    doc->EndUndo();
+    EventAdd();
+}
+
+void moveBox(HostSession& s, BaseDocument* doc, Float dx)
+{
+    editBox(s, doc, UNDOTYPE_CHANGE, [dx](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(dx, 0.0, 0.0)); });
+}
+
+// A new object at the top of the list, put there while the render start's export runs (after
+// the start copied the document) or as the first change after the export, before the host drew
+// its views. The engine's images: after the insert (NAME-1-inserted.png) and after a move of the
+// red box by -40 (NAME-2-moved.png), which must show what live-insert-control shows.
+bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExport)
+{
+    BaseDocument* doc = s.activeDocument();
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (duringExport)
+    {
+        if (openLiveViewer(s, scenario) == nullptr)
+            return false;
+        SpecialEventAdd(18016, 0, 0);
+        s.runPending();
+        insertAtTop(doc);
+        if (!s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kFirstImageBound))
+        {
+            say(scenario, "no image of the scene");
+            return false;
+        }
+        // The host draws its views while the render starts: the draw that binds the checks to
+        // the user's document finds the new box.
+        const uint64_t before = changeLevel();
+        DrawViews(DRAWFLAGS_0);
+        if (!waitForChange(s, scenario, "insert", before, *image))
+            return false;
+    }
+    else
+    {
+        if (startLiveViewer(s, scenario, *image, samples) == nullptr)
+            return false;
+        const uint64_t before = changeLevel();
+        insertAtTop(doc);
+        if (!waitForChange(s, scenario, "insert", before, *image))
+            return false;
+    }
+    if (!saveImage(s, scenario, *image, scenario + "-1-inserted.png"))
+        return false;
+    const uint64_t before = changeLevel();
+    moveBox(s, doc, -40.0);
+    return waitForChange(s, scenario, "move", before, *image) && saveImage(s, scenario, *image, scenario + "-2-moved.png");
+}
+
+// The control of the insert scenarios: the same document (the new box at the top, the red box
+// moved by -40) made before the render starts and rendered by the live viewer's first export;
+// its image (8 samples) goes to live-insert-control.png.
+bool liveInsertControl(HostSession& s)
+{
+    BaseDocument* doc = s.activeDocument();
+    insertAtTop(doc);
+    if (BaseObject* box = boxOf(doc))
+        box->SetRelPos(box->GetRelPos() + Vector64(-40.0, 0.0, 0.0));
+    s.runPending();
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    return startLiveViewer(s, "live-insert-control", *image, samples) != nullptr &&
+           saveImage(s, "live-insert-control", *image, "live-insert-control.png");
+}
+
+// The user makes the document active as a host's window menu does: the document event, then a
+// change event.
+void activate(HostSession& s, BaseDocument* doc)
+{
+    SetActiveDocument(doc);
+    s.postCore(EVMSG_DOCUMENTRECALCULATED);
+    EventAdd();
+}
+
+// Two documents: the box room (its box red) with the live viewer rendering it, then a second
+// box room whose box is green, opened and made active; each document's box is moved in turn and
+// the documents are switched both ways. The engine's image after each step goes to
+// two-docs-N-NAME.png: 1-a (the red box), 2-b (green), 3-b-moved (green, moved by -40), 4-a (red,
+// in its place), 5-a-moved (red, moved by +40), 6-b (green, where it was moved).
+bool liveTwoDocuments(HostSession& s)
+{
+    const std::string scenario = "two-docs";
+    BaseDocument* first = s.activeDocument();
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (startLiveViewer(s, scenario, *image, samples) == nullptr || !saveImage(s, scenario, *image, "two-docs-1-a.png"))
+        return false;
+    DrawViews(DRAWFLAGS_0);
+    uint64_t before = changeLevel();
+    BaseDocument* second = s.openScene("box-room");
+    BaseMaterial* green = second != nullptr ? SceneBuilder(second).materialNamed("Box") : nullptr;
+    if (green == nullptr)
+        return false;
+    green->SetParameter(DescID(MATERIAL_COLOR_COLOR), GeData(Vector64(0.2, 0.8, 0.3)), DESCFLAGS_SET_0);
+    activate(s, second);
+    if (!waitForChange(s, scenario, "second document", before, *image) || !saveImage(s, scenario, *image, "two-docs-2-b.png"))
+        return false;
+    const struct Step
+    {
+        const char* what;
+        bool toFirst;
+        Float move;
+        const char* file;
+    } steps[] = {
+        {"second document's move", false, -40.0, "two-docs-3-b-moved.png"},
+        {"first document", true, 0.0, "two-docs-4-a.png"},
+        {"first document's move", true, 40.0, "two-docs-5-a-moved.png"},
+        {"second document again", false, 0.0, "two-docs-6-b.png"},
+    };
+    for (const Step& step : steps)
+    {
+        BaseDocument* doc = step.toFirst ? first : second;
+        before = changeLevel();
+        if (step.move != 0.0)
+            moveBox(s, doc, step.move);
+        else
+            activate(s, doc);
+        if (!waitForChange(s, scenario, step.what, before, *image) || !saveImage(s, scenario, *image, step.file))
+            return false;
+    }
+    return true;
+}
+
+// The live viewer started on the box room, then its channel combo (10285) runs through the ten
+// display modes again and again: 48 kernel and info-channel switches, each through the hub's
+// messages; the engine's image after the last is current.
+bool liveKernelSwitches(HostSession& s)
+{
+    const std::string scenario = "kernel-switches";
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    GeDialog* viewer = startLiveViewer(s, scenario, *image, samples);
+    if (viewer == nullptr)
+        return false;
+    constexpr Int32 kSwitches = 48;
+    for (Int32 i = 1; i <= kSwitches; ++i)
+    {
+        if (!s.setGadget(*viewer, 10285, GeData(Int32(i % 10))))
+        {
+            say(scenario, "the viewer has no channel combo");
+            return false;
+        }
+        s.runPending();
+    }
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 1.0f); }, kEditBound))
+    {
+        say(scenario, "no image after the switches");
+        return false;
+    }
+    say(scenario, std::to_string(kSwitches) + " switches");
+    return true;
+}
+
+// The reddest place of the image (the box room's box) in image pixels; false without red.
+bool redCentre(BaseBitmap& image, Int32& x, Int32& y)
+{
+    Int64 sx = 0, sy = 0, n = 0;
+    for (Int32 py = 0; py < image.GetBh(); ++py)
+        for (Int32 px = 0; px < image.GetBw(); ++px)
+        {
+            UInt16 r = 0, g = 0, b = 0;
+            image.GetPixel(px, py, &r, &g, &b);
+            if (r >= 4 && r > 2 * g && r > 2 * b)
+                sx += px, sy += py, ++n;
+        }
+    if (n == 0)
+        return false;
+    x = Int32(sx / n), y = Int32(sy / n);
+    return true;
+}
+
+// A material package as the engine's own application writes one: the project holding one graph
+// with a diffuse material of the engine's defaults and its material output, saved as the file;
+// the graph goes again. False when the engine cannot save it.
+bool writeMaterialPackage(const Filename& file)
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    Zizuza::ApiNodeGraph* graph = root != nullptr ? Zizuza::ApiNodeGraph::create(GT_STANDARD, *root) : nullptr;
+    if (graph == nullptr)
+        return false;
+    graph->setName("Moss");
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *graph, true);
+    Zizuza::ApiNode* output = Zizuza::ApiNode::create(NT_OUT_MATERIAL, *graph, true);
+    bool saved = false;
+    if (material != nullptr && output != nullptr)
+    {
+        material->setName("Moss");
+        output->connectTo(P_INPUT, material, true, false);
+        saved = Zizuza::ApiProjectManager::saveProject(file.GetString().GetStdString().c_str());
+    }
+    graph->destroy();
+    return saved;
+}
+
+// A material package (moss.drux in the sandbox, written as above) dropped on the live viewer's
+// image over the red box, as a file manager's drop reaches a host window: the package comes in
+// as a material of the document named after its file, the box takes it, and the engine's image
+// after the drop (8 samples) goes to drop-package.png.
+bool liveDropPackage(HostSession& s)
+{
+    const std::string scenario = "drop-package";
+    const Filename package = s.root() + Filename("moss.drux");
+    if (!writeMaterialPackage(package))
+    {
+        say(scenario, "the engine wrote no package");
+        return false;
+    }
+    // The user drops once the render shows the scene the host drew.
+    AutoAlloc<BaseBitmap> image;
+    GeDialog* viewer = startAndDraw(s, scenario, *image);
+    if (viewer == nullptr)
+        return false;
+    Int32 x = 0, y = 0;
+    if (!redCentre(*image, x, y))
+    {
+        say(scenario, "no red box to drop on");
+        return false;
+    }
+    // The image lies centred in the viewer's image area (gadget 10280), as the viewer draws it.
+    viewer->HostPaint();
+    const HostRect area = viewer->HostGadgetRect(10280);
+    const Int32 screenX = area.x + (area.w - image->GetBw()) / 2 + x, screenY = area.y + (area.h - image->GetBh()) / 2 + y;
+    const uint64_t before = changeLevel();
+    s.dropFile(*viewer, package, screenX, screenY);
+    BaseDocument* doc = s.activeDocument();
+    BaseObject* box = boxOf(doc);
+    BaseTag* tag = box != nullptr ? box->GetTag(Ttexture) : nullptr;
+    auto* material = tag != nullptr ? static_cast<BaseMaterial*>(tag->GetDataInstance()->GetLink(TEXTURETAG_MATERIAL, doc)) : nullptr;
+    say(scenario, "the box's material is " + (material != nullptr ? material->GetName().GetStdString() : std::string("none")));
+    Int32 materials = 0;
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        ++materials;
+    say(scenario, std::to_string(materials) + " materials in the document");
+    return waitForChange(s, scenario, "drop", before, *image) && saveImage(s, scenario, *image, "drop-package.png");
+}
+
+// The plug-in's settings dialog as its command 1031195 opens it; null, with a console line, when
+// none opened.
+GeDialog* openSettings(HostSession& s, const std::string& scenario)
+{
+    s.callCommand(1031195);
+    s.runPending();
+    GeDialog* settings = openDialogOf(11993);
+    if (settings == nullptr)
+        say(scenario, "the command opened no settings dialog");
+    return settings;
+}
+
+// The live viewer started on the box room, then the settings dialog's "Show Scene Info" (12066)
+// pressed: the report its text (10083) shows goes to the console, one "scene-info: " line each.
+bool sceneInfo(HostSession& s)
+{
+    const std::string scenario = "scene-info";
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (startLiveViewer(s, scenario, *image, samples) == nullptr)
+        return false;
+    GeDialog* settings = openSettings(s, scenario);
+    if (settings == nullptr)
+        return false;
+    if (!s.pressGadget(*settings, 12066))
+    {
+        say(scenario, "the settings dialog has no scene information button");
+        return false;
+    }
+    s.runPending();
+    String report;
+    settings->GetString(10083, report);
+    const std::string text = report.GetStdString();
+    if (text.empty())
+    {
+        say(scenario, "the report is empty");
+        return false;
+    }
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        say(scenario, text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+// The settings dialog opened by its command; the user types values that are no number or far
+// beyond any range into sliders of the kernels and the camera imager: what each slider shows
+// afterwards goes to the console ("settings-hostile: ID was VALUE typed TEXT shows VALUE").
+bool settingsHostileValues(HostSession& s)
+{
+    const std::string scenario = "settings-hostile";
+    GeDialog* settings = openSettings(s, scenario);
+    if (settings == nullptr)
+        return false;
+    const Float values[] = {std::numeric_limits<Float>::quiet_NaN(), std::numeric_limits<Float>::infinity(), -1e30};
+    const char* typed[] = {"nan", "inf", "-1e+30"};
+    // Filter size and ray epsilon of the info-channel kernel, maximum samples of direct
+    // lighting, the imager's exposure.
+    for (Int32 id : {12243, 12246, 12185, 12153})
+        for (size_t i = 0; i < std::size(values); ++i)
+        {
+            Float was = 0.0, shown = 0.0;
+            settings->GetFloat(id, was);
+            // The slider's own number field (1001) takes what is typed.
+            C4DGadget* gadget = settings->HostGadget(id);
+            GeDialog* slider = gadget != nullptr ? gadget->HostHeldGui() : nullptr;
+            if (slider == nullptr || !s.setGadget(*slider, 1001, GeData(values[i])))
+            {
+                say(scenario, "the settings dialog has no slider " + std::to_string(id));
+                return false;
+            }
+            s.runPending();
+            settings->GetFloat(id, shown);
+            say(scenario, std::to_string(id) + " was " + String::FloatToString(was).GetStdString() + " typed " + typed[i] + " shows " +
+                              String::FloatToString(shown).GetStdString());
+        }
+    return true;
+}
+
+// The engine's scatter nodes (one per clone with "All Movable").
+Int64 scatterCount()
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return -1;
+    Zizuza::ApiNodeArray scatters;
+    root->findNodes(NT_GEO_SCATTER, scatters, false);
+    return Int64(scatters.size());
+}
+
+// The cloner scene in the live viewer; the cloner's count set to 2 in the attribute manager (one
+// undo step, the parameter's messages, the change event) and nothing else: the engine's scatter
+// nodes before and after go to the console ("cloner-count: N scatter nodes").
+bool liveClonerCount(HostSession& s)
+{
+    const std::string scenario = "cloner-count";
+    AutoAlloc<BaseBitmap> image;
+    if (startAndDraw(s, scenario, *image) == nullptr)
+        return false;
+    say(scenario, std::to_string(scatterCount()) + " scatter nodes");
+    BaseDocument* doc = s.activeDocument();
+    BaseObject* cloner = SceneBuilder(doc).objectNamed("Cloner");
+    if (cloner == nullptr)
+    {
+        say(scenario, "the scene has no cloner");
+        return false;
+    }
+    const uint64_t before = changeLevel();
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE_CHANGE, cloner);
+    s.setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(Int32(2)));
+    doc->EndUndo();
+    EventAdd();
+    if (!waitForChange(s, scenario, "count", before, *image))
+        return false;
+    say(scenario, std::to_string(scatterCount()) + " scatter nodes");
+    return saveImage(s, scenario, *image, "cloner-count.png");
+}
+
 // A final render as a user starts one with the plug-in's video post (1029525) in the render
 // settings: frames 1 to 3 at 32 x 24 through the host's render pipeline, their images in the
 // sandbox folder "render".
@@ -388,6 +880,26 @@ std::vector<Entry>& scenarios()
          liveEdits},
         {"live-region", "starts the live viewer as live-viewer does, switches its render region on with its region button, makes the box's material blue, writes the engine's region and saves the engine's image after the edit (8 samples) as live-region.png in the sandbox",
          liveRegion},
+        {"live-many-moves", "adds 3000 one-triangle objects below the box room's floor, starts the live viewer as live-viewer does and moves the box 30 times through the object manager (by -40 and back), waiting for each move to reach the engine; saves the engine's image of the last state as live-many-moves.png",
+         [](HostSession& s) { return liveManyMoves(s, 3000, 30); }},
+        {"live-insert-export", "starts the live viewer on the box room, puts a new box at the top of the object list while the start's export runs, then moves the red box by -40; saves the engine's images after the insert and the move as live-insert-export-1-inserted.png and -2-moved.png",
+         [](HostSession& s) { return liveInsertTop(s, "live-insert-export", true); }},
+        {"live-insert-first", "as live-insert-export, but the new box comes as the first change after the export, before the host drew its views; images live-insert-first-N-NAME.png",
+         [](HostSession& s) { return liveInsertTop(s, "live-insert-first", false); }},
+        {"live-insert-control", "puts the new box of live-insert-export at the top and moves the red box by -40 before the live viewer starts; saves the engine's first image as live-insert-control.png",
+         liveInsertControl},
+        {"two-docs", "starts the live viewer on the box room, opens a second box room with a green box and makes it active, moves its box, switches back, moves the first box, switches again; the engine's image after each step as two-docs-N-NAME.png",
+         liveTwoDocuments},
+        {"kernel-switches", "starts the live viewer on the box room and switches its channel combo through the display modes 48 times",
+         liveKernelSwitches},
+        {"drop-package", "writes a material package of the engine (moss.drux in the sandbox), starts the live viewer on the box room and drops the package on its image over the red box; writes the box's material and the document's material count, saves the engine's image after the drop as drop-package.png",
+         liveDropPackage},
+        {"scene-info", "starts the live viewer on the box room, opens the settings dialog and presses its scene information button; writes the report one line each",
+         sceneInfo},
+        {"settings-hostile", "opens the settings dialog and types nan, inf and -1e+30 into four of its sliders; writes what each slider shows",
+         settingsHostileValues},
+        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2 in the attribute manager; writes the engine's scatter node count before and after",
+         liveClonerCount},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
         {"node-editor", "posts core message 18027, the plug-in's node editor opener, and saves the dialog that opens as node-editor.png in the sandbox",

@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include <filesystem>
 #include <random>
 
@@ -292,6 +296,21 @@ void HostSession::objectEdited(BaseObject* op)
     for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
         tag->Message(MSG_NODE_CHANGED, nullptr);
     EventAdd();
+}
+
+Int32 HostSession::dropFile(GeDialog& dialog, const Filename& file, Int32 x, Int32 y)
+{
+    static const char* const images[] = {"png", "jpg", "jpeg", "tif", "tiff", "tga", "bmp", "exr", "hdr", "psd"};
+    std::string suffix = file.GetSuffix().GetStdString();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    Int32 type = DRAGTYPE_FILENAME_OTHER;
+    if (std::find(std::begin(images), std::end(images), suffix) != std::end(images))
+        type = DRAGTYPE_FILENAME_IMAGE;
+    else if (suffix == "c4d")
+        type = DRAGTYPE_FILENAME_SCENE;
+    Filename dropped = file;
+    dialog.HostDrag(type, &dropped, x, y, false);
+    return dialog.HostDrag(type, &dropped, x, y, true);
 }
 
 void HostSession::answerNext(bool accept, const std::string& text)

@@ -99,6 +99,11 @@ public:
     // With doubleClick the press is the second of a double click.
     bool playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier = 0,
                      bool doubleClick = false);
+    // A file dropped on the dialog at (x, y), dialog pixels, as a drop from a file manager
+    // comes: a drag of the file's kind over the point, then the drop. The kind goes by the
+    // suffix (stand-in choice): 202 for an image, 204 for a scene ("c4d"), 205 for any other
+    // file. The dialog's answer to the drop.
+    Int32 dropFile(GeDialog& dialog, const Filename& file, Int32 x, Int32 y);
     // The user holds a host hotkey down, or lets it go (IsHotkeyDown).
     void holdHotkey(Int32 hotkey, bool held) { HostInput::get().holdHotkey(hotkey, held); }
     // One input event for the area (a key: keyboard device and the key as channel; the wheel:

@@ -101,7 +101,8 @@ TEST_F(HostTest, SettingTheTimeTellsTheHostsReceivers)
     session->runPending();
     EXPECT_EQ(doc->GetTime(), BaseTime(1.0));
     EXPECT_EQ(listener->ids, (std::vector<Int32> {EVMSG_TIMECHANGED, EVMSG_CHANGE}));
-    EXPECT_EQ(session->recorded("BaseDocument::ExecutePasses").size(), 1u);
+    // The time's evaluation, then the change event's (the document is the active one).
+    EXPECT_EQ(session->recorded("BaseDocument::ExecutePasses").size(), 2u);
     EXPECT_EQ(session->recorded("DrawViews").size(), 1u);
 }
 
