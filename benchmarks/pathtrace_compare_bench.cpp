@@ -257,8 +257,8 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
-// The exported OBJ with its MTL greys, the script's camera, a white sky of power 1 and the path
-// tracing kernel with a one-pixel box filter.
+// The exported OBJ with its MTL materials, the script's camera (a pinhole), a white sky of power 1
+// and the path tracing kernel with a one-pixel box filter.
 Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
 {
     RootNodeGraph& graph = *ProjectManager::instance()->project->sceneGraph;
@@ -273,6 +273,9 @@ Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
     camera->pin(P_TARGET).writeFloat3({0.0f, 0.6f, -0.2f}, 2);
     camera->pin(P_UP).writeFloat3({0.0f, 1.0f, 0.0f}, 2);
     camera->pin(P_FOV).writeFloat(50.0f, 2);
+    // A pinhole, as the script's Cycles camera is (the thin lens camera's own default aperture
+    // would blur what lies off its focal plane, at a lens sample for every path).
+    camera->pin(P_APERTURE).writeFloat(0.0f, 2);
     renderTargetNode->pin(P_RESOLUTION).writeInt2({frame.width, frame.height}, 2);
     Node* environment = renderTargetNode->pin(P_ENVIRONMENT).connectedItem();
     Node* sky = environment->pin(P_TEXTURE).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
