@@ -20,6 +20,8 @@
 //   emitter's area and the power per area are the emitter sampler's, which reads the emitter
 //   records. Surfaces emit from their front only (the side their geometric normal faces).
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -38,9 +40,19 @@ namespace shading {
 constexpr int spectralSamples = 4;
 constexpr std::uint16_t noEntry = 0xFFFE;
 
+static_assert(spectralSamples == 4, "a spectrum fills one SSE register");
+
 struct Spectrum
 {
-    float v[spectralSamples] = {0, 0, 0, 0};
+    // The register is there for the calling convention alone: a struct of four floats comes
+    // back from a call in two registers, which the caller stores as two halves and reads again
+    // as one vector, and a load that spans two stores waits for both to reach the cache; a struct
+    // that holds a vector comes back whole in one register.
+    union
+    {
+        float v[spectralSamples] = {0, 0, 0, 0};
+        __m128 lanes;
+    };
 
     // Inline: every path vertex makes and multiplies dozens of these.
     static Spectrum constant(float value)
