@@ -167,18 +167,6 @@ Memory measureInChild(const Build& build)
 
 sceneTest::MeshAttributes attributesOf(const Mesh& mesh) { return sceneTest::MeshAttributes(mesh.vertices, mesh.indices); }
 
-ReferenceTraversal::Arrays arraysOf(const GeometryData& data)
-{
-    ReferenceTraversal::Arrays arrays;
-    arrays.nodes = data.bvhNodes.ref->data();
-    arrays.nodeCount = data.bvhNodes.ref->size();
-    arrays.references = data.primitiveRefs.ref->data();
-    arrays.referenceCount = data.primitiveRefs.ref->size();
-    arrays.primitives = data.primitiveData.ref->data();
-    arrays.primitiveCount = data.primitiveData.ref->size();
-    return arrays;
-}
-
 double arrayBytes(const GeometryData& data)
 {
     double bytes = double(data.primitiveData.ref->size()) * sizeof(Float4) +
@@ -389,7 +377,7 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     scene.compile(1, nullptr, nullptr);
     GeometryData data;
     scene.toGeometryData(data);
-    const ReferenceTraversal::Arrays arrays = arraysOf(data);
+    const ReferenceTraversal::Arrays arrays = sceneTest::sceneArrays(data);
     // The layout is made once before the rounds, as the first launch after an upload makes it.
     row.ours.layoutBytes = double(cudaStandIn::WideBvh::shared(arrays, {1, 2, 3})->bytes());
     RTCScene embree = embreeScene(device, mesh);
