@@ -12,10 +12,15 @@
 // kernel set never pauses after a launch, as Cycles renders without one, with the processor time
 // of every thread of its process over that span. Both give pixel samples per second from their
 // own times. Prints a Markdown table, our processor time over wall time at 4 threads (the cores
-// kept busy) and, as its last line, ours / Cycles at every count.
+// kept busy), our processor time at 4 threads over the one at 1 and, as its last line, ours /
+// Cycles at every count.
 //
-//   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")]
+//   pathtrace_compare_bench [--scene=KIND] [samples per pixel (16)] [blender executable ("blender")]
 //                           [thread counts ("1,4,all")] [size ("800x600")] [image prefix]
+//
+// KIND is one of the reference script's scenes: "comparison" (the default), "textured" (every
+// surface under one 1024 x 1024 PNG image), "glossy" (glossy metal boxes and sphere) or "glass"
+// (a glass sphere and box). Each has its goal for ours / Cycles, which the last line names.
 //
 // With "none" for the executable only ours renders, the OBJ an earlier run exported: for
 // comparing two builds of our kernels, or profiling them, without Blender in the process tree.
@@ -70,6 +75,30 @@ struct Frame
     int height = 600;
     int samples = 16;
 };
+
+// The reference script's scenes, the files it leaves for ours, and our goal against Cycles there
+// (0: none).
+struct SceneKind
+{
+    const char* name;
+    std::vector<const char*> files;
+    double goal;
+};
+
+const SceneKind sceneKinds[] = {
+    {"comparison", {"scene.obj", "scene.mtl"}, 1.0},
+    {"textured", {"scene.obj", "scene.mtl", "texture.png"}, 0.9},
+    {"glossy", {"scene.obj", "scene.mtl"}, 0.0},
+    {"glass", {"scene.obj", "scene.mtl"}, 0.9},
+};
+
+const SceneKind* sceneKindNamed(const std::string& name)
+{
+    for (const SceneKind& kind : sceneKinds)
+        if (name == kind.name)
+            return &kind;
+    return nullptr;
+}
 
 struct Timing
 {
@@ -145,13 +174,13 @@ bool runCommand(const std::string& command, const std::function<void(const char*
 // Runs the reference script at the benchmark's size on the CPUs; it leaves scene.obj in the
 // folder and prints "CYCLES_RENDER_SECONDS <s> PIXEL_SAMPLES <n> CPU_SECONDS <s>".
 Timing cyclesRender(const std::string& blender, const std::filesystem::path& folder, const Frame& frame, int threads,
-                    const std::string& cpus)
+                    const std::string& cpus, const SceneKind& kind)
 {
     const std::string script = std::string(ZIZUZA_REFERENCE_DIR) + "/make_reference.py";
     const std::string command = "taskset -c " + cpus + " " + quoted(blender) + " -b --factory-startup --python " +
                                 quoted(script) + " -- " + quoted(folder.string()) + " " + std::to_string(frame.width) +
                                 " " + std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
-                                std::to_string(threads) + " 2>&1";
+                                std::to_string(threads) + " " + kind.name + " 2>&1";
     Timing timing;
     bool reported = false;
     const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN);
@@ -166,19 +195,20 @@ Timing cyclesRender(const std::string& blender, const std::filesystem::path& fol
     return timing;
 }
 
-// The exported scene's files, as the reference script leaves them.
-const char* const sceneFiles[] = {"scene.obj", "scene.mtl"};
-
 // Each run works in a folder of its own, so that two runs at once (a build and the one it is
 // compared with) never read a scene the other is rewriting. The last Blender run's scene is
 // published in the shared folder, whole files by rename, for the runs without Blender.
 struct RunFolder
 {
-    std::filesystem::path shared = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
+    const SceneKind& kind;
+    // The comparison scene's folder keeps its name; the other kinds have one each beside it.
+    std::filesystem::path shared =
+        std::filesystem::temp_directory_path() /
+        (std::string("zizuza_pathtrace_compare") + (kind.name == sceneKinds[0].name ? "" : std::string("_") + kind.name));
     std::filesystem::path own = std::filesystem::temp_directory_path() /
                                 ("zizuza_pathtrace_compare." + std::to_string(getpid()));
 
-    RunFolder()
+    explicit RunFolder(const SceneKind& kind) : kind(kind)
     {
         std::filesystem::create_directories(shared);
         std::filesystem::create_directories(own);
@@ -193,7 +223,7 @@ struct RunFolder
 
     bool takeSharedScene() const
     {
-        for (const char* name : sceneFiles)
+        for (const char* name : kind.files)
         {
             std::error_code error;
             std::filesystem::copy_file(shared / name, own / name, std::filesystem::copy_options::overwrite_existing,
@@ -206,7 +236,7 @@ struct RunFolder
     void publishScene() const
     {
         std::error_code ignored;
-        for (const char* name : sceneFiles)
+        for (const char* name : kind.files)
         {
             const std::filesystem::path staged = shared / (std::string(name) + "." + std::to_string(getpid()));
             if (std::filesystem::copy_file(own / name, staged, std::filesystem::copy_options::overwrite_existing, ignored))
@@ -227,8 +257,8 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
-// The exported OBJ with its MTL greys, the script's camera, a white sky of power 1 and the path
-// tracing kernel with a one-pixel box filter.
+// The exported OBJ with its MTL materials, the script's camera (a pinhole), a white sky of power 1
+// and the path tracing kernel with a one-pixel box filter.
 Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
 {
     RootNodeGraph& graph = *ProjectManager::instance()->project->sceneGraph;
@@ -243,6 +273,9 @@ Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
     camera->pin(P_TARGET).writeFloat3({0.0f, 0.6f, -0.2f}, 2);
     camera->pin(P_UP).writeFloat3({0.0f, 1.0f, 0.0f}, 2);
     camera->pin(P_FOV).writeFloat(50.0f, 2);
+    // A pinhole, as the script's Cycles camera is (the thin lens camera's own default aperture
+    // would blur what lies off its focal plane, at a lens sample for every path).
+    camera->pin(P_APERTURE).writeFloat(0.0f, 2);
     renderTargetNode->pin(P_RESOLUTION).writeInt2({frame.width, frame.height}, 2);
     Node* environment = renderTargetNode->pin(P_ENVIRONMENT).connectedItem();
     Node* sky = environment->pin(P_TEXTURE).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
@@ -420,6 +453,26 @@ double ratioOf(const Row& row) { return row.cycles.seconds > 0 ? row.cycles.seco
 int main(int argc, char** argv)
 {
     using namespace pathtraceCompareBench;
+    // "--scene=KIND" may stand anywhere; the other arguments keep their places.
+    const SceneKind* kind = &sceneKinds[0];
+    std::vector<char*> positional;
+    for (int i = 0; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i > 0 && option.rfind("--scene=", 0) == 0)
+        {
+            kind = sceneKindNamed(option.substr(8));
+            if (kind == nullptr)
+            {
+                std::fprintf(stderr, "unknown scene %s\n", option.c_str());
+                return 1;
+            }
+            continue;
+        }
+        positional.push_back(argv[i]);
+    }
+    argc = int(positional.size());
+    argv = positional.data();
     if ((argc == 7 || argc == 8) && std::string(argv[1]) == oursOption)
     {
         Frame frame;
@@ -434,7 +487,7 @@ int main(int argc, char** argv)
     const std::vector<int> cpus = allowedCpus();
     const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all", std::max<int>(1, int(cpus.size())));
     const std::string self = selfPath();
-    const RunFolder run;
+    const RunFolder run(*kind);
     const std::filesystem::path& folder = run.own;
     const bool oursOnly = blender == "none";
     if (cpus.empty() || self.empty())
@@ -444,14 +497,14 @@ int main(int argc, char** argv)
     }
     if (oursOnly && !run.takeSharedScene())
     {
-        std::fprintf(stderr, "no %s: run once with Blender first\n", (run.shared / sceneFiles[0]).c_str());
+        std::fprintf(stderr, "no %s: run once with Blender first\n", (run.shared / kind->files[0]).c_str());
         return 1;
     }
 
     const double pixelSamples = double(frame.width) * frame.height * frame.samples;
-    std::printf("%d x %d, %d samples, %d bounces; ours at render priority PRIORITY_HIGH (no pause after a launch); "
-                "each count on the first n of CPUs %s under taskset; load average %.1f at the start\n\n",
-                frame.width, frame.height, frame.samples, bounces, cpuList(cpus, int(cpus.size())).c_str(),
+    std::printf("%s scene, %d x %d, %d samples, %d bounces; ours at render priority PRIORITY_HIGH (no pause after a "
+                "launch); each count on the first n of CPUs %s under taskset; load average %.1f at the start\n\n",
+                kind->name, frame.width, frame.height, frame.samples, bounces, cpuList(cpus, int(cpus.size())).c_str(),
                 loadAverage());
     std::printf("| threads | CPUs | Cycles s | Cycles CPU s | ours s | ours CPU s | Cycles pixel samples / s | ours pixel "
                 "samples / s | ours / Cycles | ours CPUs busy | our launches (tone mappings) | ours s in launches | "
@@ -464,7 +517,7 @@ int main(int argc, char** argv)
         const std::string list = cpuList(cpus, threads);
         Row row;
         row.threads = threads;
-        row.cycles = oursOnly ? Timing{} : cyclesRender(blender, folder, frame, threads, list);
+        row.cycles = oursOnly ? Timing{} : cyclesRender(blender, folder, frame, threads, list, *kind);
         if (!oursOnly && !row.cycles.ok)
         {
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
@@ -491,8 +544,16 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const Row& row : rows)
         if (row.threads == 4)
+        {
             std::printf("ours CPU busy at 4 threads: %.2f of 4 CPUs (processor s / wall s; goal >= 3.7)\n",
                         row.ours.cpuSeconds / row.ours.seconds);
+            if (!rows.empty() && rows.front().threads == 1 && rows.front().ours.cpuSeconds > 0)
+                std::printf("ours CPU s at 4 threads over 1 thread: %.2f (goal <= 1.15; Cycles %.2f)\n",
+                            row.ours.cpuSeconds / rows.front().ours.cpuSeconds,
+                            oursOnly || rows.front().cycles.cpuSeconds <= 0
+                                ? 0.0
+                                : row.cycles.cpuSeconds / rows.front().cycles.cpuSeconds);
+        }
     std::string ratios;
     for (const Row& row : rows)
     {
@@ -501,6 +562,10 @@ int main(int argc, char** argv)
                       row.threads == 1 ? "thread" : "threads", ratioOf(row));
         ratios += item;
     }
-    std::printf("ours / Cycles (pixel samples per second, goal >= 0.8): %s\n", oursOnly ? "no Cycles run" : ratios.c_str());
+    char goal[32] = "no goal";
+    if (kind->goal > 0)
+        std::snprintf(goal, sizeof goal, "goal >= %.1f", kind->goal);
+    std::printf("ours / Cycles, %s scene (pixel samples per second, %s): %s\n", kind->name, goal,
+                oursOnly ? "no Cycles run" : ratios.c_str());
     return 0;
 }

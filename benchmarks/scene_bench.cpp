@@ -37,6 +37,7 @@
 #include "contract/ReferenceTraversal.h"
 #include "cuda/standin/kernels/SimdTraversal.h"
 #include "cuda/standin/kernels/WideTraversal.h"
+#include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
@@ -257,6 +258,9 @@ void benchMeshCompile(size_t count)
     auto scene = std::make_unique<SceneGeometry>(node.get(), 1, 1);
     scene->compile(1, nullptr, nullptr);
     const double seconds = secondsSince(start);
+    // Kept: once the release helper has given the compile's freed heap back, as it does while
+    // the render starts.
+    DeferredRelease::waitUntilDropped();
     GeometryData data;
     scene->toGeometryData(data);
     const double triangles = double(data.triangleCount);

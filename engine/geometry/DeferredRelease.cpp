@@ -1,5 +1,9 @@
 #include "geometry/DeferredRelease.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -88,4 +92,18 @@ void DeferredRelease::push(std::unique_ptr<Item> item)
 void DeferredRelease::waitUntilDropped()
 {
     deferredReleaseDetail::Helper::instance().waitUntilDropped();
+}
+
+void DeferredRelease::returnFreedMemory()
+{
+    struct Trim : Item
+    {
+        ~Trim() override
+        {
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        }
+    };
+    push(std::make_unique<Trim>());
 }

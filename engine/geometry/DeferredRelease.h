@@ -21,6 +21,12 @@ public:
     // Returns once everything handed before the call has been dropped.
     static void waitUntilDropped();
 
+    // Gives the heap's free pages back to the system on the helper thread, after what was handed
+    // before. A compile frees hundreds of bytes a triangle of working memory (primitives, split
+    // references, bins) in pieces the allocator keeps for reuse, which a render would otherwise
+    // keep resident for as long as the process lives.
+    static void returnFreedMemory();
+
     struct Item
     {
         virtual ~Item() = default;

@@ -443,6 +443,7 @@ void snapshotTextures(DriverState& s, ModuleInstance& module)
         const bool smallInteger = view.format == CU_AD_FORMAT_UNSIGNED_INT8 || view.format == CU_AD_FORMAT_SIGNED_INT8 ||
                                   view.format == CU_AD_FORMAT_UNSIGNED_INT16 || view.format == CU_AD_FORMAT_SIGNED_INT16;
         view.normalisedRead = smallInteger && (texture->flags & CU_TRSF_READ_AS_INTEGER) == 0;
+        prepareTexelReads(view);
         texture->view = view;
     }
 }

@@ -46,7 +46,17 @@ struct TextureView
     // bytes, so what a kernel derived from them may be kept. 0 when it is not known (module
     // globals, host registrations, unbound): the bytes may have changed at any time.
     std::uint64_t generation = 0;
+
+    // How filtered reads load a texel, told once where the view is made (prepareTexelReads): the
+    // formats images come in (8-bit normalised, half and float, one or four channels) have loads of
+    // their own; any other reads through the general path, with the same results.
+    enum class Layout : std::uint8_t { General, Unorm8x1, Unorm8x4, Half1, Half4, Float1, Float4 };
+    Layout layout = Layout::General;
 };
+
+// Sets the view's layout from its format, channels and read mode: whoever makes a view calls it
+// once its fields are all set.
+void prepareTexelReads(TextureView& texture);
 
 // tex1Dfetch: an element of linear memory; outside the bound range the texel is zero.
 Texel fetch1D(const TextureView& texture, long long index);

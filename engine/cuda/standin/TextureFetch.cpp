@@ -1,9 +1,15 @@
 // Texture reads with the driver's semantics: element or normalised reads of the eight array
 // formats, point or bilinear filtering, and the wrap, clamp, mirror and border address modes.
+// Bilinear reads of the image layouts (TextureView::Layout) take a path of their own: each texel
+// loaded at its fixed width into four SSE lanes, the four addressed once per lookup, and the
+// filter in the lanes, with the general path's arithmetic in the same order, so that both give
+// the same bits.
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleInstance.h"
 
 #include <Imath/half.h>
+
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -149,6 +155,171 @@ Texel blend(const Texel& a, const Texel& b, float weight)
     return out;
 }
 
+// --- The image layouts' bilinear path ---------------------------------------------------------
+
+using Layout = TextureView::Layout;
+
+// Widening halves is exact either way; processors with F16C do four in one instruction.
+bool hasF16c()
+{
+    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    return supported;
+}
+
+// Out of line: the lanes' callers are built for the baseline, which has no F16C.
+__attribute__((target("avx,f16c"))) __m128 halfLanesF16c(const unsigned char* element)
+{
+    return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(element)));
+}
+
+inline float halfBits(std::uint16_t bits)
+{
+    Imath::half value;
+    value.setBits(bits);
+    return static_cast<float>(value);
+}
+
+// A texel of the layout in four lanes, unused channels 0; normalised 8-bit channels as v / 255,
+// the general path's division.
+template <Layout layout, bool f16c>
+inline __m128 texelLanes(const unsigned char* element)
+{
+    switch (layout)
+    {
+    case Layout::Unorm8x4: {
+        std::uint32_t word;
+        std::memcpy(&word, element, 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+        const __m128i values = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        return _mm_div_ps(_mm_cvtepi32_ps(values), _mm_set1_ps(255.0f));
+    }
+    case Layout::Unorm8x1: return _mm_set_ss(std::int32_t{*element} / 255.0f);
+    case Layout::Half4:
+        if constexpr (f16c)
+            return halfLanesF16c(element);
+        else
+        {
+            std::uint16_t bits[4];
+            std::memcpy(bits, element, sizeof bits);
+            return _mm_setr_ps(halfBits(bits[0]), halfBits(bits[1]), halfBits(bits[2]), halfBits(bits[3]));
+        }
+    case Layout::Half1: {
+        std::uint16_t bits;
+        std::memcpy(&bits, element, 2);
+        return _mm_set_ss(halfBits(bits));
+    }
+    case Layout::Float4: return _mm_loadu_ps(reinterpret_cast<const float*>(element));
+    case Layout::Float1: {
+        float value;
+        std::memcpy(&value, element, 4);
+        return _mm_set_ss(value);
+    }
+    case Layout::General: break;
+    }
+    return _mm_setzero_ps();
+}
+
+constexpr unsigned texelBytesOf(Layout layout)
+{
+    switch (layout)
+    {
+    case Layout::Unorm8x1: return 1;
+    case Layout::Unorm8x4:
+    case Layout::Float1: return 4;
+    case Layout::Half1: return 2;
+    case Layout::Half4: return 8;
+    case Layout::Float4: return 16;
+    case Layout::General: break;
+    }
+    return 0;
+}
+
+// The two neighbouring texels a bilinear lookup reads along one axis, from the lower one's
+// index: inside the texture both are the index and the next, which is all but the edge texels'
+// case; there each goes through the address mode. An index that reads the border is left out.
+struct AxisPair
+{
+    std::size_t index[2];
+    bool inside[2];
+};
+
+inline AxisPair addressPair(long long first, std::size_t size, CUaddress_mode mode, bool normalisedCoordinates)
+{
+    AxisPair pair;
+    if (first >= 0 && static_cast<unsigned long long>(first) + 1 < size)
+    {
+        pair.index[0] = static_cast<std::size_t>(first);
+        pair.index[1] = pair.index[0] + 1;
+        pair.inside[0] = pair.inside[1] = true;
+        return pair;
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        long long index = first + k;
+        pair.inside[k] = addressTexel(index, size, mode, normalisedCoordinates);
+        pair.index[k] = pair.inside[k] ? static_cast<std::size_t>(index) : 0;
+    }
+    return pair;
+}
+
+// floor for the coordinates sample() makes (within ±1e15 + 1), without a call to the library's.
+inline double floorOf(double u)
+{
+    const double truncated = static_cast<double>(static_cast<long long>(u));
+    return truncated > u ? truncated - 1.0 : truncated;
+}
+
+// blend() in four lanes: a (1 - w) + b w, rounding for rounding.
+inline __m128 blendLanes(__m128 a, __m128 b, float weight)
+{
+    return _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(1.0f - weight)), _mm_mul_ps(b, _mm_set1_ps(weight)));
+}
+
+template <Layout layout, bool f16c>
+inline Texel bilinearLanes(const TextureView& texture, double u, double v)
+{
+    const double ub = u - 0.5, vb = v - 0.5;
+    const double uFloor = floorOf(ub), vFloor = floorOf(vb);
+    const auto a = static_cast<float>(ub - uFloor), b = static_cast<float>(vb - vFloor);
+    const AxisPair xs = addressPair(static_cast<long long>(uFloor), texture.width, texture.addressMode[0],
+                                    texture.normalisedCoordinates);
+    const AxisPair ys = addressPair(static_cast<long long>(vFloor), texture.height, texture.addressMode[1],
+                                    texture.normalisedCoordinates);
+    constexpr unsigned texelBytes = texelBytesOf(layout);
+    __m128 rows[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        const unsigned char* row = texture.data + ys.index[r] * texture.pitch;
+        const __m128 left = xs.inside[0] && ys.inside[r] ? texelLanes<layout, f16c>(row + xs.index[0] * texelBytes)
+                                                         : _mm_setzero_ps();
+        const __m128 right = xs.inside[1] && ys.inside[r] ? texelLanes<layout, f16c>(row + xs.index[1] * texelBytes)
+                                                          : _mm_setzero_ps();
+        rows[r] = blendLanes(left, right, a);
+    }
+    Texel texel;
+    _mm_storeu_ps(texel.f, blendLanes(rows[0], rows[1], b));
+    return texel;
+}
+
+// The bilinear lookup of a 2D view of an image layout, as sample() gives it.
+Texel bilinearImage(const TextureView& texture, double u, double v)
+{
+    switch (texture.layout)
+    {
+    case Layout::Unorm8x4: return bilinearLanes<Layout::Unorm8x4, false>(texture, u, v);
+    case Layout::Unorm8x1: return bilinearLanes<Layout::Unorm8x1, false>(texture, u, v);
+    case Layout::Half4:
+        return hasF16c() ? bilinearLanes<Layout::Half4, true>(texture, u, v)
+                         : bilinearLanes<Layout::Half4, false>(texture, u, v);
+    case Layout::Half1: return bilinearLanes<Layout::Half1, false>(texture, u, v);
+    case Layout::Float4: return bilinearLanes<Layout::Float4, false>(texture, u, v);
+    case Layout::Float1: return bilinearLanes<Layout::Float1, false>(texture, u, v);
+    case Layout::General: break;
+    }
+    return Texel{};
+}
+
 Texel sample(const TextureView& texture, float x, float y)
 {
     if (texture.kind == TextureView::Kind::Unbound || !std::isfinite(x) || !std::isfinite(y))
@@ -157,6 +328,8 @@ Texel sample(const TextureView& texture, float x, float y)
     const double v = texelCoordinate(y, texture.height, texture.normalisedCoordinates);
     if (!filtersLinearly(texture))
         return texelAt(texture, static_cast<long long>(std::floor(u)), static_cast<long long>(std::floor(v)));
+    if (texture.layout != TextureView::Layout::General && texture.kind != TextureView::Kind::Array1D)
+        return bilinearImage(texture, u, v);
     const double ub = u - 0.5, vb = v - 0.5;
     const auto x0 = static_cast<long long>(std::floor(ub));
     const auto a = static_cast<float>(ub - std::floor(ub));
@@ -170,6 +343,20 @@ Texel sample(const TextureView& texture, float x, float y)
 }
 
 } // namespace
+
+void prepareTexelReads(TextureView& texture)
+{
+    const bool unorm8 = texture.format == CU_AD_FORMAT_UNSIGNED_INT8 && texture.normalisedRead;
+    const bool one = texture.channels == 1, four = texture.channels == 4;
+    Layout layout = Layout::General;
+    if (unorm8 && (one || four))
+        layout = one ? Layout::Unorm8x1 : Layout::Unorm8x4;
+    else if (texture.format == CU_AD_FORMAT_HALF && (one || four))
+        layout = one ? Layout::Half1 : Layout::Half4;
+    else if (texture.format == CU_AD_FORMAT_FLOAT && (one || four))
+        layout = one ? Layout::Float1 : Layout::Float4;
+    texture.layout = layout;
+}
 
 Texel fetch1D(const TextureView& texture, long long index)
 {

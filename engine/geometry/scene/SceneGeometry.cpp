@@ -192,6 +192,8 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     done = !isCanceled();
     if (buildMode == 1 && done)
         root.reset();
+    if (done)
+        DeferredRelease::returnFreedMemory();
 }
 
 // One instance with one identity sample in the scene's first slots: its own record is the scene.

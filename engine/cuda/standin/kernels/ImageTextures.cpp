@@ -155,6 +155,16 @@ KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
         plainWords = reinterpret_cast<const std::uint16_t*>(nodes.data);
         plainEntries = nodes.width / 2;
     }
+    const auto plain = [](const TextureView& view, unsigned channels) {
+        PlainFloats found;
+        if (view.kind == TextureView::Kind::Linear && view.format == CU_AD_FORMAT_FLOAT && view.channels == channels &&
+            view.data != nullptr)
+            found = {reinterpret_cast<const float*>(view.data), view.width};
+        return found;
+    };
+    plainFloats = plain(floats, 1);
+    plainColours = plain(colours, 4);
+    plainMatrices = plain(matrices, 4);
 }
 
 ShaderNode KernelShaderProgram::entry(std::uint16_t index) const
@@ -184,38 +194,22 @@ ShaderNode KernelShaderProgram::entry(std::uint16_t index) const
     return entry;
 }
 
-namespace imageTexturesDetail {
-
-// The float elements of texel index of a linear float texture, copied as fetch1D would read them
-// (nothing past the bound range): false for another binding, which fetch1D then reads.
-bool linearFloats(const TextureView& texture, long long index, unsigned channels, float* out)
-{
-    if (texture.kind != TextureView::Kind::Linear || texture.format != CU_AD_FORMAT_FLOAT ||
-        texture.channels != channels || texture.data == nullptr)
-        return false;
-    if (index < 0 || static_cast<std::size_t>(index) >= texture.width)
-        std::fill(out, out + channels, 0.0f);
-    else
-        std::memcpy(out, texture.data + static_cast<std::size_t>(index) * channels * sizeof(float),
-                    channels * sizeof(float));
-    return true;
-}
-
-} // namespace imageTexturesDetail
-
 float KernelShaderProgram::floatData(std::uint16_t index) const
 {
-    float value;
-    if (imageTexturesDetail::linearFloats(floats, index, 1, &value))
-        return value;
+    if (plainFloats.values != nullptr)
+        return index < plainFloats.count ? plainFloats.values[index] : 0.0f;
     return fetch1D(floats, index).f[0];
 }
 
 Float4 KernelShaderProgram::vec4Data(std::uint16_t index) const
 {
-    float values[4];
-    if (imageTexturesDetail::linearFloats(colours, index, 4, values))
+    if (plainColours.values != nullptr)
+    {
+        if (index >= plainColours.count)
+            return {0, 0, 0, 0};
+        const float* values = plainColours.values + std::size_t{index} * 4;
         return {values[0], values[1], values[2], values[3]};
+    }
     const Texel texel = fetch1D(colours, index);
     return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
 }
@@ -225,12 +219,18 @@ Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool
     if (index == shaderCode::none)
         return p;
     Float3 out{0, 0, 0};
+    const std::size_t first = std::size_t{index} * 3;
     for (unsigned row = 0; row < 3; ++row)
     {
-        float r[4];
-        if (!imageTexturesDetail::linearFloats(matrices, 3LL * index + row, 4, r))
+        float r[4] = {0, 0, 0, 0};
+        if (plainMatrices.values != nullptr)
         {
-            const Texel texel = fetch1D(matrices, 3LL * index + row);
+            if (first + row < plainMatrices.count)
+                std::memcpy(r, plainMatrices.values + (first + row) * 4, sizeof r);
+        }
+        else
+        {
+            const Texel texel = fetch1D(matrices, static_cast<long long>(first + row));
             std::copy(texel.f, texel.f + 4, r);
         }
         out[row] = r[0] * p.x + r[1] * p.y + r[2] * p.z + (direction ? 0.0f : r[3]);
@@ -352,6 +352,15 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 
 const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex) const
 {
+    const std::uint32_t key = std::uint32_t{code} << 16 | textureIndex;
+    FoundView& found = foundViews[(textureIndex ^ code) % foundViewCount];
+    if (found.key != key)
+        found = {key, findView(code, textureIndex)};
+    return found.view;
+}
+
+const TextureView* TextureEvaluator::findView(std::uint16_t code, std::uint16_t textureIndex) const
+{
     if (textureIndex < imagePointerBase)
     {
         const char* name = slotName(kindOf(code), textureIndex);
@@ -395,6 +404,7 @@ TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t text
     view.addressMode[0] = (word(3) & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
     view.addressMode[1] = (word(3) >> 8 & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
     view.filterMode = CU_TR_FILTER_MODE_LINEAR;
+    prepareTexelReads(view);
     return view;
 }
 

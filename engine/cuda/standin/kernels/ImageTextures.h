@@ -70,6 +70,14 @@ private:
     // four-channel 16-bit texels an entry), found once for the launch; none for another binding.
     const std::uint16_t* plainWords = nullptr;
     std::size_t plainEntries = 0;
+    // The value arrays' floats where they are bound as linear float textures of their channels
+    // (the shader system's binding), found once: values, colours and matrix rows by index.
+    struct PlainFloats
+    {
+        const float* values = nullptr;
+        std::size_t count = 0; // texels
+    };
+    PlainFloats plainFloats, plainColours, plainMatrices;
 };
 
 class TextureEvaluator
@@ -114,6 +122,16 @@ private:
     // Pointer table views made so far, by code and texture index: checking a device range
     // takes the driver's lock, once per image and evaluator rather than once per lookup.
     mutable std::map<std::uint32_t, TextureView> pointerViews;
+    // The views (or none) found last, by code and texture index: a scene's few images are looked
+    // up at every shading point, and a slot is otherwise found by its name.
+    struct FoundView
+    {
+        std::uint32_t key = 0xFFFFFFFFu;
+        const TextureView* view = nullptr;
+    };
+    static constexpr unsigned foundViewCount = 8;
+    mutable FoundView foundViews[foundViewCount];
+    const TextureView* findView(std::uint16_t code, std::uint16_t textureIndex) const;
 };
 
 } // namespace cudaStandIn

@@ -175,39 +175,74 @@ constexpr std::uint32_t whitePointBytes = 12;
 // The tables' layout is the contract's.
 using namespace spectralLayout;
 
-inline float reflectanceAt(const float* curve, float wavelengthNm)
+// Where a wavelength lies in the curves' samples: the sample below it and the share of the next.
+struct ReflectancePosition
+{
+    int below = 0;
+    float t = 0.0f;
+};
+
+inline ReflectancePosition reflectancePosition(float wavelengthNm)
 {
     const float step = (reflectanceLongNm - reflectanceShortNm) / static_cast<float>(reflectanceSamples - 1);
     const float position = std::min(static_cast<float>(reflectanceSamples - 1),
                                     std::max(0.0f, (reflectanceLongNm - wavelengthNm) / step));
-    const int below = std::min(reflectanceSamples - 2, static_cast<int>(position));
-    const float t = position - static_cast<float>(below);
-    return curve[below] * (1.0f - t) + curve[below + 1] * t;
+    ReflectancePosition at;
+    at.below = std::min(reflectanceSamples - 2, static_cast<int>(position));
+    at.t = position - static_cast<float>(at.below);
+    return at;
+}
+
+inline float reflectanceAt(const float* curve, const ReflectancePosition& at)
+{
+    return curve[at.below] * (1.0f - at.t) + curve[at.below + 1] * at.t;
+}
+
+inline float reflectanceAt(const float* curve, float wavelengthNm)
+{
+    return reflectanceAt(curve, reflectancePosition(wavelengthNm));
+}
+
+// Smits' RGB to reflectance spectrum: white times the smallest channel, then the two curves the
+// channels' order picks, times the differences; the same at every wavelength of a colour.
+struct SmitsTerms
+{
+    ReflectanceCurve curves[3];
+    float weights[3];
+};
+
+inline SmitsTerms smitsTerms(const float rgb[3])
+{
+    const float r = rgb[0], g = rgb[1], b = rgb[2];
+    if (r <= g && r <= b)
+    {
+        if (g <= b)
+            return {{WhiteCurve, CyanCurve, BlueCurve}, {r, g - r, b - g}};
+        return {{WhiteCurve, CyanCurve, GreenCurve}, {r, b - r, g - b}};
+    }
+    if (g <= r && g <= b)
+    {
+        if (r <= b)
+            return {{WhiteCurve, MagentaCurve, BlueCurve}, {g, r - g, b - r}};
+        return {{WhiteCurve, MagentaCurve, RedCurve}, {g, b - g, r - b}};
+    }
+    if (r <= g)
+        return {{WhiteCurve, YellowCurve, GreenCurve}, {b, r - b, g - r}};
+    return {{WhiteCurve, YellowCurve, RedCurve}, {b, g - b, r - g}};
+}
+
+inline float rgbReflectance(const float* const curves[reflectanceCurveCount], const SmitsTerms& terms,
+                            const ReflectancePosition& at)
+{
+    return terms.weights[0] * reflectanceAt(curves[terms.curves[0]], at) +
+           terms.weights[1] * reflectanceAt(curves[terms.curves[1]], at) +
+           terms.weights[2] * reflectanceAt(curves[terms.curves[2]], at);
 }
 
 // Smits' RGB to reflectance spectrum at one wavelength, from the seven curves.
 inline float rgbReflectance(const float* const curves[reflectanceCurveCount], const float rgb[3], float wavelengthNm)
 {
-    auto curve = [&](ReflectanceCurve which) { return reflectanceAt(curves[which], wavelengthNm); };
-    const float r = rgb[0], g = rgb[1], b = rgb[2];
-    if (r <= g && r <= b)
-    {
-        float value = r * curve(WhiteCurve);
-        if (g <= b)
-            return value + (g - r) * curve(CyanCurve) + (b - g) * curve(BlueCurve);
-        return value + (b - r) * curve(CyanCurve) + (g - b) * curve(GreenCurve);
-    }
-    if (g <= r && g <= b)
-    {
-        float value = g * curve(WhiteCurve);
-        if (r <= b)
-            return value + (r - g) * curve(MagentaCurve) + (b - r) * curve(BlueCurve);
-        return value + (b - g) * curve(MagentaCurve) + (r - b) * curve(RedCurve);
-    }
-    float value = b * curve(WhiteCurve);
-    if (r <= g)
-        return value + (r - b) * curve(YellowCurve) + (g - r) * curve(GreenCurve);
-    return value + (g - b) * curve(YellowCurve) + (r - g) * curve(RedCurve);
+    return rgbReflectance(curves, smitsTerms(rgb), reflectancePosition(wavelengthNm));
 }
 
 // ---------------------------------------------------------------------------------------------

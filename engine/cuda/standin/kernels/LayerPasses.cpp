@@ -201,7 +201,7 @@ void LayerPasses::recordPasses(const LayerSample& sample, const shading::Wavelen
     if (mask & shadowBits)
     {
         const Spectrum white = context.shading.spectra().of(Float3{1.0f, 1.0f, 1.0f}, wavelengths);
-        context.transfer.toXyz((white * sample.colourThrough).v, wavelengths.nm, shading::spectralSamples, xyz);
+        context.transfer.toXyz((white * sample.colourThrough).values(), wavelengths.nm, shading::spectralSamples, xyz);
         film.add(passSlot::layerShadows, xyz);
         if (sample.met)
         {
@@ -213,7 +213,7 @@ void LayerPasses::recordPasses(const LayerSample& sample, const shading::Wavelen
     }
     if (sample.met && (mask & reflectionsBit) && !sample.reflected.isBlack())
     {
-        context.transfer.toXyz(sample.reflected.v, wavelengths.nm, shading::spectralSamples, xyz);
+        context.transfer.toXyz(sample.reflected.values(), wavelengths.nm, shading::spectralSamples, xyz);
         film.add(passSlot::layerReflections, xyz);
     }
 }

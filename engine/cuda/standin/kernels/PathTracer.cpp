@@ -250,7 +250,7 @@ shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit, co
 void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
 {
     float xyz[3];
-    context.transfer.toXyz(radiance.v, path.bins, xyz);
+    context.transfer.toXyz(radiance.values(), path.bins, xyz);
     int slot = environmentLight ? passSlot::environment : passSlot::emit;
     if (!path.cameraChain)
     {

@@ -188,7 +188,7 @@ void renderPreview(BlockContext& block, bool plane)
             const float u = (float(x) + random.next()) / batch.width, v = (float(y) + random.next()) / batch.height;
             const Spectrum value = scene.radiance(u, v, wavelengths, random);
             float xyz[3];
-            transfer.toXyz(value.v, wavelengths.nm, shading::spectralSamples, xyz);
+            transfer.toXyz(value.values(), wavelengths.nm, shading::spectralSamples, xyz);
             // One bad sample must not spoil the pixel for the rest of the preview.
             if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
                 continue;

@@ -122,8 +122,18 @@ float ColourSpectra::reflectance(const Float3& rgb, float wavelengthNm) const
 Spectrum ColourSpectra::ofColour(const Float3& rgb, const Wavelengths& wavelengths) const
 {
     Spectrum s;
+    if (!complete)
+    {
+        for (int i = 0; i < spectralSamples; ++i)
+            s[i] = reflectance(rgb, wavelengths.nm[i]);
+        return s;
+    }
+    // The colour picks the curves once for all the wavelengths.
+    const float colour[3] = {rgb.x, rgb.y, rgb.z};
+    const kernelFormats::SmitsTerms terms = kernelFormats::smitsTerms(colour);
     for (int i = 0; i < spectralSamples; ++i)
-        s[i] = reflectance(rgb, wavelengths.nm[i]);
+        s[i] = std::max(0.0f, kernelFormats::rgbReflectance(curves, terms,
+                                                            kernelFormats::reflectancePosition(wavelengths.nm[i])));
     return s;
 }
 

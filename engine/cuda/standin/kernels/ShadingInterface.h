@@ -20,6 +20,8 @@
 //   emitter's area and the power per area are the emitter sampler's, which reads the emitter
 //   records. Surfaces emit from their front only (the side their geometric normal faces).
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -38,40 +40,48 @@ namespace shading {
 constexpr int spectralSamples = 4;
 constexpr std::uint16_t noEntry = 0xFFFE;
 
+static_assert(spectralSamples == 4, "a spectrum fills one SSE register");
+
 struct Spectrum
 {
-    float v[spectralSamples] = {0, 0, 0, 0};
+    // One value a wavelength, in the lanes of one SSE register. A struct of four floats comes
+    // back from a call in two registers, which the caller stores as two halves and reads again as
+    // one vector: a load across two stores waits for both to reach the cache. A vector comes back
+    // in one register.
+    __m128 lanes = {0.0f, 0.0f, 0.0f, 0.0f};
 
     // Inline: every path vertex makes and multiplies dozens of these.
     static Spectrum constant(float value)
     {
         Spectrum s;
-        for (float& x : s.v)
-            x = value;
+        s.lanes = _mm_set1_ps(value);
         return s;
     }
-    float& operator[](int i) { return v[i]; }
-    float operator[](int i) const { return v[i]; }
+    float operator[](int i) const { return lanes[i]; }
+    // The float of wavelength i in place (a vector's elements may be read and written as floats).
+    float& operator[](int i) { return reinterpret_cast<float*>(&lanes)[i]; }
+    // The values in wavelength order, for the transfers that take arrays.
+    const float* values() const { return reinterpret_cast<const float*>(&lanes); }
     bool isBlack() const
     {
-        for (float x : v)
-            if (x != 0.0f)
+        for (int i = 0; i < spectralSamples; ++i)
+            if (lanes[i] != 0.0f)
                 return false;
         return true;
     }
     float average() const
     {
         float sum = 0.0f;
-        for (float x : v)
-            sum += x;
+        for (int i = 0; i < spectralSamples; ++i)
+            sum += lanes[i];
         return sum / float(spectralSamples);
     }
     float maximum() const
     {
-        float most = v[0];
+        float most = lanes[0];
         for (int i = 1; i < spectralSamples; ++i)
-            if (most < v[i])
-                most = v[i];
+            if (most < lanes[i])
+                most = lanes[i];
         return most;
     }
 };

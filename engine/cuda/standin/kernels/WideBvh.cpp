@@ -209,18 +209,47 @@ private:
     }
     // The children the walks would visit: usable boxes leading to a node inside the array or to a leaf.
     void addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const;
-    // The child to open next (the largest that encloses its children), or -1.
-    int openable(const std::vector<Item>& items, Space space) const;
+    // Whether a node child of a node whose children stand in `space` may be opened: its box
+    // encloses its children's, and it is no instance root seen from the world.
+    bool openable(const Item& item, Space space) const;
+
+    // Which binary nodes become wide nodes. A ray pays for the visit of every wide node whose box
+    // it enters, so a layout costs about the summed half areas of its wide nodes' boxes (the same
+    // leaves and boxes are met whichever nodes hold them). For a node child, forest[k] is the least
+    // such cost of its subtree as at most k lanes of its parent (k = 1 to 8): the child in one
+    // lane as a wide node of its own (`own`), or, where it may be opened, its children's subtrees
+    // sharing the k lanes. Worked out once per binary node and space, bottom up.
+    struct Costs
+    {
+        float own = 0.0f;
+        float forest[width + 1] = {};
+        bool opens = false;
+    };
+    const Costs& costsOf(const Item& item, Space space);
+    // The least cost of a node's children (`children`, in `space`) in at most k lanes, and the
+    // lanes the first child gets for it (0 when they do not fit).
+    float childrenCost(const std::vector<Item>& children, Space space, int k, int* firstLanes = nullptr);
+    float forestCost(const Item& item, Space space, int k);
+    // The lanes of a wide node: the children of the binary node, opened where the costs say so,
+    // into at most k lanes.
+    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
+                  int& sourceCount);
+    // The leaf's record, its triangles not yet placed in packs.
     int32_t leaf(int32_t reference);
-    // Copies the triangles of the node's one-triangle leaves into a pack of the node's own.
-    void gatherSingleTriangles(Node& wide);
+    // Places the triangles of the node's leaves of static triangles in a run of packs of the
+    // node's own, as many as the run holds; the node's other leaves not yet placed get packs of
+    // their own.
+    void placeLeaves(Node& wide);
+    // Writes a leaf's triangles to consecutive places from `place` of the run at `firstPack`.
+    void writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place);
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
     std::unordered_map<uint64_t, int32_t> madeNodes;
+    std::unordered_map<uint64_t, Costs> costs;
     std::unordered_map<uint32_t, int32_t> madeLeaves;
-    // One-triangle leaves by index, with their triangle, until a parent's pack takes it.
-    std::unordered_map<uint32_t, uint32_t> unplacedSingles;
+    // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
+    std::vector<bool> placed;
 };
 
 void WideBvh::Builder::addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const
@@ -233,31 +262,99 @@ void WideBvh::Builder::addChildren(const Bvh::VNode& parent, std::vector<Item>& 
     }
 }
 
-int WideBvh::Builder::openable(const std::vector<Item>& items, Space space) const
+bool WideBvh::Builder::openable(const Item& item, Space space) const
 {
-    int best = -1;
-    float bestArea = -1.0f;
-    for (size_t i = 0; i < items.size(); ++i)
+    if (item.reference < 0)
+        return false;
+    const Bvh::VNode& child = binary(item.reference);
+    if (childSpace(child, space) == Space::InstanceRoot)
+        return false;
+    for (int c = 0; c < 2; ++c)
     {
-        if (items[i].reference < 0)
-            continue;
-        const Bvh::VNode& child = binary(items[i].reference);
-        if (childSpace(child, space) == Space::InstanceRoot)
-            continue;
-        bool inside = true;
-        for (int c = 0; c < 2 && inside; ++c)
+        const Aabb box = Bvh::childBox(child, c);
+        if (!Bvh::isUnusableBox(box) && !encloses(item.box, box))
+            return false;
+    }
+    return true;
+}
+
+float WideBvh::Builder::forestCost(const Item& item, Space space, int k)
+{
+    // A leaf costs nothing more in one lane than anywhere else.
+    return item.reference < 0 ? 0.0f : costsOf(item, space).forest[k];
+}
+
+float WideBvh::Builder::childrenCost(const std::vector<Item>& children, Space space, int k, int* firstLanes)
+{
+    if (firstLanes != nullptr)
+        *firstLanes = 0;
+    if (children.empty())
+        return 0.0f;
+    if (children.size() == 1)
+    {
+        if (firstLanes != nullptr)
+            *firstLanes = k;
+        return forestCost(children[0], space, k);
+    }
+    float best = FLT_MAX;
+    for (int a = 1; a < k; ++a)
+    {
+        const float cost = forestCost(children[0], space, a) + forestCost(children[1], space, k - a);
+        if (cost < best)
         {
-            const Aabb box = Bvh::childBox(child, c);
-            inside = Bvh::isUnusableBox(box) || encloses(items[i].box, box);
-        }
-        const float area = halfArea(items[i].box);
-        if (inside && area > bestArea)
-        {
-            best = int(i);
-            bestArea = area;
+            best = cost;
+            if (firstLanes != nullptr)
+                *firstLanes = a;
         }
     }
     return best;
+}
+
+const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space space)
+{
+    const uint64_t key = uint64_t(item.reference / 4) * 3u + uint64_t(space);
+    if (const auto found = costs.find(key); found != costs.end())
+        return found->second;
+    const Bvh::VNode& node = binary(item.reference);
+    const Space ownSpace = childSpace(node, space);
+    const Space childrenSpace = ownSpace == Space::World ? Space::World : Space::Instance;
+    std::vector<Item> children;
+    addChildren(node, children);
+    Costs made;
+    made.opens = openable(item, space);
+    float spread[width + 1];
+    for (int k = 1; k <= width; ++k)
+        spread[k] = childrenCost(children, childrenSpace, k);
+    made.own = halfArea(item.box) + spread[width];
+    made.forest[0] = FLT_MAX;
+    for (int k = 1; k <= width; ++k)
+        made.forest[k] = made.opens && k > 1 ? std::min(made.own, spread[k]) : made.own;
+    return costs.emplace(key, made).first->second;
+}
+
+void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes,
+                                Sources& made, int& sourceCount)
+{
+    int firstLanes = 0;
+    childrenCost(children, space, k, &firstLanes);
+    for (size_t c = 0; c < children.size(); ++c)
+    {
+        const Item& item = children[c];
+        const int share = c == 0 ? firstLanes : k - firstLanes;
+        if (item.reference >= 0 && share > 1 && sourceCount < maxSources)
+        {
+            const Costs& cost = costsOf(item, space);
+            std::vector<Item> grandchildren;
+            addChildren(binary(item.reference), grandchildren);
+            if (cost.opens && childrenCost(grandchildren, space, share) < cost.own)
+            {
+                made.index[sourceCount++] = item.reference / 4;
+                addLanes(grandchildren, space, share, lanes, made, sourceCount);
+                continue;
+            }
+        }
+        lanes.push_back(item);
+    }
 }
 
 int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
@@ -277,18 +374,9 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     int sourceCount = 1;
     // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
-    std::vector<Item> items;
-    addChildren(own, items);
-    while (items.size() < size_t(width) && sourceCount < maxSources)
-    {
-        const int open = openable(items, itemSpace);
-        if (open < 0)
-            break;
-        const int32_t opened = items[size_t(open)].reference;
-        items.erase(items.begin() + open);
-        made.index[sourceCount++] = opened / 4;
-        addChildren(binary(opened), items);
-    }
+    std::vector<Item> children, items;
+    addChildren(own, children);
+    addLanes(children, itemSpace, width, items, made, sourceCount);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -315,67 +403,88 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
         else
             wide.lanes = uint16_t(wide.lanes & ~(1u << lane));
     }
-    gatherSingleTriangles(wide);
-    for (unsigned singles = wide.singleTriangles; singles != 0; singles &= singles - 1)
-    {
-        const int lane = __builtin_ctz(singles);
-        const Leaf& single = layout.leaves[size_t(~wide.child[lane])];
-        made.singlePosition[lane] = single.sourceReference;
-        made.singleReference[lane] = arrays.references[single.sourceReference];
-    }
-    hashOf(made, wide.singleTriangles, arrays, made.hash);
+    placeLeaves(wide);
+    made.hash = hashOf(made, arrays);
     layout.nodes[size_t(index)] = wide;
     layout.sources[size_t(index)] = made;
     return index;
 }
 
-void WideBvh::Builder::gatherSingleTriangles(Node& wide)
+void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place)
 {
-    TrianglePack gathered = emptyPack();
-    const uint32_t packIndex = uint32_t(layout.packs.size());
+    const Leaf& leaf = layout.leaves[leafIndex];
+    const uint32_t end = place + leaf.triangleCount;
+    while (layout.packs.size() < firstPack + (end + width - 1) / width)
+        layout.packs.push_back(emptyPack());
+    // The first placement reads the arrays; a leaf placed before is copied from there.
+    const bool copied = placed[leafIndex];
+    uint32_t triangle = 0;
+    for (size_t i = leaf.sourceReference; i < size_t(leaf.sourceReference) + leaf.sourceCount; ++i)
+    {
+        const uint32_t primitive = arrays.references[i];
+        if (!packsTriangle(arrays, primitive))
+            continue;
+        float corners[3][3];
+        if (copied)
+        {
+            const uint32_t from = leaf.firstLane + triangle;
+            const TrianglePack& own = layout.packs[leaf.firstPack + from / width];
+            for (unsigned axis = 0; axis < 3; ++axis)
+            {
+                corners[0][axis] = own.a[axis][from % width];
+                corners[1][axis] = own.edge1[axis][from % width];
+                corners[2][axis] = own.edge2[axis][from % width];
+            }
+        }
+        else
+            cornersOf(arrays, primitive, corners);
+        const uint32_t to = place + triangle++;
+        TrianglePack& pack = layout.packs[firstPack + to / width];
+        const uint32_t lane = to % width;
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            pack.a[axis][lane] = corners[0][axis];
+            pack.edge1[axis][lane] = corners[1][axis];
+            pack.edge2[axis][lane] = corners[2][axis];
+        }
+        pack.primitive[lane] = primitive;
+    }
+    if (!copied)
+    {
+        Leaf& made = layout.leaves[leafIndex];
+        made.firstPack = firstPack + place / width;
+        made.firstLane = place % width;
+        placed[leafIndex] = true;
+    }
+}
+
+void WideBvh::Builder::placeLeaves(Node& wide)
+{
+    const uint32_t run = uint32_t(layout.packs.size());
+    uint32_t places = 0;
     for (int lane = 0; lane < width; ++lane)
     {
         if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
             continue;
-        Leaf& leaf = layout.leaves[size_t(~wide.child[lane])];
-        if (leaf.triangleCount != 1 || leaf.otherCount != 0)
+        const uint32_t index = uint32_t(~wide.child[lane]);
+        const Leaf& leaf = layout.leaves[index];
+        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || places + leaf.triangleCount > runPlaces)
             continue;
-        const auto placed = unplacedSingles.find(uint32_t(~wide.child[lane]));
-        float corners[3][3];
-        uint32_t primitive;
-        if (placed != unplacedSingles.end())
-        {
-            // Its first parent: the leaf's triangle lives in this node's pack from now on.
-            primitive = placed->second;
-            cornersOf(arrays, primitive, corners);
-            leaf.firstPack = packIndex;
-            leaf.firstLane = uint32_t(lane);
-            unplacedSingles.erase(placed);
-        }
-        else
-        {
-            const TrianglePack& own = layout.packs[leaf.firstPack];
-            primitive = own.primitive[leaf.firstLane];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                corners[0][axis] = own.a[axis][leaf.firstLane];
-                corners[1][axis] = own.edge1[axis][leaf.firstLane];
-                corners[2][axis] = own.edge2[axis][leaf.firstLane];
-            }
-        }
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            gathered.a[axis][lane] = corners[0][axis];
-            gathered.edge1[axis][lane] = corners[1][axis];
-            gathered.edge2[axis][lane] = corners[2][axis];
-        }
-        gathered.primitive[lane] = primitive;
-        wide.singleTriangles = uint16_t(wide.singleTriangles | (1u << lane));
+        writeTriangles(index, run, places);
+        wide.leafFirst[lane] = uint8_t(places);
+        wide.leafCount[lane] = uint8_t(leaf.triangleCount);
+        wide.inlineLeaves = uint16_t(wide.inlineLeaves | (1u << lane));
+        places += leaf.triangleCount;
     }
-    if (wide.singleTriangles != 0)
+    if (places != 0)
+        wide.pack = int32_t(run);
+    for (int lane = 0; lane < width; ++lane)
     {
-        wide.pack = int32_t(packIndex);
-        layout.packs.push_back(gathered);
+        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0 || (wide.inlineLeaves & (1u << lane)) != 0)
+            continue;
+        const uint32_t index = uint32_t(~wide.child[lane]);
+        if (!placed[index] && layout.leaves[index].triangleCount != 0)
+            writeTriangles(index, uint32_t(layout.packs.size()), 0);
     }
 }
 
@@ -386,46 +495,22 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
         return found->second;
     Leaf made;
     made.sourceReference = first;
-    made.firstPack = uint32_t(layout.packs.size());
     made.firstOther = uint32_t(layout.others.size());
-    size_t end = first;
-    while (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild)
-        ++end;
-    if (end == first + 1 && packsTriangle(arrays, arrays.references[first]))
-    {
-        made.sourceCount = made.triangleCount = 1;
-        const int32_t index = int32_t(layout.leaves.size());
-        layout.leaves.push_back(made);
-        madeLeaves.emplace(first, index);
-        unplacedSingles.emplace(uint32_t(index), arrays.references[first]);
-        return index;
-    }
-    for (size_t i = first; i < end; ++i)
+    for (size_t i = first; i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
     {
         const uint32_t primitive = arrays.references[i];
         ++made.sourceCount;
-        if (!packsTriangle(arrays, primitive))
+        if (packsTriangle(arrays, primitive))
+            ++made.triangleCount;
+        else
         {
             layout.others.push_back(primitive);
             ++made.otherCount;
-            continue;
         }
-        const uint32_t lane = made.triangleCount++ % width;
-        if (lane == 0)
-            layout.packs.push_back(emptyPack());
-        TrianglePack& pack = layout.packs.back();
-        float corners[3][3];
-        cornersOf(arrays, primitive, corners);
-        for (unsigned axis = 0; axis < 3; ++axis)
-        {
-            pack.a[axis][lane] = corners[0][axis];
-            pack.edge1[axis][lane] = corners[1][axis];
-            pack.edge2[axis][lane] = corners[2][axis];
-        }
-        pack.primitive[lane] = primitive;
     }
     const int32_t index = int32_t(layout.leaves.size());
     layout.leaves.push_back(made);
+    placed.push_back(false);
     madeLeaves.emplace(first, index);
     return index;
 }
@@ -468,30 +553,18 @@ size_t WideBvh::bytes() const
            packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
-bool WideBvh::hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash)
+uint64_t WideBvh::hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays)
 {
     ContentHash content;
     for (int i = 0; i < maxSources && made.index[i] >= 0; ++i)
         content.add(&arrays.nodes[size_t(made.index[i])], sizeof(Bvh::VNode));
-    for (; singles != 0; singles &= singles - 1)
-    {
-        const int lane = __builtin_ctz(singles);
-        const size_t position = made.singlePosition[lane], end = position + 1;
-        // The same reference, and the leaf still ends after it.
-        if (end > arrays.referenceCount || arrays.references[position] != made.singleReference[lane] ||
-            (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild))
-            return false;
-        content.add(arrays.primitives + (made.singleReference[lane] >> 3), 3 * sizeof(Float4));
-    }
-    hash = content.value();
-    return true;
+    return content.value();
 }
 
 bool WideBvh::nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const
 {
     const Sources& made = sources[index];
-    uint64_t hash = 0;
-    return hashOf(made, nodes[index].singleTriangles, arrays, hash) && hash == made.hash;
+    return hashOf(made, arrays) == made.hash;
 }
 
 bool WideBvh::leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const

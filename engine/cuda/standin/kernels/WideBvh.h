@@ -1,11 +1,13 @@
 #pragma once
 // The compiled hierarchy laid out again for the CPU walk: nodes of up to eight children whose boxes
 // lie in SIMD lanes (all minimum x, then all minimum y, ...; one AVX register or two SSE ones per
-// row), stored depth first, and leaves whose static triangles sit eight to a pack in the same lane
-// order (a node's one-triangle leaves in a pack of the node's own). A node takes the children of
-// its binary node and opens the largest of them that encloses its own children, until it has
-// eight; an instance root stays a child of its own, since its subtree is walked in the mesh's
-// space.
+// row), stored depth first, and static triangles eight to a pack in the same lane order. A node
+// takes the children of its binary node and opens the largest of them that encloses its own
+// children, until it has eight; an instance root stays a child of its own, since its subtree is
+// walked in the mesh's space. The triangles of a node's leaves of static triangles follow one
+// another in a run of packs of the node's own, so that the walk meets those of the boxes it
+// enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
+// leaf would leave; leaves of other primitives keep packs of their own.
 //
 // The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
 // made from. Those arrays may be rewritten in place by a later upload of the same size: where the
@@ -57,12 +59,17 @@ public:
         int32_t instanceFlag;
         // Bit c set when lane c holds a child.
         uint16_t lanes;
-        // Bit c set when child c is a leaf of one static triangle, which lane c of `pack` holds
-        // too: the walk meets those of the boxes it enters in one test, without visiting them.
-        uint16_t singleTriangles;
+        // Bit c set when child c is a leaf of static triangles only, whose leafCount[c] triangles
+        // lie in the node's run of packs from place leafFirst[c] on (place p: lane p % 8 of pack
+        // `pack` + p / 8).
+        uint16_t inlineLeaves;
         int32_t pack;
+        uint8_t leafFirst[width];
+        uint8_t leafCount[width];
     };
     static_assert(sizeof(Node) == 256, "a node fills four cache lines");
+    // The places of a node's run of packs.
+    static constexpr unsigned runPlaces = 64;
 
     // Eight static triangles in lanes: the record's Pa, A and B, each [axis][lane]. A lane without
     // a triangle has zero edges, which no ray meets.
@@ -77,7 +84,8 @@ public:
     struct Leaf
     {
         // Static triangles, in packs from lane firstLane of pack firstPack on (the last pack may
-        // be partly empty). A leaf of one triangle has it in its parent node's pack.
+        // be partly empty): in the run of the first node that holds the leaf inline, or in packs
+        // of the leaf's own.
         uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
         uint32_t firstOther = 0, otherCount = 0;
@@ -118,7 +126,7 @@ public:
 
     // Whether node or leaf i is still what the arrays hold: a leaf's references and its
     // triangles' corners are the same, and so are (to a 64-bit hash) the bytes of the binary
-    // nodes a node was made of and the records of its one-triangle leaves.
+    // nodes a node was made of. The walk checks a node's inline leaves as leaves.
     bool nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
     bool leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
 
@@ -127,20 +135,15 @@ private:
     // At most this many binary nodes make one wide node: its own and those it opened (each opening
     // adds one child to the two of the first).
     static constexpr int maxSources = width - 1;
-    // What a node was made of, for the check: the binary nodes (-1 past the last), the index
-    // positions and references of its one-triangle leaves by lane, and a hash of the binary
-    // nodes' bytes and those triangles' records.
+    // What a node was made of, for the check: the binary nodes (-1 past the last) and a hash of
+    // their bytes.
     struct Sources
     {
         int32_t index[maxSources];
-        uint32_t singlePosition[width];
-        uint32_t singleReference[width];
         uint64_t hash;
     };
-    static_assert(sizeof(Sources) <= 128, "a node's check reads two lines of its sources");
-    // The hash a node's sources have in these arrays; false when a one-triangle leaf no longer
-    // holds the reference it had (its record is then not read).
-    static bool hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash);
+    static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
+    static uint64_t hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays);
 
     std::vector<Node> nodes;
     std::vector<Sources> sources;

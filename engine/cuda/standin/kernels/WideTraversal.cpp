@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 #include <cfloat>
+#include <cmath>
+#include <cstddef>
 
 #include "contract/BvhNode.h"
 
@@ -41,10 +43,20 @@ inline int nearestFirst(unsigned hits, const float entries[WideBvh::width], int 
     return count;
 }
 
-// A ray's words as the AVX tests broadcast them into their lanes.
+// A ray's words as the AVX tests broadcast them into their lanes. Along an axis the ray enters a
+// box at the slab of the bound its direction meets first: the lower one where the inverse is
+// positive (its sign bit clear, +inf for a direction of +0), else the upper one. The reference
+// walk takes the smaller and the larger of the two distances instead; they are the same numbers,
+// and where a distance is NaN (a bound in the ray's origin, which it runs along) the reference
+// leaves the axis out and the slab tests here leave that distance out: the other one then adds
+// no limit either, for a box whose bounds are in order. So each lane enters and leaves where the
+// reference's test has it, to the bit.
 struct RayWords
 {
     float origin[3], direction[3], inverse[3], tMin;
+    // Float offsets of the entering and leaving rows of an axis in a node's lower and upper
+    // rows (lower[axis] at 8 axis, upper[axis] at 24 + 8 axis).
+    unsigned nearRow[3], farRow[3];
 
     explicit RayWords(const TraversalRay& ray) : tMin(ray.tMin)
     {
@@ -53,9 +65,19 @@ struct RayWords
             origin[axis] = ray.origin[axis];
             direction[axis] = ray.direction[axis];
             inverse[axis] = 1.0f / ray.direction[axis];
+            const bool negative = std::signbit(inverse[axis]);
+            nearRow[axis] = (negative ? 3 * WideBvh::width : 0) + axis * WideBvh::width;
+            farRow[axis] = (negative ? 0 : 3 * WideBvh::width) + axis * WideBvh::width;
         }
     }
 };
+
+static_assert(offsetof(WideBvh::Node, upper) == 3 * WideBvh::width * sizeof(float), "upper rows follow the lower");
+
+inline const float* nodeRow(const WideBvh::Node& node, unsigned offset)
+{
+    return &node.lower[0][0] + offset;
+}
 
 // The AVX forms of the SSE tests of RayLanes below: the same operations lane for lane (and no
 // fused multiply-adds, which would round otherwise), so both answer alike to the bit.
@@ -67,11 +89,8 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
     for (unsigned axis = 0; axis < 3; ++axis)
     {
         const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]), inverse = _mm256_broadcast_ss(&ray.inverse[axis]);
-        const __m256 t0 = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(node.lower[axis]), origin), inverse);
-        const __m256 t1 = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(node.upper[axis]), origin), inverse);
-        const __m256 unordered = _mm256_cmp_ps(t0, t1, _CMP_UNORD_Q);
-        __m256 entry = _mm256_or_ps(_mm256_min_ps(t1, t0), unordered);
-        __m256 exit = _mm256_or_ps(_mm256_max_ps(t0, t1), unordered);
+        __m256 entry = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.nearRow[axis])), origin), inverse);
+        __m256 exit = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.farRow[axis])), origin), inverse);
         entry = _mm256_sub_ps(entry, _mm256_mul_ps(_mm256_andnot_ps(signBit, entry), margin));
         exit = _mm256_add_ps(exit, _mm256_mul_ps(_mm256_andnot_ps(signBit, exit), margin));
         nearT = _mm256_max_ps(entry, nearT);
@@ -204,20 +223,19 @@ struct WideTraversal::RayLanes
     }
 
 private:
-    // ReferenceTraversal::hitsBox in the four lanes from `first`, rounding for rounding. A slab
-    // distance 0 × inf (the ray runs in the slab's plane) turns both of its lanes into NaNs by the
-    // unordered mask, and max(NaN, near) keeps near as std::max(near, NaN) does, so the axis does
-    // not limit the span.
+    // ReferenceTraversal::hitsBox in the four lanes from `first`, rounding for rounding, with the
+    // entering and leaving slabs the ray's direction picks (RayWords). A slab distance 0 × inf
+    // (the ray runs in the slab's plane) is NaN, and max(NaN, near) keeps near as
+    // std::max(near, NaN) does (min likewise far), so that distance does not limit the span.
     unsigned boxesMet(const WideBvh::Node& node, int first, float tMax, float entries[halfWidth]) const
     {
         __m128 nearT = tMin, farT = _mm_set1_ps(tMax);
         for (unsigned axis = 0; axis < 3; ++axis)
         {
-            const __m128 t0 = _mm_mul_ps(_mm_sub_ps(load(node.lower[axis] + first), origin[axis]), inverse[axis]);
-            const __m128 t1 = _mm_mul_ps(_mm_sub_ps(load(node.upper[axis] + first), origin[axis]), inverse[axis]);
-            const __m128 unordered = _mm_cmpunord_ps(t0, t1);
-            __m128 entry = _mm_or_ps(_mm_min_ps(t1, t0), unordered);
-            __m128 exit = _mm_or_ps(_mm_max_ps(t0, t1), unordered);
+            __m128 entry =
+                _mm_mul_ps(_mm_sub_ps(load(nodeRow(node, words.nearRow[axis]) + first), origin[axis]), inverse[axis]);
+            __m128 exit =
+                _mm_mul_ps(_mm_sub_ps(load(nodeRow(node, words.farRow[axis]) + first), origin[axis]), inverse[axis]);
             entry = _mm_sub_ps(entry, _mm_mul_ps(_mm_andnot_ps(signBit, entry), margin));
             exit = _mm_add_ps(exit, _mm_mul_ps(_mm_andnot_ps(signBit, exit), margin));
             nearT = _mm_max_ps(entry, nearT);
@@ -384,12 +402,29 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             {
                 float entries[WideBvh::width];
                 unsigned hits = lanes.boxesMet(node, limit, entries);
-                if (const unsigned singles = hits & node.singleTriangles; singles != 0)
+                if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
                 {
-                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, limit))
-                        return leave(Outcome::Ended);
+                    if (checking)
+                        for (unsigned rest = inlined; rest != 0; rest &= rest - 1)
+                        {
+                            const uint32_t leafIndex = uint32_t(~node.child[__builtin_ctz(rest)]);
+                            if (!usable(wide.nodeCount() + leafIndex, true, leafIndex))
+                                return leave(Outcome::Stale);
+                        }
+                    // The places of the entered leaves' triangles in the node's run, met pack by pack.
+                    uint64_t places = 0;
+                    for (unsigned rest = inlined; rest != 0; rest &= rest - 1)
+                    {
+                        const int lane = __builtin_ctz(rest);
+                        const unsigned count = node.leafCount[lane];
+                        places |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << node.leafFirst[lane];
+                    }
+                    for (uint32_t p = uint32_t(node.pack); places != 0; ++p, places >>= WideBvh::width)
+                        if (const unsigned mask = unsigned(places & WideBvh::allLanes);
+                            mask != 0 && visitor.triangles(wide.pack(p), mask, lanes, instance, limit))
+                            return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
-                    hits &= ~singles;
+                    hits &= ~inlined;
                     for (unsigned rest = hits; rest != 0; rest &= rest - 1)
                         if (entries[__builtin_ctz(rest)] > limit)
                             hits &= ~(1u << __builtin_ctz(rest));

@@ -146,6 +146,77 @@ TEST(WideTraversal, BreaksTiesAsTheReferenceWalkDoesAcrossInstancesAndSharedEdge
     EXPECT_GT(instancedHits, 100);
 }
 
+TEST(WideTraversal, AnswersAsTheReferenceWalkForRaysAlongTheAxesAndInTheBoxesPlanes)
+{
+    // A bumpy surface of slanted, long and thin triangles (spatial splits cut them, and leaves
+    // hold several) next to an axis-aligned box: directions with zero components of either sign
+    // (an inverse of +inf or -inf, slab distances of 0 x inf where the ray lies in a slab's
+    // plane), and origins on the planes of the hierarchy's own boxes, where the wide walk's
+    // choice of entering and leaving slab must give the reference walk's spans to the bit.
+    std::vector<Vec3f> vertices;
+    std::vector<int> indices;
+    const int side = 24;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            vertices.push_back({float(x) * 0.5f, float(y) * 0.125f, 0.3f * std::sin(float(x) * 0.9f + float(y) * 0.4f)});
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    const int corner = int(vertices.size());
+    for (int i = 0; i < 8; ++i)
+        vertices.push_back({4.0f + float(i & 1), 1.0f + float((i >> 1) & 1), -1.0f + float(i >> 2)});
+    for (const int face : {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7,
+                           1, 7, 3})
+        indices.push_back(corner + face);
+    const MeshAttributes surface(vertices, indices);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
+    const kernelTest::CompiledScene compiled(mesh.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+
+    std::vector<TraversalRay> rays;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const Aabb& bounds = compiled.data.bounds;
+    auto inside = [&] {
+        return Float3{bounds.min.x + unit(random) * (bounds.max.x - bounds.min.x),
+                      bounds.min.y + unit(random) * (bounds.max.y - bounds.min.y),
+                      bounds.min.z + unit(random) * (bounds.max.z - bounds.min.z)};
+    };
+    const float zeros[] = {0.0f, -0.0f};
+    for (int i = 0; i < 3000; ++i)
+    {
+        // Directions with one or two components zero, of either sign.
+        Float3 direction{unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f};
+        const int axis = i % 3;
+        direction[axis] = zeros[(i / 3) % 2];
+        if (i % 4 == 0)
+            direction[(axis + 1) % 3] = zeros[(i / 7) % 2];
+        Float3 origin = inside();
+        // Every other ray starts on a plane of a box of the hierarchy.
+        if (i % 2 == 0)
+        {
+            const Bvh::VNode& node = arrays.nodes[size_t(i / 2) % arrays.nodeCount];
+            const Aabb box = Bvh::childBox(node, (i / 5) % 2);
+            if (!Bvh::isUnusableBox(box))
+                origin[(i / 11) % 3] = (i / 13) % 2 == 0 ? box.min[(i / 11) % 3] : box.max[(i / 11) % 3];
+        }
+        rays.push_back(wideRay(origin, direction));
+    }
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+    EXPECT_EQ(wideDisagreements(arrays, rays, {uint64_t(1) << 58, (uint64_t(1) << 58) + 1, (uint64_t(1) << 58) + 2}), 0);
+
+    // The rays do meet the surface and the box, also along the axes.
+    const ReferenceTraversal reference(arrays);
+    int hits = 0;
+    for (const TraversalRay& ray : rays)
+        hits += reference.closestHit(ray).isHit() ? 1 : 0;
+    EXPECT_GT(hits, 500);
+}
+
 TEST(WideTraversal, TestsAParentBoxThatDoesNotEncloseItsChildren)
 {
     // The root's child 0 is a node whose own box covers x in [0, 1], while its child box (and

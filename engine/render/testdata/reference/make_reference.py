@@ -1,16 +1,24 @@
 # Builds the comparison scene in Blender, exports it as OBJ + MTL with its camera (JSON) and
 # renders it with Cycles on the CPU into a linear EXR.
 #
-#   blender -b --factory-startup --python make_reference.py -- OUTPUT_FOLDER [WIDTH HEIGHT SAMPLES THREADS]
+#   blender -b --factory-startup --python make_reference.py -- OUTPUT_FOLDER [WIDTH HEIGHT SAMPLES THREADS [KIND]]
 #
-# Defaults: 160 x 128 (5 x 4 tiles of 32 x 32), 1024 samples, all threads. Blender works with
+# Defaults: 160 x 128 (5 x 4 tiles of 32 x 32), 1024 samples, all threads. KIND gives the
+# benchmark's other scenes of the same shapes under the same sky ("comparison" unless told):
+# "textured" (every surface diffuse under one 1024 x 1024 PNG image, "texture.png", through the
+# UVs the exporter then writes), "glossy" (the boxes and the sphere a glossy metal of roughness
+# 0.2) and "glass" (the sphere and the wide box clear glass of index 1.5). For those the script
+# writes the MTL file itself, so that our importer makes the material nearest to Cycles' own:
+# Cycles renders them with its Diffuse (and Image Texture), Glossy (GGX) and Glass BSDFs. Blender works with
 # +z up; the OBJ file and the camera record use +y up (the exporter's forward -z, up +y), so
 # x_obj = x, y_obj = z, z_obj = -y. A last line gives Cycles' render time and pixel samples.
 import json
 import math
 import os
+import struct
 import sys
 import time
+import zlib
 
 import bpy
 from mathutils import Vector
@@ -21,6 +29,9 @@ width = int(argv[1]) if len(argv) > 1 else 160
 height = int(argv[2]) if len(argv) > 2 else 128
 samples = int(argv[3]) if len(argv) > 3 else 1024
 threads = int(argv[4]) if len(argv) > 4 else 0
+kind = argv[5] if len(argv) > 5 else "comparison"
+if kind not in ("comparison", "textured", "glossy", "glass"):
+    raise SystemExit("unknown scene kind " + kind)
 os.makedirs(output, exist_ok=True)
 
 # Every bounce the path tracer under comparison takes, and no clamping of bright paths.
@@ -55,6 +66,84 @@ def render_diffuse_bsdfs():
         nodes = material.node_tree.nodes
         material.node_tree.links.new(nodes.get("Diffuse BSDF").outputs["BSDF"],
                                      nodes.get("Material Output").inputs["Surface"])
+
+
+TEXTURE_SIZE = 1024
+TEXTURE_FILE = "texture.png"
+
+
+def write_texture(path):
+    # An 8-bit RGB PNG written here, without an image library: cells of 64 texels in colours of
+    # a fixed hash, each shaded by a finer ramp, so that neighbouring lookups read other texels.
+    def chunk(tag, data):
+        return (struct.pack(">I", len(data)) + tag + data +
+                struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
+
+    rows = bytearray()
+    for y in range(TEXTURE_SIZE):
+        rows.append(0)
+        row = bytearray(3 * TEXTURE_SIZE)
+        for x in range(TEXTURE_SIZE):
+            cell = (x // 64) * 31 + (y // 64) * 17
+            shade = 160 + 6 * ((x ^ y) & 15)
+            for c in range(3):
+                base = 40 + (cell * (7 + 5 * c) * 2654435761 >> 8) % 200
+                row[3 * x + c] = base * shade >> 8
+        rows += row
+    header = struct.pack(">IIBBBBB", TEXTURE_SIZE, TEXTURE_SIZE, 8, 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) +
+                  chunk(b"IEND", b""))
+
+
+# The surfaces each kind renders otherwise, by material: Cycles' BSDF and the MTL record our
+# importer reads. Glossy: Ks the colour, Ns 100 (our roughness 0.2), Ni 1 (no refraction). Glass:
+# Ks the reflection, Kd the transmission, Ni the index; Ns 1000000 is a sharp surface.
+GLOSSY_MATERIALS = ("box_light_grey", "box_dark_grey", "sphere_grey")
+GLASS_MATERIALS = ("box_light_grey", "sphere_grey")
+
+
+def mtl_record(kind, name, albedo):
+    if kind == "textured":
+        return "Kd 1.000000 1.000000 1.000000\nKs 0.000000 0.000000 0.000000\nmap_Kd %s\n" % TEXTURE_FILE
+    if kind == "glossy" and name in GLOSSY_MATERIALS:
+        return "Kd 0.000000 0.000000 0.000000\nKs 0.800000 0.800000 0.800000\nNs 100.000000\nNi 1.000000\n"
+    if kind == "glass" and name in GLASS_MATERIALS:
+        return "Kd 1.000000 1.000000 1.000000\nKs 1.000000 1.000000 1.000000\nNs 1000000.000000\nNi 1.500000\n"
+    return "Kd %.6f %.6f %.6f\nKs 0.000000 0.000000 0.000000\n" % (albedo, albedo, albedo)
+
+
+def render_kind_bsdfs(kind):
+    texture = None
+    if kind == "textured":
+        write_texture(os.path.join(output, TEXTURE_FILE))
+        texture = bpy.data.images.load(os.path.join(output, TEXTURE_FILE))
+    records = []
+    for material in bpy.data.materials:
+        nodes = material.node_tree.nodes
+        links = material.node_tree.links
+        albedo = nodes.get("Diffuse BSDF").inputs["Color"].default_value[0]
+        surface = nodes.get("Diffuse BSDF")
+        if kind == "textured":
+            image = nodes.new("ShaderNodeTexImage")
+            image.image = texture
+            image.interpolation = "Linear"
+            image.extension = "REPEAT"
+            links.new(image.outputs["Color"], surface.inputs["Color"])
+        elif kind == "glossy" and material.name in GLOSSY_MATERIALS:
+            surface = nodes.new("ShaderNodeBsdfGlossy")
+            surface.distribution = "GGX"
+            surface.inputs["Color"].default_value = (0.8, 0.8, 0.8, 1.0)
+            surface.inputs["Roughness"].default_value = 0.2
+        elif kind == "glass" and material.name in GLASS_MATERIALS:
+            surface = nodes.new("ShaderNodeBsdfGlass")
+            surface.distribution = "SHARP"
+            surface.inputs["Color"].default_value = (1.0, 1.0, 1.0, 1.0)
+            surface.inputs["IOR"].default_value = 1.5
+        links.new(surface.outputs["BSDF"], nodes.get("Material Output").inputs["Surface"])
+        records.append("newmtl %s\n%s" % (material.name, mtl_record(kind, material.name, albedo)))
+    with open(os.path.join(output, "scene.mtl"), "w") as mtl:
+        mtl.write("\n".join(sorted(records)))
 
 
 def place(obj, name, material):
@@ -135,10 +224,13 @@ scene.view_settings.gamma = 1.0
 scene.display_settings.display_device = "sRGB"
 
 bpy.ops.wm.obj_export(filepath=os.path.join(output, "scene.obj"), export_selected_objects=False,
-                      export_uv=False, export_normals=True, export_materials=True,
+                      export_uv=kind == "textured", export_normals=True, export_materials=True,
                       export_triangulated_mesh=False, forward_axis="NEGATIVE_Z", up_axis="Y",
                       path_mode="STRIP")
-render_diffuse_bsdfs()
+if kind == "comparison":
+    render_diffuse_bsdfs()
+else:
+    render_kind_bsdfs(kind)
 
 
 def to_obj(v):
