@@ -207,6 +207,27 @@ TEST_F(RenderEngineRender, ThreeQuickUpdatesDuringACompileNotifyOnce)
     target.setAsyncUpdateCallback(nullptr, nullptr);
 }
 
+// A client that leaves asynchronous updates while one is still compiling (the plug-in does when
+// its viewer starts afresh on another document) flushes its next edits synchronously: that
+// compile takes over and its scene must reach the image, although the dropped one never reports.
+TEST_F(RenderEngineRender, ASynchronousUpdateAfterAnUnreportedAsynchronousOneRendersItsScene)
+{
+    RenderTarget& target = startRender();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    std::vector<std::uint64_t> calls;
+    target.setAsyncUpdateCallback(&countUpdate, &calls);
+    loadModel("cube_usemtl.obj");
+    ChangeManager::update();
+    // The compiler's report waits for the message loop, which has not run since.
+    target.setAsyncUpdateCallback(nullptr, nullptr);
+    loadModel("box.obj");
+    ChangeManager::update();
+    const PassImage image = waitForFinalImage(target);
+    ASSERT_FALSE(image.empty()) << "the synchronous compile never reached the image";
+    EXPECT_EQ(image.changeLevel, target.currentChangeLevel());
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(RenderEngineRender, APickNamesTheMaterialAndTheMeshUnderThePixel)
 {
     RenderTarget& target = startRender();

@@ -620,7 +620,13 @@ void RenderTarget::compile()
             compilePending = true;
     }
     else
+    {
         compiler->compile(*scene, changeLevel);
+        // The synchronous compile took over what an asynchronous one still had running; that
+        // one's report is dropped as stale, so nothing else would clear its pending mark, and
+        // no scene would be committed again.
+        compilePending = false;
+    }
     if (!compilePending)
         commitRenderData();
 }
