@@ -5,6 +5,7 @@
 
 #include "contract/GeoMath.h"
 #include "contract/PrimitiveKinds.h"
+#include "contract/ShaderNode.h"
 
 namespace cudaStandIn {
 
@@ -229,14 +230,13 @@ uint32_t DeviceScene::objectLayerId(uint32_t slot) const
 
 uint32_t DeviceScene::renderLayerId(uint32_t slot) const
 {
-    constexpr uint16_t objectLayerCode = 700;
-    constexpr size_t wordsPerEntry = 8, layerIdWord = 5;
+    constexpr size_t words = ShaderNode::wordCount;
     if (slot >= objectIndexCount)
         return 1;
     const size_t entry = objectIndices[slot];
-    if ((entry + 1) * wordsPerEntry > shaderWordCount || shaderWords[entry * wordsPerEntry] != objectLayerCode)
+    if ((entry + 1) * words > shaderWordCount || shaderWords[entry * words] != shaderCode::objectLayer)
         return 1;
-    return shaderWords[entry * wordsPerEntry + layerIdWord];
+    return shaderWords[entry * words + objectLayerWord::layerId];
 }
 
 } // namespace cudaStandIn
