@@ -674,14 +674,22 @@ void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) c
 
 const TextureView& BlockContext::texture(const char* name) const
 {
-    return module.textureView(name);
+    if (const TextureView* view = module.textureView(name))
+        return *view;
+    // A name the module does not declare fails the launch: a GPU module would not have linked.
+    faulted = true;
+    static const NeverDestroyed<TextureView> unbound;
+    return *unbound;
 }
 
 unsigned char* BlockContext::global(const char* name, std::size_t* bytes) const
 {
     ModuleGlobalStorage* found = module.global(name);
     if (found == nullptr)
+    {
+        faulted = true;
         return nullptr;
+    }
     if (bytes != nullptr)
         *bytes = found->bytes.size();
     return found->bytes.data();
@@ -1371,11 +1379,14 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     bool complete = true;
     if (!failed)
     {
+        // Made here once for all the blocks, on the launching thread, the only one that binds
+        // the module's textures.
+        const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
         const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
         const std::function<bool()> abandon = launchAbandonCheck();
         complete = pool->run(blocks, [&](std::size_t index) {
             bool faulted = false;
-            BlockContext blockContext(module, faulted);
+            BlockContext blockContext(module, faulted, hierarchy.get());
             blockContext.gridDim = {gridX, gridY, gridZ};
             blockContext.blockDim = {blockX, blockY, blockZ};
             blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),

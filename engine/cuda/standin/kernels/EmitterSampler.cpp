@@ -42,9 +42,9 @@ EmitterSampler::EmitterSampler(const BlockContext& block, const DeviceScene& sce
                                std::int32_t emitterMeshCount)
     : scene(scene)
 {
-    cdf = linearFloats<float>(block.texture("tri_emission_cdf_tex"), 1, cdfCount);
-    records = linearFloats<Float2>(block.texture("tri_v_tex"), 2, recordCount);
-    materials = linearFloats<Float2>(block.texture("emit_matinfo_tex"), 2, materialCount);
+    cdf = linearFloats<float>(block.texture(dataTexture::emissionCdf), 1, cdfCount);
+    records = linearFloats<Float2>(block.texture(dataTexture::emitterVertices), 2, recordCount);
+    materials = linearFloats<Float2>(block.texture(dataTexture::emitterMaterials), 2, materialCount);
     if (cdf == nullptr || records == nullptr || emitterCount <= 0 || emitterMeshCount < 0)
         return;
     instances = std::size_t(emitterCount);
