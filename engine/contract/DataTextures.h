@@ -17,15 +17,26 @@
 #include "contract/SpectralTableLayout.h"
 #include "contract/SunSkyBlock.h"
 
-// A texture reference as the module declares it: its name, the label messages print, its texel
-// type (CUDA's vector type names) and its dimensions.
+// A texture reference as the module declares it: its slot in its table, its name, the label
+// messages print, its texel type (CUDA's vector type names) and its dimensions.
 struct TextureDeclaration
 {
+    int slot;
     const char* name;
     const char* label;
     const char* texelType;
     int dimensions;
 };
+
+// Whether each row of a table stands at its own slot.
+template <typename Row, std::size_t count>
+constexpr bool rowsAtTheirSlots(const Row (&rows)[count])
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::size_t(rows[i].slot) != i)
+            return false;
+    return true;
+}
 
 namespace dataTexture {
 
@@ -62,33 +73,35 @@ enum Slot : int
 
 // clang-format off
 constexpr TextureDeclaration table[count] = {
-    {"noiseperm_tex",          "data1",  "int",     1},
-    {"bvh_tex",                "data2",  "float4",  1},
-    {"bvh_id_tex",             "data3",  "uint",    1},
-    {"instance_mats",          "data4",  "float4",  1},
-    {"tri_primitive_tex",      "data5",  "float4",  1},
-    {"tri_extra_data_tex",     "data8",  "float2",  1},
-    {"tri_displacement_index", "data6",  "uint",    1},
-    {"tri_displacement_tex",   "data7",  "ushort",  2},
-    {"tri_emission_cdf_tex",   "data9",  "float",   1},
-    {"tri_v_tex",              "data10", "float2",  1},
-    {"emit_matinfo_tex",       "data11", "float2",  1},
-    {"nodes_tex",              "data12", "ushort4", 1},
-    {"matindex_tex",           "data13", "ushort",  1},
-    {"objindex_tex",           "data14", "ushort",  1},
-    {"rgbdata_tex",            "data15", "float4",  1},
-    {"floatdata_tex",          "data16", "float",   1},
-    {"matrixdata_tex",         "data17", "float4",  1},
-    {"gradient_tex",           "data18", "float",   1},
-    {"matorder_tex",           "data19", "uint",    1},
-    {"objorder_tex",           "data20", "uint",    1},
-    {"imageptr_tex",           "data21", "uint4",   1},
-    {"sky_cdf_tex",            "data22", "float",   1},
-    {"cam_response_R_tex",     "data23", "float",   1},
-    {"cam_response_G_tex",     "data24", "float",   1},
-    {"cam_response_B_tex",     "data25", "float",   1},
+    {noisePermutation,    "noiseperm_tex",          "data1",  "int",     1},
+    {bvhNodes,            "bvh_tex",                "data2",  "float4",  1},
+    {bvhIndices,          "bvh_id_tex",             "data3",  "uint",    1},
+    {instanceMatrices,    "instance_mats",          "data4",  "float4",  1},
+    {primitives,          "tri_primitive_tex",      "data5",  "float4",  1},
+    {uvData,              "tri_extra_data_tex",     "data8",  "float2",  1},
+    {displacementIndex,   "tri_displacement_index", "data6",  "uint",    1},
+    {displacementHeights, "tri_displacement_tex",   "data7",  "ushort",  2},
+    {emissionCdf,         "tri_emission_cdf_tex",   "data9",  "float",   1},
+    {emitterVertices,     "tri_v_tex",              "data10", "float2",  1},
+    {emitterMaterials,    "emit_matinfo_tex",       "data11", "float2",  1},
+    {shaderNodes,         "nodes_tex",              "data12", "ushort4", 1},
+    {materialIndices,     "matindex_tex",           "data13", "ushort",  1},
+    {objectIndices,       "objindex_tex",           "data14", "ushort",  1},
+    {rgbData,             "rgbdata_tex",            "data15", "float4",  1},
+    {floatData,           "floatdata_tex",          "data16", "float",   1},
+    {matrixData,          "matrixdata_tex",         "data17", "float4",  1},
+    {gradientData,        "gradient_tex",           "data18", "float",   1},
+    {materialOrder,       "matorder_tex",           "data19", "uint",    1},
+    {objectOrder,         "objorder_tex",           "data20", "uint",    1},
+    {imagePointers,       "imageptr_tex",           "data21", "uint4",   1},
+    {skyCdf,              "sky_cdf_tex",            "data22", "float",   1},
+    {responseRed,         "cam_response_R_tex",     "data23", "float",   1},
+    {responseGreen,       "cam_response_G_tex",     "data24", "float",   1},
+    {responseBlue,        "cam_response_B_tex",     "data25", "float",   1},
 };
 // clang-format on
+
+static_assert(rowsAtTheirSlots(table), "the data textures stand at their slots");
 
 constexpr const char* name(Slot slot) { return table[slot].name; }
 
@@ -109,10 +122,12 @@ enum Id : int
 };
 
 constexpr TextureDeclaration table[count] = {
-    {"filmBuffer_tex", "f1", "float4", 2},
-    {"weightsBuffer_tex", "f1", "float4", 2},
-    {"alphaBuffer_tex", "f3", "float", 2},
+    {colour, "filmBuffer_tex", "f1", "float4", 2},
+    {weights, "weightsBuffer_tex", "f1", "float4", 2},
+    {alpha, "alphaBuffer_tex", "f3", "float", 2},
 };
+
+static_assert(rowsAtTheirSlots(table), "the film textures stand at their ids");
 
 constexpr const char* name(Id id) { return table[id].name; }
 
@@ -160,6 +175,7 @@ enum Id : int
 
 struct Declaration
 {
+    Id id;
     const char* name;
     const char* label;
     std::size_t bytes;
@@ -167,29 +183,38 @@ struct Declaration
 
 // clang-format off
 constexpr Declaration table[count] = {
-    {"cuParams",         "kernel data",      kernelParams::blockBytes},
-    {"cuImagerParams",   "imager settings",  sizeof(ImagerBlock)},
-    {"cu_cam",           "camera data",      sizeof(CameraBlock)},
-    {"cu_environment",   "environment data", sizeof(EnvironmentBlock)},
-    {"cu_sunsky",        "sun data",         sizeof(SunSkyBlock)},
+    {params,          "cuParams",         "kernel data",      kernelParams::blockBytes},
+    {imagerParams,    "cuImagerParams",   "imager settings",  sizeof(ImagerBlock)},
+    {camera,          "cu_cam",           "camera data",      sizeof(CameraBlock)},
+    {environment,     "cu_environment",   "environment data", sizeof(EnvironmentBlock)},
+    {sunSky,          "cu_sunsky",        "sun data",         sizeof(SunSkyBlock)},
     // The scene's bounds.
-    {"cu_aabb",          "global scene data", sizeof(Aabb)},
-    {"TRANSFER_X",       "color table",      spectralLayout::transferTableBytes},
-    {"TRANSFER_Y",       "color table",      spectralLayout::transferTableBytes},
-    {"TRANSFER_Z",       "color table",      spectralLayout::transferTableBytes},
-    {"WHITE",            "white",            spectralLayout::reflectanceTableBytes},
-    {"CYAN",             "cyan",             spectralLayout::reflectanceTableBytes},
-    {"MAGENTA",          "magenta",          spectralLayout::reflectanceTableBytes},
-    {"YELLOW",           "yellow",           spectralLayout::reflectanceTableBytes},
-    {"RED",              "red",              spectralLayout::reflectanceTableBytes},
-    {"GREEN",            "green",            spectralLayout::reflectanceTableBytes},
-    {"BLUE",             "blue",             spectralLayout::reflectanceTableBytes},
+    {sceneBounds,     "cu_aabb",          "global scene data", sizeof(Aabb)},
+    {transferX,       "TRANSFER_X",       "color table",      spectralLayout::transferTableBytes},
+    {transferY,       "TRANSFER_Y",       "color table",      spectralLayout::transferTableBytes},
+    {transferZ,       "TRANSFER_Z",       "color table",      spectralLayout::transferTableBytes},
+    {white,           "WHITE",            "white",            spectralLayout::reflectanceTableBytes},
+    {cyan,            "CYAN",             "cyan",             spectralLayout::reflectanceTableBytes},
+    {magenta,         "MAGENTA",          "magenta",          spectralLayout::reflectanceTableBytes},
+    {yellow,          "YELLOW",           "yellow",           spectralLayout::reflectanceTableBytes},
+    {red,             "RED",              "red",              spectralLayout::reflectanceTableBytes},
+    {green,           "GREEN",            "green",            spectralLayout::reflectanceTableBytes},
+    {blue,            "BLUE",             "blue",             spectralLayout::reflectanceTableBytes},
     // The path tracing kernels count the samples they dropped for non-finite values here.
-    {"cuDroppedSamples", "dropped samples",  8},
+    {droppedSamples,  "cuDroppedSamples", "dropped samples",  8},
     // Several sample passes in one launch.
-    {"cuPassParams",     "pass runs",        passRunParams::blockBytes},
+    {passParams,      "cuPassParams",     "pass runs",        passRunParams::blockBytes},
 };
 // clang-format on
+
+constexpr bool rowsAtTheirIds()
+{
+    for (int i = 0; i < count; ++i)
+        if (table[i].id != i)
+            return false;
+    return true;
+}
+static_assert(rowsAtTheirIds(), "the globals stand at their ids");
 
 constexpr const char* name(Id id) { return table[id].name; }
 
