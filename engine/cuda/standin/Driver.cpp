@@ -66,6 +66,7 @@ struct DriverState
     // What fresh device memory holds: a GPU leaves it undefined, never cleared, so a missing
     // clear shows as this pattern (NaN as floats, -1 as integers) instead of hiding behind zeros.
     unsigned char freshByte = freshMemoryPattern;
+    std::function<void(const std::string&)> messageSink;
 
     std::map<CUctx_st*, std::unique_ptr<CUctx_st>> contexts;
     std::map<CUmod_st*, std::unique_ptr<CUmod_st>> modules;
@@ -522,6 +523,7 @@ void reset()
         s.devices = {defaultDevice()};
         s.workersPerDevice = 0;
         s.freshByte = freshMemoryPattern;
+        s.messageSink = {};
         s.modules.clear();
         s.textures.clear();
         s.functions.clear();
@@ -555,6 +557,25 @@ void setDevices(const std::vector<DeviceConfig>& devices)
 void setLaunchAbandonCheck(std::function<bool()> check)
 {
     launchAbandonCheck() = std::move(check);
+}
+
+void setMessageSink(std::function<void(const std::string&)> sink)
+{
+    std::lock_guard<std::mutex> guard(state().mutex);
+    state().messageSink = std::move(sink);
+}
+
+void reportDriverMessage(const std::string& line)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> guard(state().mutex);
+        sink = state().messageSink;
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void setWorkersPerDevice(unsigned workers)

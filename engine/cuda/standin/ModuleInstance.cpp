@@ -1,6 +1,5 @@
 #include "cuda/standin/ModuleInstance.h"
 
-#include "base/Log.h"
 #include "base/NeverDestroyed.h"
 #include "contract/DataTextures.h"
 
@@ -135,7 +134,8 @@ void ModuleInstance::reportUnknownName(const char* what, const char* name) const
     // Once per name: every block of the launch asks again.
     std::lock_guard<std::mutex> guard(unknownNamesLock);
     if (unknownNames.insert(asked).second)
-        Log::error("A kernel asked for the %s '%s', which the module does not declare", what, asked.c_str());
+        reportDriverMessage(std::string("A kernel asked for the ") + what + " '" + asked +
+                            "', which the module does not declare");
 }
 
 // --------------------------------------------------------------------------------------------

@@ -76,6 +76,9 @@ struct CUtexref_st
 
 namespace cudaStandIn {
 
+// Hands a line to the driver's message sink (setMessageSink).
+void reportDriverMessage(const std::string& line);
+
 // Bytes of one channel of an array format; 0 for a code that is not a format.
 unsigned formatChannelBytes(unsigned format);
 bool isChannelCount(unsigned channels);
