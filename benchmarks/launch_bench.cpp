@@ -55,7 +55,7 @@ void sphereDepths(BlockContext& block, void* const* arguments)
 {
     const auto offsetX = argument<std::int32_t>(arguments, 0);
     const auto offsetY = argument<std::int32_t>(arguments, 1);
-    const unsigned char* params = block.global("cuParams");
+    const unsigned char* params = block.global(kernelGlobal::params);
     if (params == nullptr)
         return;
     const auto film = paramAt<std::uint64_t>(params, kernelParams::float4Buffers);

@@ -322,20 +322,19 @@ void benchTracing(int threads)
         walkDisagreements += hit.primitive != ours[i].primitive || hit.t != ours[i].t ? 1 : 0;
     }
     const double walkRate = double(rays.size()) / secondsSince(start);
-    // The wide walk as a kernel block meets it: the layout made once, then a walk per block of
-    // rays, with the arrays' write generations as a launch hands them over.
-    const cudaStandIn::WideBvh::Generations uploaded{1, 2, 3}, unknown{};
+    // The wide walk as a kernel block meets it: the layout made once, as the driver makes it at
+    // the first launch after an upload, then a walk per block of rays.
     start = Clock::now();
-    const size_t layoutNodes = cudaStandIn::WideBvh::shared(arrays, uploaded)->nodeCount();
+    const cudaStandIn::WideBvh layout(arrays);
+    const size_t layoutNodes = layout.nodeCount();
     const double layoutSeconds = secondsSince(start);
     size_t wideDisagreements = 0;
-    // Rays per second with a new block every raysPerBlock rays; without generations each block
-    // checks the layout's parts it uses anew, and blocks of all rays check each part once.
-    auto wideWalkRate = [&](size_t raysPerBlock, const cudaStandIn::WideBvh::Generations& generations) {
+    // Rays per second with a new block every raysPerBlock rays.
+    auto wideWalkRate = [&](size_t raysPerBlock) {
         const auto walkStart = Clock::now();
         for (size_t first = 0; first < rays.size(); first += raysPerBlock)
         {
-            const cudaStandIn::WideTraversal block(arrays, generations);
+            const cudaStandIn::WideTraversal block(arrays, &layout);
             for (size_t i = first; i < std::min(rays.size(), first + raysPerBlock); ++i)
             {
                 const TraversalHit hit = block.closestHit(rays[i]);
@@ -345,8 +344,7 @@ void benchTracing(int threads)
         }
         return double(rays.size()) / secondsSince(walkStart);
     };
-    const double wideRate = wideWalkRate(1024, uploaded), wideCheckedRate = wideWalkRate(1024, unknown),
-                 wideOnceRate = wideWalkRate(rays.size(), unknown);
+    const double wideRate = wideWalkRate(1024), wideOnceRate = wideWalkRate(rays.size());
 
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -367,18 +365,17 @@ void benchTracing(int threads)
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
     std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | binary SIMD walk Mrays/s | "
-                "wide layout s (nodes) | kernels' wide walk Mrays/s, blocks of 1024 rays (checked blocks; one checked block) | "
+                "wide layout s (nodes) | kernels' wide walk Mrays/s, blocks of 1024 rays (one block) | "
                 "Embree rtcIntersect1 Mrays/s | reference / Embree | binary SIMD / Embree | "
-                "wide / Embree (checked blocks; one checked block) | "
+                "wide / Embree (one block) | "
                 "rays | hits | Embree disagrees | binary SIMD disagrees | wide disagrees (all runs) |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f (%.3f; %.3f) | %.3f | %.2f | %.2f | "
-                "%.2f (%.2f; %.2f) | %zu | %zu | %zu | %zu | %zu |\n",
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f (%.3f) | %.3f | %.2f | %.2f | "
+                "%.2f (%.2f) | %zu | %zu | %zu | %zu | %zu |\n",
                 instanceCount, data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
-                layoutSeconds, layoutNodes, wideRate / 1e6, wideCheckedRate / 1e6, wideOnceRate / 1e6,
+                layoutSeconds, layoutNodes, wideRate / 1e6, wideOnceRate / 1e6,
                 embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond,
-                wideRate / embree.raysPerSecond, wideCheckedRate / embree.raysPerSecond,
-                wideOnceRate / embree.raysPerSecond, rays.size(), hits, embree.disagreements, walkDisagreements,
+                wideRate / embree.raysPerSecond, wideOnceRate / embree.raysPerSecond, rays.size(), hits, embree.disagreements, walkDisagreements,
                 wideDisagreements);
     // The kernels' walk against its peer, last as every benchmark ends.
     std::printf("\nkernels' wide walk / Embree rtcIntersect1: %.2f\n", wideRate / embree.raysPerSecond);

@@ -15,8 +15,8 @@
 // names the compiled arrays' own bytes and the wide layout the kernels make of them, Embree the
 // bytes its memory monitor counts.
 //
-// Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays with the arrays'
-// write generations known, as a launch hands them over; Embree's is rtcIntersect1. Both on one
+// Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays over the layout the
+// driver makes once per upload, as a launch hands it over; Embree's is rtcIntersect1. Both on one
 // thread, in rounds that alternate the two (medians of the rounds), with the rays whose hits
 // disagree counted. The last line gives, for the largest mesh, the walk's rate over Embree's
 // (goal at least 0.8) and our kept bytes per triangle over Embree's (goal at most 1.5).
@@ -325,15 +325,14 @@ Camera cameraFor(const Mesh& mesh, bool comparison)
 
 // ---- the walks ------------------------------------------------------------------------------
 
-double oursRate(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays,
-                std::vector<TraversalHit>& hits)
+double oursRate(const ReferenceTraversal::Arrays& arrays, const cudaStandIn::WideBvh& layout,
+                const std::vector<TraversalRay>& rays, std::vector<TraversalHit>& hits)
 {
-    const cudaStandIn::WideBvh::Generations uploaded{1, 2, 3};
     hits.resize(rays.size());
     const Clock::time_point start = Clock::now();
     for (size_t first = 0; first < rays.size(); first += 1024)
     {
-        const cudaStandIn::WideTraversal block(arrays, uploaded);
+        const cudaStandIn::WideTraversal block(arrays, &layout);
         for (size_t i = first; i < std::min(rays.size(), first + 1024); ++i)
             hits[i] = block.closestHit(rays[i]);
     }
@@ -379,7 +378,8 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     scene.toGeometryData(data);
     const ReferenceTraversal::Arrays arrays = sceneTest::sceneArrays(data);
     // The layout is made once before the rounds, as the first launch after an upload makes it.
-    row.ours.layoutBytes = double(cudaStandIn::WideBvh::shared(arrays, {1, 2, 3})->bytes());
+    const cudaStandIn::WideBvh layout(arrays);
+    row.ours.layoutBytes = double(layout.bytes());
     RTCScene embree = embreeScene(device, mesh);
     const std::vector<TraversalRay> rays = pathRays(embree, cameraFor(mesh, comparison), 800, 600);
     row.rays = rays.size();
@@ -389,7 +389,7 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     std::vector<RTCRayHit> results;
     for (int round = 0; round < rounds; ++round)
     {
-        ourRates.push_back(oursRate(arrays, rays, hits));
+        ourRates.push_back(oursRate(arrays, layout, rays, hits));
         embreeRates.push_back(embreeRate(embree, rays, results));
         ratios.push_back(ourRates.back() / embreeRates.back());
     }

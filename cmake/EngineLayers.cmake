@@ -31,7 +31,7 @@ set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\
 
 # The stand-in kernels (a folder of cuda) are the code a GPU would run, so they include less than
 # their layer: the kernel records of contract (and its record maths, such as the reference walk
-# of a hierarchy), the driver's kernel interface and each other. Test code may reach what its
-# test binary links.
+# of a hierarchy), the driver's kernel interface, the wide hierarchy layout the driver makes for
+# the launches and each other. Test code may reach what its test binary links.
 set(ZIZUZA_KERNEL_FOLDER "cuda/standin/kernels")
-set(ZIZUZA_KERNEL_INCLUDES "contract/" "cuda/standin/kernels/" "cuda/standin/KernelApi.h")
+set(ZIZUZA_KERNEL_INCLUDES "contract/" "cuda/standin/kernels/" "cuda/standin/KernelApi.h" "cuda/standin/WideBvh.h")

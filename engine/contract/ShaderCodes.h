@@ -74,7 +74,19 @@ constexpr std::uint16_t fakeShadows = 0x800;
 constexpr std::uint16_t dispersion = 0x1000;
 constexpr std::uint16_t refractionAlpha = 0x2000;
 constexpr std::uint16_t matte = 0x4000;
+// The flag bits, from smooth to matte (0x200 among them, which no material sets): what a mix
+// takes from its sub-materials. Bits 0 to 4 and bit 15 are its own.
+constexpr std::uint16_t allFlags = 0x7FE0;
 } // namespace materialBit
+
+// The words of an object layer entry (shaderCode::objectLayer).
+namespace objectLayerWord {
+constexpr int visibility = 1;
+constexpr int camera = 2;
+constexpr int shadow = 3;
+constexpr int randomSeed = 4;
+constexpr int layerId = 5;
+} // namespace objectLayerWord
 
 // Flag bits of an emission entry's word 0.
 namespace emissionBit {

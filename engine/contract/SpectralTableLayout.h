@@ -51,9 +51,6 @@ constexpr float reflectanceShortNm = 380.0f;
 
 enum ReflectanceCurve { WhiteCurve, CyanCurve, MagentaCurve, YellowCurve, RedCurve, GreenCurve, BlueCurve };
 constexpr int reflectanceCurveCount = 7;
-// The module globals that hold the curves, in ReflectanceCurve order, and the transfer tables.
-constexpr const char* reflectanceGlobals[reflectanceCurveCount] = {"WHITE", "CYAN",  "MAGENTA", "YELLOW",
-                                                                   "RED",   "GREEN", "BLUE"};
-constexpr const char* transferGlobals[3] = {"TRANSFER_X", "TRANSFER_Y", "TRANSFER_Z"};
+// The module globals that hold the curves and the transfer tables: kernelGlobal (DataTextures.h).
 
 } // namespace spectralLayout

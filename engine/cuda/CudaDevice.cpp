@@ -188,6 +188,9 @@ std::uint32_t versionFromDriver(int version)
 bool initCudaDriver()
 {
     startCudaProfiling(cudaProfilingStore());
+    // What the driver reports beside its calls' results (a kernel asking for a name the module
+    // does not declare) goes to the log.
+    cudaStandIn::setMessageSink([](const std::string& line) { Log::error("%s", line.c_str()); });
     if (!driverSucceeded(cuInit(0), -1, "failed to initialise CUDA driver API"))
         return false;
     int version = 0;

@@ -1,6 +1,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
+#include "contract/DataTextures.h"
 #include "contract/PassRunParams.h"
 #include "cuda/TextureReference.h"
 #include "render/RenderDevice.h"
@@ -83,15 +84,20 @@ std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple)
     return ceilDiv(value, multiple) * multiple;
 }
 
+ModuleGlobal boundGlobal(kernelGlobal::Id id)
+{
+    return {kernelGlobal::table[id].name, kernelGlobal::table[id].label};
+}
+
 } // namespace
 
 CudaKernelSet::CudaKernelSet(CudaDevice& driverDevice, RenderDevice& owner)
     : filmTexture(::filmTexture),
       weightsTexture(::weightsTexture),
       alphaTexture(alphaFilmTexture),
-      params{"cuParams", "kernel data"},
-      imagerParams{"cuImagerParams", "imager settings"},
-      passParams{"cuPassParams", "pass runs"},
+      params{boundGlobal(kernelGlobal::params)},
+      imagerParams{boundGlobal(kernelGlobal::imagerParams)},
+      passParams{boundGlobal(kernelGlobal::passParams)},
       sleep([](std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }),
       driver(driverDevice),
       device(owner)

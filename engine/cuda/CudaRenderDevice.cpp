@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
 #include "base/ResourceData.h"
+#include "contract/DataTextures.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"
@@ -22,30 +23,15 @@ namespace {
 // Compute models of the kernel binaries in resource slot order.
 constexpr int binaryModels[ResourceSlot::kernelCount] = {20, 21, 30, 35, 50, 52};
 
-struct GlobalName
-{
-    const char* symbol;
-    const char* label;
+// The module globals the device binds, in GlobalIndex order.
+constexpr kernelGlobal::Id boundGlobals[CudaRenderDevice::GLOBAL_COUNT] = {
+    kernelGlobal::camera,    kernelGlobal::environment, kernelGlobal::sunSky,    kernelGlobal::sceneBounds,
+    kernelGlobal::transferX, kernelGlobal::transferY,   kernelGlobal::transferZ, kernelGlobal::white,
+    kernelGlobal::cyan,      kernelGlobal::magenta,     kernelGlobal::yellow,    kernelGlobal::red,
+    kernelGlobal::green,     kernelGlobal::blue,
 };
 
-constexpr GlobalName globalNames[CudaRenderDevice::GLOBAL_COUNT] = {
-    {"cu_cam", "camera data"},
-    {"cu_environment", "environment data"},
-    {"cu_sunsky", "sun data"},
-    {"cu_aabb", "global scene data"},
-    {"TRANSFER_X", "color table"},
-    {"TRANSFER_Y", "color table"},
-    {"TRANSFER_Z", "color table"},
-    {"WHITE", "white"},
-    {"CYAN", "cyan"},
-    {"MAGENTA", "magenta"},
-    {"YELLOW", "yellow"},
-    {"RED", "red"},
-    {"GREEN", "green"},
-    {"BLUE", "blue"},
-};
-
-constexpr int skyCdfTexture = 21;
+constexpr int skyCdfTexture = dataTexture::skyCdf;
 constexpr float autoFocusRayEpsilon = 0.01f;
 
 bool binaryPresent(int position)
@@ -178,8 +164,9 @@ CudaRenderDevice::CudaRenderDevice(int handle, std::uint32_t index)
 {
     for (int position = 0; position < GLOBAL_COUNT; ++position)
     {
-        globals[position].name = globalNames[position].symbol;
-        globals[position].label = globalNames[position].label;
+        const kernelGlobal::Declaration& declaration = kernelGlobal::table[boundGlobals[position]];
+        globals[position].name = declaration.name;
+        globals[position].label = declaration.label;
     }
     figures.statistics.totalMemory = totalMemory();
     chooseKernelBinary();

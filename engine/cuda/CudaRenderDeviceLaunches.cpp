@@ -14,13 +14,15 @@
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassesInfoTask.h"
 
+#include "contract/DataTextures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-constexpr int instanceMatricesTexture = 3;
+constexpr int instanceMatricesTexture = dataTexture::instanceMatrices;
 
 } // namespace
 

@@ -42,6 +42,8 @@ protected:
         cudaStandIn::reset();
         clearLines();
         ASSERT_TRUE(Log::addCallback(captureLine));
+        // As the engine's start sets it.
+        cudaStandIn::setMessageSink([](const std::string& line) { Log::error("%s", line.c_str()); });
     }
 
     void TearDown() override

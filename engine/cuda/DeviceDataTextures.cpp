@@ -22,7 +22,7 @@ constexpr std::uint32_t formatUnsigned8 = 1;
 constexpr std::uint32_t formatHalf = 16;
 
 // The one-dimensional CUDA arrays: the camera response curves.
-constexpr int firstArrayShapedTexture = 22;
+constexpr int firstArrayShapedTexture = dataTexture::responseRed;
 
 constexpr std::uint16_t lastSlotIndex = DeviceDataTextures::pointerTableBase - 1;
 
@@ -68,7 +68,7 @@ DeviceDataTextures::DeviceDataTextures(CudaDevice& driver, std::uint32_t deviceI
     {
         DataTextureSlot& slot = dataSlots.emplace_back(dataTextures[index]);
         slot.arrayShaped = index >= firstArrayShapedTexture;
-        slot.shared = index == NOISE_PERMUTATION;
+        slot.shared = index == dataTexture::noisePermutation;
     }
     const std::array<int, imageTypeCount> slots = slotCounts();
     for (int kind = 0; kind < imageTypeCount; ++kind)
@@ -405,8 +405,8 @@ bool DeviceDataTextures::setImages(int context, const ShaderImage* list, std::si
     eraseEmptyImages();
 
     const bool tableSet = table.empty()
-                              ? releaseDataTexture(context, IMAGE_POINTERS)
-                              : setDataTexture(context, IMAGE_POINTERS, table.data(),
+                              ? releaseDataTexture(context, dataTexture::imagePointers)
+                              : setDataTexture(context, dataTexture::imagePointers, table.data(),
                                                table.size() * sizeof(ImagePointerRecord));
     if (context == 0)
         placedCounts = counters;
@@ -671,7 +671,7 @@ bool DeviceDataTextures::releaseImages(int context)
     for (auto& entry : images)
         released = releaseImage(entry.second, context) && released;
     eraseEmptyImages();
-    released = releaseDataTexture(context, IMAGE_POINTERS) && released;
+    released = releaseDataTexture(context, dataTexture::imagePointers) && released;
     if (context == 0)
         placedCounts = {};
     return released;
@@ -737,17 +737,18 @@ std::uint64_t DeviceDataTextures::dataTextureRangeBytes(int first, int last) con
 
 std::uint64_t DeviceDataTextures::runtimeDataBytes() const
 {
-    return dataTextureBytes(NOISE_PERMUTATION, false) + dataTextureRangeBytes(SKY_CDF, dataTextureCount - 1);
+    return dataTextureBytes(dataTexture::noisePermutation, false) +
+           dataTextureRangeBytes(dataTexture::skyCdf, dataTextureCount - 1);
 }
 
 std::uint64_t DeviceDataTextures::geometryBytes() const
 {
-    return dataTextureRangeBytes(1, 10);
+    return dataTextureRangeBytes(dataTexture::bvhNodes, dataTexture::emitterMaterials);
 }
 
 std::uint64_t DeviceDataTextures::nodeBytes() const
 {
-    return dataTextureRangeBytes(NODES, 18);
+    return dataTextureRangeBytes(dataTexture::shaderNodes, dataTexture::materialOrder);
 }
 
 std::uint64_t DeviceDataTextures::imageTextureBytes() const

@@ -8,6 +8,7 @@
 //
 // Everything here runs on the device's render thread, the only thread its context is current on.
 
+#include "contract/DataTextures.h"
 #include "contract/ShaderCodes.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/HalfFloatImageCache.h"
@@ -47,16 +48,6 @@ public:
     static constexpr std::uint16_t notPlaced = unplacedImage;
     // The texture hardware addresses at most this many texels per side.
     static constexpr int maxImageSide = 65535;
-
-    // The data texture indices that other parts of the device address by name.
-    enum DataTextureIndex : int
-    {
-        NOISE_PERMUTATION = 0,
-        INSTANCE_MATRICES = 3,
-        NODES = 11,
-        IMAGE_POINTERS = 20,
-        SKY_CDF = 21,
-    };
 
     DeviceDataTextures(CudaDevice& driver, std::uint32_t deviceIndex, std::uint32_t computeModel);
     // Drops the records only: the device frees its memory while its context exists (unbind).

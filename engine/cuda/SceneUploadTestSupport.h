@@ -10,6 +10,7 @@
 #include "render/RenderDevice.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
+#include "contract/DataTextures.h"
 #include "contract/ShaderNode.h"
 
 namespace sceneUploadTest
@@ -17,20 +18,20 @@ namespace sceneUploadTest
 // Data texture indices of the device's scene data context.
 enum DataTexture : int
 {
-    BVH_NODES = 1,
-    BVH_REFERENCES = 2,
-    INSTANCE_TRANSFORMS = 3,
-    PRIMITIVES = 4,
-    PRIMITIVE_EXTRA = 5,
-    SHADER_NODES = 11,
-    MATERIAL_INDICES = 12,
-    OBJECT_LAYER_INDICES = 13,
-    VEC4_DATA = 14,
-    FLOAT_DATA = 15,
-    MATRIX_DATA = 16,
-    TABLE_DATA = 17,
-    MATERIAL_IDS = 18,
-    OBJECT_LAYER_IDS = 19,
+    BVH_NODES = dataTexture::bvhNodes,
+    BVH_REFERENCES = dataTexture::bvhIndices,
+    INSTANCE_TRANSFORMS = dataTexture::instanceMatrices,
+    PRIMITIVES = dataTexture::primitives,
+    PRIMITIVE_EXTRA = dataTexture::uvData,
+    SHADER_NODES = dataTexture::shaderNodes,
+    MATERIAL_INDICES = dataTexture::materialIndices,
+    OBJECT_LAYER_INDICES = dataTexture::objectIndices,
+    VEC4_DATA = dataTexture::rgbData,
+    FLOAT_DATA = dataTexture::floatData,
+    MATRIX_DATA = dataTexture::matrixData,
+    TABLE_DATA = dataTexture::gradientData,
+    MATERIAL_IDS = dataTexture::materialOrder,
+    OBJECT_LAYER_IDS = dataTexture::objectOrder,
 };
 
 constexpr int sceneContext = 0;

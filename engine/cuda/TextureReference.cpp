@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,56 +101,44 @@ TextureReference::TextureReference(const char* moduleName, const char* messageLa
     }
 }
 
-// clang-format off
-const TextureReference dataTextures[dataTextureCount] = {
-    {"noiseperm_tex",          "data1",  "int",     false, 1, 0},
-    {"bvh_tex",                "data2",  "float4",  false, 1, 0},
-    {"bvh_id_tex",             "data3",  "uint",    false, 1, 0},
-    {"instance_mats",          "data4",  "float4",  false, 1, 0},
-    {"tri_primitive_tex",      "data5",  "float4",  false, 1, 0},
-    {"tri_extra_data_tex",     "data8",  "float2",  false, 1, 0},
-    {"tri_displacement_index", "data6",  "uint",    false, 1, 0},
-    {"tri_displacement_tex",   "data7",  "ushort",  false, 2, 0},
-    {"tri_emission_cdf_tex",   "data9",  "float",   false, 1, 0},
-    {"tri_v_tex",              "data10", "float2",  false, 1, 0},
-    {"emit_matinfo_tex",       "data11", "float2",  false, 1, 0},
-    {"nodes_tex",              "data12", "ushort4", false, 1, 0},
-    {"matindex_tex",           "data13", "ushort",  false, 1, 0},
-    {"objindex_tex",           "data14", "ushort",  false, 1, 0},
-    {"rgbdata_tex",            "data15", "float4",  false, 1, 0},
-    {"floatdata_tex",          "data16", "float",   false, 1, 0},
-    {"matrixdata_tex",         "data17", "float4",  false, 1, 0},
-    {"gradient_tex",           "data18", "float",   false, 1, 0},
-    {"matorder_tex",           "data19", "uint",    false, 1, 0},
-    {"objorder_tex",           "data20", "uint",    false, 1, 0},
-    {"imageptr_tex",           "data21", "uint4",   false, 1, 0},
-    {"sky_cdf_tex",            "data22", "float",   false, 1, 0},
-    {"cam_response_R_tex",     "data23", "float",   false, 1, 0},
-    {"cam_response_G_tex",     "data24", "float",   false, 1, 0},
-    {"cam_response_B_tex",     "data25", "float",   false, 1, 0},
-};
-// clang-format on
-
-const TextureReference filmTexture("filmBuffer_tex", "f1", "float4", false, 2, 0);
-const TextureReference weightsTexture("weightsBuffer_tex", "f1", "float4", false, 2, 0);
-const TextureReference alphaFilmTexture("alphaBuffer_tex", "f3", "float", false, 2, 0);
+TextureReference::TextureReference(const TextureDeclaration& declaration)
+    : TextureReference(declaration.name, declaration.label, declaration.texelType, false, declaration.dimensions,
+                       READ_ELEMENT_TYPE)
+{
+}
 
 namespace {
 
+template <std::size_t... slot>
+std::array<TextureReference, dataTextureCount> dataTextureReferences(std::index_sequence<slot...>)
+{
+    return {TextureReference(dataTexture::table[slot])...};
+}
+
+} // namespace
+
+const std::array<TextureReference, dataTextureCount> dataTextures =
+    dataTextureReferences(std::make_index_sequence<dataTextureCount>());
+
+const TextureReference filmTexture(filmBuffer::table[filmBuffer::colour]);
+const TextureReference weightsTexture(filmBuffer::table[filmBuffer::weights]);
+const TextureReference alphaFilmTexture(filmBuffer::table[filmBuffer::alpha]);
+
+namespace {
+
+// How each kind's texels are read, in imageTextureSlot's kind order.
 struct ImageKindRow
 {
-    const char* namePrefix;
-    const char* labelPrefix;
     const char* texelType;
     bool half;
     int readMode;
 };
 
 const ImageKindRow imageKinds[imageTextureKinds] = {
-    {"image_texture_32RGBA_", "i32_", "uchar4", false, TextureReference::READ_NORMALIZED_FLOAT},
-    {"image_texture_8Y_", "i8_", "uchar", false, TextureReference::READ_NORMALIZED_FLOAT},
-    {"image_texture_64RGBA_", "i64_", "float4", true, TextureReference::READ_ELEMENT_TYPE},
-    {"image_texture_16Y_", "i16_", "float", true, TextureReference::READ_ELEMENT_TYPE},
+    {"uchar4", false, TextureReference::READ_NORMALIZED_FLOAT},
+    {"uchar", false, TextureReference::READ_NORMALIZED_FLOAT},
+    {"float4", true, TextureReference::READ_ELEMENT_TYPE},
+    {"float", true, TextureReference::READ_ELEMENT_TYPE},
 };
 
 std::vector<TextureReference> buildImageTable(int kind)
@@ -160,8 +149,9 @@ std::vector<TextureReference> buildImageTable(int kind)
     for (int slot = 0; slot < imageTextureSlots[kind]; ++slot)
     {
         const std::string suffix = std::to_string(slot);
-        table.emplace_back((row.namePrefix + suffix).c_str(), (row.labelPrefix + suffix).c_str(), row.texelType,
-                           row.half, 2, row.readMode);
+        table.emplace_back((imageTextureSlot::namePrefixes[kind] + suffix).c_str(),
+                           (imageTextureSlot::labelPrefixes[kind] + suffix).c_str(), row.texelType, row.half, 2,
+                           row.readMode);
     }
     return table;
 }

@@ -3,8 +3,11 @@
 // the label that messages print, the texel format and how texels are read. Built by static
 // initialisers; each device binds memory to them through its own TextureBinding records.
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "contract/DataTextures.h"
 
 class TextureReference
 {
@@ -17,6 +20,8 @@ public:
 
     TextureReference(const char* name, const char* label, const char* texelType, bool half, int dimensions,
                      int readMode);
+    // A texture the module declares with its element type.
+    explicit TextureReference(const TextureDeclaration& declaration);
 
     std::string name;
     std::string label;
@@ -27,19 +32,18 @@ public:
     bool readNormalized = false;
 };
 
-// The data texture references, indexed by the render device's data texture index.
-constexpr int dataTextureCount = 25;
-extern const TextureReference dataTextures[dataTextureCount];
+// The data texture references, indexed by their slot (dataTexture::Slot).
+constexpr int dataTextureCount = dataTexture::count;
+extern const std::array<TextureReference, dataTextureCount> dataTextures;
 
 extern const TextureReference filmTexture;
 extern const TextureReference weightsTexture;
 extern const TextureReference alphaFilmTexture;
 
 // Image texture kinds: RGBA 8-bit, grey 8-bit, RGBA half, grey half.
-constexpr int imageTextureKinds = 4;
-constexpr int imageTextureSlots[imageTextureKinds] = {144, 68, 10, 10};
-// Devices below compute model 3.0 declare fewer image references.
-constexpr int imageTextureSlotsBelow30[imageTextureKinds] = {64, 32, 4, 4};
+constexpr int imageTextureKinds = imageTextureSlot::kindCount;
+constexpr const int* imageTextureSlots = imageTextureSlot::slotCounts;
+constexpr const int* imageTextureSlotsBelow30 = imageTextureSlot::slotCountsBelow30;
 
 struct ImageTextureTable
 {

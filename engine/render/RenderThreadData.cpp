@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "contract/DataTextures.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/ImagerSettingsData.h"
@@ -18,34 +19,6 @@
 
 namespace renderThreadData
 {
-// Indices of the scene data context's textures, as the kernels name them.
-enum DataTexture : int
-{
-    NOISE_PERMUTATION = 0, // noiseperm_tex
-    BVH_NODES = 1,         // bvh_tex
-    BVH_INDICES = 2,       // bvh_id_tex
-    INSTANCE_MATRICES = 3, // instance_mats
-    PRIMITIVES = 4,        // tri_primitive_tex
-    UV_DATA = 5,           // tri_extra_data_tex
-    DISPLACEMENT_INDEX = 6, // tri_displacement_index
-    DISPLACEMENT_HEIGHTS = 7, // tri_displacement_tex
-    EMISSION_CDF = 8,      // tri_emission_cdf_tex
-    EMITTER_VERTICES = 9,  // tri_v_tex
-    EMITTER_MATERIALS = 10, // emit_matinfo_tex
-    SHADER_NODES = 11,     // nodes_tex
-    MATERIAL_INDICES = 12, // matindex_tex
-    OBJECT_INDICES = 13,   // objindex_tex
-    RGB_DATA = 14,         // rgbdata_tex
-    FLOAT_DATA = 15,       // floatdata_tex
-    MATRIX_DATA = 16,      // matrixdata_tex
-    GRADIENT_DATA = 17,    // gradient_tex
-    MATERIAL_ORDER = 18,   // matorder_tex
-    OBJECT_ORDER = 19,     // objorder_tex
-    RESPONSE_RED = 22,     // cam_response_R_tex
-    RESPONSE_GREEN = 23,   // cam_response_G_tex
-    RESPONSE_BLUE = 24,    // cam_response_B_tex
-};
-
 constexpr int sceneContext = 0;
 constexpr int previewContext = 1;
 constexpr std::int32_t thinLensCamera = 13;
@@ -132,9 +105,9 @@ std::int32_t RenderThread::initializeDevice()
         deviceRef.uploadCamera(camera, 0, 0, false, noInstancesFlag) &&
         deviceRef.uploadTransferTables(tables.cmfTable.data()) &&
         deviceRef.uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()) &&
-        deviceRef.setDataTexture(sceneContext, NOISE_PERMUTATION, tables.noisePermutation.data(),
+        deviceRef.setDataTexture(sceneContext, dataTexture::noisePermutation, tables.noisePermutation.data(),
                                  sizeof(tables.noisePermutation)) &&
-        deviceRef.setDataTexture(previewContext, BVH_NODES, &tables.emptyBvhNode, sizeof(tables.emptyBvhNode));
+        deviceRef.setDataTexture(previewContext, dataTexture::bvhNodes, &tables.emptyBvhNode, sizeof(tables.emptyBvhNode));
     if (ready)
         return STATUS_OK;
     deviceRef.unbind();
@@ -253,11 +226,11 @@ bool RenderThread::applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags)
     {
         done.fullBuild = geometry.fullBuild;
         noInstancesFlag = !geometry.instanceTransforms.ref || geometry.instanceTransforms.ref->empty();
-        uploaded = uploadIfNewer(deviceRef, PRIMITIVES, geometry.primitiveData, done.primitiveData.level) &&
-                   uploadIfNewer(deviceRef, UV_DATA, geometry.uvData, done.uvData.level) &&
-                   uploadIfNewer(deviceRef, BVH_NODES, geometry.bvhNodes, done.bvhNodes.level) &&
-                   uploadIfNewer(deviceRef, BVH_INDICES, geometry.primitiveRefs, done.primitiveRefs.level) &&
-                   uploadIfNewer(deviceRef, INSTANCE_MATRICES, geometry.instanceTransforms,
+        uploaded = uploadIfNewer(deviceRef, dataTexture::primitives, geometry.primitiveData, done.primitiveData.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::uvData, geometry.uvData, done.uvData.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::bvhNodes, geometry.bvhNodes, done.bvhNodes.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::bvhIndices, geometry.primitiveRefs, done.primitiveRefs.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::instanceMatrices, geometry.instanceTransforms,
                                  done.instanceTransforms.level);
         if (uploaded)
         {
@@ -282,9 +255,10 @@ bool RenderThread::applyEmitters(RenderTargetData& snapshot)
     bool uploaded = true;
     if (done.changeLevel < emitters.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, EMISSION_CDF, emitters.cdf, done.cdf.level) &&
-                   uploadIfNewer(deviceRef, EMITTER_VERTICES, emitters.emitters, done.emitters.level) &&
-                   uploadIfNewer(deviceRef, EMITTER_MATERIALS, emitters.materialWeights, done.materialWeights.level);
+        uploaded = uploadIfNewer(deviceRef, dataTexture::emissionCdf, emitters.cdf, done.cdf.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::emitterVertices, emitters.emitters, done.emitters.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::emitterMaterials, emitters.materialWeights,
+                                 done.materialWeights.level);
         emitterValues = {emitters.emitterCount, emitters.emitterMeshCount};
         if (uploaded)
             done.changeLevel = emitters.changeLevel;
@@ -302,8 +276,9 @@ bool RenderThread::applyDisplacement(RenderTargetData& snapshot)
     bool uploaded = true;
     if (done.changeLevel < displacement.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, DISPLACEMENT_HEIGHTS, displacement.heights, done.heights.level) &&
-                   uploadIfNewer(deviceRef, DISPLACEMENT_INDEX, displacement.index, done.index.level);
+        uploaded = uploadIfNewer(deviceRef, dataTexture::displacementHeights, displacement.heights,
+                                 done.heights.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::displacementIndex, displacement.index, done.index.level);
         if (uploaded)
             done.changeLevel = displacement.changeLevel;
     }
@@ -367,15 +342,16 @@ bool RenderThread::applyShaders(RenderTargetData& snapshot)
     bool uploaded = true;
     if (shaders.changeLevel != 0 && shaders.changeLevel > done.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, MATERIAL_INDICES, shaders.materialIndices, done.materialIndices.level) &&
-                   uploadIfNewer(deviceRef, OBJECT_INDICES, shaders.objectLayerIndices,
+        uploaded = uploadIfNewer(deviceRef, dataTexture::materialIndices, shaders.materialIndices,
+                                 done.materialIndices.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::objectIndices, shaders.objectLayerIndices,
                                  done.objectLayerIndices.level) &&
-                   uploadIfNewer(deviceRef, RGB_DATA, shaders.vec4Data, done.vec4Data.level) &&
-                   uploadIfNewer(deviceRef, FLOAT_DATA, shaders.floatData, done.floatData.level) &&
-                   uploadIfNewer(deviceRef, MATRIX_DATA, shaders.matrixData, done.matrixData.level) &&
-                   uploadIfNewer(deviceRef, GRADIENT_DATA, shaders.tableData, done.tableData.level) &&
-                   uploadIfNewer(deviceRef, MATERIAL_ORDER, shaders.materialIds, done.materialIds.level) &&
-                   uploadIfNewer(deviceRef, OBJECT_ORDER, shaders.objectLayerIds, done.objectLayerIds.level);
+                   uploadIfNewer(deviceRef, dataTexture::rgbData, shaders.vec4Data, done.vec4Data.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::floatData, shaders.floatData, done.floatData.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::matrixData, shaders.matrixData, done.matrixData.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::gradientData, shaders.tableData, done.tableData.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::materialOrder, shaders.materialIds, done.materialIds.level) &&
+                   uploadIfNewer(deviceRef, dataTexture::objectOrder, shaders.objectLayerIds, done.objectLayerIds.level);
         if (uploaded)
             uploaded = applyShaderProgram(shaders);
         if (uploaded)
@@ -412,7 +388,7 @@ bool RenderThread::applyShaderProgram(const ShaderData& shaders)
     const ImageLink* links = shaders.imageLinks.ref ? shaders.imageLinks.ref->data() : nullptr;
     const std::size_t linkCount = shaders.imageLinks.ref ? shaders.imageLinks.ref->size() : 0;
     deviceRef.mapImageIndices(sceneContext, images, imageCount, links, linkCount, program.data(), program.size());
-    if (!deviceRef.setDataTexture(sceneContext, SHADER_NODES, program.empty() ? nullptr : program.data(),
+    if (!deviceRef.setDataTexture(sceneContext, dataTexture::shaderNodes, program.empty() ? nullptr : program.data(),
                                   std::uint64_t(program.size()) * sizeof(ShaderNode)))
         return false;
     done.shaderNodes.level = std::max(done.shaderNodes.level, shaders.shaderNodes.level);
@@ -424,16 +400,17 @@ int RenderThread::uploadPreviewShaderData(const ShaderData* shaders)
 {
     if (shaders == nullptr)
     {
-        for (int texture : {SHADER_NODES, RGB_DATA, FLOAT_DATA, MATRIX_DATA, GRADIENT_DATA})
+        for (int texture : {dataTexture::shaderNodes, dataTexture::rgbData, dataTexture::floatData,
+                            dataTexture::matrixData, dataTexture::gradientData})
             deviceRef.setDataTexture(previewContext, texture, nullptr, 0);
         deviceRef.setImages(previewContext, nullptr, 0, 0);
         return STATUS_OK;
     }
-    bool uploaded = uploadArray(deviceRef, SHADER_NODES, shaders->shaderNodes, previewContext) &&
-                    uploadArray(deviceRef, RGB_DATA, shaders->vec4Data, previewContext) &&
-                    uploadArray(deviceRef, FLOAT_DATA, shaders->floatData, previewContext) &&
-                    uploadArray(deviceRef, MATRIX_DATA, shaders->matrixData, previewContext) &&
-                    uploadArray(deviceRef, GRADIENT_DATA, shaders->tableData, previewContext);
+    bool uploaded = uploadArray(deviceRef, dataTexture::shaderNodes, shaders->shaderNodes, previewContext) &&
+                    uploadArray(deviceRef, dataTexture::rgbData, shaders->vec4Data, previewContext) &&
+                    uploadArray(deviceRef, dataTexture::floatData, shaders->floatData, previewContext) &&
+                    uploadArray(deviceRef, dataTexture::matrixData, shaders->matrixData, previewContext) &&
+                    uploadArray(deviceRef, dataTexture::gradientData, shaders->tableData, previewContext);
     std::vector<ShaderNode> program;
     if (shaders->shaderNodes.ref)
         program.assign(shaders->shaderNodes.ref->begin(), shaders->shaderNodes.ref->end());
@@ -449,7 +426,7 @@ int RenderThread::uploadPreviewShaderData(const ShaderData* shaders)
     const std::size_t linkCount = shaders->imageLinks.ref ? shaders->imageLinks.ref->size() : 0;
     deviceRef.mapImageIndices(previewContext, images, imageCount, links, linkCount, program.data(), program.size());
     // The patched program replaces the one uploaded above, whose image entries were unplaced.
-    const bool patched = deviceRef.setDataTexture(previewContext, SHADER_NODES,
+    const bool patched = deviceRef.setDataTexture(previewContext, dataTexture::shaderNodes,
                                                   program.empty() ? nullptr : program.data(),
                                                   std::uint64_t(program.size()) * sizeof(ShaderNode));
     return uploaded && patched ? STATUS_OK : STATUS_DATA_FAILED;
@@ -528,7 +505,7 @@ bool RenderThread::applyImager(RenderTargetData& snapshot, ApplyFlags& flags)
 // A curve that failed to upload stays pending, so the next imager step tries again.
 bool RenderThread::uploadResponseCurve()
 {
-    const int textures[3] = {RESPONSE_RED, RESPONSE_GREEN, RESPONSE_BLUE};
+    const int textures[3] = {dataTexture::responseRed, dataTexture::responseGreen, dataTexture::responseBlue};
     const std::uint64_t bytes = responseLength * sizeof(float);
     for (int channel = 0; channel < 3; ++channel)
     {

@@ -17,7 +17,7 @@
 #include "render/EnvironmentSettingsData.h"
 #include "render/ImagerSettingsData.h"
 #include "render/ResolutionSettings.h"
-#include "cuda/TextureReference.h"
+#include "contract/DataTextures.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
@@ -76,7 +76,7 @@ public:
     bool setDataTexture(int context, int texture, const void* data, std::uint64_t bytes) override
     {
         const std::string name =
-            texture >= 0 && texture < dataTextureCount ? dataTextures[texture].name : std::to_string(texture);
+            texture >= 0 && texture < dataTexture::count ? dataTexture::table[texture].name : std::to_string(texture);
         if (data == nullptr)
             return record("free " + std::to_string(context) + " " + name);
         return record("texture " + std::to_string(context) + " " + name + " " + std::to_string(bytes));

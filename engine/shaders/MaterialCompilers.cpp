@@ -13,8 +13,8 @@
 namespace materialCompilersDetail
 {
 // A mix keeps its code and bit 15, and takes the flag bits from its sub-materials.
-constexpr uint16_t mixOwnBits = 0x801F;
-constexpr uint16_t mixTakenBits = 0x7FE0;
+constexpr uint16_t mixTakenBits = materialBit::allFlags;
+constexpr uint16_t mixOwnBits = uint16_t(~mixTakenBits);
 
 uint16_t texture(ShaderSystem& system, ShaderInfo& entry, PinId pin, uint16_t defaultIndex)
 {

@@ -99,17 +99,26 @@ const CodeLayout textureLayouts[] = {
     {shaderCode::randomColour, "random colour", {N, V, N, N, N, N, N, N}},
 };
 
-const CodeLayout otherLayouts[] = {
-    {0, "diffuse extension", {Operand::MediumEntry, N, N, T, N, V, N, N}},
-    {0, "glossy extension", {N, V, N, T, N, V, N, N}},
-    {0, "specular extension", {Operand::MediumEntry, V, T, T, N, V, N, N}},
-    {shaderCode::floatValue, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}},
-    {0, "emission", {N, V, T, T, V, N, N, N}},
-    {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}},
-    {shaderCode::objectLayer, "object layer", {N, V, N, N, V, N, N, N}},
-    {shaderCode::environment, "environment", {N, N, T, V, N, N, N, N}},
+// The entries that only one kind of operand reaches, with the code word each must hold (none:
+// any; a projection's word 0 is checked apart) and the fault when it holds another.
+struct KindLayout
+{
+    Kind kind;
+    CodeLayout layout;
+    const char* codeFault;
+};
+
+const KindLayout otherLayouts[] = {
+    {Kind::DiffuseExtension, {0, "diffuse extension", {Operand::MediumEntry, N, N, T, N, V, N, N}}, nullptr},
+    {Kind::GlossyExtension, {0, "glossy extension", {N, V, N, T, N, V, N, N}}, nullptr},
+    {Kind::SpecularExtension, {0, "specular extension", {Operand::MediumEntry, V, T, T, N, V, N, N}}, nullptr},
+    {Kind::Value, {shaderCode::floatValue, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}}, "has no value code"},
+    {Kind::Emission, {0, "emission", {N, V, T, T, V, N, N, N}}, nullptr},
+    {Kind::Medium, {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}}, nullptr},
+    {Kind::ObjectLayer, {shaderCode::objectLayer, "object layer", {N, V, N, N, V, N, N, N}}, "has no object layer code"},
+    {Kind::Environment, {shaderCode::environment, "environment", {N, N, T, V, N, N, N, N}}, "has no environment code"},
     // Word 0 is the coordinate source, word 1 the projection kind.
-    {0, "projection", {N, N, Operand::MatrixPosition, Operand::MatrixPosition, N, N, N, N}},
+    {Kind::Projection, {0, "projection", {N, N, Operand::MatrixPosition, Operand::MatrixPosition, N, N, N, N}}, nullptr},
 };
 
 // Word 0 of a projection entry: world, object or normal space, or UV set 1, 2 or 3.
@@ -133,7 +142,7 @@ bool isMaterialCode(uint16_t word)
     case materialCode::diffuse: flags = common | emission | matte; break;
     case materialCode::glossy: flags = common; break;
     case materialCode::specular: flags = common | fakeShadows | dispersion | refractionAlpha; break;
-    case materialCode::mix: flags = 0x7FE0; break; // every flag bit
+    case materialCode::mix: flags = materialBit::allFlags; break;
     default: return false;
     }
     return (word & ~(materialCode::kindBits | flags)) == 0;
@@ -188,28 +197,20 @@ const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& faul
             return layout;
         fault = "has no texture code";
         return nullptr;
-    case Kind::DiffuseExtension: return &otherLayouts[0];
-    case Kind::GlossyExtension: return &otherLayouts[1];
-    case Kind::SpecularExtension: return &otherLayouts[2];
-    case Kind::Value:
-        if (code != 401)
-            fault = "has no value code";
-        return code == 401 ? &otherLayouts[3] : nullptr;
-    case Kind::Emission: return &otherLayouts[4];
-    case Kind::Medium: return &otherLayouts[5];
-    case Kind::ObjectLayer:
-        if (code != 700)
-            fault = "has no object layer code";
-        return code == 700 ? &otherLayouts[6] : nullptr;
-    case Kind::Environment:
-        if (code != 301)
-            fault = "has no environment code";
-        return code == 301 ? &otherLayouts[7] : nullptr;
     case Kind::Projection:
         if (!isCoordinateSource(code))
             fault = "has no coordinate source";
-        return &otherLayouts[8];
+        break;
+    default: break;
     }
+    for (const KindLayout& row : otherLayouts)
+        if (row.kind == kind)
+        {
+            if (row.codeFault == nullptr || code == row.layout.code)
+                return &row.layout;
+            fault = row.codeFault;
+            return nullptr;
+        }
     return nullptr;
 }
 

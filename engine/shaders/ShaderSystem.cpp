@@ -242,11 +242,12 @@ uint16_t ShaderSystem::compileObjectLayer(Node* item, uint16_t defaultIndex, Sha
     {
         Node& node = *entry->node;
         setWord(entry->index, 0, shaderCode::objectLayer);
-        setWord(entry->index, 1, compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noneOperand));
-        bindPinValue(*entry, 2, P_CAMERA_VISIBILITY, 0xFFFF);
-        bindPinValue(*entry, 3, P_SHADOW_VISIBILITY, 0xFFFF);
-        setWord(entry->index, 4, compileFloatValue(heldItem(node, P_RANDOM_SEED), noneOperand));
-        bindPinValue(*entry, 5, P_LAYER_ID, 0xFFFF);
+        setWord(entry->index, objectLayerWord::visibility,
+                compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noneOperand));
+        bindPinValue(*entry, objectLayerWord::camera, P_CAMERA_VISIBILITY, 0xFFFF);
+        bindPinValue(*entry, objectLayerWord::shadow, P_SHADOW_VISIBILITY, 0xFFFF);
+        setWord(entry->index, objectLayerWord::randomSeed, compileFloatValue(heldItem(node, P_RANDOM_SEED), noneOperand));
+        bindPinValue(*entry, objectLayerWord::layerId, P_LAYER_ID, 0xFFFF);
     }
     if (out)
         *out = entry;

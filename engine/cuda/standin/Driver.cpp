@@ -66,6 +66,7 @@ struct DriverState
     // What fresh device memory holds: a GPU leaves it undefined, never cleared, so a missing
     // clear shows as this pattern (NaN as floats, -1 as integers) instead of hiding behind zeros.
     unsigned char freshByte = freshMemoryPattern;
+    std::function<void(const std::string&)> messageSink;
 
     std::map<CUctx_st*, std::unique_ptr<CUctx_st>> contexts;
     std::map<CUmod_st*, std::unique_ptr<CUmod_st>> modules;
@@ -522,6 +523,7 @@ void reset()
         s.devices = {defaultDevice()};
         s.workersPerDevice = 0;
         s.freshByte = freshMemoryPattern;
+        s.messageSink = {};
         s.modules.clear();
         s.textures.clear();
         s.functions.clear();
@@ -555,6 +557,25 @@ void setDevices(const std::vector<DeviceConfig>& devices)
 void setLaunchAbandonCheck(std::function<bool()> check)
 {
     launchAbandonCheck() = std::move(check);
+}
+
+void setMessageSink(std::function<void(const std::string&)> sink)
+{
+    std::lock_guard<std::mutex> guard(state().mutex);
+    state().messageSink = std::move(sink);
+}
+
+void reportDriverMessage(const std::string& line)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> guard(state().mutex);
+        sink = state().messageSink;
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void setWorkersPerDevice(unsigned workers)
@@ -674,14 +695,22 @@ void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) c
 
 const TextureView& BlockContext::texture(const char* name) const
 {
-    return module.textureView(name);
+    if (const TextureView* view = module.textureView(name))
+        return *view;
+    // A name the module does not declare fails the launch: a GPU module would not have linked.
+    faulted = true;
+    static const NeverDestroyed<TextureView> unbound;
+    return *unbound;
 }
 
 unsigned char* BlockContext::global(const char* name, std::size_t* bytes) const
 {
     ModuleGlobalStorage* found = module.global(name);
     if (found == nullptr)
+    {
+        faulted = true;
         return nullptr;
+    }
     if (bytes != nullptr)
         *bytes = found->bytes.size();
     return found->bytes.data();
@@ -1371,11 +1400,14 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     bool complete = true;
     if (!failed)
     {
+        // Made here once for all the blocks, on the launching thread, the only one that binds
+        // the module's textures.
+        const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
         const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
         const std::function<bool()> abandon = launchAbandonCheck();
         complete = pool->run(blocks, [&](std::size_t index) {
             bool faulted = false;
-            BlockContext blockContext(module, faulted);
+            BlockContext blockContext(module, faulted, hierarchy.get());
             blockContext.gridDim = {gridX, gridY, gridZ};
             blockContext.blockDim = {blockX, blockY, blockZ};
             blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),

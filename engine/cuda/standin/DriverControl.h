@@ -67,6 +67,11 @@ void setFreshMemoryPattern(unsigned char byte);
 // restarted image. An empty check removes it.
 void setLaunchAbandonCheck(std::function<bool()> check);
 
+// Where the driver reports what a kernel did wrong that no call's result tells (a texture or
+// global the module does not declare): the engine's log, once it has set it. Without a sink (a
+// fresh driver) the lines go to the standard error; an empty sink puts that back.
+void setMessageSink(std::function<void(const std::string&)> sink);
+
 // The use-th call (from 1, counted from now) of the named entry point fails with the code and
 // has no effect.
 void failCall(const std::string& call, unsigned use, CUresult code);

@@ -8,6 +8,8 @@
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
+#include "cuda/standin/WideBvh.h"
+#include "contract/BvhNode.h"
 
 #include <Imath/half.h>
 
@@ -610,7 +612,137 @@ void probeGenerations(cudaStandIn::BlockContext& block, void* const* arguments)
     out[1] = block.texture("image_texture_32RGBA_0").generation;
 }
 
+// Asks for the texture reference (argument 1 zero) or the global named by argument 0, as a
+// kernel of the module does.
+void probeName(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    const auto name = cudaStandIn::argument<const char*>(arguments, 0);
+    if (cudaStandIn::argument<std::uint64_t>(arguments, 1) != 0)
+        block.global(name);
+    else
+        block.texture(name);
+}
+
+// Reports the wide layout its launch handed it: where it lies and how many nodes it has.
+void probeHierarchy(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    std::uint64_t* out = block.deviceArray<std::uint64_t>(cudaStandIn::argument<CUdeviceptr>(arguments, 0), 2);
+    if (out == nullptr)
+        return;
+    const cudaStandIn::WideBvh* layout = block.wideHierarchy();
+    out[0] = reinterpret_cast<std::uintptr_t>(layout);
+    out[1] = layout == nullptr ? 0 : layout->nodeCount();
+}
+
 } // namespace standInTest
+
+TEST_F(StandInDriverTest, ALaunchIsHandedTheLayoutOfTheHierarchyItsTexturesHoldAtThatLaunch)
+{
+    ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeHierarchy});
+    ASSERT_TRUE(probing.ready);
+    CUtexref nodes = nullptr, references = nullptr, primitives = nullptr;
+    ASSERT_EQ(cuModuleGetTexRef(&nodes, probing.module, "bvh_tex"), CUDA_SUCCESS);
+    ASSERT_EQ(cuModuleGetTexRef(&references, probing.module, "bvh_id_tex"), CUDA_SUCCESS);
+    ASSERT_EQ(cuModuleGetTexRef(&primitives, probing.module, "tri_primitive_tex"), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFormat(nodes, CU_AD_FORMAT_FLOAT, 4), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFormat(references, CU_AD_FORMAT_UNSIGNED_INT32, 1), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFormat(primitives, CU_AD_FORMAT_FLOAT, 4), CUDA_SUCCESS);
+
+    // Two hierarchies of the same bytes: a root whose first child is a second node (a wide node
+    // each, the inner one an instance root), and a root of two empty leaves.
+    Bvh::VNode nested[2], flat[2];
+    const Aabb box{{0, 0, 0}, {1, 1, 1}};
+    for (Bvh::VNode* node : {&nested[0], &nested[1], &flat[0]})
+    {
+        Bvh::setChildBox(*node, 0, box);
+        Bvh::setChildBox(*node, 1, box);
+        node->child[0] = node->child[1] = ~0;
+    }
+    nested[0].child[0] = 4;
+    nested[1].instanceSlot = 0;
+    const std::uint32_t leaves[2] = {Bvh::emptyChild, Bvh::emptyChild};
+    const float records[12] = {};
+    CUdeviceptr output = 0, nodeMemory = 0, referenceMemory = 0, primitiveMemory = 0;
+    ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&nodeMemory, sizeof nested), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&referenceMemory, sizeof leaves), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&primitiveMemory, sizeof records), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemcpyHtoD(referenceMemory, leaves, sizeof leaves), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemcpyHtoD(primitiveMemory, records, sizeof records), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, references, referenceMemory, sizeof leaves), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, primitives, primitiveMemory, sizeof records), CUDA_SUCCESS);
+
+    // The layout's address and node count as a launch sees them.
+    auto handed = [&] {
+        void* arguments[] = {&output, &output};
+        EXPECT_EQ(cuLaunchKernel(probing.probe, 2, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        std::uint64_t seen[2] = {};
+        EXPECT_EQ(cuMemcpyDtoH(seen, output, sizeof seen), CUDA_SUCCESS);
+        return std::pair<std::uint64_t, std::uint64_t>(seen[0], seen[1]);
+    };
+    EXPECT_EQ(handed().first, 0u) << "no hierarchy bound";
+    ASSERT_EQ(cuMemcpyHtoD(nodeMemory, nested, sizeof nested), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, nodes, nodeMemory, sizeof nested), CUDA_SUCCESS);
+    const std::pair<std::uint64_t, std::uint64_t> first = handed();
+    EXPECT_NE(first.first, 0u);
+    EXPECT_EQ(first.second, 2u);
+    EXPECT_EQ(handed(), first) << "kept while the memory is not written";
+
+    // Rewritten in place, as an upload of the same size does: laid out again.
+    ASSERT_EQ(cuMemcpyHtoD(nodeMemory, flat, sizeof flat), CUDA_SUCCESS);
+    EXPECT_EQ(handed().second, 1u);
+    ASSERT_EQ(cuMemcpyHtoD(nodeMemory, nested, sizeof nested), CUDA_SUCCESS);
+    EXPECT_EQ(handed().second, 2u);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, primitives, 0, 0), CUDA_SUCCESS);
+    EXPECT_EQ(handed().first, 0u) << "a hierarchy without its primitives has no layout";
+
+    for (CUdeviceptr memory : {output, nodeMemory, referenceMemory, primitiveMemory})
+        EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, AKernelThatAsksForANameTheModuleDoesNotDeclareFailsItsLaunchWithALine)
+{
+    const struct
+    {
+        const char* name;
+        bool global;
+        bool declared;
+    } cases[] = {
+        {"floatdata_tex", false, true},
+        {"floatdata_txe", false, false},
+        {"image_texture_32RGBA_143", false, true},
+        // One past the last slot of its kind.
+        {"image_texture_32RGBA_144", false, false},
+        {"cuParams", true, true},
+        {"cuParms", true, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clearLines();
+        ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeName});
+        ASSERT_TRUE(probing.ready);
+        const char* name = c.name;
+        std::uint64_t global = c.global ? 1 : 0;
+        void* arguments[] = {&name, &global};
+        // Every block asks: the log says it once.
+        ASSERT_EQ(cuLaunchKernel(probing.probe, 4, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        const std::string quoted = "'" + std::string(c.name) + "'";
+        if (c.declared)
+        {
+            EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+            EXPECT_EQ(countLinesContaining(quoted), 0);
+            continue;
+        }
+        EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
+        const std::vector<std::string> reported = linesContaining(quoted);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_NE(reported[0].find(c.global ? "global" : "texture reference"), std::string::npos) << reported[0];
+        // The failed context refuses the unload; its destruction frees the module.
+        probing.module = nullptr;
+    }
+}
 
 TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
 {

@@ -4,6 +4,7 @@
 // texture fetches of the driver. Kernels register themselves by entry name at load time; a
 // module offers an entry only once its kernel has registered.
 
+#include "contract/DataTextures.h"
 #include "cuda/standin/CudaDriver.h"
 
 #include <cstdint>
@@ -43,8 +44,9 @@ struct TextureView
     // The write generation of the memory bound: it changes with every write the driver makes to
     // that allocation or array (copies, clears, a kernel handed its address) and is never given
     // again, even to memory allocated again at the same address. Equal generations mean equal
-    // bytes, so what a kernel derived from them may be kept. 0 when it is not known (module
-    // globals, host registrations, unbound): the bytes may have changed at any time.
+    // bytes, so what is derived from them may be kept (the driver's wide hierarchy layouts). 0
+    // when it is not known (module globals, host registrations, unbound): the bytes may have
+    // changed at any time.
     std::uint64_t generation = 0;
 
     // How filtered reads load a texel, told once where the view is made (prepareTexelReads): the
@@ -66,6 +68,7 @@ Texel sample1D(const TextureView& texture, float x);
 Texel sample2D(const TextureView& texture, float x, float y);
 
 class ModuleInstance;
+class WideBvh;
 
 class BlockContext
 {
@@ -76,7 +79,10 @@ public:
     unsigned char* shared = nullptr;
     unsigned sharedBytes = 0;
 
-    BlockContext(const ModuleInstance& module, bool& faulted) : module(module), faulted(faulted) {}
+    BlockContext(const ModuleInstance& module, bool& faulted, const WideBvh* wideHierarchy = nullptr)
+        : module(module), faulted(faulted), hierarchy(wideHierarchy)
+    {
+    }
 
     // count elements of T at a device address, or null when they are not all inside one live
     // allocation; a null marks the launch failed (the kernel should then return).
@@ -94,10 +100,20 @@ public:
         __builtin_prefetch(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), 1, 3);
     }
 
-    // The module's texture reference of that name as the launch found it.
+    // The module's texture reference of that name as the launch found it. A name the module
+    // does not declare fails the launch (with a line in the log) and reads as unbound.
     const TextureView& texture(const char* name) const;
-    // A module global's storage, or null.
+    const TextureView& texture(dataTexture::Slot slot) const { return texture(dataTexture::name(slot)); }
+    const TextureView& texture(filmBuffer::Id film) const { return texture(filmBuffer::name(film)); }
+    // A module global's storage; null, failing the launch as above, for a name not declared.
     unsigned char* global(const char* name, std::size_t* bytes = nullptr) const;
+    unsigned char* global(kernelGlobal::Id id, std::size_t* bytes = nullptr) const
+    {
+        return global(kernelGlobal::name(id), bytes);
+    }
+    // The wide layout the driver made of the hierarchy bound to the scene's data textures for
+    // this launch; null when it made none.
+    const WideBvh* wideHierarchy() const { return hierarchy; }
 
 private:
     // Allocations this block has found: a block writes the same few buffers for every sample, and
@@ -111,6 +127,7 @@ private:
 
     const ModuleInstance& module;
     bool& faulted;
+    const WideBvh* hierarchy;
     mutable KnownRange known[knownRanges];
     mutable unsigned nextKnown = 0;
     void* checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const;

@@ -1,65 +1,13 @@
 #include "cuda/standin/ModuleInstance.h"
 
 #include "base/NeverDestroyed.h"
-#include "contract/PassRunParams.h"
+#include "contract/DataTextures.h"
 
 #include <mutex>
-
-#include "contract/CameraBlock.h"
-#include "contract/EnvironmentBlock.h"
-#include "contract/GeometryTypes.h"
-#include "contract/ImagerBlock.h"
-#include "contract/LaunchParams.h"
-#include "contract/SpectralTableLayout.h"
-#include "contract/SunSkyBlock.h"
 
 namespace cudaStandIn {
 
 namespace {
-
-struct GlobalRow
-{
-    const char* name;
-    std::size_t bytes;
-};
-
-// The module's own declarations, as the kernel binaries declare them.
-const GlobalRow moduleGlobals[] = {
-    {"cuParams", kernelParams::blockBytes},
-    {"cuImagerParams", sizeof(ImagerBlock)},
-    {"cu_cam", sizeof(CameraBlock)},
-    {"cu_environment", sizeof(EnvironmentBlock)},
-    {"cu_sunsky", sizeof(SunSkyBlock)},
-    // The scene's bounds.
-    {"cu_aabb", sizeof(Aabb)},
-    {"TRANSFER_X", spectralLayout::transferTableBytes},
-    {"TRANSFER_Y", spectralLayout::transferTableBytes},
-    {"TRANSFER_Z", spectralLayout::transferTableBytes},
-    {"WHITE", spectralLayout::reflectanceTableBytes},
-    {"CYAN", spectralLayout::reflectanceTableBytes},
-    {"MAGENTA", spectralLayout::reflectanceTableBytes},
-    {"YELLOW", spectralLayout::reflectanceTableBytes},
-    {"RED", spectralLayout::reflectanceTableBytes},
-    {"GREEN", spectralLayout::reflectanceTableBytes},
-    {"BLUE", spectralLayout::reflectanceTableBytes},
-    // The path tracing kernels count the samples they dropped for non-finite values here.
-    {"cuDroppedSamples", 8},
-    // Several sample passes in one launch.
-    {"cuPassParams", passRunParams::blockBytes},
-};
-
-const char* const dataTextureNames[] = {
-    "noiseperm_tex",      "bvh_tex",           "bvh_id_tex",         "instance_mats",
-    "tri_primitive_tex",  "tri_displacement_index", "tri_displacement_tex", "tri_extra_data_tex",
-    "tri_emission_cdf_tex", "tri_v_tex",        "emit_matinfo_tex",   "nodes_tex",
-    "matindex_tex",       "objindex_tex",      "rgbdata_tex",        "floatdata_tex",
-    "matrixdata_tex",     "gradient_tex",      "matorder_tex",       "objorder_tex",
-    "imageptr_tex",       "sky_cdf_tex",       "cam_response_R_tex", "cam_response_G_tex",
-    "cam_response_B_tex", "filmBuffer_tex",    "weightsBuffer_tex",  "alphaBuffer_tex",
-};
-
-const char* const imageTexturePrefixes[] = {"image_texture_32RGBA_", "image_texture_8Y_", "image_texture_64RGBA_",
-                                            "image_texture_16Y_"};
 
 const char* const requiredEntries[] = {
     "initSpectrum1",       "initSpectrum2",      "do_cumsum_scan_blocks", "do_cumsum_add_offsets",
@@ -101,9 +49,8 @@ bool isChannelCount(unsigned channels)
 
 std::vector<int> ModuleInstance::imageSlots(std::uint32_t computeModel)
 {
-    if (computeModel < 30)
-        return {64, 32, 4, 4};
-    return {144, 68, 10, 10};
+    const int* counts = computeModel < 30 ? imageTextureSlot::slotCountsBelow30 : imageTextureSlot::slotCounts;
+    return {counts, counts + imageTextureSlot::kindCount};
 }
 
 std::vector<const char*> ModuleInstance::entryNames(std::uint32_t offered)
@@ -118,7 +65,7 @@ std::vector<const char*> ModuleInstance::entryNames(std::uint32_t offered)
 ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDescriptor)
     : context(owner), descriptor(moduleDescriptor)
 {
-    for (const GlobalRow& row : moduleGlobals)
+    for (const kernelGlobal::Declaration& row : kernelGlobal::table)
         globals[row.name].bytes.assign(row.bytes, 0);
 
     auto addTexture = [this](const std::string& name) {
@@ -127,12 +74,14 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
         texture->name = name;
         textures[name] = std::move(texture);
     };
-    for (const char* name : dataTextureNames)
-        addTexture(name);
+    for (const TextureDeclaration& declaration : dataTexture::table)
+        addTexture(declaration.name);
+    for (const TextureDeclaration& declaration : filmBuffer::table)
+        addTexture(declaration.name);
     const std::vector<int> slots = imageSlots(descriptor.computeModel);
     for (std::size_t kind = 0; kind < slots.size(); ++kind)
         for (int slot = 0; slot < slots[kind]; ++slot)
-            addTexture(imageTexturePrefixes[kind] + std::to_string(slot));
+            addTexture(imageTextureSlot::namePrefixes[kind] + std::to_string(slot));
     std::vector<std::pair<std::string_view, const TextureView*>> views;
     for (const auto& [name, texture] : textures)
         views.emplace_back(name, &texture->view);
@@ -152,16 +101,41 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
         }
 }
 
-const TextureView& ModuleInstance::textureView(const char* name) const
+const TextureView* ModuleInstance::textureView(const char* name) const
 {
-    static const NeverDestroyed<TextureView> unbound;
     const TextureView* view = textureViews.find(name);
-    return view == nullptr ? *unbound : *view;
+    if (view == nullptr)
+        reportUnknownName("texture reference", name);
+    return view;
 }
 
 ModuleGlobalStorage* ModuleInstance::global(const char* name) const
 {
-    return globalStorage.find(name);
+    ModuleGlobalStorage* storage = globalStorage.find(name);
+    if (storage == nullptr)
+        reportUnknownName("global", name);
+    return storage;
+}
+
+std::shared_ptr<const WideBvh> ModuleInstance::wideHierarchy()
+{
+    auto view = [this](dataTexture::Slot slot) { return textureViews.find(dataTexture::name(slot)); };
+    auto generationOf = [](const TextureView* texture) { return texture == nullptr ? 0 : texture->generation; };
+    const HierarchyViews views{view(dataTexture::bvhNodes),         view(dataTexture::bvhIndices),
+                               view(dataTexture::primitives),       view(dataTexture::instanceMatrices),
+                               view(dataTexture::displacementHeights), view(dataTexture::displacementIndex)};
+    return hierarchies.layoutFor(hierarchyArrays(views), {generationOf(views.nodes), generationOf(views.references),
+                                                          generationOf(views.primitives)});
+}
+
+void ModuleInstance::reportUnknownName(const char* what, const char* name) const
+{
+    const std::string asked = name == nullptr ? "(null)" : name;
+    // Once per name: every block of the launch asks again.
+    std::lock_guard<std::mutex> guard(unknownNamesLock);
+    if (unknownNames.insert(asked).second)
+        reportDriverMessage(std::string("A kernel asked for the ") + what + " '" + asked +
+                            "', which the module does not declare");
 }
 
 // --------------------------------------------------------------------------------------------

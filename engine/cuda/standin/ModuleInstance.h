@@ -3,6 +3,7 @@
 // globals, texture references and entry points, declared from the module's own tables.
 
 #include "cuda/standin/CudaDriver.h"
+#include "cuda/standin/HierarchyLayouts.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/NameLookup.h"
@@ -11,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -73,6 +76,9 @@ struct CUtexref_st
 
 namespace cudaStandIn {
 
+// Hands a line to the driver's message sink (setMessageSink).
+void reportDriverMessage(const std::string& line);
+
 // Bytes of one channel of an array format; 0 for a code that is not a format.
 unsigned formatChannelBytes(unsigned format);
 bool isChannelCount(unsigned channels);
@@ -98,9 +104,13 @@ public:
     std::map<std::string, std::unique_ptr<CUtexref_st>, std::less<>> textures;
     std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
 
-    const TextureView& textureView(const char* name) const;
-    // The global of that name, or null.
+    // The view or global of that name; null, with a line in the log, for a name the module does
+    // not declare.
+    const TextureView* textureView(const char* name) const;
     ModuleGlobalStorage* global(const char* name) const;
+    // The wide layout of the hierarchy that the scene's data textures hold as the launch found
+    // them, made now when the launch is the first to find them so; null when there is none to walk.
+    std::shared_ptr<const WideBvh> wideHierarchy();
 
     // Image reference slots per kind (RGBA 8-bit, grey 8-bit, RGBA half, grey half).
     static std::vector<int> imageSlots(std::uint32_t computeModel);
@@ -113,6 +123,12 @@ private:
     // all at its start), so their keys are the maps' own strings.
     NameLookup<const TextureView> textureViews;
     NameLookup<ModuleGlobalStorage> globalStorage;
+    HierarchyLayouts hierarchies;
+    // The unknown names reported so far.
+    mutable std::mutex unknownNamesLock;
+    mutable std::set<std::string> unknownNames;
+
+    void reportUnknownName(const char* what, const char* name) const;
 };
 
 } // namespace cudaStandIn

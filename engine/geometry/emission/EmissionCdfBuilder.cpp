@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "contract/EmitterRecords.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "shaders/EmitterMaterialData.h"
@@ -170,11 +171,13 @@ bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,
         if (const RefVector<Float2>* meshEmitters = local.emitters.get())
             emitters.insert(emitters.end(), meshEmitters->begin(), meshEmitters->end());
         const uint32_t shift = uint32_t(8 * uint32_t(mesh.entry->primitiveDataOffset));
-        for (size_t record = first; record + 5 <= emitters.size(); record += 5)
+        using emitterRecord::triangleElements;
+        for (size_t record = first; record + triangleElements <= emitters.size(); record += triangleElements)
         {
+            Float2& referenceBits = emitters[record + emitterRecord::referenceElement];
             uint32_t reference;
-            std::memcpy(&reference, &emitters[record + 4].y, sizeof reference);
-            emitters[record + 4].y = bitsAsFloat(reference + shift);
+            std::memcpy(&reference, &referenceBits.y, sizeof reference);
+            referenceBits.y = bitsAsFloat(reference + shift);
         }
         ++k;
     }
@@ -189,7 +192,8 @@ bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,
         if (mesh.totalWeight != 0.0f && v < n)
         {
             cdf[v] = running;
-            emitters[v] = {bitsAsFloat(instance.transformRecordOffset), bitsAsFloat(uint32_t(mesh.slot))};
+            const emitterRecord::Instance record{instance.transformRecordOffset, uint32_t(mesh.slot)};
+            std::memcpy(&emitters[v], &record, sizeof record);
             ++v;
             running += mesh.totalWeight * scales[i] * scales[i];
         }

@@ -422,7 +422,7 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
             emitterCount += materialTriangleCounts[i];
     }
     cdf.reserve(emitterCount);
-    emitters.reserve(5 * emitterCount);
+    emitters.reserve(emitterRecord::triangleElements * emitterCount);
     float running = 0.0f;
     for (size_t t = 0; t < triangleMaterials.size(); ++t)
     {
@@ -430,7 +430,7 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
         if (materialOf(material).kind == EmitterMaterialData::NotEmitting)
             continue;
         const size_t start = emitters.size();
-        emitters.resize(start + 5);
+        emitters.resize(start + emitterRecord::triangleElements);
         std::memcpy(&emitters[start], &emitterTriangles[t], sizeof(EmitterTriangle));
         cdf.push_back(running);
         running += triangleAreas[t] * weights[material].y;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "contract/EmitterRecords.h"
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/BvhBuilder.h"
@@ -26,13 +27,8 @@ struct SourceHairStrand;
 class TriangleMesh : public RefCounter
 {
 public:
-    // Copied unchanged into the emitter float2 array: the three shutter-open positions in the
-    // primitive's vertex order, then its primitive reference; all zero for a displaced triangle.
-    struct EmitterTriangle
-    {
-        Float3 vertices[3];
-        uint32_t reference;
-    };
+    // Copied unchanged into the emitter table.
+    using EmitterTriangle = emitterRecord::Triangle;
 
     TriangleMesh();
     ~TriangleMesh() override;
@@ -80,4 +76,3 @@ private:
     class Compilation;
 };
 
-static_assert(sizeof(TriangleMesh::EmitterTriangle) == 40, "emitter triangles are five float2");

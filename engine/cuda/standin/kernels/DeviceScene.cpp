@@ -5,25 +5,13 @@
 
 #include "contract/GeoMath.h"
 #include "contract/PrimitiveKinds.h"
+#include "contract/ShaderNode.h"
 
 namespace cudaStandIn {
 
 namespace deviceSceneDetail {
 
 using namespace geomath;
-
-// The elements of a linear texture whose texels are T, none for another binding or texel.
-template <typename T>
-const T* linearElements(const TextureView* view, CUarray_format format, unsigned channels, size_t& count)
-{
-    count = 0;
-    if (view == nullptr || view->kind != TextureView::Kind::Linear || view->data == nullptr ||
-        view->format != format || view->channels != channels)
-        return nullptr;
-    const size_t channelBytes = format == CU_AD_FORMAT_UNSIGNED_INT16 ? 2 : 4;
-    count = view->width * channels * channelBytes / sizeof(T);
-    return reinterpret_cast<const T*>(view->data);
-}
 
 Float3 unitOr(const Float3& v, const Float3& fallback)
 {
@@ -47,59 +35,34 @@ using namespace deviceSceneDetail;
 SceneTextures SceneTextures::of(const BlockContext& block)
 {
     SceneTextures textures;
-    textures.nodes = &block.texture("bvh_tex");
-    textures.references = &block.texture("bvh_id_tex");
-    textures.primitives = &block.texture("tri_primitive_tex");
-    textures.instances = &block.texture("instance_mats");
-    textures.extraUvs = &block.texture("tri_extra_data_tex");
-    textures.materialIndices = &block.texture("matindex_tex");
-    textures.objectIndices = &block.texture("objindex_tex");
-    textures.materialIds = &block.texture("matorder_tex");
-    textures.objectLayerIds = &block.texture("objorder_tex");
-    textures.shaderNodes = &block.texture("nodes_tex");
-    textures.displacementHeights = &block.texture("tri_displacement_tex");
-    textures.displacementIndex = &block.texture("tri_displacement_index");
+    textures.nodes = &block.texture(dataTexture::bvhNodes);
+    textures.references = &block.texture(dataTexture::bvhIndices);
+    textures.primitives = &block.texture(dataTexture::primitives);
+    textures.instances = &block.texture(dataTexture::instanceMatrices);
+    textures.extraUvs = &block.texture(dataTexture::uvData);
+    textures.materialIndices = &block.texture(dataTexture::materialIndices);
+    textures.objectIndices = &block.texture(dataTexture::objectIndices);
+    textures.materialIds = &block.texture(dataTexture::materialOrder);
+    textures.objectLayerIds = &block.texture(dataTexture::objectOrder);
+    textures.shaderNodes = &block.texture(dataTexture::shaderNodes);
+    textures.displacementHeights = &block.texture(dataTexture::displacementHeights);
+    textures.displacementIndex = &block.texture(dataTexture::displacementIndex);
+    textures.wideLayout = block.wideHierarchy();
     return textures;
 }
 
 namespace deviceSceneDetail {
 
-uint64_t generationOf(const TextureView* texture)
-{
-    return texture == nullptr ? 0 : texture->generation;
-}
-
 ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
 {
-    ReferenceTraversal::Arrays arrays;
-    arrays.nodes = linearElements<Bvh::VNode>(textures.nodes, CU_AD_FORMAT_FLOAT, 4, arrays.nodeCount);
-    arrays.references = linearElements<uint32_t>(textures.references, CU_AD_FORMAT_UNSIGNED_INT32, 1, arrays.referenceCount);
-    arrays.primitives = linearElements<Float4>(textures.primitives, CU_AD_FORMAT_FLOAT, 4, arrays.primitiveCount);
-    arrays.instanceTransforms =
-        linearElements<Float4>(textures.instances, CU_AD_FORMAT_FLOAT, 4, arrays.instanceTransformCount);
-    // Height blocks fold into rows of a pitched buffer.
-    const TextureView* heights = textures.displacementHeights;
-    if (heights != nullptr && heights->kind == TextureView::Kind::Pitched2D && heights->data != nullptr &&
-        heights->format == CU_AD_FORMAT_UNSIGNED_INT16 && heights->channels == 1)
-    {
-        arrays.displacement.blockOffsets = linearElements<uint32_t>(textures.displacementIndex, CU_AD_FORMAT_UNSIGNED_INT32,
-                                                                    1, arrays.displacement.slotCount);
-        arrays.displacement.rows = heights->data;
-        arrays.displacement.pitch = heights->pitch;
-        arrays.displacement.rowElements = heights->width;
-        arrays.displacement.count = heights->width * heights->height;
-    }
-    // A hierarchy without its references or primitives leads nowhere.
-    if (arrays.references == nullptr || arrays.primitives == nullptr)
-        arrays.nodeCount = 0;
-    return arrays;
+    return hierarchyArrays({textures.nodes, textures.references, textures.primitives, textures.instances,
+                            textures.displacementHeights, textures.displacementIndex});
 }
 
 } // namespace deviceSceneDetail
 
 DeviceScene::DeviceScene(const SceneTextures& textures)
-    : arrays(arraysOf(textures)), traversal(arrays),
-      walk(arrays, {generationOf(textures.nodes), generationOf(textures.references), generationOf(textures.primitives)})
+    : arrays(arraysOf(textures)), traversal(arrays), walk(arrays, textures.wideLayout)
 {
     extraUvs = linearElements<Float2>(textures.extraUvs, CU_AD_FORMAT_FLOAT, 2, extraUvCount);
     materialIndices = linearElements<uint16_t>(textures.materialIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, materialIndexCount);
@@ -229,14 +192,13 @@ uint32_t DeviceScene::objectLayerId(uint32_t slot) const
 
 uint32_t DeviceScene::renderLayerId(uint32_t slot) const
 {
-    constexpr uint16_t objectLayerCode = 700;
-    constexpr size_t wordsPerEntry = 8, layerIdWord = 5;
+    constexpr size_t words = ShaderNode::wordCount;
     if (slot >= objectIndexCount)
         return 1;
     const size_t entry = objectIndices[slot];
-    if ((entry + 1) * wordsPerEntry > shaderWordCount || shaderWords[entry * wordsPerEntry] != objectLayerCode)
+    if ((entry + 1) * words > shaderWordCount || shaderWords[entry * words] != shaderCode::objectLayer)
         return 1;
-    return shaderWords[entry * wordsPerEntry + layerIdWord];
+    return shaderWords[entry * words + objectLayerWord::layerId];
 }
 
 } // namespace cudaStandIn

@@ -29,6 +29,8 @@ struct SceneTextures
     const TextureView* shaderNodes = nullptr;     // nodes_tex
     const TextureView* displacementHeights = nullptr; // tri_displacement_tex
     const TextureView* displacementIndex = nullptr;   // tri_displacement_index
+    // The driver's wide layout of the hierarchy, when it made one.
+    const WideBvh* wideLayout = nullptr;
 
     static SceneTextures of(const BlockContext& block);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "contract/EmitterRecords.h"
 #include "contract/GeoMath.h"
 #include "contract/InstanceTransform.h"
 
@@ -13,7 +14,7 @@ namespace emitterSamplerDetail {
 
 using namespace geomath;
 
-constexpr std::size_t triangleElements = 5; // 40 bytes of float2
+using emitterRecord::triangleElements;
 
 template <typename T>
 const T* linearFloats(const TextureView& view, unsigned channels, std::size_t& count)
@@ -41,9 +42,9 @@ EmitterSampler::EmitterSampler(const BlockContext& block, const DeviceScene& sce
                                std::int32_t emitterMeshCount)
     : scene(scene)
 {
-    cdf = linearFloats<float>(block.texture("tri_emission_cdf_tex"), 1, cdfCount);
-    records = linearFloats<Float2>(block.texture("tri_v_tex"), 2, recordCount);
-    materials = linearFloats<Float2>(block.texture("emit_matinfo_tex"), 2, materialCount);
+    cdf = linearFloats<float>(block.texture(dataTexture::emissionCdf), 1, cdfCount);
+    records = linearFloats<Float2>(block.texture(dataTexture::emitterVertices), 2, recordCount);
+    materials = linearFloats<Float2>(block.texture(dataTexture::emitterMaterials), 2, materialCount);
     if (cdf == nullptr || records == nullptr || emitterCount <= 0 || emitterMeshCount < 0)
         return;
     instances = std::size_t(emitterCount);
@@ -80,10 +81,10 @@ bool EmitterSampler::triangleRecord(std::size_t index, Float3 vertices[3]) const
 {
     if (index >= recordCount || recordCount - index < triangleElements)
         return false;
-    float values[9];
-    std::memcpy(values, records + index, sizeof values);
+    emitterRecord::Triangle record;
+    std::memcpy(&record, records + index, sizeof record);
     for (int v = 0; v < 3; ++v)
-        vertices[v] = {values[3 * v], values[3 * v + 1], values[3 * v + 2]};
+        vertices[v] = record.vertices[v];
     return true;
 }
 
@@ -103,8 +104,10 @@ EmitterPoint EmitterSampler::sample(float u1, float u2, float u3, float u4, floa
     else if (chosen < recordCount)
     {
         // The instance's record: its transform and the CDF element that starts its mesh.
-        const std::uint32_t transformOffset = bitsOf(records[chosen].x);
-        const std::uint32_t startElement = bitsOf(records[chosen].y);
+        emitterRecord::Instance record;
+        std::memcpy(&record, records + chosen, sizeof record);
+        const std::uint32_t transformOffset = record.transformOffset;
+        const std::uint32_t startElement = record.meshSlot;
         if (startElement >= instances && startElement < instances + meshes)
         {
             const std::uint32_t start = bitsOf(cdf[startElement]);

@@ -33,7 +33,7 @@ EnvironmentRecord environmentRecord(const BlockContext& block)
 {
     EnvironmentRecord record;
     std::size_t bytes = 0;
-    const unsigned char* global = block.global("cu_environment", &bytes);
+    const unsigned char* global = block.global(kernelGlobal::environment, &bytes);
     if (global == nullptr || bytes < sizeof(EnvironmentBlock))
         return record;
     EnvironmentBlock environment;

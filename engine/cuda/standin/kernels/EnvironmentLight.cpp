@@ -62,7 +62,7 @@ using namespace environmentLightDetail;
 EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
 {
     std::size_t bytes = 0;
-    const unsigned char* environment = block.global("cu_environment", &bytes);
+    const unsigned char* environment = block.global(kernelGlobal::environment, &bytes);
     if (environment == nullptr || bytes < environmentBytes)
         return;
     EnvironmentBlock record;
@@ -72,7 +72,7 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
     height = record.tableHeight;
     if (record.daylight == 1)
     {
-        const unsigned char* sunSky = block.global("cu_sunsky", &bytes);
+        const unsigned char* sunSky = block.global(kernelGlobal::sunSky, &bytes);
         if (sunSky != nullptr && bytes >= sunSkyBytes)
         {
             kind = Kind::Daylight;
@@ -90,7 +90,7 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
         uniformSky = true;
     }
     // The table is used only when the bound texture holds all of it.
-    const TextureView& view = block.texture("sky_cdf_tex");
+    const TextureView& view = block.texture(dataTexture::skyCdf);
     const std::size_t floats = environmentTable::floatCount(width, height);
     if (width > 0 && height > 0 && view.kind == TextureView::Kind::Linear && view.data != nullptr &&
         view.format == CU_AD_FORMAT_FLOAT && view.channels == 1 && view.width >= floats)

@@ -129,7 +129,7 @@ inline const unsigned char* imagerBlock(const BlockContext& block)
 {
     static const unsigned char none[sizeof(ImagerBlock)] = {};
     std::size_t bytes = 0;
-    const unsigned char* data = block.global("cuImagerParams", &bytes);
+    const unsigned char* data = block.global(kernelGlobal::imagerParams, &bytes);
     return data != nullptr && bytes >= sizeof(ImagerBlock) ? data : none;
 }
 

@@ -182,20 +182,15 @@ protected:
     // clamped, point-sampled, unnormalised (normalised when curvesNormalised is set, which the
     // kernels read through the driver's sampling instead of the elements as they are).
     bool curvesNormalised = false;
-    bool bindCurve(const char* name, const float* values, std::uint64_t length)
+    bool bindCurve(dataTexture::Slot slot, const float* values, std::uint64_t length)
     {
-        for (const TextureReference& reference : dataTextures)
-            if (reference.name == name)
-            {
-                arrays.emplace_back();
-                bindings.push_back(std::make_unique<TextureBinding>(reference));
-                return device().uploadArray(arrays.back(), values, std::uint32_t(reference.format), 1,
-                                            length * sizeof(float)) &&
-                       device().initTexture(*bindings.back()) &&
-                       device().bindTextureToArray(*bindings.back(), arrays.back(), textureMode::addressClamp,
-                                                   curvesNormalised, textureMode::filterPoint);
-            }
-        return false;
+        const TextureReference& reference = dataTextures[slot];
+        arrays.emplace_back();
+        bindings.push_back(std::make_unique<TextureBinding>(reference));
+        return device().uploadArray(arrays.back(), values, std::uint32_t(reference.format), 1, length * sizeof(float)) &&
+               device().initTexture(*bindings.back()) &&
+               device().bindTextureToArray(*bindings.back(), arrays.back(), textureMode::addressClamp,
+                                           curvesNormalised, textureMode::filterPoint);
     }
 
     bool uploadGlobal(const char* name, const void* data, std::uint64_t bytes)
@@ -217,14 +212,14 @@ protected:
         kernel.alphaChannel = alphaChannel;
         kernel.keepEnvironment = keepEnvironment;
         const ImagerParams::Block block = params.prepare(flags, hdr, tone, kernel);
-        EXPECT_TRUE(uploadGlobal("cuImagerParams", &block, sizeof block));
+        EXPECT_TRUE(uploadGlobal(kernelGlobal::name(kernelGlobal::imagerParams), &block, sizeof block));
         if (params.responseCurveChanged())
         {
             const float* curves[3];
             std::uint64_t length = 0;
             params.takeResponseCurve(curves[0], curves[1], curves[2], length);
             for (int c = 0; c < 3 && length > 0; ++c)
-                EXPECT_TRUE(bindCurve(kernelFormats::responseTextures[c], curves[c], length));
+                EXPECT_TRUE(bindCurve(dataTexture::responseCurves[c], curves[c], length));
         }
         return block;
     }

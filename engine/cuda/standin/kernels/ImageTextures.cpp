@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/DataTextures.h"
 #include "contract/GeoMath.h"
 
 namespace cudaStandIn {
@@ -20,11 +21,6 @@ constexpr int deepestOperand = 64;
 const Float4 zero{0, 0, 0, 0};
 
 enum ImageKind : unsigned { Rgba8, Grey8, RgbaHalf, GreyHalf };
-
-const char* const slotPrefixes[] = {"image_texture_32RGBA_", "image_texture_8Y_", "image_texture_64RGBA_",
-                                    "image_texture_16Y_"};
-// As many slots as the largest module declares.
-const unsigned slotCounts[] = {144, 68, 10, 10};
 
 ImageKind kindOf(std::uint16_t code)
 {
@@ -50,10 +46,11 @@ const char* slotName(ImageKind kind, unsigned slot)
     // that stop runs after the destructors of statics built later than it was registered: the
     // table is built on first use and deliberately never destroyed.
     static const SlotNames& tables = *new SlotNames([] {
-        SlotNames built(std::size(slotPrefixes));
+        // As many slots as the largest module declares.
+        SlotNames built(imageTextureSlot::kindCount);
         for (std::size_t k = 0; k < built.size(); ++k)
-            for (unsigned s = 0; s < slotCounts[k]; ++s)
-                built[k].push_back(slotPrefixes[k] + std::to_string(s));
+            for (int s = 0; s < imageTextureSlot::slotCounts[k]; ++s)
+                built[k].push_back(imageTextureSlot::namePrefixes[k] + std::to_string(s));
         return built;
     }());
     return slot < tables[kind].size() ? tables[kind][slot].c_str() : nullptr;
@@ -146,8 +143,8 @@ Float3 sphericalDirection(float u, float v)
 // --------------------------------------------------------------------------------------------
 
 KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
-    : nodes(block.texture("nodes_tex")), floats(block.texture("floatdata_tex")),
-      colours(block.texture("rgbdata_tex")), matrices(block.texture("matrixdata_tex"))
+    : nodes(block.texture(dataTexture::shaderNodes)), floats(block.texture(dataTexture::floatData)),
+      colours(block.texture(dataTexture::rgbData)), matrices(block.texture(dataTexture::matrixData))
 {
     if (nodes.kind == TextureView::Kind::Linear && nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 &&
         nodes.data != nullptr)
@@ -381,7 +378,7 @@ const TextureView* TextureEvaluator::findView(std::uint16_t code, std::uint16_t 
 TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t textureIndex) const
 {
     // An image pointer record: address (two words), width | height << 16, wrapX | wrapY << 8.
-    const Texel record = fetch1D(block.texture("imageptr_tex"), textureIndex - imagePointerBase);
+    const Texel record = fetch1D(block.texture(dataTexture::imagePointers), textureIndex - imagePointerBase);
     const auto word = [&record](int i) { return static_cast<std::uint32_t>(record.i[i]); };
     const CUdeviceptr address = static_cast<CUdeviceptr>(word(0)) | static_cast<CUdeviceptr>(word(1)) << 32;
     const std::uint32_t width = word(2) & 0xFFFFu, height = word(2) >> 16;

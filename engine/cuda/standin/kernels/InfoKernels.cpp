@@ -17,8 +17,8 @@ using namespace traceKernels;
 
 void renderInfo(BlockContext& block, void* const* arguments)
 {
-    const unsigned char* params = block.global("cuParams");
-    const unsigned char* cameraBlock = block.global("cu_cam");
+    const unsigned char* params = block.global(kernelGlobal::params);
+    const unsigned char* cameraBlock = block.global(kernelGlobal::camera);
     if (params == nullptr || cameraBlock == nullptr)
         return;
     const BatchParams batch = BatchParams::read(params);

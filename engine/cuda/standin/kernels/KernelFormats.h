@@ -11,6 +11,7 @@
 
 #include <Imath/half.h>
 
+#include "contract/DataTextures.h"
 #include "contract/ImagerBlock.h"
 #include "contract/KernelTiles.h"
 #include "contract/PickRecord.h"
@@ -248,9 +249,9 @@ inline float rgbReflectance(const float* const curves[reflectanceCurveCount], co
 // ---------------------------------------------------------------------------------------------
 // Texture references the image kernels read
 
-constexpr const char* filmTexture = "filmBuffer_tex";
-constexpr const char* weightsTexture = "weightsBuffer_tex";
-constexpr const char* alphaTexture = "alphaBuffer_tex";
-constexpr const char* responseTextures[3] = {"cam_response_R_tex", "cam_response_G_tex", "cam_response_B_tex"};
+constexpr filmBuffer::Id filmTexture = filmBuffer::colour;
+constexpr filmBuffer::Id weightsTexture = filmBuffer::weights;
+constexpr filmBuffer::Id alphaTexture = filmBuffer::alpha;
+using dataTexture::responseCurves;
 
 } // namespace kernelFormats

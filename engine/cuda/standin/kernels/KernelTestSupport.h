@@ -146,9 +146,12 @@ public:
     // The compiled geometry's arrays on the textures the kernels read them from.
     bool bindGeometry(const GeometryData& geometry)
     {
-        return bindData("bvh_tex", geometry.bvhNodes) && bindData("bvh_id_tex", geometry.primitiveRefs) &&
-               bindData("tri_primitive_tex", geometry.primitiveData) && bindData("tri_extra_data_tex", geometry.uvData) &&
-               bindData("instance_mats", geometry.instanceTransforms);
+        using dataTexture::name;
+        return bindData(name(dataTexture::bvhNodes), geometry.bvhNodes) &&
+               bindData(name(dataTexture::bvhIndices), geometry.primitiveRefs) &&
+               bindData(name(dataTexture::primitives), geometry.primitiveData) &&
+               bindData(name(dataTexture::uvData), geometry.uvData) &&
+               bindData(name(dataTexture::instanceMatrices), geometry.instanceTransforms);
     }
 
     bool setGlobal(const char* name, const void* data, std::uint64_t bytes)

@@ -528,12 +528,13 @@ Visibility ShadingContext::visibility(const SurfaceHit& hit) const
     const ShaderNode entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
     if (entry.word[0] == shaderCode::objectLayer)
     {
-        result.general = clampUnit(program->evaluator.value(entry.word[1], 1.0f));
-        result.camera = entry.word[2] != 0;
-        result.shadow = entry.word[3] != 0;
-        const float seed = program->evaluator.value(entry.word[4], 0.0f);
+        result.general = clampUnit(program->evaluator.value(entry.word[objectLayerWord::visibility], 1.0f));
+        result.camera = entry.word[objectLayerWord::camera] != 0;
+        result.shadow = entry.word[objectLayerWord::shadow] != 0;
+        const float seed = program->evaluator.value(entry.word[objectLayerWord::randomSeed], 0.0f);
         result.randomSeed = std::isfinite(seed) ? seed : 0.0f;
-        result.layerId = entry.word[5] == shaderCode::none ? 1 : entry.word[5];
+        const std::uint16_t layerId = entry.word[objectLayerWord::layerId];
+        result.layerId = layerId == shaderCode::none ? 1 : layerId;
     }
     lastLayerEntry = hit.objectLayerEntry;
     lastVisibility = result;

@@ -19,7 +19,7 @@ void forEachPass(const BlockContext& block, const unsigned char* params, const R
 {
     namespace pr = passRunParams;
     std::size_t bytes = 0;
-    const unsigned char* run = block.global("cuPassParams", &bytes);
+    const unsigned char* run = block.global(kernelGlobal::passParams, &bytes);
     const std::uint32_t count =
         run != nullptr && bytes >= pr::blockBytes ? traceKernels::read<std::uint32_t>(run, pr::passCount) : 0;
     if (count < 2 || count > pr::maxPasses || std::memcmp(run + pr::passes, params, kernelParams::blockBytes) != 0)
@@ -109,8 +109,8 @@ bool renderPass(BlockContext& block, void* const* arguments, const unsigned char
 
 void render(BlockContext& block, void* const* arguments, bool directLighting)
 {
-    const unsigned char* params = block.global("cuParams");
-    const unsigned char* cameraBlock = block.global("cu_cam");
+    const unsigned char* params = block.global(kernelGlobal::params);
+    const unsigned char* cameraBlock = block.global(kernelGlobal::camera);
     if (params == nullptr || cameraBlock == nullptr)
         return;
     forEachPass(block, params, [&](const unsigned char* pass) {

@@ -43,9 +43,9 @@ namespace pathTraceTest
 using Vec3f = Zizuza::Vec3<float>;
 
 // Data texture indices of the emitter tables.
-constexpr int emissionCdfTexture = 8;
-constexpr int emitterRecordsTexture = 9;
-constexpr int emitterMaterialsTexture = 10;
+constexpr int emissionCdfTexture = dataTexture::emissionCdf;
+constexpr int emitterRecordsTexture = dataTexture::emitterVertices;
+constexpr int emitterMaterialsTexture = dataTexture::emitterMaterials;
 
 struct CameraView
 {
@@ -424,7 +424,8 @@ protected:
 
     uint64_t droppedSamples()
     {
-        ModuleGlobal global{"cuDroppedSamples", "dropped samples"};
+        const kernelGlobal::Declaration& dropped = kernelGlobal::table[kernelGlobal::droppedSamples];
+        ModuleGlobal global{dropped.name, dropped.label};
         uint64_t count = ~uint64_t{0};
         EXPECT_TRUE(device->initGlobal(global));
         EXPECT_TRUE(device->copyMemory(&count, DeviceMemory{global.ptr, global.size}, false));

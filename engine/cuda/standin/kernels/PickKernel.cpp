@@ -43,7 +43,7 @@ void pick(BlockContext& block, void* const* arguments)
     const float epsilon = std::max(argument<float>(arguments, 3), 1e-6f);
     auto* count = block.deviceArray<std::uint32_t>(buffer, 1);
     auto* records = block.deviceArray<kernelFormats::PickRecord>(buffer + 4, kernelFormats::maxPickRecords);
-    const unsigned char* cameraBlock = block.global("cu_cam");
+    const unsigned char* cameraBlock = block.global(kernelGlobal::camera);
     if (count == nullptr || records == nullptr || cameraBlock == nullptr)
         return;
     *count = 0;

@@ -408,8 +408,8 @@ struct ChainStep
 
 void traceChains(BlockContext& block, void* const*)
 {
-    const unsigned char* params = block.global("cuParams");
-    const unsigned char* cameraBlock = block.global("cu_cam");
+    const unsigned char* params = block.global(kernelGlobal::params);
+    const unsigned char* cameraBlock = block.global(kernelGlobal::camera);
     if (params == nullptr || cameraBlock == nullptr)
         return;
     const PathTraceBatch batch = PathTraceBatch::read(params, false);

@@ -163,7 +163,7 @@ private:
 
 void renderPreview(BlockContext& block, bool plane)
 {
-    const unsigned char* params = block.global("cuParams");
+    const unsigned char* params = block.global(kernelGlobal::params);
     if (params == nullptr)
         return;
     const PreviewBatch batch = PreviewBatch::read(params);

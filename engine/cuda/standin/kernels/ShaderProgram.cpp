@@ -116,7 +116,7 @@ float gradientDot(int h, float x, float y, float z)
 void NoiseSource::readPermutation() const
 {
     ready = true;
-    const TextureView& table = block.texture("noiseperm_tex");
+    const TextureView& table = block.texture(dataTexture::noisePermutation);
     const bool bound = table.kind == TextureView::Kind::Linear && table.width >= 512;
     // The table holds P[k] at even entries; a permutation of 0..255 repeated.
     bool valid = bound;
@@ -179,7 +179,7 @@ float NoiseSource::fractal(const Float3& p, int octaves, float omega, bool absol
 }
 
 ShaderProgramEvaluator::ShaderProgramEvaluator(const BlockContext& block, const DeviceScene* scene)
-    : TextureEvaluator(block), tables(block.texture("gradient_tex")), scene(scene), noiseSource(block)
+    : TextureEvaluator(block), tables(block.texture(dataTexture::gradientData)), scene(scene), noiseSource(block)
 {
 }
 

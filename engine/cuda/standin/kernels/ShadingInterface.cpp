@@ -98,7 +98,7 @@ ColourSpectra::ColourSpectra(const BlockContext& block)
     for (int c = 0; c < kernelFormats::reflectanceCurveCount; ++c)
     {
         std::size_t bytes = 0;
-        const unsigned char* global = block.global(kernelFormats::reflectanceGlobals[c], &bytes);
+        const unsigned char* global = block.global(kernelGlobal::reflectanceCurves[c], &bytes);
         curves[c] = global != nullptr && bytes >= kernelFormats::reflectanceTableBytes
                         ? reinterpret_cast<const float*>(global)
                         : nullptr;

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "contract/GeometryTypes.h"
+#include "contract/ShaderCodes.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/ImageTextures.h"
 
@@ -38,7 +39,8 @@ struct SceneHit;
 namespace shading {
 
 constexpr int spectralSamples = 4;
-constexpr std::uint16_t noEntry = 0xFFFE;
+// An entry operand that names no entry.
+constexpr std::uint16_t noEntry = shaderCode::none;
 
 static_assert(spectralSamples == 4, "a spectrum fills one SSE register");
 

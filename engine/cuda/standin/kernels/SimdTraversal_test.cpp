@@ -110,15 +110,20 @@ template <typename Walk>
 class KernelWalk : public ::testing::Test
 {
 };
-// The wide walk with the four-lane tests that processors without AVX run, whatever this one has.
-struct SseWideTraversal : cudaStandIn::WideTraversal
+// The wide walk over a layout of its own, as the driver makes one for a launch, with the widest
+// tests this processor runs or with the four-lane ones that processors without AVX run.
+template <cudaStandIn::WideTraversal::Lanes lanes>
+struct WideWalk
 {
-    explicit SseWideTraversal(const ReferenceTraversal::Arrays& arrays)
-        : WideTraversal(arrays, {}, WideTraversal::Lanes::Sse)
-    {
-    }
+    explicit WideWalk(const ReferenceTraversal::Arrays& arrays) : layout(arrays), walk(arrays, &layout, lanes) {}
+    TraversalHit closestHit(const TraversalRay& ray) const { return walk.closestHit(ray); }
+    bool anyHit(const TraversalRay& ray) const { return walk.anyHit(ray); }
+
+    const cudaStandIn::WideBvh layout;
+    const cudaStandIn::WideTraversal walk;
 };
-using Walks = ::testing::Types<cudaStandIn::SimdTraversal, cudaStandIn::WideTraversal, SseWideTraversal>;
+using Walks = ::testing::Types<cudaStandIn::SimdTraversal, WideWalk<cudaStandIn::WideTraversal::Lanes::Fastest>,
+                               WideWalk<cudaStandIn::WideTraversal::Lanes::Sse>>;
 
 } // namespace simdTraversalTest
 

@@ -11,7 +11,7 @@ namespace spectralFilmDetail {
 
 using namespace kernelFormats;
 
-constexpr const char* droppedGlobal = "cuDroppedSamples";
+constexpr kernelGlobal::Id droppedGlobal = kernelGlobal::droppedSamples;
 
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
 // memory.
@@ -36,7 +36,7 @@ XyzTransfer::XyzTransfer(const BlockContext& block)
     for (int table = 0; table < 3; ++table)
     {
         std::size_t bytes = 0;
-        const unsigned char* global = block.global(transferGlobals[table], &bytes);
+        const unsigned char* global = block.global(kernelGlobal::transferTables[table], &bytes);
         if (global == nullptr || bytes < transferTableBytes)
         {
             tables[0] = tables[1] = tables[2] = nullptr;

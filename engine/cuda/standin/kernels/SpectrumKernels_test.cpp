@@ -109,7 +109,7 @@ TEST_F(SpectrumKernelsTest, ReflectanceCurvesAreTheEvenEntriesOfTheirTableChanne
         const std::vector<float> samples = download<float>(outputs[curve]);
         ASSERT_EQ(samples.size(), std::size_t{reflectanceSamples});
         for (int k = 0; k < reflectanceSamples; ++k)
-            EXPECT_EQ(samples[k], 1000 * (curve / 4) + 100 * (curve % 4) + 2 * k) << reflectanceGlobals[curve] << k;
+            EXPECT_EQ(samples[k], 1000 * (curve / 4) + 100 * (curve % 4) + 2 * k) << kernelGlobal::name(kernelGlobal::reflectanceCurves[curve]) << k;
     }
 }
 

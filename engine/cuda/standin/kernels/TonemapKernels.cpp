@@ -384,7 +384,7 @@ struct CameraToneMap
         if (imagerBlockFrom(source.imager).responsePresent != 0)
             for (int c = 0; c < 3; ++c)
             {
-                response[c].emplace(block.texture(responseTextures[c]));
+                response[c].emplace(block.texture(responseCurves[c]));
                 inLanes = inLanes && response[c]->readsLanes();
             }
     }

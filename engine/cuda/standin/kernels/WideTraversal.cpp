@@ -299,56 +299,17 @@ struct WideTraversal::Stack
     int depth = 0;
 };
 
-WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations,
-                             Lanes lanes)
-    : arrays(arrays), generations(generations), reference(arrays), binary(arrays),
-      avx(lanes == Lanes::Fastest && avxAvailable())
+WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes)
+    : arrays(arrays), reference(arrays), binary(arrays), avx(lanes == Lanes::Fastest && avxAvailable()),
+      // The displaced march's steps follow the span up to the nearest hit so far, so only the
+      // binary walk's order gives the reference walk's hits.
+      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
+                 ? layout
+                 : nullptr)
 {
 }
 
-const WideBvh* WideTraversal::currentLayout() const
-{
-    if (!looked)
-    {
-        looked = true;
-        // The displaced march's steps follow the span up to the nearest hit so far, so only the
-        // binary walk's order gives the reference walk's hits.
-        if (arrays.nodeCount > 0 && !arrays.displacement.isPresent())
-        {
-            layout = WideBvh::shared(arrays, generations);
-            if (!generations.known())
-                checked.assign((layout->nodeCount() + layout->leafCount() + 63) / 64, 0);
-        }
-    }
-    return layout.get();
-}
-
-void WideTraversal::dropStale() const
-{
-    if (renewed)
-    {
-        // Out of date twice in one block: the arrays changed under it; the binary walk reads them.
-        layout.reset();
-        return;
-    }
-    renewed = true;
-    layout = WideBvh::shared(arrays, generations, layout.get());
-    checked.assign((layout->nodeCount() + layout->leafCount() + 63) / 64, 0);
-}
-
-inline bool WideTraversal::usable(size_t mark, bool isLeaf, uint32_t index) const
-{
-    uint64_t& word = checked[mark / 64];
-    const uint64_t bit = uint64_t(1) << (mark % 64);
-    if ((word & bit) != 0)
-        return true;
-    if (!(isLeaf ? layout->leafMatches(index, arrays) : layout->nodeMatches(index, arrays)))
-        return false;
-    word |= bit;
-    return true;
-}
-
-template <bool avx, bool inInstance, bool checking, typename Visitor>
+template <bool avx, bool inInstance, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
@@ -370,16 +331,12 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         if (current.reference < 0)
         {
             const uint32_t index = uint32_t(~current.reference);
-            if (checking && !usable(wide.nodeCount() + index, true, index))
-                return leave(Outcome::Stale);
             if (visitor.leaf(wide.leaf(index), lanes, instance, limit))
                 return leave(Outcome::Ended);
         }
         else
         {
             const uint32_t index = uint32_t(current.reference);
-            if (checking && !usable(index, false, index))
-                return leave(Outcome::Stale);
             const WideBvh::Node& node = wide.node(index);
             if (!inInstance && node.instanceSlot >= 0)
             {
@@ -391,8 +348,8 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<avx, true, checking>(current, local, uint32_t(node.instanceSlot),
-                                                                          stack, innerLimit, visitor);
+                    const Outcome outcome = walkFrom<avx, true>(current, local, uint32_t(node.instanceSlot), stack,
+                                                                innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
                         return leave(outcome);
@@ -404,13 +361,6 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 unsigned hits = lanes.boxesMet(node, limit, entries);
                 if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
                 {
-                    if (checking)
-                        for (unsigned rest = inlined; rest != 0; rest &= rest - 1)
-                        {
-                            const uint32_t leafIndex = uint32_t(~node.child[__builtin_ctz(rest)]);
-                            if (!usable(wide.nodeCount() + leafIndex, true, leafIndex))
-                                return leave(Outcome::Stale);
-                        }
                     // The places of the entered leaves' triangles in the node's run, met pack by pack.
                     uint64_t places = 0;
                     for (unsigned rest = inlined; rest != 0; rest &= rest - 1)
@@ -461,11 +411,11 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
 
 // The walk of the world with the AVX tests, the whole of it (and of the instances it enters)
 // compiled for AVX, so that the tests are inlined into it.
-template <bool checking, typename Visitor>
+template <typename Visitor>
 __attribute__((target("avx"), flatten)) WideTraversal::Outcome
 WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
 {
-    return walkFrom<true, false, checking>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkFrom<true, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // Inlined into its callers: a member of an exported class is otherwise called through the
@@ -475,13 +425,9 @@ __attribute__((always_inline)) inline WideTraversal::Outcome
 WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
 {
     Stack stack;
-    // The layout of known generations is what the arrays hold: its nodes and leaves need no check.
     const Pending root{0, -FLT_MAX};
-    if (generations.known())
-        return avx ? walkWithAvx<false>(root, ray, stack, tMax, visitor)
-                   : walkFrom<false, false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
-    return avx ? walkWithAvx<true>(root, ray, stack, tMax, visitor)
-               : walkFrom<false, false, true>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return avx ? walkWithAvx(root, ray, stack, tMax, visitor)
+               : walkFrom<false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the
@@ -550,29 +496,21 @@ struct WideTraversal::AnyVisitor
 
 TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 {
-    while (const WideBvh* wide = currentLayout())
-    {
-        ClosestVisitor visitor{*wide, reference, {}};
-        float tMax = ray.tMax;
-        if (walk(ray, tMax, visitor) != Outcome::Stale)
-            return visitor.best;
-        dropStale();
-    }
-    return binary.closestHit(ray);
+    if (layout == nullptr)
+        return binary.closestHit(ray);
+    ClosestVisitor visitor{*layout, reference, {}};
+    float tMax = ray.tMax;
+    walk(ray, tMax, visitor);
+    return visitor.best;
 }
 
 bool WideTraversal::anyHit(const TraversalRay& ray) const
 {
-    while (const WideBvh* wide = currentLayout())
-    {
-        AnyVisitor visitor{*wide, reference};
-        float tMax = ray.tMax;
-        const Outcome outcome = walk(ray, tMax, visitor);
-        if (outcome != Outcome::Stale)
-            return outcome == Outcome::Ended;
-        dropStale();
-    }
-    return binary.anyHit(ray);
+    if (layout == nullptr)
+        return binary.anyHit(ray);
+    AnyVisitor visitor{*layout, reference};
+    float tMax = ray.tMax;
+    return walk(ray, tMax, visitor) == Outcome::Ended;
 }
 
 } // namespace cudaStandIn

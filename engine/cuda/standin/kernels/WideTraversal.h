@@ -6,18 +6,15 @@
 // reference walk's: every box the walk skips encloses the boxes it tests instead, and of hits at
 // the same distance the same one wins (TraversalHit).
 //
-// One object serves one block on one thread. Given the arrays' write generations, it walks the
-// layout made for those generations as it is. Without them, the first time it uses a node or leaf
-// of the layout it checks it against the arrays, so a layout left over from an earlier upload to
-// the same memory is never walked; such a layout is made again. Hierarchies with displaced
-// triangles, whose march depends on the order of the walk, keep the binary walk of SimdTraversal.
+// One object serves one block on one thread. It walks the layout the driver made of these very
+// arrays and handed to the launch (BlockContext::wideHierarchy); without one (or with one made of
+// other arrays), and for hierarchies with displaced triangles, whose march depends on the order
+// of the walk, it walks the binary hierarchy with SimdTraversal.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "cuda/standin/kernels/SimdTraversal.h"
-#include "cuda/standin/kernels/WideBvh.h"
+#include "cuda/standin/WideBvh.h"
 
 namespace cudaStandIn {
 
@@ -28,14 +25,16 @@ public:
     // answer alike: it is there for the machines without AVX and their tests).
     enum class Lanes { Fastest, Sse };
 
-    explicit WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations = {},
-                           Lanes lanes = Lanes::Fastest);
+    // The layout is the caller's, and must outlive the walk.
+    WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes = Lanes::Fastest);
 
     TraversalHit closestHit(const TraversalRay& ray) const;
     bool anyHit(const TraversalRay& ray) const;
+    // Whether the walk goes through the layout (else through the binary hierarchy).
+    bool walksLayout() const { return layout != nullptr; }
 
 private:
-    enum class Outcome { Finished, Ended, Stale };
+    enum class Outcome { Finished, Ended };
     struct Pending
     {
         int32_t reference;
@@ -49,29 +48,20 @@ private:
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
-    template <bool avx, bool inInstance, bool checking, typename Visitor>
+    template <bool avx, bool inInstance, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
-    template <bool checking, typename Visitor>
+    template <typename Visitor>
     Outcome walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
     template <typename Visitor>
     Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
-    // Whether node or leaf i may be used: checked against the arrays at its first use.
-    bool usable(size_t mark, bool isLeaf, uint32_t index) const;
-    // The layout to walk, made on the first ray; null when the binary walk answers.
-    const WideBvh* currentLayout() const;
-    // Called when the walk met a part of the layout that the arrays no longer hold.
-    void dropStale() const;
 
     ReferenceTraversal::Arrays arrays;
-    WideBvh::Generations generations;
     ReferenceTraversal reference;
     SimdTraversal binary;
     bool avx;
-    mutable std::shared_ptr<const WideBvh> layout;
-    mutable bool looked = false, renewed = false;
-    // One bit per node, then per leaf: checked against the arrays.
-    mutable std::vector<uint64_t> checked;
+    // Null when the binary walk answers.
+    const WideBvh* layout;
 };
 
 } // namespace cudaStandIn

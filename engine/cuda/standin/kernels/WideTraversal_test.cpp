@@ -1,7 +1,7 @@
 // The wide layout's walk against the reference walk where the two could part: hits at the same
 // distance (shared edges, coincident instances, coplanar meshes), a child box that pokes out of
 // its parent's (the layout must not skip the parent's test), and arrays rewritten in place after
-// a layout was made from them (the layout must not answer from what they held before).
+// a layout was made from them (the driver's layouts must not answer from what they held before).
 #include "cuda/standin/kernels/WideTraversal.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "geometry/primitives/PrimitiveTestSupport.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/MeshAttributesTestSupport.h"
+#include "cuda/standin/HierarchyLayouts.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 
 namespace wideTraversalTest {
@@ -35,17 +36,20 @@ bool sameHit(const TraversalHit& a, const TraversalHit& b)
 }
 
 // Every ray's closest hit (primitive, instance, distance to the bit) and any-hit answer as the
-// reference walk gives them, with the widest tests this processor runs and with SSE's; the number
-// of rays that differ, with the first few reported.
+// reference walk gives them, walked through the layout (one made of the arrays now when none is
+// given) with the widest tests this processor runs and with SSE's; the number of rays that
+// differ, with the first few reported.
 int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays,
-                      const cudaStandIn::WideBvh::Generations& generations = {})
+                      const cudaStandIn::WideBvh* layout = nullptr)
 {
     using Lanes = cudaStandIn::WideTraversal::Lanes;
     const ReferenceTraversal reference(arrays);
+    const cudaStandIn::WideBvh own(arrays);
     int differing = 0;
     for (const Lanes lanes : {Lanes::Fastest, Lanes::Sse})
     {
-        const cudaStandIn::WideTraversal walk(arrays, generations, lanes);
+        const cudaStandIn::WideTraversal walk(arrays, layout == nullptr ? &own : layout, lanes);
+        EXPECT_TRUE(walk.walksLayout());
         for (const TraversalRay& ray : rays)
         {
             const TraversalHit expected = reference.closestHit(ray), found = walk.closestHit(ray);
@@ -207,7 +211,6 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkForRaysAlongTheAxesAndInTheBoxesPla
         rays.push_back(wideRay(origin, direction));
     }
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
-    EXPECT_EQ(wideDisagreements(arrays, rays, {uint64_t(1) << 58, (uint64_t(1) << 58) + 1, (uint64_t(1) << 58) + 2}), 0);
 
     // The rays do meet the surface and the box, also along the axes.
     const ReferenceTraversal reference(arrays);
@@ -243,17 +246,18 @@ TEST(WideTraversal, TestsAParentBoxThatDoesNotEncloseItsChildren)
     const std::vector<TraversalRay> rays{wideRay({2.15f, 0.15f, 1}, {0.1f, 0.1f, -1}),
                                          wideRay({0.15f, 0.15f, 1}, {0.1f, 0.1f, -1})};
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
-    EXPECT_FALSE(cudaStandIn::WideTraversal(arrays).closestHit(rays[0]).isHit());
-    EXPECT_TRUE(cudaStandIn::WideTraversal(arrays).closestHit(rays[1]).isHit());
+    const cudaStandIn::WideBvh layout(arrays);
+    EXPECT_FALSE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[0]).isHit());
+    EXPECT_TRUE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[1]).isHit());
 }
 
 TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
 {
-    // Two scenes of the same sizes: an instanced grid, then the same grid moved and turned. A
-    // layout made from the first must not answer for the second once its bytes fill the same
-    // buffers, nor for a triangle shrunk in place (which leaves every box as it was): not when
-    // the walk checks the layout against the arrays, nor when the writes gave the buffers new
-    // generations, as the driver's copies do.
+    // Two scenes of the same sizes: an instanced grid, then the same grid moved and turned. The
+    // driver's layout of the first must not answer for the second once its bytes fill the same
+    // buffers, nor for a triangle shrunk in place (which leaves every box as it was): the writes
+    // give the buffers new generations, as the driver's copies do, and where the generations are
+    // not known a layout is made for each launch.
     auto compile = [](const Matrix& placement) {
         const MeshAttributes cells = grid(5, 4);
         RefPtr<MeshSceneGraphNode> mesh = meshNode(cells);
@@ -283,22 +287,32 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
         }
         return changed;
     };
-    // Far above those the driver hands out in this process, so that no layout of its is taken.
-    uint64_t lastGeneration = uint64_t(1) << 60;
+    cudaStandIn::HierarchyLayouts layouts;
+    uint64_t lastGeneration = 0;
     auto rewritten = [&] {
         lastGeneration += 3;
-        return cudaStandIn::WideBvh::Generations{lastGeneration - 2, lastGeneration - 1, lastGeneration};
+        return cudaStandIn::HierarchyGenerations{lastGeneration - 2, lastGeneration - 1, lastGeneration};
     };
-    cudaStandIn::WideBvh::Generations uploaded = rewritten();
+    auto unknownGenerations = [&] { return layouts.layoutFor(arrays, {}); };
+    cudaStandIn::HierarchyGenerations uploaded = rewritten();
     changedAnswers();
-    ASSERT_EQ(wideDisagreements(arrays, rays), 0);
-    ASSERT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
+    const std::shared_ptr<const cudaStandIn::WideBvh> first = layouts.layoutFor(arrays, uploaded);
+    ASSERT_EQ(wideDisagreements(arrays, rays, first.get()), 0);
+    EXPECT_EQ(layouts.layoutFor(arrays, uploaded), first) << "kept while the memory keeps its generations";
+    EXPECT_NE(unknownGenerations(), first);
+    EXPECT_EQ(layouts.keptCount(), 1u);
+    // The layout of other buffers is not walked, even where it was made of the same bytes.
+    const OwnArrays copy = buffers;
+    EXPECT_FALSE(cudaStandIn::WideTraversal(copy.arrays(), first.get()).walksLayout());
 
     buffers.overwriteWith(moved);
     uploaded = rewritten();
     EXPECT_GT(changedAnswers(), 10);
-    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
-    EXPECT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
+    const std::shared_ptr<const cudaStandIn::WideBvh> second = layouts.layoutFor(arrays, uploaded);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(wideDisagreements(arrays, rays, second.get()), 0);
+    EXPECT_EQ(wideDisagreements(arrays, rays, unknownGenerations().get()), 0);
+    EXPECT_EQ(layouts.keptCount(), 1u) << "the layout of what the memory held before is dropped";
     // Only the primitives written: the nodes' and references' generations stay.
     uploaded.primitives = ++lastGeneration;
 
@@ -312,6 +326,8 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
                 e = {e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, e.w};
             }
     EXPECT_GT(changedAnswers(), 10);
-    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
-    EXPECT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
+    const std::shared_ptr<const cudaStandIn::WideBvh> third = layouts.layoutFor(arrays, uploaded);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(wideDisagreements(arrays, rays, third.get()), 0);
+    EXPECT_EQ(wideDisagreements(arrays, rays, unknownGenerations().get()), 0);
 }

@@ -57,8 +57,8 @@ bool seesSameSurface(const Seen& own, const CameraRays& camera, const DeviceScen
 
 void renderWireframe(BlockContext& block, void* const* arguments)
 {
-    const unsigned char* params = block.global("cuParams");
-    const unsigned char* cameraBlock = block.global("cu_cam");
+    const unsigned char* params = block.global(kernelGlobal::params);
+    const unsigned char* cameraBlock = block.global(kernelGlobal::camera);
     if (params == nullptr || cameraBlock == nullptr)
         return;
     const BatchParams batch = BatchParams::read(params);

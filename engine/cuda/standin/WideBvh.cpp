@@ -1,9 +1,7 @@
-#include "cuda/standin/kernels/WideBvh.h"
+#include "cuda/standin/WideBvh.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include "contract/BvhNode.h"
@@ -46,11 +44,6 @@ bool encloses(const Aabb& outer, const Aabb& inner)
     return true;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool packsTriangle(const ReferenceTraversal::Arrays& arrays, uint32_t reference)
 {
     return (reference & 7u) == STATIC_TRIANGLE &&
@@ -69,121 +62,11 @@ void cornersOf(const ReferenceTraversal::Arrays& arrays, uint32_t reference, flo
     }
 }
 
-// A 64-bit hash of byte runs whose length is a multiple of 8: each word is spread over the state
-// by multiplications with odd constants and rotations, so a change anywhere changes the value
-// but for a chance of one in 2^64.
-class ContentHash
-{
-public:
-    void add(const void* bytes, size_t count)
-    {
-        const unsigned char* at = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i + 8 <= count; i += 8)
-        {
-            uint64_t word;
-            std::memcpy(&word, at + i, sizeof word);
-            state = rotate(state ^ (word * 0x9E3779B97F4A7C15ull), 29) * 0xBF58476D1CE4E5B9ull;
-        }
-    }
-    uint64_t value() const
-    {
-        uint64_t h = state ^ (state >> 31);
-        h *= 0x94D049BB133111EBull;
-        return h ^ (h >> 29);
-    }
-
-private:
-    static uint64_t rotate(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
-    uint64_t state = 0x243F6A8885A308D3ull;
-};
-
 WideBvh::TrianglePack emptyPack()
 {
     WideBvh::TrianglePack pack{};
     std::fill(std::begin(pack.primitive), std::end(pack.primitive), Bvh::emptyChild);
     return pack;
-}
-
-struct CacheKey
-{
-    const void* nodes;
-    size_t nodeCount;
-    const void* references;
-    size_t referenceCount;
-    const void* primitives;
-    size_t primitiveCount;
-    WideBvh::Generations generations;
-
-    bool sameMemory(const CacheKey& other) const
-    {
-        return nodes == other.nodes && nodeCount == other.nodeCount && references == other.references &&
-               referenceCount == other.referenceCount && primitives == other.primitives &&
-               primitiveCount == other.primitiveCount;
-    }
-    bool operator==(const CacheKey& other) const { return sameMemory(other) && generations == other.generations; }
-};
-
-CacheKey keyOf(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations)
-{
-    return {arrays.nodes,      arrays.nodeCount,      arrays.references, arrays.referenceCount,
-            arrays.primitives, arrays.primitiveCount, generations};
-}
-
-// The layouts of the hierarchies blocks read lately, newest first: the scene and the material
-// previews of a device or two. Layouts of arrays long freed would stay until others push them
-// out, so past the newest one the cache keeps no more than a budget of memory.
-class LayoutCache
-{
-public:
-    std::shared_ptr<const WideBvh> layoutFor(const CacheKey& key, const ReferenceTraversal::Arrays& arrays,
-                                             const WideBvh* stale)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].first == key)
-            {
-                std::pair<CacheKey, std::shared_ptr<const WideBvh>> entry = std::move(entries[i]);
-                entries.erase(entries.begin() + std::ptrdiff_t(i));
-                // Made again when a walk found it out of date; another block may have done so.
-                if (entry.second.get() == stale)
-                    entry.second = std::make_shared<const WideBvh>(arrays);
-                entries.insert(entries.begin(), std::move(entry));
-                return entries.front().second;
-            }
-        // The memory has been written since those layouts were made: nothing will ask for them.
-        if (key.generations.known())
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [&key](const auto& entry) {
-                                             return entry.first.sameMemory(key) && entry.first.generations.known();
-                                         }),
-                          entries.end());
-        entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
-        size_t kept = 0;
-        for (size_t i = 1; i < entries.size(); ++i)
-        {
-            kept += entries[i].second->bytes();
-            if (i >= capacity || kept > olderBytes)
-            {
-                entries.erase(entries.begin() + std::ptrdiff_t(i), entries.end());
-                break;
-            }
-        }
-        return entries.front().second;
-    }
-
-private:
-    static constexpr size_t capacity = 4;
-    static constexpr size_t olderBytes = size_t(512) << 20;
-    std::mutex lock;
-    std::vector<std::pair<CacheKey, std::shared_ptr<const WideBvh>>> entries;
-};
-
-// Never destroyed: kernel blocks may still be running on the driver's workers while the process
-// exits.
-LayoutCache& layoutCache()
-{
-    static LayoutCache* cache = new LayoutCache;
-    return *cache;
 }
 
 } // namespace wideBvhDetail
@@ -232,8 +115,7 @@ private:
     float forestCost(const Item& item, Space space, int k);
     // The lanes of a wide node: the children of the binary node, opened where the costs say so,
     // into at most k lanes.
-    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
-                  int& sourceCount);
+    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, int& sourceCount);
     // The leaf's record, its triangles not yet placed in packs.
     int32_t leaf(int32_t reference);
     // Places the triangles of the node's leaves of static triangles in a run of packs of the
@@ -333,7 +215,7 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
 }
 
 void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes,
-                                Sources& made, int& sourceCount)
+                                int& sourceCount)
 {
     int firstLanes = 0;
     childrenCost(children, space, k, &firstLanes);
@@ -348,8 +230,8 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
             addChildren(binary(item.reference), grandchildren);
             if (cost.opens && childrenCost(grandchildren, space, share) < cost.own)
             {
-                made.index[sourceCount++] = item.reference / 4;
-                addLanes(grandchildren, space, share, lanes, made, sourceCount);
+                ++sourceCount;
+                addLanes(grandchildren, space, share, lanes, sourceCount);
                 continue;
             }
         }
@@ -365,18 +247,14 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     const int32_t index = int32_t(layout.nodes.size());
     madeNodes.emplace(key, index);
     layout.nodes.emplace_back();
-    layout.sources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
-    Sources made{};
-    std::fill(std::begin(made.index), std::end(made.index), -1);
-    made.index[0] = int32_t(binaryIndex);
     int sourceCount = 1;
     // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
     std::vector<Item> children, items;
     addChildren(own, children);
-    addLanes(children, itemSpace, width, items, made, sourceCount);
+    addLanes(children, itemSpace, width, items, sourceCount);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -404,9 +282,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
             wide.lanes = uint16_t(wide.lanes & ~(1u << lane));
     }
     placeLeaves(wide);
-    made.hash = hashOf(made, arrays);
     layout.nodes[size_t(index)] = wide;
-    layout.sources[size_t(index)] = made;
     return index;
 }
 
@@ -515,7 +391,33 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     return index;
 }
 
-WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
+ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views)
+{
+    ReferenceTraversal::Arrays arrays;
+    arrays.nodes = linearElements<Bvh::VNode>(views.nodes, CU_AD_FORMAT_FLOAT, 4, arrays.nodeCount);
+    arrays.references = linearElements<uint32_t>(views.references, CU_AD_FORMAT_UNSIGNED_INT32, 1, arrays.referenceCount);
+    arrays.primitives = linearElements<Float4>(views.primitives, CU_AD_FORMAT_FLOAT, 4, arrays.primitiveCount);
+    arrays.instanceTransforms =
+        linearElements<Float4>(views.instances, CU_AD_FORMAT_FLOAT, 4, arrays.instanceTransformCount);
+    // Height blocks fold into rows of a pitched buffer.
+    const TextureView* heights = views.displacementHeights;
+    if (heights != nullptr && heights->kind == TextureView::Kind::Pitched2D && heights->data != nullptr &&
+        heights->format == CU_AD_FORMAT_UNSIGNED_INT16 && heights->channels == 1)
+    {
+        arrays.displacement.blockOffsets = linearElements<uint32_t>(views.displacementIndex, CU_AD_FORMAT_UNSIGNED_INT32,
+                                                                    1, arrays.displacement.slotCount);
+        arrays.displacement.rows = heights->data;
+        arrays.displacement.pitch = heights->pitch;
+        arrays.displacement.rowElements = heights->width;
+        arrays.displacement.count = heights->width * heights->height;
+    }
+    // A hierarchy without its references or primitives leads nowhere.
+    if (arrays.references == nullptr || arrays.primitives == nullptr)
+        arrays.nodeCount = 0;
+    return arrays;
+}
+
+WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
 {
     if (arrays.nodeCount == 0 || arrays.nodes == nullptr)
         return;
@@ -523,81 +425,15 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
     builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
-    sources.shrink_to_fit();
     leaves.shrink_to_fit();
     packs.shrink_to_fit();
     others.shrink_to_fit();
 }
 
-std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays& arrays,
-                                               const Generations& generations, const WideBvh* stale)
-{
-    // A worker takes block after block of the same launch: it keeps the layout it found last, so
-    // that blocks do not queue for the cache's lock (a lock held by a worker the system has
-    // paused stops them all). A layout kept here that has gone out of date has other generations,
-    // or, where they are not known, is found so by the walk's checks, which then come with it as
-    // `stale`.
-    thread_local CacheKey lastKey{};
-    thread_local std::shared_ptr<const WideBvh> last;
-    const CacheKey key = keyOf(arrays, generations);
-    if (stale == nullptr && last != nullptr && key == lastKey)
-        return last;
-    last = layoutCache().layoutFor(key, arrays, stale);
-    lastKey = key;
-    return last;
-}
-
 size_t WideBvh::bytes() const
 {
-    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) + leaves.capacity() * sizeof(Leaf) +
-           packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
-}
-
-uint64_t WideBvh::hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays)
-{
-    ContentHash content;
-    for (int i = 0; i < maxSources && made.index[i] >= 0; ++i)
-        content.add(&arrays.nodes[size_t(made.index[i])], sizeof(Bvh::VNode));
-    return content.value();
-}
-
-bool WideBvh::nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const
-{
-    const Sources& made = sources[index];
-    return hashOf(made, arrays) == made.hash;
-}
-
-bool WideBvh::leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const
-{
-    const Leaf& made = leaves[index];
-    const size_t first = made.sourceReference, end = first + made.sourceCount;
-    // The same references, ended where they ended.
-    if (end > arrays.referenceCount || (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild))
-        return false;
-    // The references come in the order the layout took them, each to a pack lane or to the
-    // others as its kind and the primitive array's size (the same as at the making) decide.
-    uint32_t triangle = 0, other = 0;
-    for (size_t i = first; i < end; ++i)
-    {
-        const uint32_t primitive = arrays.references[i];
-        const uint32_t place = made.firstLane + triangle;
-        const TrianglePack* pack = triangle < made.triangleCount ? &packs[made.firstPack + place / width] : nullptr;
-        const uint32_t lane = place % width;
-        if (pack == nullptr || pack->primitive[lane] != primitive)
-        {
-            if (other >= made.otherCount || others[made.firstOther + other++] != primitive)
-                return false;
-            continue;
-        }
-        ++triangle;
-        float corners[3][3];
-        cornersOf(arrays, primitive, corners);
-        for (unsigned axis = 0; axis < 3; ++axis)
-            if (!sameBits(pack->a[axis][lane], corners[0][axis]) || !sameBits(pack->edge1[axis][lane], corners[1][axis]) ||
-                !sameBits(pack->edge2[axis][lane], corners[2][axis]))
-                return false;
-    }
-    return triangle == made.triangleCount && other == made.otherCount;
+    return nodes.capacity() * sizeof(Node) + leaves.capacity() * sizeof(Leaf) + packs.capacity() * sizeof(TrianglePack) +
+           others.capacity() * sizeof(uint32_t);
 }
 
 } // namespace cudaStandIn

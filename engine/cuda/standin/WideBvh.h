@@ -9,35 +9,45 @@
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep packs of their own.
 //
-// The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
-// made from. Those arrays may be rewritten in place by a later upload of the same size: where the
-// driver tells the arrays' write generations, a layout is kept for those generations and walked
-// as it is. Without them, every node and leaf keeps what it was made from (a leaf its references
-// and corners, a node a hash of its binary nodes and one-triangle records): a walk checks it the
-// first time it uses the node or leaf (see WideTraversal), and a layout that no longer matches is
-// made again.
+// The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
+// has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
+// the kernels only walk it (WideTraversal).
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "contract/ReferenceTraversal.h"
+#include "cuda/standin/KernelApi.h"
 
 namespace cudaStandIn {
 
-// The write generations of the memory a hierarchy's nodes, references and primitives are read
-// from (TextureView::generation); 0 where one is not known.
-struct HierarchyGenerations
+// The elements of a linear texture whose texels are T; none for another binding or texel.
+template <typename T>
+const T* linearElements(const TextureView* view, CUarray_format format, unsigned channels, size_t& count)
 {
-    uint64_t nodes = 0, references = 0, primitives = 0;
+    count = 0;
+    if (view == nullptr || view->kind != TextureView::Kind::Linear || view->data == nullptr ||
+        view->format != format || view->channels != channels)
+        return nullptr;
+    const size_t channelBytes = format == CU_AD_FORMAT_UNSIGNED_INT16 ? 2 : 4;
+    count = view->width * channels * channelBytes / sizeof(T);
+    return reinterpret_cast<const T*>(view->data);
+}
 
-    // Whether the arrays hold what they held whenever they had these generations.
-    bool known() const { return nodes != 0 && references != 0 && primitives != 0; }
-    bool operator==(const HierarchyGenerations& other) const
-    {
-        return nodes == other.nodes && references == other.references && primitives == other.primitives;
-    }
+// The data textures a scene's hierarchy is read from, as a launch found them (each may be null).
+struct HierarchyViews
+{
+    const TextureView* nodes = nullptr;               // bvh_tex
+    const TextureView* references = nullptr;          // bvh_id_tex
+    const TextureView* primitives = nullptr;          // tri_primitive_tex
+    const TextureView* instances = nullptr;           // instance_mats
+    const TextureView* displacementHeights = nullptr; // tri_displacement_tex
+    const TextureView* displacementIndex = nullptr;   // tri_displacement_index
 };
+
+// The arrays the views hold, as the kernels walk them and the driver lays them out: no nodes
+// when the references or primitives are missing.
+ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views);
 
 class WideBvh
 {
@@ -93,17 +103,16 @@ public:
         uint32_t sourceReference = 0, sourceCount = 0;
     };
 
-    using Generations = HierarchyGenerations;
-
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
 
-    // The layout of these arrays, made once for all the blocks that read them: the one made
-    // before for the same arrays of the same generations, unless that is `stale` (a walk found
-    // it out of date), in which case it is made again from what the arrays hold now.
-    static std::shared_ptr<const WideBvh> shared(const ReferenceTraversal::Arrays& arrays,
-                                                 const Generations& generations = {},
-                                                 const WideBvh* stale = nullptr);
+    // Whether the layout was made of the arrays at these places and of these sizes.
+    bool madeFrom(const ReferenceTraversal::Arrays& arrays) const
+    {
+        return arrays.nodes == source.nodes && arrays.nodeCount == source.nodeCount &&
+               arrays.references == source.references && arrays.referenceCount == source.referenceCount &&
+               arrays.primitives == source.primitives && arrays.primitiveCount == source.primitiveCount;
+    }
 
     // Without nodes when the arrays hold none; else the walk starts at node 0.
     bool isEmpty() const { return nodes.empty(); }
@@ -124,29 +133,14 @@ public:
     // The memory the layout holds.
     size_t bytes() const;
 
-    // Whether node or leaf i is still what the arrays hold: a leaf's references and its
-    // triangles' corners are the same, and so are (to a 64-bit hash) the bytes of the binary
-    // nodes a node was made of. The walk checks a node's inline leaves as leaves.
-    bool nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
-    bool leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
-
 private:
     class Builder;
     // At most this many binary nodes make one wide node: its own and those it opened (each opening
     // adds one child to the two of the first).
     static constexpr int maxSources = width - 1;
-    // What a node was made of, for the check: the binary nodes (-1 past the last) and a hash of
-    // their bytes.
-    struct Sources
-    {
-        int32_t index[maxSources];
-        uint64_t hash;
-    };
-    static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
-    static uint64_t hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays);
 
+    ReferenceTraversal::Arrays source;
     std::vector<Node> nodes;
-    std::vector<Sources> sources;
     std::vector<Leaf> leaves;
     std::vector<TrianglePack> packs;
     std::vector<uint32_t> others;

@@ -1,0 +1,54 @@
+#include "cuda/standin/HierarchyLayouts.h"
+
+#include <algorithm>
+
+namespace cudaStandIn {
+
+bool HierarchyLayouts::Key::sameMemory(const Key& other) const
+{
+    const ReferenceTraversal::Arrays& a = arrays;
+    const ReferenceTraversal::Arrays& b = other.arrays;
+    return a.nodes == b.nodes && a.nodeCount == b.nodeCount && a.references == b.references &&
+           a.referenceCount == b.referenceCount && a.primitives == b.primitives && a.primitiveCount == b.primitiveCount;
+}
+
+std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraversal::Arrays& arrays,
+                                                           const HierarchyGenerations& generations)
+{
+    if (arrays.nodeCount == 0 || arrays.displacement.isPresent())
+        return nullptr;
+    if (!generations.known())
+        return std::make_shared<const WideBvh>(arrays);
+    const Key key{arrays, generations};
+    const std::lock_guard<std::mutex> guard(lock);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].first.sameMemory(key) && entries[i].first.generations == generations)
+        {
+            std::rotate(entries.begin(), entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(i) + 1);
+            return entries.front().second;
+        }
+    // The memory has been written since those layouts were made: no launch will ask for them.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&key](const auto& entry) { return entry.first.sameMemory(key); }),
+                  entries.end());
+    entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+    {
+        kept += entries[i].second->bytes();
+        if (i >= capacity || kept > olderBytes)
+        {
+            entries.erase(entries.begin() + std::ptrdiff_t(i), entries.end());
+            break;
+        }
+    }
+    return entries.front().second;
+}
+
+std::size_t HierarchyLayouts::keptCount() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return entries.size();
+}
+
+} // namespace cudaStandIn
