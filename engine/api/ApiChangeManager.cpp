@@ -83,7 +83,7 @@ public:
     explicit TableGuard(Observations& table) : edits(apiEditLock::hold()), guard(table.lock) {}
 
 private:
-    std::unique_lock<std::recursive_mutex> edits;
+    ChangeManager::LockHold edits;
     std::lock_guard<std::recursive_mutex> guard;
 };
 

@@ -16,7 +16,7 @@
 namespace apiEditLock
 {
 // An empty lock while no change manager exists (before the start, after the stop).
-[[nodiscard]] inline std::unique_lock<std::recursive_mutex> hold()
+[[nodiscard]] inline ChangeManager::LockHold hold()
 {
     return ChangeManager::holdLock();
 }

@@ -20,6 +20,7 @@
 #include "import/abcreader/ISubDSchema.h"
 #include "import/abcreader/Visibility.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
@@ -105,6 +106,14 @@ bool AbcSceneLoader::onMessageThread(const std::function<void()>& work)
 {
     if (cancelled)
         return false;
+    // A load inside a client's edit (the interface holds the edit lock over it) makes its node
+    // changes on the calling thread: the message thread would wait for the lock to apply them,
+    // and the caller for the message thread. They are edits under the lock, as the client's own.
+    if (ChangeManager::lockHeldByThisThread())
+    {
+        work();
+        return true;
+    }
     if (messageThreadCall::call(work))
         return true;
     Log::error("The Alembic load of %s was stopped: the message thread did not take its node changes.", name.c_str());

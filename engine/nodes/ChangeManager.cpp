@@ -442,12 +442,58 @@ void ChangeManager::update()
     m.notifyAll(m.updatePool, m.updateObservers, [](UpdateObserver* o) { o->update(); });
 }
 
-std::unique_lock<std::recursive_mutex> ChangeManager::holdLock()
+namespace changeManagerDetail
+{
+// The holds the calling thread has through holdLock.
+thread_local int holdsOfThisThread = 0;
+} // namespace changeManagerDetail
+
+ChangeManager::LockHold::LockHold(std::recursive_mutex& mutex) : held(mutex)
+{
+    ++changeManagerDetail::holdsOfThisThread;
+}
+
+// A hold moves within its thread only (it is a scope's), so the count stays with the lock.
+ChangeManager::LockHold& ChangeManager::LockHold::operator=(LockHold&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        held = std::move(other.held);
+    }
+    return *this;
+}
+
+ChangeManager::LockHold::~LockHold()
+{
+    release();
+}
+
+void ChangeManager::LockHold::release()
+{
+    if (!held.owns_lock())
+        return;
+    held.unlock();
+    --changeManagerDetail::holdsOfThisThread;
+}
+
+void ChangeManager::LockHold::lock()
+{
+    held.lock();
+    ++changeManagerDetail::holdsOfThisThread;
+}
+
+ChangeManager::LockHold ChangeManager::holdLock()
 {
     ChangeManager* manager = changeManagerDetail::theChangeManager;
     if (!manager)
-        return std::unique_lock<std::recursive_mutex>();
-    return std::unique_lock<std::recursive_mutex>(manager->impl->lock);
+        return LockHold();
+    return LockHold(manager->impl->lock);
+}
+
+bool ChangeManager::lockHeldByThisThread()
+{
+    return changeManagerDetail::holdsOfThisThread > 0;
 }
 
 void ChangeManager::addTimeObserver(TimeObserver* observer)

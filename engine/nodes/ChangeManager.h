@@ -57,7 +57,11 @@ public:
     // flush and the event deliveries call observers under it, so code that registers or drops
     // observations while it holds a lock of its own takes this one first: every thread then
     // takes the two in the same order.
-    [[nodiscard]] static std::unique_lock<std::recursive_mutex> holdLock();
+    class LockHold;
+    [[nodiscard]] static LockHold holdLock();
+    // True while the calling thread holds the lock through holdLock: work it would hand to
+    // another thread that takes the lock too must run here instead, or both wait for good.
+    static bool lockHeldByThisThread();
 
     void addTimeObserver(TimeObserver* observer);
     void removeTimeObserver(TimeObserver* observer);
@@ -137,4 +141,28 @@ public:
 
 private:
     std::unique_ptr<Impl> impl;
+};
+
+
+// The manager's lock held for a scope, counted for the holding thread.
+class [[nodiscard]] ChangeManager::LockHold
+{
+public:
+    LockHold() = default;
+    explicit LockHold(std::recursive_mutex& mutex);
+    LockHold(LockHold&& other) noexcept = default;
+    LockHold& operator=(LockHold&& other) noexcept;
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+    ~LockHold();
+
+    bool owns_lock() const { return held.owns_lock(); }
+    // For a scope that lets the lock go for a while (a modal loop) and takes it again.
+    void unlock() { release(); }
+    void lock();
+
+private:
+    void release();
+
+    std::unique_lock<std::recursive_mutex> held;
 };

@@ -1,5 +1,7 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+#include <thread>
+
 namespace liveGraphTest
 {
 namespace
@@ -306,6 +308,28 @@ TEST_F(ChangeManagerTest, ObserveThroughLinkersStopsAtTheFirstOtherNode)
     EXPECT_EQ(linkers.events.size(), 2u);
     changes().stopObserving(&nodes);
     changes().stopObserving(&linkers);
+}
+// Work handed to another thread that takes the lock (the message thread applying a load's node
+// changes) must run on a thread that holds it: the lock tells which threads hold it.
+TEST_F(ChangeManagerTest, TheLockKnowsWhetherTheCallingThreadHoldsIt)
+{
+    EXPECT_FALSE(ChangeManager::lockHeldByThisThread());
+    {
+        ChangeManager::LockHold outer = ChangeManager::holdLock();
+        ASSERT_TRUE(outer.owns_lock());
+        {
+            const ChangeManager::LockHold inner = ChangeManager::holdLock();
+            EXPECT_TRUE(ChangeManager::lockHeldByThisThread());
+        }
+        EXPECT_TRUE(ChangeManager::lockHeldByThisThread()) << "the outer hold is still there";
+        bool heldElsewhere = true;
+        std::thread([&] { heldElsewhere = ChangeManager::lockHeldByThisThread(); }).join();
+        EXPECT_FALSE(heldElsewhere);
+        ChangeManager::LockHold moved;
+        moved = std::move(outer);
+        EXPECT_TRUE(ChangeManager::lockHeldByThisThread()) << "a moved hold keeps its count";
+    }
+    EXPECT_FALSE(ChangeManager::lockHeldByThisThread());
 }
 } // namespace
 } // namespace liveGraphTest

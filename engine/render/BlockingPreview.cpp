@@ -65,7 +65,7 @@ bool renderThreadRunning()
 std::uint32_t fileJob(PreviewJobManager& manager, NodeItem* node, std::uint32_t maxSamples, std::uint64_t size,
                       std::int32_t previewType, float objectSize, PreviewRenderCallback& callback)
 {
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     ShaderSystem shaders;
     const std::uint16_t index = shaders.compilePreview(node, 1);
     return manager.addJob(shaders, index, maxSamples, size, previewType, objectSize, &callback);

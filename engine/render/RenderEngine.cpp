@@ -74,7 +74,7 @@ RenderEngine* RenderEngine::instance()
     if (RenderEngine* engine = publishedEngine.load())
         return engine;
     // A new engine reads the render priority from the project's settings node.
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (!engineInstance())
     {
@@ -88,7 +88,7 @@ void RenderEngine::stopRendering()
 {
     // A flush compiles, and a pick reads the scene graph, under the change manager's lock: the
     // target is not deleted under either.
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     if (RenderTargetHold::heldByThisThread())
     {
         Log::error("The render engine cannot stop inside a call that works on its render target: the stop is refused");
@@ -107,7 +107,7 @@ void RenderEngine::destroyInstance()
 {
     const bool callsEnded = EngineClientCall::beginDestruction(EngineClientCall::waitBound);
     {
-        const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+        const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
         std::lock_guard<std::recursive_mutex> guard(globalMutex());
         RenderEngine* engine = engineInstance().get();
         publishedEngine.store(nullptr);
@@ -341,7 +341,7 @@ RenderTarget* RenderEngine::targetCreatedWhenMissing(bool wake)
             return target.get();
         }
     }
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
     if (!target)
         createRenderTarget();

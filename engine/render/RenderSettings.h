@@ -76,7 +76,7 @@ public:
             return;
         // Reading the node watches what it reads, under this object's lock: the change
         // manager's lock comes first, as in a flush.
-        const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+        const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
         changed = false;
         stopObserving();
         node = follow(item);

@@ -146,7 +146,7 @@ RenderTarget::~RenderTarget()
 
     // The target, its settings objects and its scene graph drop their observations under the
     // target mutex: the change manager's lock comes first, as in a flush.
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     {
         std::lock_guard<std::recursive_mutex> consumerLock(consumerMutex);
@@ -188,7 +188,7 @@ void RenderTarget::setRenderTargetNode(Node* renderTargetNode, Node* meshNode, N
     }
     // Following the new nodes registers observations under the target mutex: the change
     // manager's lock comes first, as in a flush.
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     renderTargetNodes.given = renderTargetNode;
     meshNodes.given = meshNode;
@@ -490,7 +490,7 @@ bool RenderTarget::heartbeat()
 
 void RenderTarget::update()
 {
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (nodesChanged)
         flushWithNewNodes();

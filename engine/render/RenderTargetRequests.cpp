@@ -245,7 +245,7 @@ bool RenderTarget::pick(std::uint32_t x, std::uint32_t y, bool objectLayers, boo
     // The hits are mapped to the scene graph's nodes, which an edit on another thread may be
     // destroying: edits hold the change manager's lock, and so does the pick, from before its
     // own locks until the caller has the nodes. The render threads answer without it.
-    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
+    const ChangeManager::LockHold changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> pickLock(pickMutex);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex);

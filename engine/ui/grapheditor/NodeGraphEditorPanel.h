@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
+#include "nodes/ChangeManager.h"
 #include "ui/WorkPaneRegistry.h"
 
 class ConnectionCutter;
@@ -208,7 +209,7 @@ private:
     std::vector<ConnectorComponent*> previewConnectors;
     std::unique_ptr<OurToolTipWindow> dragTooltip;
     // The lock a drag holds, which a modal loop inside it lets go.
-    std::unique_lock<std::recursive_mutex>* gestureLock = nullptr;
+    ChangeManager::LockHold* gestureLock = nullptr;
 
     std::unique_ptr<NodeItemComponent> createComponentFor(NodeItem* item);
     void addItem(NodeItem* item);

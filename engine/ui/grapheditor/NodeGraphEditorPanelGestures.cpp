@@ -45,7 +45,7 @@ Node* outputNode(const PinComponent& output)
 class LockReleased
 {
 public:
-    explicit LockReleased(std::unique_lock<std::recursive_mutex>* held) : lock(held != nullptr && held->owns_lock() ? held : nullptr)
+    explicit LockReleased(ChangeManager::LockHold* held) : lock(held != nullptr && held->owns_lock() ? held : nullptr)
     {
         if (lock != nullptr)
             lock->unlock();
@@ -59,7 +59,7 @@ public:
     LockReleased& operator=(const LockReleased&) = delete;
 
 private:
-    std::unique_lock<std::recursive_mutex>* lock;
+    ChangeManager::LockHold* lock;
 };
 } // namespace nodeGraphEditorGesturesDetail
 
