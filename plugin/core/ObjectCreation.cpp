@@ -6,7 +6,6 @@
 #include "ShaderTree.h"
 #include "SpaceConversion.h"
 #include "src/VolumeObjectData.h"
-#include "src/pluginMixMaterial.h"
 
 namespace {
 

@@ -66,3 +66,15 @@ enum : Int32 {
     PROJECTION_SCALE_X = 1372,
     PROJECTION_TRANSLATION_X = 1375,
 };
+
+// The mix material's parameters (1029622), which the material conversion and the copy marks of
+// the scene hook read too.
+enum : Int32 {
+    MIX_AMOUNT_TEXTURE = 1270,
+    MIX_FIRST_MATERIAL = 1271,
+    MIX_SECOND_MATERIAL = 1272,
+    MIX_PREVIEW = 1275,
+    MIX_AMOUNT = 1277,
+    MIX_AMOUNT_GROUP = 1287,
+    MIX_ADD_AMOUNT_TEXTURE = 1288,
+};

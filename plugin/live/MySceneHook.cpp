@@ -9,11 +9,11 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
-#include "src/pluginMixMaterial.h"
 
 LiveViewerLink* liveViewerLink = nullptr;
 BaseDraw* actBd = nullptr;

@@ -11,12 +11,11 @@
 #include "MaterialIds.h"
 #include "MaterialParameters.h"
 #include "PluginParameterIds.h"
-#include "src/pluginMixMaterial.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace materialNodes {
 
@@ -439,7 +438,7 @@ bool MaterialNodes::changeMaterialType(BaseMaterial* material, MatLink* link)
     if (LOGOUT.load() & 2)
         info(String("CHANGE MAT TIP"));
     bool repointed = false;
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live != nullptr && live->renderTarget != nullptr && old != nullptr)
     {
         std::vector<Zizuza::ApiNode*> meshes;

@@ -8,7 +8,6 @@
 #include "MatManager.h"
 #include "ConversionHelpers.h"
 #include "MaterialIds.h"
-#include "src/pluginMixMaterial.h"
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/HostParameters.h"
@@ -17,7 +16,7 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/PreviewBitmap.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace materialUpdates {
 
@@ -41,7 +40,7 @@ bool mixesMaterial(BaseMaterial* mix, BaseMaterial* component)
 // A material the final render leaves out: unused, while its video-post option 1024 is on.
 bool leftOutOfFinalRender(const MatManager& manager, BaseMaterial* material)
 {
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live == nullptr || !live->finalRenderActive.load() || !live->leaveUnusedMaterialsOut)
         return false;
     return manager.unusedMaterials.Find(material) >= 0;
@@ -251,7 +250,7 @@ bool MaterialUpdates::createApiMaterialForPreview(ApiChecker*, BaseMaterial* mat
     if (material != nullptr)
         userMsg(String("Create preview:") + material->GetName() + String(" samples:") + String::IntToString(samples) + String("  ") +
                 manager_.debugName + String(" bits:") + String::IntToString(Int32(material->GetHDirty(HDIRTYFLAGS_ALL))));
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (material == nullptr || bitmap == nullptr || (live != nullptr && live->updateInProgress.load()) || manager_.doc == nullptr ||
         manager_.previewMode || manager_.busy)
         return false;

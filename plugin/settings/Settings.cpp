@@ -5,7 +5,8 @@
 
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
+#include "live/VersionConversion.h"
 
 std::atomic<bool> SHADERTOTEXTURE {true};
 std::atomic<bool> SHDTXT_HDR {false};
@@ -479,7 +480,7 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
     {
         info(String("Scene plugin version is older than 2.16.\n Plugin will convert the some parameters of Daylight/Camera tags to "
                     "keep compatibility.\n Animated attributes should be changed by manually!"));
-        zizuzaLive::doVersionConvertion(document_, v);
+        doVersionConvertion(document_, v);
         converted = true;
     }
     else if (v >= kVersionOfTwoSixteen && v < PLUGIN_SCENE_VERSION)
@@ -488,7 +489,7 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
         // and its line would come again with every read.
         info(String("Scene plugin version is older than version:") + String(kPluginVersionText) +
              String("\n Plugin will convert the parameters of displacement texture.\n Animated attributes should be changed by manually!"));
-        zizuzaLive::doVersionConvertion(document_, v);
+        doVersionConvertion(document_, v);
         converted = true;
     }
     if (converted || v < 1)

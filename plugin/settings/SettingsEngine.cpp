@@ -11,7 +11,7 @@
 #include "core/CoreMessages.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 using Zizuza::ApiNode;
 
@@ -396,7 +396,7 @@ void Settings::applyRenderPassParams(Int32 update)
     }
 
     // The pass the live viewer shows renders even when its own flag is off.
-    const RenderPassId shown = RVLLIVE != nullptr ? RVLLIVE->getDisplayPass() : RENDER_PASS_BEAUTY;
+    const RenderPassId shown = liveState() != nullptr ? liveState()->getDisplayPass() : RENDER_PASS_BEAUTY;
     const PinId shownPin = passPinOf(shown);
     if (shown != RENDER_PASS_BEAUTY && passes != nullptr && shownPin != P_UNKNOWN && !passes->getPinBool(shownPin))
     {
@@ -455,7 +455,7 @@ void Settings::activateRenderLayerMask(Int32 enable, Int32 layerId, Int32 invert
         }
         else if (layer != nullptr)
             rt->connectTo(P_RENDER_LAYER, nullptr, true, false);
-        if (RVLLIVE != nullptr && RVLLIVE->updateInProgress.load())
+        if (liveState() != nullptr && liveState()->updateInProgress.load())
             return;
         ApiUpdate(true, String("RLayer"));
         level = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -464,7 +464,7 @@ void Settings::activateRenderLayerMask(Int32 enable, Int32 layerId, Int32 invert
     // controller that does not render any more delivers no such image.
     for (Int32 step = 0; Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level; ++step)
     {
-        zizuzaLive* live = RVLLIVE;
+        LiveState* live = liveState();
         if (live == nullptr || live->getStatus() != RENDERSTATUS_RENDERING || Zizuza::ApiRenderEngine::isRenderFailure())
             return;
         if (step == kLayerMaskWaitSteps)
