@@ -48,6 +48,7 @@ enum : Int32 {
     ID_ZIZUZA_OBJECT_TAG = 1029603,
     ID_ZIZUZA_ENVIRONMENT_TAG = 1029643,
     ID_ZIZUZA_DAYLIGHT_TAG = 1029754,
+    ID_ZIZUZA_VIDEO_POST = 1029525,
     ID_INSTANCER_OBJECT = 1035961,
     // The host icon the light tag's registration makes of the help button's image.
     ID_HELP_ICON = 200000000,
@@ -65,16 +66,4 @@ enum : Int32 {
     PROJECTION_ROTATION_X = 1369,
     PROJECTION_SCALE_X = 1372,
     PROJECTION_TRANSLATION_X = 1375,
-};
-
-// The mix material's parameters (1029622), which the material conversion and the copy marks of
-// the scene hook read too.
-enum : Int32 {
-    MIX_AMOUNT_TEXTURE = 1270,
-    MIX_FIRST_MATERIAL = 1271,
-    MIX_SECOND_MATERIAL = 1272,
-    MIX_PREVIEW = 1275,
-    MIX_AMOUNT = 1277,
-    MIX_AMOUNT_GROUP = 1287,
-    MIX_ADD_AMOUNT_TEXTURE = 1288,
 };

@@ -227,9 +227,9 @@ void MaterialNodes::connectMaterialInput(Zizuza::ApiNode* pin, Zizuza::PinId id,
 void MaterialNodes::convertMixMaterial(BaseMaterial* material, MatLink* link)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    manager_.transforms.setTexOrFloatPIN(node, P_AMOUNT, MIX_AMOUNT, MIX_AMOUNT_TEXTURE, material, link);
-    connectMaterialInput(node, P_MATERIAL1, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_FIRST_MATERIAL, Mbase)));
-    connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_SECOND_MATERIAL, Mbase)));
+    manager_.transforms.setTexOrFloatPIN(node, P_AMOUNT, ZMIX_AMOUNT, ZMIX_AMOUNT_LINK, material, link);
+    connectMaterialInput(node, P_MATERIAL1, static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_FIRST_MATERIAL, Mbase)));
+    connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_SECOND_MATERIAL, Mbase)));
     manager_.displacementInput = 1;
     Zizuza::ApiNode* displacement = nullptr;
     if (getParameterBool(*material, ZMIX_DISPLACEMENT_ON, 0))

@@ -8,6 +8,7 @@
 #include "MatManager.h"
 #include "ConversionHelpers.h"
 #include "MaterialIds.h"
+#include "PluginParameterIds.h"
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/HostParameters.h"
@@ -34,7 +35,7 @@ BaseMaterial* mixComponent(BaseMaterial* mix, Int32 id)
 bool mixesMaterial(BaseMaterial* mix, BaseMaterial* component)
 {
     return mix != nullptr && mix->GetType() == ID_ZIZUZA_MIX_MATERIAL &&
-           (mixComponent(mix, MIX_FIRST_MATERIAL) == component || mixComponent(mix, MIX_SECOND_MATERIAL) == component);
+           (mixComponent(mix, ZMIX_FIRST_MATERIAL) == component || mixComponent(mix, ZMIX_SECOND_MATERIAL) == component);
 }
 
 // A material the final render leaves out: unused, while its video-post option 1024 is on.
@@ -92,8 +93,8 @@ void MaterialUpdates::collectMaterials(BaseMaterial* material, GeDynamicArray<Ba
         bc->SetInt32(SCAN_MARK, mark);
     if (material->GetType() == ID_ZIZUZA_MIX_MATERIAL)
     {
-        BaseMaterial* first = mixComponent(material, MIX_FIRST_MATERIAL);
-        BaseMaterial* second = mixComponent(material, MIX_SECOND_MATERIAL);
+        BaseMaterial* first = mixComponent(material, ZMIX_FIRST_MATERIAL);
+        BaseMaterial* second = mixComponent(material, ZMIX_SECOND_MATERIAL);
         if (first == material || second == material)
             return;
         // A mix that reaches itself through others: the way back is a leaf.

@@ -498,8 +498,8 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
         if (v > 0 && v < kVersionOfTwoSixteen)
         {
             const float exposure = convertedExposure();
-            slot(3041) = exposure;
-            sceneStorage->SetFloat(3041, exposure);
+            slot(SETTING_EXPOSURE) = exposure;
+            sceneStorage->SetFloat(SETTING_EXPOSURE, exposure);
         }
         sceneStorage->SetInt32(SETTING_PLUGIN_VERSION, PLUGIN_SCENE_VERSION);
         sceneVersion_ = PLUGIN_SCENE_VERSION;
@@ -512,8 +512,8 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
 // Exposure over the f-stop squared times the ISO in single precision, the rest in double.
 float Settings::convertedExposure() const
 {
-    const float fstop = floatValue(3043);
-    const float scaled = floatValue(3041) / (fstop * fstop) * floatValue(3042);
+    const float fstop = floatValue(SETTING_FSTOP);
+    const float scaled = floatValue(SETTING_EXPOSURE) / (fstop * fstop) * floatValue(SETTING_ISO);
     return float(double(scaled) * 0.1 * 118.0 / 255.0);
 }
 
@@ -593,7 +593,7 @@ bool Settings::hasAlpha() const
 
 bool Settings::postProcEnabled() const
 {
-    return boolValue(3101);
+    return boolValue(SETTING_POST_ENABLE);
 }
 
 bool Settings::lockResolution() const

@@ -7,6 +7,7 @@
 
 #include "c4d.h"
 #include "core/PluginIds.h"
+#include "PluginParameterIds.h"
 
 class ZizuzaMixMaterial final : public MaterialData
 {
