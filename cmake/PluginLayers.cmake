@@ -2,7 +2,7 @@
 # code may include besides its own (the engine only through api/zizuza.h and the host stand-in
 # through its own headers, which layering.plugin checks). A folder names only folders listed
 # before it, so no two folders include each other. The live controller (live/zizuzaLive.h) is
-# above everything that exports and converts: what lower folders read of it is in
+# above everything that exports, converts and edits nodes: what lower folders read of it is in
 # core/LiveState.h and core/PluginState.h. docs/architecture.md describes the folders.
 set(ZIZUZA_PLUGIN_LAYERS
     "host:"
@@ -10,9 +10,9 @@ set(ZIZUZA_PLUGIN_LAYERS
     "settings: host core"
     "materials: host core settings"
     "export: host core materials"
-    "live: host core settings materials export"
+    "nodeeditor: host core materials"
+    "live: host core settings materials export nodeeditor"
     "src: host core settings materials export live"
-    "nodeeditor: host core materials live"
     "testing: host core")
 
 # Test code may reach up into what its test binary links (all of the plug-in), except for the
@@ -28,7 +28,7 @@ set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\
 # whatever these rows say.
 # - core/Main.cpp is the plug-in's entry: it registers the plug-ins of every folder.
 # - export reads the controller's motion blur settings, scene analysis and defaults directly.
-# - the live viewer draws with the widgets of src/ and opens the node editor.
+# - the live viewer draws with the widgets of src/.
 set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
     "core/Main.cpp: live/MySceneHook.h live/zizuzaLive.h settings/ZizuzaPrefs.h src/"
     "core/Commands.cpp: live/CollectionDiagnostics.h"
@@ -48,6 +48,4 @@ set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
     "live/RenderDialog.cpp: src/ImageManager.h"
     "live/RenderArea.h: src/MouseEvent.h src/cbutton.h"
     "live/cRegion.h: src/MouseEvent.h"
-    "live/RenderArea.cpp: nodeeditor/NodeEditorDlg.h"
-    "live/TimerMessage.cpp: nodeeditor/NodeEditorDlg.h"
-    "live/zizuzaLive.cpp: nodeeditor/NodeEditorDlg.h src/ImageManager.h")
+    "live/zizuzaLive.cpp: src/ImageManager.h")

@@ -55,6 +55,11 @@ public:
     AutoAlloc<BaseLink> activeDocLink;
     // The engine's render target node; null until the defaults exist.
     Zizuza::ApiNode* renderTarget = nullptr;
+    Int32 engineStarted = 0;
+    std::atomic<Int32> interactive {0};
+    // A host material dragged out of the node editor with Control and Alt held, not owned: the
+    // Live Viewer drops it where the pointer enters its image and forgets it.
+    BaseMaterial* draggedMaterial = nullptr;
 };
 
 // The live controller while the plug-in is loaded, null before its registration and after its

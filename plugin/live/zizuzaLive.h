@@ -105,13 +105,9 @@ public:
     std::atomic<Int32> exportBusy {0};
     // The live render checks materials: material previews may show the live scene's materials.
     Int32 materialCheck = 0;
-    Int32 engineStarted = 0;
     Int32 overlayActive = 0;
     Int32 cursorInViewport = 0;
     Int32 dropMaterialIndex = -1;
-    // A host material dragged out of the node editor with Control and Alt held, not owned: the
-    // Live Viewer drops it where the pointer enters its image and forgets it.
-    BaseMaterial* draggedMaterial = nullptr;
     // The live size: set by the windows' size message on the main thread, read by a final
     // render's start on the host's render thread.
     std::atomic<Int32> width {400}, height {300};
@@ -145,7 +141,6 @@ public:
     ImageObject background, foreground;
     // The object scan of the live update.
     DirtyChecker dirtyChecker;
-    std::atomic<Int32> interactive {0};
     Int32 dialogsLocked = 1;
     Int32 usedMaterialsOnly = 0;
     Int32 analyzerInUse = 0;
