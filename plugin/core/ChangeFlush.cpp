@@ -2,7 +2,7 @@
 
 #include "CoreMessages.h"
 #include "api/zizuza.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 std::atomic<Int32> IP {1};
 
@@ -12,7 +12,7 @@ int updateCompleted()
     const uint64_t image = Zizuza::ApiRenderEngine::getRenderImageChangeLevel();
     if (image >= current)
         return 1;
-    return RVLLIVE != nullptr && RVLLIVE->updateInProgress.load() ? 0 : 1;
+    return liveState() != nullptr && liveState()->updateInProgress.load() ? 0 : 1;
 }
 
 int ApiUpdate(bool, const String&)
@@ -25,16 +25,16 @@ int ApiUpdate(bool, const String&)
         Zizuza::ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
         return 0;
     }
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live != nullptr)
     {
-        live->liveStatus.startUpdateTimer();
+        live->startUpdateTimer();
         live->updateInProgress.store(1);
     }
     Zizuza::ApiChangeManager::update();
     if (live != nullptr)
     {
-        live->liveStatus.endUpdateTimer();
+        live->endUpdateTimer();
         live->updateInProgress.store(0);
         live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
     }
@@ -45,7 +45,7 @@ int ApiAsyncUpdate(bool, const String&)
 {
     if (!updateCompleted())
         return 0;
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (!Zizuza::ApiRenderEngine::updatesAreAsync())
     {
         Zizuza::ApiRenderEngine::setAsyncUpdateCallback(asyncCallback, nullptr);
@@ -59,7 +59,7 @@ int ApiAsyncUpdate(bool, const String&)
     if (live != nullptr)
     {
         live->updateInProgress.store(1);
-        live->liveStatus.startUpdateTimer();
+        live->startUpdateTimer();
     }
     Zizuza::ApiChangeManager::update();
     return 1;
@@ -67,10 +67,10 @@ int ApiAsyncUpdate(bool, const String&)
 
 void asyncCallback(uint64_t, void*)
 {
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live == nullptr)
         return;
-    live->liveStatus.endUpdateTimer();
+    live->endUpdateTimer();
     live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
     live->setStatus(RENDERSTATUS_RENDERING, 0);
     // The viewer redraws on the main thread; it may be asked twice, as it wants.

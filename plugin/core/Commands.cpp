@@ -6,7 +6,7 @@
 #include "ObjectCreation.h"
 #include "api/zizuza.h"
 #include "live/CollectionDiagnostics.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class OpenKITEDBCommand : public CommandData
 public:
     Bool Execute(BaseDocument*) override
     {
-        zizuzaLive* live = RVLLIVE;
+        LiveState* live = liveState();
         if (live == nullptr)
             return false;
         if (live->finalRenderActive.load())
@@ -82,7 +82,7 @@ class PauseRenderCommand : public CommandData
 public:
     Bool Execute(BaseDocument*) override
     {
-        zizuzaLive* live = RVLLIVE;
+        LiveState* live = liveState();
         if (live != nullptr && live->interfaceReady.load())
             live->PauseRender(Zizuza::ApiRenderEngine::isRenderingPaused() ? 0 : 1);
         return true;
@@ -95,7 +95,7 @@ public:
     explicit StopRenderCommand(bool reset) : reset_(reset) {}
     Bool Execute(BaseDocument*) override
     {
-        if (zizuzaLive* live = RVLLIVE)
+        if (LiveState* live = liveState())
             reset_ ? live->StopAndResetRender() : live->StopRender();
         return true;
     }

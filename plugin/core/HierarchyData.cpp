@@ -6,7 +6,7 @@
 #include "MyPrefs.h"
 #include "api/zizuza.h"
 #include "PluginTagIds.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void readObjectTag(BaseTag& tag, HierarchyData& rec)
 
 bool allGroupsMovable()
 {
-    const bool finalRender = RVLLIVE != nullptr && RVLLIVE->finalRenderActive.load() != 0;
+    const bool finalRender = liveState() != nullptr && liveState()->finalRenderActive.load() != 0;
     return !finalRender && rvlPrefs != nullptr && rvlPrefs->allMovable;
 }
 

@@ -7,7 +7,7 @@
 
 #include "CoreMessages.h"
 #include "api/zizuza.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 std::atomic<Int32> LOGOUT {0};
 std::atomic_flag lockMessages = ATOMIC_FLAG_INIT;
@@ -58,7 +58,7 @@ void GePrintF(const char* format, ...)
 void info(const String& text)
 {
     GePrint(text);
-    if (RVLLIVE == nullptr || RVLLIVE->getStatus() == RENDERSTATUS_NOT_INITIALISED)
+    if (liveState() == nullptr || liveState()->getStatus() == RENDERSTATUS_NOT_INITIALISED)
         return;
     char* utf8 = text.GetCStringCopy(STRINGENCODING_UTF8);
     {
@@ -83,8 +83,8 @@ void userMsg(const String& text)
     if (LOGOUT.load() == LOGOUT_ALL)
         GePrint(text);
     StatusSetText(String("Zizuza:") + text);
-    if (RVLLIVE != nullptr)
-        RVLLIVE->statusLines.push_back(text);
+    if (liveState() != nullptr)
+        liveState()->statusLines.push_back(text);
     lockMessages.clear(std::memory_order_release);
 }
 

@@ -3,10 +3,10 @@
 #include "HostParameters.h"
 #include "Logging.h"
 #include "PluginIds.h"
+#include "PluginParameterIds.h"
 #include "ShaderTree.h"
 #include "SpaceConversion.h"
 #include "src/VolumeObjectData.h"
-#include "src/pluginMixMaterial.h"
 
 namespace {
 
@@ -23,17 +23,6 @@ enum : Int32 {
     CREATE_LIGHT_TAG_DISTRIBUTION = 1154,
     // The host's set flags of the daylight's light type and sun parameter.
     kDaylightSetFlags = 128,
-};
-
-// The plug-in materials' start values.
-enum : Int32 {
-    CREATE_MATERIAL_KIND = 2509,
-    CREATE_MATERIAL_KIND_DIFFUSE = 2510,
-    CREATE_MATERIAL_KIND_GLOSSY = 2511,
-    CREATE_MATERIAL_KIND_SPECULAR = 2513,
-    CREATE_SPECULAR_PARAMETER = 2527,
-    CREATE_MATERIAL_ROUGHNESS = 2532,
-    CREATE_MATERIAL_TRANSMISSION = 2554,
 };
 
 // The projection of an IES distribution, in the order it is written: scale, translation,
@@ -179,9 +168,9 @@ struct CreatedMaterialStart
     Int32 kind;  // 0: none
 };
 constexpr CreatedMaterialStart kMaterials[] = {
-    {"diffuse", ID_ZIZUZA_MATERIAL, "RvlDiffuse", CREATE_MATERIAL_KIND_DIFFUSE},
-    {"glossy", ID_ZIZUZA_MATERIAL, "RvlGlossy", CREATE_MATERIAL_KIND_GLOSSY},
-    {"specular", ID_ZIZUZA_MATERIAL, "RvlSpecular", CREATE_MATERIAL_KIND_SPECULAR},
+    {"diffuse", ID_ZIZUZA_MATERIAL, "RvlDiffuse", MAIN_KIND_DIFFUSE},
+    {"glossy", ID_ZIZUZA_MATERIAL, "RvlGlossy", MAIN_KIND_GLOSSY},
+    {"specular", ID_ZIZUZA_MATERIAL, "RvlSpecular", MAIN_KIND_SPECULAR},
     {"mix", ID_ZIZUZA_MIX_MATERIAL, "RvlMix", 0},
     {"portal", ID_ZIZUZA_PORTAL_MATERIAL, "RvlPortal", 0},
 };
@@ -218,15 +207,15 @@ BaseMaterial* createMaterials(const String& keyword)
             return nullptr;
         BaseContainer* bc = material->GetDataInstance();
         if (start.kind != 0)
-            bc->SetInt32(CREATE_MATERIAL_KIND, start.kind);
-        if (start.kind == CREATE_MATERIAL_KIND_SPECULAR)
+            bc->SetInt32(MAIN_KIND, start.kind);
+        if (start.kind == MAIN_KIND_SPECULAR)
         {
-            bc->SetFloat(CREATE_SPECULAR_PARAMETER, 1.0);
-            bc->SetFloat(CREATE_MATERIAL_ROUGHNESS, 0.0);
-            bc->SetVector(CREATE_MATERIAL_TRANSMISSION, Vector64(0.9, 0.9, 0.9));
+            bc->SetFloat(ZMAT_REFLECTION_FLOAT, 1.0);
+            bc->SetFloat(ZMAT_ROUGHNESS_FLOAT, 0.0);
+            bc->SetVector(ZMAT_TRANSMISSION_COLOR, Vector64(0.9, 0.9, 0.9));
         }
         if (start.type == ID_ZIZUZA_MIX_MATERIAL)
-            addFloatTextureToNode(material, MIX_AMOUNT_TEXTURE, 0.5);
+            addFloatTextureToNode(material, ZMIX_AMOUNT_LINK, 0.5);
         material->SetName(String(start.name));
         doc->InsertMaterial(material, nullptr, false);
         material->Message(MSG_UPDATE);

@@ -48,6 +48,7 @@ enum : Int32 {
     ID_ZIZUZA_OBJECT_TAG = 1029603,
     ID_ZIZUZA_ENVIRONMENT_TAG = 1029643,
     ID_ZIZUZA_DAYLIGHT_TAG = 1029754,
+    ID_ZIZUZA_VIDEO_POST = 1029525,
     ID_INSTANCER_OBJECT = 1035961,
     // The host icon the light tag's registration makes of the help button's image.
     ID_HELP_ICON = 200000000,

@@ -7,7 +7,7 @@
 
 #include "Logging.h"
 #include "MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 namespace {
 

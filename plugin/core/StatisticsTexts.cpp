@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Logging.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 String LSS(Int32 n)
 {
@@ -142,8 +142,8 @@ int renderFinished(Zizuza::RenderPassId pass, float& progress)
 int renderFinished(Zizuza::RenderPassId pass, float& progress, unsigned int& calculated, unsigned int& maximum)
 {
     RenderInfo record;
-    if (RVLLIVE != nullptr)
-        RVLLIVE->apiWrapper.getResultStatistics(pass, record, Zizuza::Vec2<unsigned int> {0, 0});
+    if (liveState() != nullptr)
+        liveState()->apiWrapper.getResultStatistics(pass, record, Zizuza::Vec2<unsigned int> {0, 0});
     // No target yet: no progress either.
     progress = record.maxSamples > 0 ? float(record.calculatedSamples) / float(record.maxSamples) : 0.0f;
     calculated = record.calculatedSamples;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 #include "materials/MatManager.h"
 
 namespace {

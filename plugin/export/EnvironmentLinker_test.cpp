@@ -30,7 +30,7 @@ protected:
     {
         doc_ = doc;
         RVLLIVE->setDocument(doc_, doc_);
-        RVLLIVE->ResetAndInit(true);
+        RVLLIVE->liveExport.ResetAndInit(true);
         ASSERT_NE(RVLLIVE->renderTarget, nullptr);
     }
 

@@ -354,10 +354,10 @@ TEST_F(MotionTest, TheCameraTagSwitchesMotionBlur)
     scene.camera("Cam").tag(tagOf(ID_ZIZUZA_CAMERA_TAG, settings)).sceneCamera("Cam");
     zizuzaLive& live = *RVLLIVE;
     live.activeDocument = doc;
-    live.checkMotionBlur(nullptr);
+    live.liveMotionBlur.checkMotionBlur(nullptr);
     EXPECT_EQ(live.cameraMotionBlur, 0) << "nothing before the interface is ready";
     live.interfaceReady.store(1);
-    live.checkMotionBlur(nullptr);
+    live.liveMotionBlur.checkMotionBlur(nullptr);
     EXPECT_EQ(live.cameraMotionBlur, 1);
     EXPECT_EQ(live.objectMotionBlur, 1);
     EXPECT_EQ(live.shutterTime, Float(0.1f));
@@ -369,7 +369,7 @@ TEST_F(MotionTest, TheCameraTagSwitchesMotionBlur)
     {
         live.finalBlurMode = mode;
         live.objectMotionBlur = 5;
-        live.checkMotionBlur(nullptr);
+        live.liveMotionBlur.checkMotionBlur(nullptr);
         EXPECT_EQ(live.cameraMotionBlur, mode == 0 ? 0 : 1) << mode;
         EXPECT_EQ(live.objectMotionBlur, mode == 0 ? 5 : mode == 2 ? 1 : 0) << mode;
     }

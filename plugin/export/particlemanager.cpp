@@ -253,7 +253,7 @@ Int32 myParticle::generate(Int32 motion, Float startFrame, Float endFrame, Float
     {
         mode = getParameterLong(*tag, OBJECTTAG_PARTICLE_MODE, 0);
         const Int32 switched = getParameterBool(*tag, OBJECTTAG_SWITCH, 0) ? 1 : 0;
-        const Float space = getParameterReal(*tag, OBJECTTAG_SPACING, 2.0) * 100.0 * sceneScale;
+        const Float space = getParameterReal(*tag, OBJECTTAG_PARTICLE_SIZE, 2.0) * 100.0 * sceneScale;
         if (space != spacing || switched != lastSwitch)
             rebuild = true;
         spacing = space;

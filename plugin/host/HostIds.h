@@ -171,6 +171,12 @@ enum : Int32 {
     RDATA_FRAMERATE = 5020,
     RDATA_MODE_5002 = 5002,         // the name is ours: material previews render with it at 1
     RDATA_MULTIPASS_ENABLE = 5202,
+    RDATA_RENDERREGION = 1017,      // the region switch; its borders are fractions of the frame
+    RDATA_REGION_LEFT = 1018,
+    RDATA_REGION_TOP = 1019,
+    RDATA_REGION_RIGHT = 1020,
+    RDATA_REGION_BOTTOM = 1021,
+    RDATA_RENDER_ENGINE = 5300,
     MOGRAPH_CLONE_INDEX = 440000062,
     ID_BASEOBJECT_GENERATOR_FLAG = 906,
     TEXTURETAG_OFFSETX = 1000,

@@ -10,7 +10,9 @@
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
 #include "core/StatisticsTexts.h"
+#include "core/VideoPostIds.h"
 #include "RenderDialog.h"
 #include "export/EnvironmentLinker.h"
 #include "export/InstanceCollector.h"
@@ -24,14 +26,6 @@ BaseDocument* vpDoc = nullptr;
 
 namespace {
 
-enum : Int32 {
-    VPDATA_MATERIAL_RECHECK = 1001,
-    VPDATA_ALL_DEVICES = 1007,
-    VPDATA_REGENERATION_MODE = 1010,
-    VPDATA_UPDATE_MODE = 1011,
-    VPDATA_CLAY_MODE = 1016,
-    VPDATA_USED_MATERIALS = 1024,
-};
 constexpr Int32 kAnalysisBudgetMs = 60000;
 constexpr Int32 kManyItems = 15000;
 constexpr Int32 kImagePollMs = 40;
@@ -63,7 +57,7 @@ Int32 LiveFinalRender::initVpRender(BaseDocument* doc, BaseContainer* data, Int3
     live.analyzerInUse = 0;
     vpFullFrames.store(0);
     vpIncrementalFrames.store(0);
-    if (data != nullptr && data->GetInt32(VPDATA_UPDATE_MODE, 1) == 1)
+    if (data != nullptr && data->GetInt32(VP_UPDATE_MODE, 1) == 1)
     {
         if (movableMode == 1 || movableMode == 2)
             live.analyzerInUse = 1;
@@ -100,14 +94,14 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
         return 0;
     vpStruct = call;
     live.setStatus(RENDERSTATUS_IDLE, 0);
-    Int32 fullExport = data->GetInt32(VPDATA_UPDATE_MODE, 1) != 1 ? 1 : 0;
-    const bool materialRecheck = data->GetBool(VPDATA_MATERIAL_RECHECK, true);
-    const bool allDevices = data->GetBool(VPDATA_ALL_DEVICES);
-    live.usedMaterialsOnly = data->GetBool(VPDATA_USED_MATERIALS) ? 1 : 0;
+    Int32 fullExport = data->GetInt32(VP_UPDATE_MODE, 1) != 1 ? 1 : 0;
+    const bool materialRecheck = data->GetBool(VP_MATERIAL_RECHECK, true);
+    const bool allDevices = data->GetBool(VP_ALL_DEVICES);
+    live.usedMaterialsOnly = data->GetBool(VP_USED_MATERIALS) ? 1 : 0;
     live.leaveUnusedMaterialsOut = live.usedMaterialsOnly;
-    const Int32 regenerationMode = data->GetInt32(VPDATA_REGENERATION_MODE);
+    const Int32 regenerationMode = data->GetInt32(VP_REGENERATION_MODE);
     clayModeOld = Int32(Zizuza::ApiRenderEngine::clayMode());
-    clayMode.store(data->GetInt32(VPDATA_CLAY_MODE));
+    clayMode.store(data->GetInt32(VP_CLAY_MODE));
     motionSampleFactor = Float32(factor);
     live.sceneAnalyzer.setRecord(call);
     const bool renderCopies = call != nullptr && call->renderCopies > 1;
@@ -333,7 +327,7 @@ BaseVideoPost* getZizuzaVpData()
     if (rd == nullptr)
         return nullptr;
     for (BaseVideoPost* vp = rd->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
-        if (vp->IsInstanceOf(1029525))
+        if (vp->IsInstanceOf(ID_ZIZUZA_VIDEO_POST))
             return vp;
     return nullptr;
 }

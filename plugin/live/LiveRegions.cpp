@@ -10,17 +10,13 @@
 #include "LiveImage.h"
 #include "TimerMessage.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
+#include "core/VideoPostIds.h"
 #include "export/updatemanager.h"
 #include "settings/Settings.h"
 
 namespace {
 
-constexpr Int32 kVideoPostPlugin = 1029525;
-// The render settings' region switch and borders (fractions of the frame), and frame size.
-constexpr Int32 RDATA_RENDERREGION = 1017, RDATA_REGION_LEFT = 1018, RDATA_REGION_TOP = 1019, RDATA_REGION_RIGHT = 1020,
-                RDATA_REGION_BOTTOM = 1021;
-// The video post's region for final renders, as fractions.
-constexpr Int32 VP_REGION_LEFT = 1031, VP_REGION_TOP = 1032, VP_REGION_RIGHT = 1033, VP_REGION_BOTTOM = 1034;
 // Rectangles narrower than this in both directions are clicks, not regions.
 constexpr Int32 kSmallestRegion = 16;
 // Half the extent a crossed settings region gets around its right (bottom) border.
@@ -256,13 +252,13 @@ void LiveRegions::processRegions()
                 const Int32 b = live.safeAreaBorder / 2;
                 for (BaseVideoPost* vp = renderData->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
                 {
-                    if (vp->GetType() != kVideoPostPlugin)
+                    if (vp->GetType() != ID_ZIZUZA_VIDEO_POST)
                         continue;
                     BaseContainer* data = vp->GetDataInstance();
-                    data->SetFloat(VP_REGION_LEFT, sx * x0 / W);
-                    data->SetFloat(VP_REGION_TOP, std::max(0.0, sy * (y0 - b) / H));
-                    data->SetFloat(VP_REGION_RIGHT, sx * (live.width - x1) / W);
-                    data->SetFloat(VP_REGION_BOTTOM, std::max(0.0, sy * (live.height - y1 - b)) / H);
+                    data->SetFloat(VP_REGION_VALUE_LEFT, sx * x0 / W);
+                    data->SetFloat(VP_REGION_VALUE_TOP, std::max(0.0, sy * (y0 - b) / H));
+                    data->SetFloat(VP_REGION_VALUE_RIGHT, sx * (live.width - x1) / W);
+                    data->SetFloat(VP_REGION_VALUE_BOTTOM, std::max(0.0, sy * (live.height - y1 - b)) / H);
                 }
                 EventAdd(EVENT_0);
             }

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "TimerMessage.h"
+#include "PluginParameterIds.h"
 #include "core/HierarchyData.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
-#include "src/pluginMixMaterial.h"
 
 LiveViewerLink* liveViewerLink = nullptr;
 BaseDraw* actBd = nullptr;
@@ -282,8 +283,8 @@ bool processCopyMessages(DocumentInfoData* record, BaseDocument* doc)
         if (isMix(m))
         {
             BaseContainer* bc = m->GetDataInstance();
-            bc->SetInt64(COPY_MARK_FIRST, materialToken(linkedMaterial(m, MIX_FIRST_MATERIAL)));
-            bc->SetInt64(COPY_MARK_SECOND, materialToken(linkedMaterial(m, MIX_SECOND_MATERIAL)));
+            bc->SetInt64(COPY_MARK_FIRST, materialToken(linkedMaterial(m, ZMIX_FIRST_MATERIAL)));
+            bc->SetInt64(COPY_MARK_SECOND, materialToken(linkedMaterial(m, ZMIX_SECOND_MATERIAL)));
         }
         bool translatorFailed = false;
         BaseMaterial* clone = cloneThrough(m, COPYFLAGS_0, doc, translatorFailed);
@@ -328,8 +329,8 @@ bool processPasteMessages(DocumentInfoData*, BaseDocument* doc)
     for (BaseMaterial* m : work)
         if (isMix(m))
         {
-            setLink(m, MIX_FIRST_MATERIAL, findPastedMat(doc, m->GetDataInstance()->GetInt64(COPY_MARK_FIRST)));
-            setLink(m, MIX_SECOND_MATERIAL, findPastedMat(doc, m->GetDataInstance()->GetInt64(COPY_MARK_SECOND)));
+            setLink(m, ZMIX_FIRST_MATERIAL, findPastedMat(doc, m->GetDataInstance()->GetInt64(COPY_MARK_FIRST)));
+            setLink(m, ZMIX_SECOND_MATERIAL, findPastedMat(doc, m->GetDataInstance()->GetInt64(COPY_MARK_SECOND)));
         }
     doc->EndUndo();
     EventAdd();

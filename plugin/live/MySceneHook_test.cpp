@@ -272,8 +272,8 @@ TEST_F(MaterialCopyTest, MixPastedElsewhereBringsAndRelinksItsSubMaterials)
     BaseMaterial* wood = material(doc, "Wood");
     BaseMaterial* metal = material(doc, "Metal");
     BaseMaterial* mix = material(doc, "Mix", ID_ZIZUZA_MIX_MATERIAL);
-    mix->GetDataInstance()->SetLink(MIX_FIRST_MATERIAL, wood);
-    mix->GetDataInstance()->SetLink(MIX_SECOND_MATERIAL, metal);
+    mix->GetDataInstance()->SetLink(ZMIX_FIRST_MATERIAL, wood);
+    mix->GetDataInstance()->SetLink(ZMIX_SECOND_MATERIAL, metal);
     ASSERT_TRUE(notify(MSG_DOCUMENTINFO_TYPE_COPY, {mix}));
     EXPECT_EQ(storedCopyMaterialCount(), 3);
     EXPECT_NE(mix->GetDataInstance()->GetInt64(COPY_MARK_SELF), 0);
@@ -291,8 +291,8 @@ TEST_F(MaterialCopyTest, MixPastedElsewhereBringsAndRelinksItsSubMaterials)
     const Int32 steps = target->HostUndoStepCount();
     EXPECT_TRUE(notify(MSG_DOCUMENTINFO_TYPE_PASTE, {pasted}));
     EXPECT_EQ(names(target), (std::vector<std::string> {"Metal", "Wood", "Mix"}));
-    EXPECT_EQ(link(pasted, MIX_FIRST_MATERIAL), target->GetFirstMaterial()->GetNext());
-    EXPECT_EQ(link(pasted, MIX_SECOND_MATERIAL), target->GetFirstMaterial());
+    EXPECT_EQ(link(pasted, ZMIX_FIRST_MATERIAL), target->GetFirstMaterial()->GetNext());
+    EXPECT_EQ(link(pasted, ZMIX_SECOND_MATERIAL), target->GetFirstMaterial());
     EXPECT_EQ(target->HostUndoStepCount(), steps + 1);
     EXPECT_EQ(storedCopyMaterialCount(), 0);
     EXPECT_TRUE(target->DoUndo());
@@ -310,7 +310,7 @@ TEST_F(MaterialCopyTest, PastedSubMaterialsAreLinkedAndSelfLinksAreNotStored)
 {
     BaseMaterial* wood = material(doc, "Wood");
     BaseMaterial* mix = material(doc, "Mix", ID_ZIZUZA_MIX_MATERIAL);
-    mix->GetDataInstance()->SetLink(MIX_FIRST_MATERIAL, wood);
+    mix->GetDataInstance()->SetLink(ZMIX_FIRST_MATERIAL, wood);
     ASSERT_TRUE(notify(MSG_DOCUMENTINFO_TYPE_COPY, {mix, wood}));
     EXPECT_EQ(storedCopyMaterialCount(), 2);
     BaseDocument* target = session->newDocument();
@@ -319,11 +319,11 @@ TEST_F(MaterialCopyTest, PastedSubMaterialsAreLinkedAndSelfLinksAreNotStored)
     BaseMaterial* pastedMix = hostPaste(mix, target);
     EXPECT_TRUE(notify(MSG_DOCUMENTINFO_TYPE_PASTE, {pastedWood, pastedMix}));
     EXPECT_EQ(names(target), (std::vector<std::string> {"Wood", "Mix"}));
-    EXPECT_EQ(link(pastedMix, MIX_FIRST_MATERIAL), pastedWood);
+    EXPECT_EQ(link(pastedMix, ZMIX_FIRST_MATERIAL), pastedWood);
 
     SetActiveDocument(doc);
     BaseMaterial* selfish = material(doc, "Selfish", ID_ZIZUZA_MIX_MATERIAL);
-    selfish->GetDataInstance()->SetLink(MIX_FIRST_MATERIAL, selfish);
+    selfish->GetDataInstance()->SetLink(ZMIX_FIRST_MATERIAL, selfish);
     ASSERT_TRUE(notify(MSG_DOCUMENTINFO_TYPE_COPY, {selfish}));
     EXPECT_EQ(storedCopyMaterialCount(), 0);
 

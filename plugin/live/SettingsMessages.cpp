@@ -7,6 +7,7 @@
 #include "core/CoreMessages.h"
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
+#include "core/PluginIds.h"
 #include "live/zizuzaLive.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDialog.h"
@@ -14,8 +15,6 @@
 SettingsDialog* setDlg = nullptr;
 
 namespace {
-
-constexpr Int32 kVideoPostRenderer = 1029525;
 
 // A core message's numbers as the poster gave them.
 bool engineRunning()
@@ -164,7 +163,7 @@ void SettingsMessages::copyToVideoPosts()
         return;
     for (BaseVideoPost* vp = renderData->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
     {
-        if (!vp->IsInstanceOf(kVideoPostRenderer))
+        if (!vp->IsInstanceOf(ID_ZIZUZA_VIDEO_POST))
             continue;
         copyBaseContainer(scene, vp->GetDataInstance(), 3000, 4000);
         renderData->Message(MSG_UPDATE);

@@ -17,10 +17,6 @@
 namespace {
 
 enum : Int32 {
-    ID_DAYLIGHT_TAG = 1029754,
-    ID_LIGHT_TAG = 1029526,
-    ID_VIDEO_POST_RENDERER = 1029525,
-    RDATA_RENDER_ENGINE = 5300,
     CAMERATAG_EXPOSURE = 1424,
     CAMERATAG_FSTOP = 1425,
     CAMERATAG_ISO = 1426,
@@ -68,7 +64,7 @@ void convertObjects(BaseDocument* doc, Int32 version)
             continue;
         if (getParameterLong(*op, LIGHT_TYPE, -1) == LIGHT_TYPE_DISTANT)
         {
-            BaseTag* tag = getTag(op, ID_DAYLIGHT_TAG);
+            BaseTag* tag = getTag(op, ID_ZIZUZA_DAYLIGHT_TAG);
             if (tag != nullptr && version < kBeforeTwoSixteen)
             {
                 const bool on = getParameterBool(*tag, DAYLIGHT_SWITCH, false);
@@ -78,7 +74,7 @@ void convertObjects(BaseDocument* doc, Int32 version)
         }
         else if (version <= kLightTagsUpTo)
         {
-            if (BaseTag* tag = getTag(op, ID_LIGHT_TAG))
+            if (BaseTag* tag = getTag(op, ID_ZIZUZA_LIGHT_TAG))
             {
                 info(String("Convert light tag parameters for ") + tag->GetName());
                 tag->GetDataInstance()->SetBool(LIGHTTAG_ENTRY, false);
@@ -132,19 +128,19 @@ void moveLiveViewerSettings(BaseDocument* doc)
         return;
     BaseVideoPost* found = nullptr;
     for (BaseVideoPost* vp = active->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
-        if (vp->GetType() == ID_VIDEO_POST_RENDERER)
+        if (vp->GetType() == ID_ZIZUZA_VIDEO_POST)
             found = vp;
     if (found == nullptr)
         return;
     RenderData* passes = RenderData::Alloc();
-    BaseVideoPost* post = BaseVideoPost::Alloc(ID_VIDEO_POST_RENDERER);
+    BaseVideoPost* post = BaseVideoPost::Alloc(ID_ZIZUZA_VIDEO_POST);
     if (passes == nullptr || post == nullptr)
     {
         RenderData::Free(passes);
         BaseVideoPost::Free(post);
         return;
     }
-    passes->GetDataInstance()->SetInt32(RDATA_RENDER_ENGINE, ID_VIDEO_POST_RENDERER);
+    passes->GetDataInstance()->SetInt32(RDATA_RENDER_ENGINE, ID_ZIZUZA_VIDEO_POST);
     passes->InsertVideoPostLast(post);
     passes->SetName(String("Zizuza LV_passes"));
     doc->InsertRenderDataLast(passes);

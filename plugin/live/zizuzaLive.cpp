@@ -126,10 +126,6 @@ void zizuzaLive::ticketForOverlay()
         DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_ANIMATION);
 }
 
-void zizuzaLive::setStatus(Int32 value, Int32)
-{
-    status.store(value);
-}
 
 void zizuzaLive::initZizuzaAPI()
 {
@@ -194,24 +190,6 @@ void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int
 {
     liveExport.SendAndStartRender(doc, render, singleMesh, settings);
 }
-void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
-{
-    liveExport.sendSceneToVazivuDodaro(singleMesh, settings);
-}
-void zizuzaLive::ResetAndInit(bool createDefaults) { liveExport.ResetAndInit(createDefaults); }
-void zizuzaLive::createMaterials() { liveExport.createMaterials(); }
-void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)
-{
-    liveExport.collectRecursive(from, op, rec, index);
-}
-void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh) { liveExport.exportObjectToSingleMesh(singleMesh); }
-void zizuzaLive::recreateLightGeometry() { liveExport.recreateLightGeometry(); }
-Int32 zizuzaLive::getTriangleCount() { return liveExport.getTriangleCount(); }
-void zizuzaLive::ResetCaches() { liveExport.ResetCaches(); }
-Int32 zizuzaLive::checkMaterialUpdates() { return liveUpdateChecks.checkMaterialUpdates(); }
-Int32 zizuzaLive::checkOtherUpdates(BaseDocument* doc) { return liveUpdateChecks.checkOtherUpdates(doc); }
-void zizuzaLive::collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec) { liveUpdateChecks.collectOthers(doc, op, rec); }
-void zizuzaLive::loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc) { liveUpdateChecks.loadBackandForeBitmaps(smooth, doc); }
 Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode)
 {
     return liveFinalRender.initVpRender(doc, data, w, h, movableMode);
@@ -222,43 +200,12 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     return liveFinalRender.startVpRender(doc, frame, data, call, settings, factor, movableMode);
 }
 void zizuzaLive::VpRenderFinished() { liveFinalRender.VpRenderFinished(); }
-void zizuzaLive::checkMotionBlur(BaseObject* camera) { liveMotionBlur.checkMotionBlur(camera); }
-Int32 zizuzaLive::generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth,
-                                       Float32 shutter, Int32 alignment)
-{
-    return liveMotionBlur.generateCameraMoBlur(camera, cameraTag, cameraNode, focalDepth, shutter, alignment);
-}
-Int32 zizuzaLive::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
-                                 Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups)
-{
-    return liveMotionBlur.makeProxyScene(doc, camera, start, end, frames, positions, targets, ups);
-}
-void zizuzaLive::addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans)
-{
-    liveMotionBlur.addToCloneList(list, object, aliasTrans);
-}
-void zizuzaLive::updateCamera(Settings* settings, Int32 force) { liveCamera.updateCamera(settings, force); }
-void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 force)
-{
-    liveCamera.calculateCamera(camera, settings, force);
-}
-bool zizuzaLive::isCameraChanged(Int32 update) { return liveCamera.isCameraChanged(update); }
-void zizuzaLive::setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin) { liveRegions.setDisplayPass(pass, pin); }
-void zizuzaLive::enableDisplayPass(Zizuza::RenderPassId pass) { liveRegions.enableDisplayPass(pass); }
-Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
-{
-    return liveRegions.setRenderRegionFromRenderSettings(renderData);
-}
-void zizuzaLive::processRegions() { liveRegions.processRegions(); }
-void zizuzaLive::normalizeRegionSamples() { liveRegions.normalizeRegionSamples(); }
-bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap) { return liveRegions.drawRenderImage(bitmap); }
 void zizuzaLive::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
 {
     liveStatus.setExportStatus(stage, flags, fromOtherThread);
 }
-void zizuzaLive::displayRenderStatus(Int32 unused) { liveStatus.displayRenderStatus(unused); }
-void zizuzaLive::showSceneInfo(Int32 mode) { sceneInfoReport.show(mode); }
-void zizuzaLive::doVersionConvertion(BaseDocument* doc, Int32 version) { ::doVersionConvertion(doc, version); }
+void zizuzaLive::startUpdateTimer() { liveStatus.startUpdateTimer(); }
+void zizuzaLive::endUpdateTimer() { liveStatus.endUpdateTimer(); }
 
 void zizuzaLive::createZizuzaDefaults()
 {
@@ -280,11 +227,6 @@ void zizuzaLive::createZizuzaDefaults()
         camera->setPinValue(P_POSITION, Zizuza::Vec3<float>::make(4.0f, 1.0f, 0.0f), true);
     }
     renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(width, height), true);
-}
-
-BaseDocument* zizuzaLive::getActDoc()
-{
-    return activeDocLink ? static_cast<BaseDocument*>(activeDocLink->ForceGetLink()) : nullptr;
 }
 
 void zizuzaLive::removeCopyedDoc()
@@ -400,14 +342,13 @@ Bool MaterialConvertCmd::Execute(BaseDocument*)
     return true;
 }
 
-bool checkActivateGPUS()
+LiveState* liveState() { return RVLLIVE; }
+
+bool zizuzaLive::activateDevices()
 {
-    zizuzaLive* live = RVLLIVE;
-    if (live == nullptr)
-        return false;
-    if (live->deviceManager.activeGpuCount() == 0)
-        live->deviceManager.restoreDeviceActivity(live->getStatus());
-    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && live->deviceManager.activeGpuCount() > 0;
+    if (deviceManager.activeGpuCount() == 0)
+        deviceManager.restoreDeviceActivity(getStatus());
+    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && deviceManager.activeGpuCount() > 0;
 }
 
 void takeUpMaterial(UInt p1)

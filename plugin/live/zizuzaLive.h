@@ -11,6 +11,8 @@
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
 #include "core/HierarchyData.h"
+#include "core/LiveState.h"
+#include "core/PluginState.h"
 #include "export/motionprocessor.h"
 #include "live/DirtyChecker.h"
 #include "live/ImageObject.h"
@@ -26,50 +28,8 @@
 #include "live/LiveUpdateChecks.h"
 #include "live/SceneInfoReport.h"
 
-class MyPrefs;
-class DocLinker;
-class RenderDialog;
-class EnvironmentLinker;
-class Settings;
 
-// The render status word of the controller.
-enum RenderStatus : Int32 {
-    RENDERSTATUS_NOT_INITIALISED = 1,
-    RENDERSTATUS_READY = 2,
-    RENDERSTATUS_IDLE = 3,
-    RENDERSTATUS_EXPORTING = 4,
-    RENDERSTATUS_RENDERING = 5,
-    RENDERSTATUS_FINISHED = 6,
-};
-
-// Stages of an export; 0 keeps the stored stage.
-enum ExportStatus : Int32 {
-    EXPORTSTATUS_KEEP = 0,
-    EXPORTSTATUS_CHECKING = 1,
-    EXPORTSTATUS_CHECKED = 2,
-    EXPORTSTATUS_COLLECT = 3,
-    EXPORTSTATUS_MATERIALS = 4,
-    EXPORTSTATUS_LIGHTS = 5,
-    EXPORTSTATUS_GEOMETRY = 6,
-    EXPORTSTATUS_UPDATING = 7,
-    EXPORTSTATUS_UPDATE_DONE = 8,
-};
-
-// What an update touched.
-enum UpdateFlag : Int32 {
-    UPDATEFLAG_MATERIALS = 0x1,
-    UPDATEFLAG_LIGHTS = 0x2,
-    UPDATEFLAG_GEOMETRY = 0x4,
-    UPDATEFLAG_OTHERS = 0x8,
-    UPDATEFLAG_CAMERA = 0x10,
-    UPDATEFLAG_INSTANCES = 0x20,
-    UPDATEFLAG_INSTANCES_AGAIN = 0x40,
-    UPDATEFLAG_BITMAPS = 0x80,
-    UPDATEFLAG_ENVIRONMENT = 0x100,
-    UPDATEFLAG_PARTICLES = 0x200,
-};
-
-class zizuzaLive : public CommandData
+class zizuzaLive : public CommandData, public LiveState
 {
 public:
     zizuzaLive();
@@ -105,54 +65,35 @@ public:
     // Also the render target's resolution, once it exists.
     void setSize(Int32 w, Int32 h);
     void setResolutionFromRenderSettings(BaseDocument* doc);
-    // Render controls; each does nothing while an export runs.
-    void StopAndResetRender();
-    void StopRender();
-    void PauseRender(Int32 pause);
+    // LiveState: the render controls, each doing nothing while an export runs, the status texts
+    // and update stopwatch of the status part, and the device check.
+    void StopAndResetRender() override;
+    void StopRender() override;
+    void PauseRender(Int32 pause) override;
+    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread) override;
+    void startUpdateTimer() override;
+    void endUpdateTimer() override;
+    bool activateDevices() override;
     void setInteractive(Int32 on);
 
-    BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
     BaseDocument* copyDoc() { return renderDoc; }
     void setCopyDoc(BaseDocument* doc) { renderDoc = doc; }
     // Frees the copied document, never the host's active one.
     void removeCopyedDoc();
 
-    Int32 getStatus() const { return status.load(); }
-    void setStatus(Int32 value, Int32 unused);
-
     // The export stage setExportStatus stored last.
     Int32 exportStatus() const { return exportStage.load(); }
 
-    // The render pass the live viewer shows (0: the beauty image) and its pin on the render
-    // passes node.
-    Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
+    // The pin of the shown render pass on the render passes node.
     Zizuza::PinId getDisplayPassPinID() const;
 
-    // The controller's export, change checks, camera, motion blur, final render, regions, status
-    // texts and scene report. The parts below implement them; these members hand each call to its
-    // part, so the rest of the plug-in needs only the controller.
+    // The calls of the scene export and the final render that code outside the controller's
+    // parts makes; the parts below (liveExport, liveFinalRender, ...) serve everything else.
     //
-    // The scene export: the whole export and render start (on the send thread for an
-    // interactive render), its scene transfer, the walk into the export's lists and the geometry
-    // under the "Main Group". singleMesh 0 merges only mesh group 0; the others are the object
-    // pass's.
+    // The whole export and render start (on the send thread for an interactive render).
+    // singleMesh 0 merges only mesh group 0; the others are the object pass's.
     void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
-    void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
-    // Empties the engine project and every list, link and collector of the export.
-    void ResetAndInit(bool createDefaults);
-    void createMaterials();
-    void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
-    void exportObjectToSingleMesh(Int32 singleMesh);
-    void recreateLightGeometry();
-    Int32 getTriangleCount();
-    void ResetCaches();
-    // The change checks of the live update: materials through the material manager (1 when one
-    // changed), and the area lights, sun, sky, environment and images of the active document.
-    Int32 checkMaterialUpdates();
-    Int32 checkOtherUpdates(BaseDocument* doc);
-    void collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec);
-    void loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc);
     // The final render on the host's render thread: the sequence's open (0 when the engine is
     // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
     // sequence's close, which gives the live render its state back.
@@ -160,54 +101,13 @@ public:
     Int32 startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
                         Int32 movableMode);
     void VpRenderFinished();
-    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
-    // render camera of the controller's document), and camera motion blur.
-    void checkMotionBlur(BaseObject* camera);
-    Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
-                               Int32 alignment);
-    Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
-                         Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups);
-    void addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans);
-    // The camera of the render target from the document's render camera and its tag.
-    void updateCamera(Settings* settings, Int32 force);
-    void calculateCamera(BaseObject* camera, Settings* settings, Int32 force);
-    // True when a conversion is due; with update it acknowledges what it found.
-    bool isCameraChanged(Int32 update);
-    // The display pass and its pin, the render settings' region into the engine (1 when the
-    // engine's region changed), the viewer's rectangles, the region's share of the samples and
-    // the engine's display image into the bitmap.
-    void setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin);
-    void enableDisplayPass(Zizuza::RenderPassId pass);
-    Int32 setRenderRegionFromRenderSettings(BaseContainer* renderData);
-    void processRegions();
-    void normalizeRegionSamples();
-    bool drawRenderImage(BaseBitmap* bitmap);
-    // Export and render status texts.
-    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread);
-    void displayRenderStatus(Int32 unused);
-    // The diagnostic scene report into the open settings dialog's text 10083.
-    void showSceneInfo(Int32 mode);
-    // Rewrites what changed its meaning since the plug-in version that saved the document.
-    static void doVersionConvertion(BaseDocument* doc, Int32 version);
 
-    std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
     std::atomic<Int32> exportBusy {0};
-    std::atomic<Int32> updateInProgress {0};
-    std::atomic<Int32> interfaceReady {0};
-    std::atomic<Int32> finalRenderActive {0};
-    // The final render's video-post option 1024: materials no object uses stay out.
-    Int32 leaveUnusedMaterialsOut = 0;
     // The live render checks materials: material previews may show the live scene's materials.
     Int32 materialCheck = 0;
-    Int32 engineStarted = 0;
-    Int32 exportRequested = 0;
-    String exportPath;
     Int32 overlayActive = 0;
     Int32 cursorInViewport = 0;
     Int32 dropMaterialIndex = -1;
-    // A host material dragged out of the node editor with Control and Alt held, not owned: the
-    // Live Viewer drops it where the pointer enters its image and forgets it.
-    BaseMaterial* draggedMaterial = nullptr;
     // The live size: set by the windows' size message on the main thread, read by a final
     // render's start on the host's render thread.
     std::atomic<Int32> width {400}, height {300};
@@ -216,20 +116,11 @@ public:
     std::atomic<Int32> lastUpdateFlags {0};
     BaseDocument* activeDocument = nullptr;
     BaseDocument* renderDoc = nullptr;
-    AutoAlloc<BaseLink> activeDocLink;
     AutoAlloc<BaseLink> copyDocLink;
     String lastHelpPage;
     // The stopwatches of the last checks, collection and export, shown by the live viewer.
     myTimer othersTimer, collectTimer, exportTimer;
-    // User messages not yet shown; guarded by lockMessages.
-    std::vector<String> statusLines;
-    myApiWrapper apiWrapper;
-    // The engine items of the last export, asked before stored handles are used.
-    ApiChecker checker;
     DeviceManager deviceManager;
-    std::atomic<Int32> displayPass {0};
-    // The engine's render target node; null until the defaults exist.
-    Zizuza::ApiNode* renderTarget = nullptr;
 
     // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
     // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
@@ -250,7 +141,6 @@ public:
     ImageObject background, foreground;
     // The object scan of the live update.
     DirtyChecker dirtyChecker;
-    std::atomic<Int32> interactive {0};
     Int32 dialogsLocked = 1;
     Int32 usedMaterialsOnly = 0;
     Int32 analyzerInUse = 0;
@@ -326,9 +216,6 @@ Bool RegisterZizuzaLive();
 void writeVersionRecord();
 // The shutdown at the end of activity; sets pluginFinished on every path.
 Bool closeZizuzaLive();
-// Devices for the engine's previews: a saved device selection is restored when none is active;
-// true when the engine has a device and one is active.
-bool checkActivateGPUS();
 // Core message 18042 (p1: a material of the active document): the scene manager takes the
 // material up when it has no link for it. A material no longer in the document is ignored.
 void takeUpMaterial(UInt p1);
@@ -336,57 +223,7 @@ void takeUpMaterial(UInt p1);
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);
 
-// Plug-in state beside the controller. Pointers are created at registration and freed by
-// closeAll; flags read across threads are atomics.
+// The controller while the plug-in is loaded; null before its registration and after its end.
 extern zizuzaLive* RVLLIVE;
-extern MyPrefs* rvlPrefs;
-extern DocLinker* lastDocLink;
-extern RenderDialog* renderDlg;
-extern EnvironmentLinker* envLinker;
-// The render settings of the active document.
-extern Settings* mySettings;
-// The document of the final render, from its open to its close.
-extern BaseDocument* vpDoc;
-// Set while a camera supplies its own imager or post-processing values.
-extern std::atomic<Int32> useCameraImager;
-extern std::atomic<Int32> useCameraPost;
-extern Int32 SLIDERMODE;
-extern Int32 COLORGUIMODE;
-extern Float sceneScale;
-extern Int32 pluginFinished;
-extern Bool closing;
-extern std::atomic<Int32> converting;
-extern std::atomic<Int32> sendBreak;
-extern std::atomic<Int32> renderBreak;
-extern std::atomic<Int32> newImage;
-extern std::atomic<Int32> renderFailure;
-extern std::atomic<Int32> renderError;
-// The clay mode wanted for the engine (0 off, 1 grey, 2 grey with textures).
-extern std::atomic<Int32> clayMode;
-extern std::atomic<Int32> inColProf;
-extern std::atomic<Int32> inDragCheck;
-extern Int32 SLOT_AREALIGHT;
-extern Int32 lightMeshNo;
-// Raised by the material plug-ins when the host updates a material or asks for its viewport
-// texture; the scene hook's viewport drawing consumes them.
-extern std::atomic<Int32> matHandled;
-extern std::atomic<Int32> oglHandled;
-// The live viewer's switches of the material previews and of the viewport textures of the
-// plug-in's materials; on at load.
-extern std::atomic<Int32> enablePrevs;
-extern std::atomic<Int32> enableOpengl;
 
-// The plug-in's host ids and version record.
-enum : Int32 {
-    ID_ZIZUZA_LIVE = 1029499,
-    ID_MATERIAL_CONVERT = 1029770,
-    ID_OPEN_ZIZUZA_DIALOG = 1031193,
-    ID_OPEN_SETTINGS = 1031195,
-    ID_VERSION_RECORD = 1031195,
-    VERSION_RECORD_VERSION = 5000,
-    VERSION_RECORD_TEXT = 5001,
-    VERSION_RECORD_SDK = 5002,
-    PLUGIN_VERSION = 2250002,
-    PLUGIN_SDK_VERSION = 2250000,
-};
-constexpr const char* kPluginVersionText = "2.25 R2.1";
+

@@ -2,7 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 String texturePathFor(BaseDocument* doc, const Filename& file)
 {

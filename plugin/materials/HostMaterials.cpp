@@ -10,7 +10,7 @@
 #include "ReflectanceLayers.h"
 #include "core/HostParameters.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 #include "settings/Settings.h"
 
 namespace hostMaterials {

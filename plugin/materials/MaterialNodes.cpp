@@ -11,12 +11,11 @@
 #include "MaterialIds.h"
 #include "MaterialParameters.h"
 #include "PluginParameterIds.h"
-#include "src/pluginMixMaterial.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace materialNodes {
 
@@ -228,9 +227,9 @@ void MaterialNodes::connectMaterialInput(Zizuza::ApiNode* pin, Zizuza::PinId id,
 void MaterialNodes::convertMixMaterial(BaseMaterial* material, MatLink* link)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    manager_.transforms.setTexOrFloatPIN(node, P_AMOUNT, MIX_AMOUNT, MIX_AMOUNT_TEXTURE, material, link);
-    connectMaterialInput(node, P_MATERIAL1, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_FIRST_MATERIAL, Mbase)));
-    connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_SECOND_MATERIAL, Mbase)));
+    manager_.transforms.setTexOrFloatPIN(node, P_AMOUNT, ZMIX_AMOUNT, ZMIX_AMOUNT_LINK, material, link);
+    connectMaterialInput(node, P_MATERIAL1, static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_FIRST_MATERIAL, Mbase)));
+    connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_SECOND_MATERIAL, Mbase)));
     manager_.displacementInput = 1;
     Zizuza::ApiNode* displacement = nullptr;
     if (getParameterBool(*material, ZMIX_DISPLACEMENT_ON, 0))
@@ -439,7 +438,7 @@ bool MaterialNodes::changeMaterialType(BaseMaterial* material, MatLink* link)
     if (LOGOUT.load() & 2)
         info(String("CHANGE MAT TIP"));
     bool repointed = false;
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live != nullptr && live->renderTarget != nullptr && old != nullptr)
     {
         std::vector<Zizuza::ApiNode*> meshes;

@@ -8,7 +8,7 @@
 #include "MatManager.h"
 #include "ConversionHelpers.h"
 #include "MaterialIds.h"
-#include "src/pluginMixMaterial.h"
+#include "PluginParameterIds.h"
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/HostParameters.h"
@@ -17,7 +17,7 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/PreviewBitmap.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace materialUpdates {
 
@@ -35,13 +35,13 @@ BaseMaterial* mixComponent(BaseMaterial* mix, Int32 id)
 bool mixesMaterial(BaseMaterial* mix, BaseMaterial* component)
 {
     return mix != nullptr && mix->GetType() == ID_ZIZUZA_MIX_MATERIAL &&
-           (mixComponent(mix, MIX_FIRST_MATERIAL) == component || mixComponent(mix, MIX_SECOND_MATERIAL) == component);
+           (mixComponent(mix, ZMIX_FIRST_MATERIAL) == component || mixComponent(mix, ZMIX_SECOND_MATERIAL) == component);
 }
 
 // A material the final render leaves out: unused, while its video-post option 1024 is on.
 bool leftOutOfFinalRender(const MatManager& manager, BaseMaterial* material)
 {
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (live == nullptr || !live->finalRenderActive.load() || !live->leaveUnusedMaterialsOut)
         return false;
     return manager.unusedMaterials.Find(material) >= 0;
@@ -93,8 +93,8 @@ void MaterialUpdates::collectMaterials(BaseMaterial* material, GeDynamicArray<Ba
         bc->SetInt32(SCAN_MARK, mark);
     if (material->GetType() == ID_ZIZUZA_MIX_MATERIAL)
     {
-        BaseMaterial* first = mixComponent(material, MIX_FIRST_MATERIAL);
-        BaseMaterial* second = mixComponent(material, MIX_SECOND_MATERIAL);
+        BaseMaterial* first = mixComponent(material, ZMIX_FIRST_MATERIAL);
+        BaseMaterial* second = mixComponent(material, ZMIX_SECOND_MATERIAL);
         if (first == material || second == material)
             return;
         // A mix that reaches itself through others: the way back is a leaf.
@@ -251,7 +251,7 @@ bool MaterialUpdates::createApiMaterialForPreview(ApiChecker*, BaseMaterial* mat
     if (material != nullptr)
         userMsg(String("Create preview:") + material->GetName() + String(" samples:") + String::IntToString(samples) + String("  ") +
                 manager_.debugName + String(" bits:") + String::IntToString(Int32(material->GetHDirty(HDIRTYFLAGS_ALL))));
-    zizuzaLive* live = RVLLIVE;
+    LiveState* live = liveState();
     if (material == nullptr || bitmap == nullptr || (live != nullptr && live->updateInProgress.load()) || manager_.doc == nullptr ||
         manager_.previewMode || manager_.busy)
         return false;

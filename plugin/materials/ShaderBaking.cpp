@@ -17,7 +17,7 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 namespace {
 

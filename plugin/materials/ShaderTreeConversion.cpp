@@ -12,7 +12,7 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 // Keeps the shaders whose conversion runs, so that a tree that leads back into itself is cut.
 class ConversionPath

@@ -10,7 +10,7 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 Zizuza::ApiNode* TextureMakers::makeFloatTexture(MatLink* link, const String& label, Int32 index, Float value)
 {

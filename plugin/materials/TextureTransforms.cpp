@@ -4,7 +4,7 @@
 
 #include "MatManager.h"
 #include "core/HostParameters.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/ApiChecker.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ Int32 grey(float v)
 // work to serialise with.
 struct EngineGuard
 {
-    myApiWrapper* wrapper = RVLLIVE != nullptr ? &RVLLIVE->apiWrapper : nullptr;
+    myApiWrapper* wrapper = liveState() != nullptr ? &liveState()->apiWrapper : nullptr;
     bool held = wrapper == nullptr || wrapper->lock() == 1;
     ~EngineGuard()
     {
@@ -83,7 +83,7 @@ void IconPreviewThread::Main()
         if (!running.load())
             break;
         // A scene export is running: this cycle renders nothing.
-        if (RVLLIVE != nullptr && RVLLIVE->getStatus() == RENDERSTATUS_EXPORTING)
+        if (liveState() != nullptr && liveState()->getStatus() == RENDERSTATUS_EXPORTING)
             continue;
         const bool allowed = matHandled.load() <= 0 || nodePrefs().updatePreviewsOnDrag;
         if (!allowed || hasQueue() == 0)

@@ -5,7 +5,7 @@
 
 #include "GeClipMap.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "materials/MatConverter.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
@@ -136,7 +136,7 @@ void showEngineGraph(cFuncBox& box)
 
 bool exporting()
 {
-    return RVLLIVE != nullptr && RVLLIVE->getStatus() == RENDERSTATUS_EXPORTING;
+    return liveState() != nullptr && liveState()->getStatus() == RENDERSTATUS_EXPORTING;
 }
 
 } // namespace
@@ -233,8 +233,8 @@ void NodeEditorDlg::initAll()
 {
     disabled = 0;
     displaying = 0;
-    if (RVLLIVE != nullptr)
-        RVLLIVE->draggedMaterial = nullptr;
+    if (liveState() != nullptr)
+        liveState()->draggedMaterial = nullptr;
 }
 
 void NodeEditorDlg::ResetPreviews()
@@ -380,8 +380,8 @@ void NodeEditorDlg::convertC4DmatToGuiNodes(BaseMaterial* material, Int32 readVa
     if (link == nullptr && matManager != nullptr)
     {
         matManager->addNewMaterial(material, GetActiveDocument());
-        if (RVLLIVE != nullptr && RVLLIVE->engineStarted)
-            RVLLIVE->checker.collectApiNodes(String("nodeEditor"));
+        if (liveState() != nullptr && liveState()->engineStarted)
+            liveState()->checker.collectApiNodes(String("nodeEditor"));
         link = matManager->getLink(material);
     }
     walking_.clear();
@@ -677,7 +677,7 @@ Int32 NodeEditorDlg::Message(const BaseContainer& msg, BaseContainer& result)
 Bool NodeEditorDlg::CoreMessage(Int32 id, const BaseContainer& msg)
 {
     // The render that disabled the editor has become interactive.
-    if (disabled && RVLLIVE != nullptr && RVLLIVE->interactive.load() && !exporting())
+    if (disabled && liveState() != nullptr && liveState()->interactive.load() && !exporting())
         enable();
     // Another document became active: the previews of this one are not wanted any more.
     if (id == kActiveDocumentChanged)

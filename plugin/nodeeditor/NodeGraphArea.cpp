@@ -10,7 +10,7 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 

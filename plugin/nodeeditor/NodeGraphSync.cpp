@@ -6,11 +6,12 @@
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
 #include "NodeGraphSync.h"
+#include "PluginParameterIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "materials/MatConverter.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
@@ -24,7 +25,6 @@ enum : Int32 {
     LAYOUT_STATE = 703,
     LAYOUT_VIEW = 704,
     LAYOUT_SHOW_PREVIEW = 705,
-    BOX_MATERIAL_KIND = 2509,
     GRADIENT_SWITCH = 1138,
     GRADIENT_DATA = 1131,
     GRADIENT_FIRST_KNOT = 1141,
@@ -132,7 +132,7 @@ void NodeGraphArea::changePinsOfMaterials(cFuncBox* box)
     BaseList2D* node = box != nullptr ? box->getC4Dnode() : nullptr;
     if (node == nullptr || node->GetType() != ID_ZIZUZA_MATERIAL)
         return;
-    const Int32 kind = getParameterLong(*node, BOX_MATERIAL_KIND, 0);
+    const Int32 kind = getParameterLong(*node, MAIN_KIND, 0);
     if (kind != 2510 && kind != 2511 && kind != 2513)
         return;
     for (cPin& pin : box->pins)
@@ -217,7 +217,7 @@ Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHo
             doc->EndUndo();
             if (matManager != nullptr)
             {
-                matManager->checkAndUpdate(RVLLIVE != nullptr ? &RVLLIVE->checker : nullptr, 0);
+                matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
                 refreshEngineLinks();
                 if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
                 {

@@ -12,7 +12,7 @@
 #include "core/HostParameters.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 
@@ -396,8 +396,8 @@ void NodeGraphArea::boxSelected(cFuncBox* box)
     }
     if (box == lastSelectedBox)
         return;
-    if (RVLLIVE != nullptr && RVLLIVE->engineStarted)
-        RVLLIVE->checker.collectApiNodes(String("boxSelected"));
+    if (liveState() != nullptr && liveState()->engineStarted)
+        liveState()->checker.collectApiNodes(String("boxSelected"));
     lastSelectedBox = nullptr;
     if (box->apiNode != nullptr || box->getC4Dnode() != nullptr)
     {
@@ -415,7 +415,7 @@ Int32 NodeGraphArea::makeConnection(cFuncBox* box, Int32 index, Int32 fromId)
     if ((pin->categoryMask & dragSourceBox->category) == 0)
         return 0;
     const Int32 made = connectBoxes(fromId, box->id, index, 1);
-    if (made && RVLLIVE != nullptr && RVLLIVE->engineStarted)
+    if (made && liveState() != nullptr && liveState()->engineStarted)
         ApiUpdate(true, String("nodegraph3"));
     mouseMode = 0;
     return made;
@@ -688,8 +688,8 @@ Int32 NodeGraphArea::processMouseInputs(const NodePointer& event)
             return 1;
         GeShowMouse(10);
         mouseMode = 13;
-        if (RVLLIVE != nullptr)
-            RVLLIVE->draggedMaterial = box->getC4DMaterial();
+        if (liveState() != nullptr)
+            liveState()->draggedMaterial = box->getC4DMaterial();
     }
     if (ctrlDown && !altDown && mouseMode != 12 && event.left(&NodePointer::held))
     {

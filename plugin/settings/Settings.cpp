@@ -5,7 +5,8 @@
 
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
+#include "live/VersionConversion.h"
 
 std::atomic<bool> SHADERTOTEXTURE {true};
 std::atomic<bool> SHDTXT_HDR {false};
@@ -479,7 +480,7 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
     {
         info(String("Scene plugin version is older than 2.16.\n Plugin will convert the some parameters of Daylight/Camera tags to "
                     "keep compatibility.\n Animated attributes should be changed by manually!"));
-        zizuzaLive::doVersionConvertion(document_, v);
+        doVersionConvertion(document_, v);
         converted = true;
     }
     else if (v >= kVersionOfTwoSixteen && v < PLUGIN_SCENE_VERSION)
@@ -488,7 +489,7 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
         // and its line would come again with every read.
         info(String("Scene plugin version is older than version:") + String(kPluginVersionText) +
              String("\n Plugin will convert the parameters of displacement texture.\n Animated attributes should be changed by manually!"));
-        zizuzaLive::doVersionConvertion(document_, v);
+        doVersionConvertion(document_, v);
         converted = true;
     }
     if (converted || v < 1)
@@ -497,8 +498,8 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
         if (v > 0 && v < kVersionOfTwoSixteen)
         {
             const float exposure = convertedExposure();
-            slot(3041) = exposure;
-            sceneStorage->SetFloat(3041, exposure);
+            slot(SETTING_EXPOSURE) = exposure;
+            sceneStorage->SetFloat(SETTING_EXPOSURE, exposure);
         }
         sceneStorage->SetInt32(SETTING_PLUGIN_VERSION, PLUGIN_SCENE_VERSION);
         sceneVersion_ = PLUGIN_SCENE_VERSION;
@@ -511,8 +512,8 @@ void Settings::checkVersion(BaseContainer* sceneStorage)
 // Exposure over the f-stop squared times the ISO in single precision, the rest in double.
 float Settings::convertedExposure() const
 {
-    const float fstop = floatValue(3043);
-    const float scaled = floatValue(3041) / (fstop * fstop) * floatValue(3042);
+    const float fstop = floatValue(SETTING_FSTOP);
+    const float scaled = floatValue(SETTING_EXPOSURE) / (fstop * fstop) * floatValue(SETTING_ISO);
     return float(double(scaled) * 0.1 * 118.0 / 255.0);
 }
 
@@ -592,7 +593,7 @@ bool Settings::hasAlpha() const
 
 bool Settings::postProcEnabled() const
 {
-    return boolValue(3101);
+    return boolValue(SETTING_POST_ENABLE);
 }
 
 bool Settings::lockResolution() const

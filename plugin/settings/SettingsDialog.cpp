@@ -8,7 +8,7 @@
 #include "core/FileHelpers.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDialogRows.h"
 
@@ -330,7 +330,7 @@ Bool SettingsDialog::CreateLayout()
     readPresets(presets);
     if (mySettings != nullptr)
     {
-        mySettings->setDocs(GetActiveDocument(), RVLLIVE != nullptr && RVLLIVE->interfaceReady.load() != 0);
+        mySettings->setDocs(GetActiveDocument(), liveState() != nullptr && liveState()->interfaceReady.load() != 0);
         mySettings->readParametersFromScene(1);
     }
     createMenu();

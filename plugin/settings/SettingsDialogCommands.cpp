@@ -9,7 +9,7 @@
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "settings/PresetDialog.h"
 #include "settings/Settings.h"
 
@@ -98,10 +98,10 @@ const GadgetParameter* parameterOf(Int32 id)
 
 bool SettingsDialog::liveFlag()
 {
-    const zizuzaLive* live = RVLLIVE;
+    const LiveState* live = liveState();
     if (live == nullptr || live->getStatus() == RENDERSTATUS_NOT_INITIALISED || live->finalRenderActive.load() != 0)
         return false;
-    return mySettings != nullptr && const_cast<zizuzaLive*>(live)->getActDoc() == mySettings->document();
+    return mySettings != nullptr && const_cast<LiveState*>(live)->getActDoc() == mySettings->document();
 }
 
 bool SettingsDialog::renderSettingCommand(Int32 id, const BaseContainer& msg, bool live)
@@ -201,7 +201,7 @@ bool SettingsDialog::menuCommand(Int32 id, bool live)
     case SETDLG_MENU_RESET:
         if (mySettings == nullptr)
             return true;
-        mySettings->setDocs(GetActiveDocument(), RVLLIVE != nullptr && RVLLIVE->interfaceReady.load() != 0);
+        mySettings->setDocs(GetActiveDocument(), liveState() != nullptr && liveState()->interfaceReady.load() != 0);
         mySettings->factoryReset();
         mySettings->assignParametersToGUI(this);
         // Gamma ends at 1 whatever the factory values say; the engine hears it only when live.
@@ -281,7 +281,7 @@ Bool SettingsDialog::Command(Int32 id, const BaseContainer& msg)
 
     // Every command but the application path's ends with the camera check and a flush. The
     // live viewer's camera check runs only while the viewer is open, which no viewer is yet.
-    zizuzaLive* controller = RVLLIVE;
+    LiveState* controller = liveState();
     if (controller != nullptr && controller->interfaceReady.load() != 0 && controller->getStatus() != RENDERSTATUS_EXPORTING)
         ApiUpdate(false, String("CoreMessage"));
     return true;

@@ -8,7 +8,7 @@
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 #include "settings/Settings.h"
 #include "settings/SettingsDialogRows.h"
 
@@ -262,7 +262,7 @@ bool SettingsDialog::preferenceCommand(Int32 id, const BaseContainer& msg)
             break;
         case After::OutOfCore:
             // The engine hears them once it runs; its start passes them on from the record.
-            if (mySettings != nullptr && RVLLIVE != nullptr && RVLLIVE->interfaceReady.load() != 0)
+            if (mySettings != nullptr && liveState() != nullptr && liveState()->interfaceReady.load() != 0)
                 mySettings->applyOutOfCoreParams(prefs);
             GeSyncMessage(MSG_REDRAW_VIEWER, 0, 0, 0);
             break;

@@ -11,7 +11,7 @@
 #include "core/CoreMessages.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
-#include "live/zizuzaLive.h"
+#include "core/LiveState.h"
 
 using Zizuza::ApiNode;
 
@@ -280,17 +280,17 @@ void Settings::applyCameraImagerParams()
     if (imager == nullptr)
         return;
     imager_ = imager;
-    float exposure = floatValue(3041);
+    float exposure = floatValue(SETTING_EXPOSURE);
     // Scenes of a known version before 2.16 stored the exposure before the f-stop and ISO.
     if (sceneVersion_ > 0 && sceneVersion_ < 2160000)
     {
-        const float fstop = floatValue(3043);
-        const float converted = exposure / (fstop * fstop) * floatValue(3042) * 0.1f * 118.0f / 255.0f;
+        const float fstop = floatValue(SETTING_FSTOP);
+        const float converted = exposure / (fstop * fstop) * floatValue(SETTING_ISO) * 0.1f * 118.0f / 255.0f;
         info(String("Apply newExp:") + String::FloatToString(converted) + String("  CiExposure:") + String::FloatToString(exposure) +
-             String("  version:") + String::IntToString(sceneVersion_) + String("  resp:") + String::IntToString(intValue(3045)));
+             String("  version:") + String::IntToString(sceneVersion_) + String("  resp:") + String::IntToString(intValue(SETTING_RESPONSE)));
         exposure = converted;
     }
-    setPinIfDifferent(imager, P_RESPONSE, value(3045));
+    setPinIfDifferent(imager, P_RESPONSE, value(SETTING_RESPONSE));
     setPinIfDifferent(imager, P_EXPOSURE, exposure);
     for (const PinSetting& p : kImagerPins)
         setPinIfDifferent(imager, p.pin, value(p.setting));
@@ -329,7 +329,7 @@ bool Settings::applyRPNodeParams(ApiNode* passes)
         passes->setPinValue(P_RENDER_PASS_INFO_AFTER_BEAUTY, true, true);
         changed = true;
     }
-    changed |= setPinIfDifferent(passes, P_RENDER_PASS_INFO_AFTER_BEAUTY, value(3360));
+    changed |= setPinIfDifferent(passes, P_RENDER_PASS_INFO_AFTER_BEAUTY, value(SETTING_INFO_AFTER_BEAUTY));
     for (const PinSetting& p : kInfoPassPins)
         changed |= setPinIfDifferent(passes, p.pin, value(p.setting));
     return changed;
@@ -366,7 +366,7 @@ void Settings::applyRenderPassParams(Int32 update)
     else if (anyFlag && passes == nullptr)
         passes = rt->createInternal(P_RENDER_PASSES, NT_RENDER_PASSES, true, true);
 
-    if (boolValue(3400))
+    if (boolValue(SETTING_RENDER_LAYER_ON))
     {
         if (layer == nullptr)
         {
@@ -376,8 +376,8 @@ void Settings::applyRenderPassParams(Int32 update)
         if (layer != nullptr)
         {
             changed |= setPinIfDifferent(layer, P_ENABLED, 1.0);
-            changed |= setPinIfDifferent(layer, P_INVERT, value(3402));
-            changed |= setPinIfDifferent(layer, P_LAYER_ID, value(3401));
+            changed |= setPinIfDifferent(layer, P_INVERT, value(SETTING_RENDER_LAYER_INVERT));
+            changed |= setPinIfDifferent(layer, P_LAYER_ID, value(SETTING_RENDER_LAYER_ID));
         }
     }
     else if (layer != nullptr)
@@ -396,7 +396,7 @@ void Settings::applyRenderPassParams(Int32 update)
     }
 
     // The pass the live viewer shows renders even when its own flag is off.
-    const RenderPassId shown = RVLLIVE != nullptr ? RVLLIVE->getDisplayPass() : RENDER_PASS_BEAUTY;
+    const RenderPassId shown = liveState() != nullptr ? liveState()->getDisplayPass() : RENDER_PASS_BEAUTY;
     const PinId shownPin = passPinOf(shown);
     if (shown != RENDER_PASS_BEAUTY && passes != nullptr && shownPin != P_UNKNOWN && !passes->getPinBool(shownPin))
     {
@@ -455,7 +455,7 @@ void Settings::activateRenderLayerMask(Int32 enable, Int32 layerId, Int32 invert
         }
         else if (layer != nullptr)
             rt->connectTo(P_RENDER_LAYER, nullptr, true, false);
-        if (RVLLIVE != nullptr && RVLLIVE->updateInProgress.load())
+        if (liveState() != nullptr && liveState()->updateInProgress.load())
             return;
         ApiUpdate(true, String("RLayer"));
         level = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -464,7 +464,7 @@ void Settings::activateRenderLayerMask(Int32 enable, Int32 layerId, Int32 invert
     // controller that does not render any more delivers no such image.
     for (Int32 step = 0; Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level; ++step)
     {
-        zizuzaLive* live = RVLLIVE;
+        LiveState* live = liveState();
         if (live == nullptr || live->getStatus() != RENDERSTATUS_RENDERING || Zizuza::ApiRenderEngine::isRenderFailure())
             return;
         if (step == kLayerMaskWaitSteps)

@@ -7,7 +7,7 @@
 
 #include "core/Logging.h"
 #include "core/ResponseTable.h"
-#include "live/zizuzaLive.h"
+#include "core/PluginState.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsDialogRows.h"
 

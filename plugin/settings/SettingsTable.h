@@ -53,6 +53,17 @@ enum : Int32 {
     SETTING_PLUGIN_VERSION = 3225,
     SETTING_LOCK_RESOLUTION = 3226,
     SETTING_WHITE_BALANCE = 3053,
+    // The camera imager's exposure, film speed, aperture and response curve.
+    SETTING_EXPOSURE = 3041,
+    SETTING_ISO = 3042,
+    SETTING_FSTOP = 3043,
+    SETTING_RESPONSE = 3045,
+    SETTING_POST_ENABLE = 3101,
+    SETTING_INFO_AFTER_BEAUTY = 3360,
+    // The render layer: its switch, the layer's id and the inversion.
+    SETTING_RENDER_LAYER_ON = 3400,
+    SETTING_RENDER_LAYER_ID = 3401,
+    SETTING_RENDER_LAYER_INVERT = 3402,
     SETTING_RENDER_PASSES_ON = 3280,
     SETTING_FIRST_STORED = 1000,
     SETTING_LAST_STORED = 4000,

@@ -235,7 +235,7 @@ Bool ZizuzaVpRenderer::Message(GeListNode* node, Int32 type, void* data)
         case VP_APPLY_REGION:
             for (Int32 i = 0; i < 4; ++i)
             {
-                const Float v = container->GetFloat(VP_REGION_VALUES + i);
+                const Float v = container->GetFloat(VP_REGION_VALUE_LEFT + i);
                 if (v >= 0.0 && v <= 1.0)
                     container->SetFloat(VP_REGION_LEFT + i, v);
             }

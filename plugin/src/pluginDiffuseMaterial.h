@@ -7,22 +7,10 @@
 
 #include <new>
 
+#include "PluginParameterIds.h"
 #include "c4d.h"
 
 class MatLink;
-
-enum : Int32 {
-    MATERIAL_KIND = 2509,
-    MATERIAL_KIND_DIFFUSE = 2510,
-    MATERIAL_KIND_GLOSSY = 2511,
-    MATERIAL_KIND_SPECULAR = 2513,
-    MATERIAL_DIFFUSE_COLOR = 2515,
-    MATERIAL_DIFFUSE_MIX = 2519,
-    MATERIAL_DIFFUSE_SHADER = 2517,
-    MATERIAL_OPACITY_SHADER = 2545,
-    MATERIAL_PREVIEW = 2561,
-    MATERIAL_HELP = 2606,
-};
 
 class ZizuzaDiffuseMaterial final : public MaterialData
 {

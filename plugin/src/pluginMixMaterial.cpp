@@ -26,7 +26,7 @@ constexpr Float kMixStartAmount = 0.5;
 constexpr Int32 kMixHelpFilter = 1333;
 
 const std::vector<ParameterDefault> kMixDefaults = {
-    {MIX_AMOUNT, EntryKind::Float, kMixStartAmount}, {MIX_PREVIEW, EntryKind::Preview}, {1283, EntryKind::Bool, 1.0}, {1285, EntryKind::Bool, 1.0}};
+    {ZMIX_AMOUNT, EntryKind::Float, kMixStartAmount}, {ZMIX_PREVIEW, EntryKind::Preview}, {1283, EntryKind::Bool, 1.0}, {1285, EntryKind::Bool, 1.0}};
 
 } // namespace
 
@@ -55,7 +55,7 @@ Bool ZizuzaMixMaterial::GetDDescription(GeListNode* node, Description* descripti
         return false;
     flags |= DESCFLAGS_DESC_LOADED;
     const DescID* asked = description->GetSingleDescID();
-    switchTextureCTRLS(node, description, asked, MIX_AMOUNT_GROUP, MIX_AMOUNT_TEXTURE);
+    switchTextureCTRLS(node, description, asked, ZMIX_AMOUNT_GROUP, ZMIX_AMOUNT_LINK);
     if (asked == nullptr || DescID(kMixHelpFilter).IsPartOf(*asked, nullptr))
         callHelpFor("mat-mix.html");
     return true;
@@ -63,10 +63,10 @@ Bool ZizuzaMixMaterial::GetDDescription(GeListNode* node, Description* descripti
 
 Bool ZizuzaMixMaterial::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    if (node != nullptr && id[0].id == MIX_PREVIEW)
+    if (node != nullptr && id[0].id == ZMIX_PREVIEW)
     {
         auto* material = static_cast<BaseMaterial*>(node);
-        return GetDParameterPreview(material->GetDataInstance(), &t_data, flags, MIX_PREVIEW, updateCount_, material);
+        return GetDParameterPreview(material->GetDataInstance(), &t_data, flags, ZMIX_PREVIEW, updateCount_, material);
     }
     return MaterialData::GetDParameter(node, id, t_data, flags);
 }
@@ -74,8 +74,8 @@ Bool ZizuzaMixMaterial::GetDParameter(GeListNode* node, const DescID& id, GeData
 Bool ZizuzaMixMaterial::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
     ++updateCount_;
-    if (node != nullptr && id[0].id == MIX_PREVIEW)
-        return SetDParameterPreview(static_cast<BaseList2D*>(node)->GetDataInstance(), &t_data, flags, MIX_PREVIEW);
+    if (node != nullptr && id[0].id == ZMIX_PREVIEW)
+        return SetDParameterPreview(static_cast<BaseList2D*>(node)->GetDataInstance(), &t_data, flags, ZMIX_PREVIEW);
     return MaterialData::SetDParameter(node, id, t_data, flags);
 }
 
@@ -172,9 +172,9 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
     switch (type)
     {
     case MSG_DESCRIPTION_COMMAND:
-        if (data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == MIX_ADD_AMOUNT_TEXTURE &&
-            getParameterLink(*node, MIX_AMOUNT_TEXTURE, Xbase) == nullptr)
-            addFloatTextureToNode(node, MIX_AMOUNT_TEXTURE, kMixStartAmount);
+        if (data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == ZMIX_ADD_AMOUNT_TEXTURE &&
+            getParameterLink(*node, ZMIX_AMOUNT_LINK, Xbase) == nullptr)
+            addFloatTextureToNode(node, ZMIX_AMOUNT_LINK, kMixStartAmount);
         return true;
     // Never drawn by the host: the live controller is asked to take the material up first.
     case MATPREVIEW_CAN_GENERATE:
@@ -183,7 +183,7 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
         return false;
     case MATPREVIEW_GET_PREVIEW_ID:
         if (data != nullptr)
-            static_cast<MatPreviewGetPreviewId*>(data)->id = MIX_PREVIEW;
+            static_cast<MatPreviewGetPreviewId*>(data)->id = ZMIX_PREVIEW;
         return true;
     case MATPREVIEW_GET_OBJECT_INFO:
         if (data != nullptr)
@@ -194,7 +194,7 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
     {
         const BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
         BaseDocument* doc = node->GetDocument();
-        for (Int32 id : {MIX_FIRST_MATERIAL, MIX_SECOND_MATERIAL})
+        for (Int32 id : {ZMIX_FIRST_MATERIAL, ZMIX_SECOND_MATERIAL})
             if (BaseList2D* m = bc->GetLink(id, doc, Mbase))
                 m->SetBit(BIT_MATMARK);
         return MaterialData::Message(node, type, data);

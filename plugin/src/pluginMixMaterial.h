@@ -6,16 +6,8 @@
 #include <new>
 
 #include "c4d.h"
-
-enum : Int32 {
-    MIX_AMOUNT_TEXTURE = 1270,
-    MIX_FIRST_MATERIAL = 1271,
-    MIX_SECOND_MATERIAL = 1272,
-    MIX_PREVIEW = 1275,
-    MIX_AMOUNT = 1277,
-    MIX_AMOUNT_GROUP = 1287,
-    MIX_ADD_AMOUNT_TEXTURE = 1288,
-};
+#include "core/PluginIds.h"
+#include "PluginParameterIds.h"
 
 class ZizuzaMixMaterial final : public MaterialData
 {

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "ParameterDefaults.h"
+#include "PluginParameterIds.h"
+#include "PluginTagIds.h"
 #include "TagSupport.h"
 #include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
@@ -19,25 +21,6 @@ namespace {
 constexpr const char* kObjectTagHelpPage = "objtag.html";
 constexpr Int32 kObjectTagLabel = 10046;
 constexpr Int32 kObjectTagButtonSize = 32;
-
-enum : Int32 {
-    OBJTAG_PARTICLE_MODE = 1295,
-    OBJTAG_ABSORPTION = 1296,
-    OBJTAG_SCATTERING = 1297,
-    OBJTAG_EMISSION = 1298,
-    OBJTAG_DENSITY = 1299,
-    OBJTAG_PARTICLE_SIZE = 1300,
-    OBJTAG_HELP = 1313,
-    GROUP_PARTICLES = 1317,
-    GROUP_INSTANCES = 1318,
-    GROUP_VOLUME = 1319,
-    GROUP_OTHER_OBJECTS = 1320,
-    GROUP_SPLINE = 1321,
-    // The fluid container's own size, and the texture emission's power and texture.
-    FLUID_CONTAINER_SIZE = 1219,
-    TEXTUREEMISSION_TEXTURE = 2170,
-    TEXTUREEMISSION_POWER = 2171,
-};
 
 // The particle sources: the host's emitter, the two emitters and the fluid container of other
 // plug-ins, and the fog volume.
@@ -77,22 +60,22 @@ void setColour(C4DAtom* shader, const Vector64& colour)
 void setUpVolume(GeListNode* node, BaseObject* container)
 {
     BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
-    bc->SetInt32(OBJTAG_PARTICLE_MODE, 2);
+    bc->SetInt32(OBJECTTAG_PARTICLE_MODE, 2);
     const Float size = getParameterReal(*container, FLUID_CONTAINER_SIZE, kDefaultContainerSize);
-    setColour(addZizuzaShaderToNode(node, OBJTAG_ABSORPTION, ID_RGB_SPECTRUM), kAbsorptionGrey);
-    setColour(addZizuzaShaderToNode(node, OBJTAG_SCATTERING, ID_RGB_SPECTRUM), kScatteringGrey);
-    if (C4DAtom* emission = addZizuzaShaderToNode(node, OBJTAG_EMISSION, ID_TEXTURE_EMISSION))
+    setColour(addZizuzaShaderToNode(node, OBJECTTAG_ABSORPTION, ID_RGB_SPECTRUM), kAbsorptionGrey);
+    setColour(addZizuzaShaderToNode(node, OBJECTTAG_SCATTERING, ID_RGB_SPECTRUM), kScatteringGrey);
+    if (C4DAtom* emission = addZizuzaShaderToNode(node, OBJECTTAG_EMISSION, ID_TEXTURE_EMISSION))
     {
-        static_cast<BaseList2D*>(emission)->GetDataInstance()->SetFloat(TEXTUREEMISSION_POWER, kFirePower);
-        setColour(addZizuzaShaderToNode(static_cast<GeListNode*>(emission), TEXTUREEMISSION_TEXTURE, ID_RGB_SPECTRUM), kFireColour);
+        static_cast<BaseList2D*>(emission)->GetDataInstance()->SetFloat(TEXTUREEMISSION_POWER_VALUE, kFirePower);
+        setColour(addZizuzaShaderToNode(static_cast<GeListNode*>(emission), TEXTUREEMISSION_TEXTURE_LINK, ID_RGB_SPECTRUM), kFireColour);
     }
-    bc->SetFloat(OBJTAG_PARTICLE_SIZE, size);
-    bc->SetFloat(OBJTAG_DENSITY, kVolumeDensity);
+    bc->SetFloat(OBJECTTAG_PARTICLE_SIZE, size);
+    bc->SetFloat(OBJECTTAG_DENSITY, kVolumeDensity);
 }
 
 bool holdsVolumeShader(GeListNode& tag)
 {
-    for (Int32 id : {OBJTAG_ABSORPTION, OBJTAG_SCATTERING, OBJTAG_EMISSION})
+    for (Int32 id : {OBJECTTAG_ABSORPTION, OBJECTTAG_SCATTERING, OBJECTTAG_EMISSION})
         if (getParameterLink(tag, id, Xbase) != nullptr)
             return true;
     return false;
@@ -123,21 +106,21 @@ Bool ZizuzaObjectTag::GetDDescription(GeListNode* node, Description* description
     object_ = op;
     const DescID* asked = description->GetSingleDescID();
     const Int32 type = op != nullptr ? op->GetType() : 0;
-    hideTab(description, asked, GROUP_SPLINE, type == Ospline || type == Oline ? 0 : 1);
+    hideTab(description, asked, OBJECTTAG_GROUP_SPLINE, type == Ospline || type == Oline ? 0 : 1);
     if (isParticleSource(type))
     {
-        hideTab(description, asked, GROUP_PARTICLES, 0);
-        hideTab(description, asked, GROUP_OTHER_OBJECTS, 1);
-        const Int32 mode = getParameterLong(*node, OBJTAG_PARTICLE_MODE, 0);
-        hideTab(description, asked, GROUP_INSTANCES, mode == 1 ? 0 : 1);
-        hideTab(description, asked, GROUP_VOLUME, mode == 2 ? 0 : 1);
+        hideTab(description, asked, OBJECTTAG_GROUP_PARTICLES, 0);
+        hideTab(description, asked, OBJECTTAG_GROUP_OTHER_OBJECTS, 1);
+        const Int32 mode = getParameterLong(*node, OBJECTTAG_PARTICLE_MODE, 0);
+        hideTab(description, asked, OBJECTTAG_GROUP_INSTANCES, mode == 1 ? 0 : 1);
+        hideTab(description, asked, OBJECTTAG_GROUP_VOLUME, mode == 2 ? 0 : 1);
     }
     else
     {
-        hideTab(description, asked, GROUP_OTHER_OBJECTS, 0);
-        hideTab(description, asked, GROUP_PARTICLES, 1);
+        hideTab(description, asked, OBJECTTAG_GROUP_OTHER_OBJECTS, 0);
+        hideTab(description, asked, OBJECTTAG_GROUP_PARTICLES, 1);
     }
-    addBitmapButton(OBJTAG_HELP, description, kObjectTagButtonSize);
+    addBitmapButton(OBJECTTAG_HELP, description, kObjectTagButtonSize);
     callHelpFor(kObjectTagHelpPage);
     flags |= DESCFLAGS_DESC_LOADED;
     return TagData::GetDDescription(node, description, flags);
@@ -145,13 +128,13 @@ Bool ZizuzaObjectTag::GetDDescription(GeListNode* node, Description* description
 
 Bool ZizuzaObjectTag::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    getBitmapButtonParameter(node, id, t_data, flags, {OBJTAG_HELP});
+    getBitmapButtonParameter(node, id, t_data, flags, {OBJECTTAG_HELP});
     return TagData::GetDParameter(node, id, t_data, flags);
 }
 
 Bool ZizuzaObjectTag::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
-    if (id[0].id == OBJTAG_HELP)
+    if (id[0].id == OBJECTTAG_HELP)
         flags |= DESCFLAGS_SET_PARAM_SET;
     return TagData::SetDParameter(node, id, t_data, flags);
 }
@@ -162,8 +145,8 @@ Bool ZizuzaObjectTag::Message(GeListNode* node, Int32 type, void* data)
     if (type == MSG_NODE_CHANGED)
         ProcessUpdate(UPDATEFLAG_GEOMETRY, 0);
     if (type == MSG_DESCRIPTION_GETBITMAP)
-        setBitmapButton(OBJTAG_HELP, String("helpWCmd.png"), type, data);
-    else if (type == MSG_DESCRIPTION_COMMAND && data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == OBJTAG_HELP)
+        setBitmapButton(OBJECTTAG_HELP, String("helpWCmd.png"), type, data);
+    else if (type == MSG_DESCRIPTION_COMMAND && data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == OBJECTTAG_HELP)
         SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>(kObjectTagHelpPage)), 0);
     return TagData::Message(node, type, data);
 }

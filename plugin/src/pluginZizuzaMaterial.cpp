@@ -43,7 +43,7 @@ ParameterDefault grey(Int32 id, Float v)
 const std::vector<ParameterDefault>& materialDefaults()
 {
     static const std::vector<ParameterDefault> d = {
-        {MATERIAL_KIND, EntryKind::Int, Float(MATERIAL_KIND_DIFFUSE)},
+        {MAIN_KIND, EntryKind::Int, Float(MAIN_KIND_DIFFUSE)},
         grey(2515, 0.9), defaultFloat(2518, 0.0), defaultFloat(2519, 1.0), defaultLink(2517), switchOn(2563),      // diffuse
         grey(2522, 0.0), defaultFloat(2523, 1.0), defaultFloat(2525, 1.0), defaultLink(2524), switchOn(2564),      // specular
         grey(2531, 0.0), defaultFloat(2532, 0.0), defaultFloat(2534, 1.0), defaultLink(2533), switchOn(2565),      // roughness
@@ -61,7 +61,7 @@ const std::vector<ParameterDefault>& materialDefaults()
     };
     return d;
 }
-const std::vector<ParameterDefault> kPreviewDefaults = {{MATERIAL_PREVIEW, EntryKind::Preview}, {2586, EntryKind::Clock}};
+const std::vector<ParameterDefault> kPreviewDefaults = {{ZMAT_PREVIEW, EntryKind::Preview}, {2586, EntryKind::Clock}};
 
 // A tab group with the switch that shows it.
 struct MaterialTab
@@ -172,7 +172,7 @@ Bool ZizuzaDiffuseMaterial::Init(GeListNode* node)
         return false;
     glShader_ = nullptr;
     glDirty_ = -1;
-    lastKind_ = bc->GetInt32(MATERIAL_KIND);
+    lastKind_ = bc->GetInt32(MAIN_KIND);
     writeDefaults(bc, materialDefaults());
     updateCount_ = 0;
     if (LOGOUT.load() != 0)
@@ -196,7 +196,7 @@ Bool ZizuzaDiffuseMaterial::GetDDescription(GeListNode* node, Description* descr
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    const Int32 kind = getParameterLong(*node, MATERIAL_KIND, MATERIAL_KIND_DIFFUSE);
+    const Int32 kind = getParameterLong(*node, MAIN_KIND, MAIN_KIND_DIFFUSE);
     describeKind(node, description, kind);
     flags |= DESCFLAGS_DESC_LOADED;
     lastKind_ = kind;
@@ -209,16 +209,16 @@ void ZizuzaDiffuseMaterial::describeKind(GeListNode* node, Description* descript
     showWhileSwitchedOn(node, description, kSwitchedTabs);
     switch (kind)
     {
-    case MATERIAL_KIND_DIFFUSE:
+    case MAIN_KIND_DIFFUSE:
         callHelpFor("mat-dif.html");
         hideAll(description, kNotDiffuse);
         break;
-    case MATERIAL_KIND_GLOSSY:
+    case MAIN_KIND_GLOSSY:
         callHelpFor("mat-gls.html");
         hideCheckbox(description, asked, kMatteSwitch, true);
         hideAll(description, kNotGlossy);
         break;
-    case MATERIAL_KIND_SPECULAR:
+    case MAIN_KIND_SPECULAR:
     {
         showWhileSwitchedOn(node, description, kSpecularSwitched);
         callHelpFor("mat-spc.html");
@@ -240,10 +240,10 @@ void ZizuzaDiffuseMaterial::describeKind(GeListNode* node, Description* descript
 
 Bool ZizuzaDiffuseMaterial::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    if (node != nullptr && id[0].id == MATERIAL_PREVIEW)
+    if (node != nullptr && id[0].id == ZMAT_PREVIEW)
     {
         auto* material = static_cast<BaseMaterial*>(node);
-        return GetDParameterPreview(material->GetDataInstance(), &t_data, flags, MATERIAL_PREVIEW, updateCount_, material);
+        return GetDParameterPreview(material->GetDataInstance(), &t_data, flags, ZMAT_PREVIEW, updateCount_, material);
     }
     return MaterialData::GetDParameter(node, id, t_data, flags);
 }
@@ -251,8 +251,8 @@ Bool ZizuzaDiffuseMaterial::GetDParameter(GeListNode* node, const DescID& id, Ge
 Bool ZizuzaDiffuseMaterial::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
     ++updateCount_;
-    if (node != nullptr && id[0].id == MATERIAL_PREVIEW)
-        return SetDParameterPreview(static_cast<BaseList2D*>(node)->GetDataInstance(), &t_data, flags, MATERIAL_PREVIEW);
+    if (node != nullptr && id[0].id == ZMAT_PREVIEW)
+        return SetDParameterPreview(static_cast<BaseList2D*>(node)->GetDataInstance(), &t_data, flags, ZMAT_PREVIEW);
     return MaterialData::SetDParameter(node, id, t_data, flags);
 }
 
@@ -264,7 +264,7 @@ Int32 ZizuzaDiffuseMaterial::GetRenderInfo(BaseMaterial*)
 INITRENDERRESULT ZizuzaDiffuseMaterial::InitRender(BaseMaterial* mat, const InitRenderStruct&)
 {
     if (mat != nullptr && mat->GetDataInstance() != nullptr)
-        color_ = mat->GetDataInstance()->GetVector(MATERIAL_DIFFUSE_COLOR);
+        color_ = mat->GetDataInstance()->GetVector(ZMAT_DIFFUSE_COLOR);
     return INITRENDERRESULT_OK;
 }
 
@@ -377,10 +377,10 @@ Bool ZizuzaDiffuseMaterial::openglSWPreview(BaseMaterial* mat, BaseDocument* doc
     if (mat == nullptr || bmp == nullptr || mat->GetDataInstance() == nullptr)
         return false;
     const BaseContainer* bc = mat->GetDataInstance();
-    const Vector64 colour = bc->GetVector(MATERIAL_DIFFUSE_COLOR);
-    const Float mix = bc->GetFloat(MATERIAL_DIFFUSE_MIX, 0.0);
-    glShader_ = static_cast<BaseShader*>(bc->GetLink(MATERIAL_DIFFUSE_SHADER, doc));
-    BaseList2D* opacityShader = bc->GetLink(MATERIAL_OPACITY_SHADER, doc);
+    const Vector64 colour = bc->GetVector(ZMAT_DIFFUSE_COLOR);
+    const Float mix = bc->GetFloat(ZMAT_DIFFUSE_MIX, 0.0);
+    glShader_ = static_cast<BaseShader*>(bc->GetLink(ZMAT_DIFFUSE_LINK, doc));
+    BaseList2D* opacityShader = bc->GetLink(ZMAT_OPACITY_LINK, doc);
     if (LOGOUT.load() != 0)
         info(String("InitGLImage:") + mat->GetName() + String(" col:") + String::VectorToString(colour) + String(" shader:") +
              String::PtrToString(glShader_));
@@ -495,13 +495,13 @@ Bool ZizuzaDiffuseMaterial::Message(GeListNode* node, Int32 type, void* data)
     case MSG_DESCRIPTION_COMMAND:
         if (data == nullptr)
             return false;
-        if (static_cast<DescriptionCommand*>(data)->id[0].id == MATERIAL_HELP)
+        if (static_cast<DescriptionCommand*>(data)->id[0].id == ZMAT_HELP)
             SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>("mat.html")), 0);
         return MaterialData::Message(node, type, data);
     case MATPREVIEW_CAN_GENERATE: return previewsMayRun(true);
     case MATPREVIEW_GET_PREVIEW_ID:
         if (data != nullptr)
-            static_cast<MatPreviewGetPreviewId*>(data)->id = MATERIAL_PREVIEW;
+            static_cast<MatPreviewGetPreviewId*>(data)->id = ZMAT_PREVIEW;
         return true;
     case MATPREVIEW_GET_OBJECT_INFO:
         if (data == nullptr)
