@@ -61,7 +61,8 @@ TEST_F(LightCollectorTest, ALightLeavingTheListIsDestroyedAndTheGroupShrinks)
     EXPECT_STREQ(group->name(), "Light Group");
     EXPECT_EQ(group->getInt(A_PIN_COUNT), 3);
     EXPECT_EQ(flags & 2, 2);
-    ApiNodeGraph* graphOfA = lightCollector->light(0)->lightGraph;
+    // Kept with its id: a graph made later may take the address of the destroyed one.
+    const KeptGraph graphOfA = lightCollector->light(0)->lightGraph;
     ASSERT_NE(graphOfA, nullptr);
     EXPECT_STREQ(graphOfA->name(), "A");
     ApiNode* mesh = lightCollector->light(0)->meshNode;
