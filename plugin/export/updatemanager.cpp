@@ -111,6 +111,9 @@ void SendThread::resetObjectLinks()
 {
     for (ObjectLinker& linker : linkers)
         linker.reset();
+    sharedMeshes.clear();
+    for (auto& scatters : sharedScatters)
+        scatters.clear();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const
