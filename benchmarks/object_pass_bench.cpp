@@ -219,15 +219,9 @@ int runOneSize(int objects)
                 std::printf("the move was not seen (flags %d)\n", flags);
                 return 1;
             }
-            // The scatter that places the moved object: its own, or its shared mesh's, whose
-            // transforms are written whole.
-            Zizuza::ApiNode* scatter = link != nullptr ? link->scatter.get() : nullptr;
-            if (link != nullptr && scatter == nullptr)
-            {
-                const auto shared = sendThread->sharedScatters[1].find(link->mesh.get());
-                if (shared != sendThread->sharedScatters[1].end())
-                    scatter = shared->second.scatter;
-            }
+            // The scatter that places the moved object: its own, or its chunk of its shared
+            // mesh's objects, whose transforms are written whole.
+            Zizuza::ApiNode* scatter = link != nullptr ? sendThread->placementOf(*link) : nullptr;
             if (scatter != nullptr)
             {
                 const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = scatter->getMatrixArray(A_TRANSFORMS);

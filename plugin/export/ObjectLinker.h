@@ -39,8 +39,8 @@ public:
     Vector64 checksum;
     Float generalVisibility = 0.0;
     Int32 passStamp = 0;
-    // 1 while the object's transform is one of its shared mesh's scatter (scatter and layer map
-    // then null).
+    // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
+    // map then null): that scatter's chunk + 1; else 0.
     Int32 batched = 0;
     BaseObject* object = nullptr;
     BaseObject* resolvedObject = nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,8 @@ public:
     BaseDocument* getDoc() const { return document; }
     // 1 outside a final render when doc is not the pass's document.
     Int32 needFixOp(BaseDocument* doc) const;
-    // The object of the first link of groups 0 to 7 that holds the mesh.
+    // The object of the first link of groups 0 to 7 that holds the mesh; null for a mesh that
+    // several objects share.
     BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
     Int32 getTriCount() const;
     bool meshesUpdated() const { return false; }
@@ -144,15 +146,20 @@ public:
         std::unordered_multimap<size_t, const Zizuza::ApiNode*> byDigest;
     };
     SharedMeshes sharedMeshes;
-    // The scatter node of each mesh whose objects are placed together, per mesh group, with
-    // the number of transforms it was given.
+    // The scatter nodes of each mesh whose objects are placed together, per mesh group: one per
+    // sharedScatterTransforms objects in link order (a move rewrites that many transforms at
+    // most), by mesh and chunk, with the number of transforms each was given.
     struct SharedScatter
     {
         KeptNode mesh;
         KeptNode scatter;
         size_t count = 0;
     };
-    std::unordered_map<const Zizuza::ApiNode*, SharedScatter> sharedScatters[MESH_GROUP_COUNT];
+    using SharedScatterKey = std::pair<const Zizuza::ApiNode*, Int32>;
+    std::map<SharedScatterKey, SharedScatter> sharedScatters[MESH_GROUP_COUNT];
+    size_t sharedScatterTransforms = 4096;
+    // The scatter node that places the link's object: its own or its chunk's shared one.
+    Zizuza::ApiNode* placementOf(const ObjectLink& link) const;
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};
     std::atomic<Int32> flushesServed {0};
@@ -199,6 +206,7 @@ private:
     struct SharedPlacement
     {
         KeptNode mesh;
+        Int32 chunk = 0;
         // The scatter's place among the group's inputs.
         size_t slot = 0;
         std::vector<ObjectLink*> links;

@@ -935,16 +935,19 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
                 scatters.push_back(link.scatter);
                 continue;
             }
-            const auto [at, added] = placementOf.emplace(link.mesh.get(), together.size());
-            if (added)
+            auto at = placementOf.find(link.mesh.get());
+            if (at == placementOf.end() || together[at->second].links.size() >= std::max<size_t>(sharedScatterTransforms, 1))
             {
-                together.push_back(SharedPlacement {link.mesh, scatters.size(), {}, false});
-                together.back().links.reserve(shared->second);
+                const Int32 chunk = at == placementOf.end() ? 0 : together[at->second].chunk + 1;
+                together.push_back(SharedPlacement {link.mesh, chunk, scatters.size(), {}, false});
+                together.back().links.reserve(std::min(shared->second, std::max<size_t>(sharedScatterTransforms, 1)));
                 scatters.push_back(nullptr);
+                at = placementOf.insert_or_assign(link.mesh.get(), together.size() - 1).first;
             }
             SharedPlacement& placement = together[at->second];
-            // An object that joins, got another mesh or moved changes its mesh's transforms.
-            if (!link.batched || meshChanged[i] || link.matrixChanged)
+            // An object that joins, got another mesh or chunk or moved changes its chunk's
+            // transforms.
+            if (link.batched != placement.chunk + 1 || meshChanged[i] || link.matrixChanged)
             {
                 link.sentMatrix = rec->matrix;
                 placement.changed = true;
@@ -954,7 +957,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
             if (link.layerMap != nullptr)
                 leaving.push_back(link.layerMap);
             link.scatter = link.layerMap = nullptr;
-            link.batched = 1;
+            link.batched = placement.chunk + 1;
             placement.links.push_back(&link);
         }
         changed = placeTogether(g, together, scatters) || changed;
@@ -998,10 +1001,11 @@ bool SendThread::placeTogether(Int32 g, const std::vector<SharedPlacement>& toge
 {
     bool changed = false;
     auto& kept = sharedScatters[g];
-    std::unordered_set<const Zizuza::ApiNode*> used;
+    std::map<SharedScatterKey, bool> used;
     for (const SharedPlacement& placement : together)
     {
-        SharedScatter& shared = kept[placement.mesh.get()];
+        const SharedScatterKey key(placement.mesh.get(), placement.chunk);
+        SharedScatter& shared = kept[key];
         bool rewrite = placement.changed || shared.count != placement.links.size() || !(shared.mesh == placement.mesh);
         shared.mesh = placement.mesh;
         if (shared.scatter == nullptr)
@@ -1026,7 +1030,7 @@ bool SendThread::placeTogether(Int32 g, const std::vector<SharedPlacement>& toge
             shared.count = placement.links.size();
             changed = true;
         }
-        used.insert(placement.mesh.get());
+        used[key] = true;
         scatters[placement.slot] = shared.scatter;
     }
     // A mesh that no longer has several plain users leaves its shared scatter.
@@ -1042,6 +1046,19 @@ bool SendThread::placeTogether(Int32 g, const std::vector<SharedPlacement>& toge
         changed = true;
     }
     return changed;
+}
+
+Zizuza::ApiNode* SendThread::placementOf(const ObjectLink& link) const
+{
+    if (!link.batched)
+        return link.scatter;
+    for (const auto& kept : sharedScatters)
+    {
+        const auto it = kept.find(SharedScatterKey(link.mesh.get(), link.batched - 1));
+        if (it != kept.end() && it->second.mesh == link.mesh)
+            return it->second.scatter;
+    }
+    return nullptr;
 }
 
 bool SendThread::generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
