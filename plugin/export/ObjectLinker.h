@@ -17,6 +17,8 @@ public:
     ObjectLink() = default;
     ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
 
+    // Set by the instance collector for its links; the others leave it empty (their objects
+    // hold their names: a copy per link would only cost memory).
     String name;
     String ipPath;
     Matrix64 sentMatrix;
