@@ -110,10 +110,11 @@ int runOneSize(int objects);
 int runSizes(const char* self, const std::vector<int>& counts)
 {
     std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush;\n", kRepeats);
-    std::printf("first image: from the export's start to the first image of every object; export KB/obj: resident memory the\n"
-                "export added over the two host documents, per object; peak KB/obj: the process's peak resident memory per object\n");
-    std::printf("%10s %10s %10s %10s %12s %10s %16s %10s %10s %14s %12s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj",
-                "flush ms", "write+flush ms", "reached", "first s", "export KB/obj", "peak KB/obj");
+    std::printf("sent: from the export's start to the flush of the user's document's first pass; first image: from the export's\n"
+                "start to the first image of every object; export KB/obj: resident memory the export added over the two host\n"
+                "documents, per object; peak KB/obj: the process's peak resident memory per object\n");
+    std::printf("%10s %10s %10s %10s %12s %10s %16s %10s %10s %10s %14s %12s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj",
+                "flush ms", "write+flush ms", "reached", "sent s", "first s", "export KB/obj", "peak KB/obj");
     std::vector<SizeFigures> figures;
     for (int objects : counts)
     {
@@ -193,6 +194,7 @@ int runOneSize(int objects)
         sendThread->checkObjectsNEW(doc, 0, 0);
         sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
         ApiUpdate(true, String("bench"));
+        const double exportedSeconds = millisecondsSince(exportStart) / 1000.0;
         const bool imaged = waitForImage(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), 600.0);
         const double firstImageSeconds = millisecondsSince(exportStart) / 1000.0;
         const double exportResident = statusBytes("VmRSS") - documentsResident;
@@ -238,9 +240,9 @@ int runOneSize(int objects)
         const double peak = statusBytes("VmHWM");
         char first[32];
         std::snprintf(first, sizeof first, imaged ? "%.2f" : "> %.0f", firstImageSeconds);
-        std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
-                    1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), first, exportResident / 1024.0 / objects,
-                    peak / 1024.0 / objects);
+        std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
+                    1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), exportedSeconds, first,
+                    exportResident / 1024.0 / objects, peak / 1024.0 / objects);
         std::printf("#figures %f %f\n", 1000.0 * pass / objects, exportResident / objects);
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
