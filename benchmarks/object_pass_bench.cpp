@@ -1,15 +1,24 @@
 // The send thread's object pass after one object moved: the check (the walk, the grouping, the
 // links compared), the regeneration (one transform write) and the flush of that change, in scenes
-// of 1,000, 10,000, 100,000 and 1,000,000 movable objects (or the counts given as arguments);
-// beside them, in the same run, one A_TRANSFORMS write and flush through the exported interface,
-// which is all the engine must be told. The pass's cost per object is printed, and the scatter
-// nodes reached from the render target are counted: every object must render, also past what one
-// engine group node takes.
+// of 10,000, 200,000 and 1,000,000 movable one-triangle objects (or the counts given as
+// arguments); beside them, in the same run, one A_TRANSFORMS write and flush through the exported
+// interface, which is all the engine must be told (the whole transform array of the scatter that
+// places the moved object). The pass's cost per object is printed, and the objects reached from
+// the render target are counted: every object must render, also past what one engine group node
+// takes.
+// Each scene size runs in a process of its own (the program runs itself with --one N), so that
+// its peak resident memory is its own: the time from the export's start to the first image with
+// every object, the resident memory the export added over the host documents per object, and
+// the process's peak per object are printed beside the pass.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -46,18 +55,98 @@ BaseDocument* generatedScene(int objects)
     return scene.release();
 }
 
-// The scatter nodes with geometry that the render target reaches through mesh group 1.
-size_t reachedScatters()
+// The objects the render target reaches through mesh group 1: the transforms of the scatter
+// nodes with geometry there (objects that share a mesh are the transforms of one scatter).
+size_t reachedObjects()
 {
     Zizuza::ApiNode* main = mainGroupOf(RVLLIVE->renderTarget);
     std::vector<Zizuza::ApiNode*> leaves;
     if (main != nullptr)
         collectGroupLeaves(main->connectedNodeIx(unsigned(MAIN_GROUP_FIRST_MESH + 1)), leaves);
     std::unordered_set<Zizuza::ApiNode*> reached;
+    size_t objects = 0;
     for (Zizuza::ApiNode* leaf : leaves)
-        if (leaf->type() == NT_GEO_SCATTER && leaf->connectedNode(P_GEOMETRY) != nullptr)
-            reached.insert(leaf);
-    return reached.size();
+        if (leaf->type() == NT_GEO_SCATTER && leaf->connectedNode(P_GEOMETRY) != nullptr && reached.insert(leaf).second)
+            objects += leaf->getMatrixArray(A_TRANSFORMS).size;
+    return objects;
+}
+
+// A field of /proc/self/status in bytes (VmRSS: resident now, VmHWM: the peak).
+double statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atof(line.c_str() + length + 1) * 1024.0;
+    return 0.0;
+}
+
+// Waits until the render shows the change level given (bounded: false at the bound).
+bool waitForImage(uint64_t level, double boundSeconds)
+{
+    const Clock::time_point start = Clock::now();
+    while (Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level)
+    {
+        if (millisecondsSince(start) > boundSeconds * 1000.0 || Zizuza::ApiRenderEngine::isRenderFailure())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The figures of one scene size; the child prints them after its row for the parent.
+struct SizeFigures
+{
+    double passPerObjectUs = 0.0;
+    double exportBytesPerObject = 0.0;
+};
+
+int runOneSize(int objects);
+
+// Runs each size in a child process (this program with --one N), prints its rows and the
+// growth of the per-object figures from the first size to the last.
+int runSizes(const char* self, const std::vector<int>& counts)
+{
+    std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush;\n", kRepeats);
+    std::printf("sent: from the export's start to the flush of the user's document's first pass; first image: from the export's\n"
+                "start to the first image of every object; export KB/obj: resident memory the export added over the two host\n"
+                "documents, per object; peak KB/obj: the process's peak resident memory per object\n");
+    std::printf("%10s %10s %10s %10s %12s %10s %16s %10s %10s %10s %14s %12s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj",
+                "flush ms", "write+flush ms", "reached", "sent s", "first s", "export KB/obj", "peak KB/obj");
+    std::vector<SizeFigures> figures;
+    for (int objects : counts)
+    {
+        const std::string command = std::string(self) + " --one " + std::to_string(objects);
+        std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
+        if (child == nullptr)
+            return 1;
+        char line[512];
+        bool got = false;
+        while (std::fgets(line, sizeof line, child.get()) != nullptr)
+        {
+            SizeFigures f;
+            if (std::sscanf(line, "#figures %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject) == 2)
+            {
+                figures.push_back(f);
+                got = true;
+            }
+            else
+                std::fputs(line, stdout);
+        }
+        if (!got)
+        {
+            std::printf("%10d: the run of this size failed\n", objects);
+            return 1;
+        }
+    }
+    const SizeFigures& first = figures.front();
+    const SizeFigures& last = figures.back();
+    std::printf("per object, %d objects against %d: pass %.2f (goal <= 2), export memory %.2f\n", counts.back(), counts.front(),
+                first.passPerObjectUs > 0.0 ? last.passPerObjectUs / first.passPerObjectUs : 0.0,
+                first.exportBytesPerObject > 0.0 ? last.exportBytesPerObject / first.exportBytesPerObject : 0.0);
+    return 0;
 }
 
 } // namespace
@@ -65,6 +154,20 @@ size_t reachedScatters()
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 3 && std::strcmp(argv[1], "--one") == 0)
+        return runOneSize(std::atoi(argv[2]));
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {10000, 200000, 1000000};
+    return runSizes(argv[0], counts);
+}
+
+namespace {
+
+int runOneSize(int objects)
+{
     HostSessionOptions options;
     options.virtualClock = false;
     HostSession session(options);
@@ -76,21 +179,11 @@ int main(int argc, char** argv)
     }
     rvlPrefs->allMovable = true;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
-    std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush\n", kRepeats);
-    std::printf("%10s %10s %10s %10s %14s %10s %16s %10s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj", "flush ms",
-                "write+flush ms", "reached");
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {1000, 10000, 100000, 1000000};
-    double firstPerObject = 0.0, lastPerObject = 0.0;
-    for (int objects : counts)
     {
         BaseDocument* doc = generatedScene(objects);
         BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
-        // The reset of the previous scene switched the devices off.
-        RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
+        const double documentsResident = statusBytes("VmRSS");
+        const Clock::time_point exportStart = Clock::now();
         if (!RVLLIVE->liveExport.transferScene(doc, copy, 0, nullptr))
         {
             std::printf("the export gave up\n");
@@ -101,6 +194,10 @@ int main(int argc, char** argv)
         sendThread->checkObjectsNEW(doc, 0, 0);
         sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
         ApiUpdate(true, String("bench"));
+        const double exportedSeconds = millisecondsSince(exportStart) / 1000.0;
+        const bool imaged = waitForImage(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), 600.0);
+        const double firstImageSeconds = millisecondsSince(exportStart) / 1000.0;
+        const double exportResident = statusBytes("VmRSS") - documentsResident;
         BaseObject* moved = doc->GetFirstObject();
         ObjectLink* link = nullptr;
         for (ObjectLink& l : sendThread->linkers[1].links)
@@ -124,28 +221,36 @@ int main(int argc, char** argv)
                 std::printf("the move was not seen (flags %d)\n", flags);
                 return 1;
             }
-            if (link != nullptr && link->scatter != nullptr)
+            // The scatter that places the moved object: its own, or its chunk of its shared
+            // mesh's objects, whose transforms are written whole.
+            Zizuza::ApiNode* scatter = link != nullptr ? sendThread->placementOf(*link) : nullptr;
+            if (scatter != nullptr)
             {
-                const Zizuza::Matrix<float> m = Zizuza::Matrix<float>::identity();
+                const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = scatter->getMatrixArray(A_TRANSFORMS);
+                std::vector<Zizuza::Matrix<float>> transforms(sent.data, sent.data + sent.size);
+                if (transforms.empty())
+                    transforms.push_back(Zizuza::Matrix<float>::identity());
                 start = Clock::now();
-                link->scatter->set(A_TRANSFORMS, &m, 1, true);
+                scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
                 Zizuza::ApiChangeManager::update();
                 writeBest = std::min(writeBest, millisecondsSince(start));
             }
         }
         const double pass = checkBest + regenBest;
-        lastPerObject = 1000.0 * pass / objects;
-        if (firstPerObject == 0.0)
-            firstPerObject = lastPerObject;
-        std::printf("%10d %10.3f %10.3f %10.3f %14.4f %10.3f %16.3f %10zu\n", objects, checkBest, regenBest, pass, 1000.0 * pass / objects,
-                    flushBest, writeBest, reachedScatters());
+        const double peak = statusBytes("VmHWM");
+        char first[32];
+        std::snprintf(first, sizeof first, imaged ? "%.2f" : "> %.0f", firstImageSeconds);
+        std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
+                    1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), exportedSeconds, first,
+                    exportResident / 1024.0 / objects, peak / 1024.0 / objects);
+        std::printf("#figures %f %f\n", 1000.0 * pass / objects, exportResident / objects);
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
         BaseDocument::Free(copy);
         BaseDocument::Free(doc);
     }
     closeZizuzaLive();
-    std::printf("pass cost per object, %d objects against %d: %.2f (goal <= 2)\n", counts.back(), counts.front(),
-                firstPerObject > 0.0 ? lastPerObject / firstPerObject : 0.0);
     return 0;
 }
+
+} // namespace

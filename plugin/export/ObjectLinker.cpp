@@ -7,11 +7,7 @@
 
 ObjectLinker* objectLinker = nullptr;
 
-ObjectLink::ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode) : object(op), mesh(meshNode)
-{
-    if (op != nullptr)
-        name = op->GetName();
-}
+ObjectLink::ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode) : object(op), mesh(meshNode) {}
 
 void ObjectLinker::calcC4dObjects()
 {

@@ -17,6 +17,8 @@ public:
     ObjectLink() = default;
     ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
 
+    // Set by the instance collector for its links; the others leave it empty (their objects
+    // hold their names: a copy per link would only cost memory).
     String name;
     String ipPath;
     Matrix64 sentMatrix;
@@ -39,6 +41,9 @@ public:
     Vector64 checksum;
     Float generalVisibility = 0.0;
     Int32 passStamp = 0;
+    // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
+    // map then null): that scatter's chunk + 1; else 0.
+    Int32 batched = 0;
     BaseObject* object = nullptr;
     BaseObject* resolvedObject = nullptr;
     BaseMaterial* material = nullptr;

@@ -1,6 +1,7 @@
 #include "meshcollector.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -272,7 +273,7 @@ Bool MeshCollector::generateObjectMeshData(HierarchyData* rec, Float32 scale)
         faces_.release();
         return false;
     }
-    if (makeZizuzaMesh(rec, 0, rec->matrix, faces_.get()) == nullptr)
+    if (!makeZizuzaMesh(rec, 0, rec->matrix, faces_.get()))
     {
         freeBuffer();
         return false;
@@ -326,6 +327,107 @@ Zizuza::ApiNode* MeshCollector::createSingleObjectMesh(HierarchyData* rec, Float
     for (Int64 i = 0; i < size; ++i)
         if (!(std::isfinite(buffer[i].x) && std::isfinite(buffer[i].y) && std::isfinite(buffer[i].z)))
             buffer[i] = Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f);
+    return mesh;
+}
+
+Bool MeshCollector::fillSingleObjectArrays(HierarchyData* rec, Float32 scale)
+{
+    worldSpace_ = false;
+    vertexMotion_ = 0;
+    hasSampling_ = false;
+    extraUvSet_ = false;
+    objectCount = 1;
+    objectNames.assign(1, "obje0");
+    scale_ = scale;
+    if (rec == nullptr || !generateObjectMeshData(rec, scale))
+    {
+        freeObjeNames();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Mixes a digest of count elements into seed.
+template <typename T>
+void mixArray(size_t& seed, const T* data, Int64 count)
+{
+    const size_t bytes = data != nullptr && count > 0 ? size_t(count) * sizeof(T) : 0;
+    const size_t h = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), bytes));
+    seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= bytes + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Whether the engine's array of the attribute holds exactly count elements equal to data.
+template <typename T>
+bool sameArray(const Zizuza::ApiArray<T>& sent, const T* data, Int64 count)
+{
+    if (sent.size != size_t(std::max<Int64>(count, 0)))
+        return false;
+    return sent.size == 0 || std::memcmp(sent.data, data, sent.size * sizeof(T)) == 0;
+}
+
+} // namespace
+
+size_t MeshCollector::filledArraysDigest()
+{
+    size_t seed = 0;
+    mixArray(seed, arrays.vertices.get(), arrays.vertexOffset);
+    mixArray(seed, arrays.verticesPerPoly.get(), arrays.polygonOffset);
+    mixArray(seed, arrays.polyVertexIndices.get(), arrays.cornerOffset);
+    mixArray(seed, arrays.normals.get(), arrays.cornerOffset);
+    mixArray(seed, arrays.polyNormalIndices.get(), arrays.cornerOffset);
+    mixArray(seed, arrays.uvws.get(), arrays.cornerOffset);
+    mixArray(seed, arrays.polyUvwIndices.get(), arrays.cornerOffset);
+    mixArray(seed, arrays.polyMaterialIndices.get(), arrays.polygonOffset);
+    std::vector<const Zizuza::ApiNode*> pins;
+    for (Int i = 0; i < singleMaterials.GetCount(); ++i)
+        pins.push_back(materialNodeOf(Int32(i), singleMaterials, false));
+    mixArray(seed, pins.data(), Int64(pins.size()));
+    return seed;
+}
+
+bool MeshCollector::filledArraysMatch(Zizuza::ApiNode* other)
+{
+    if (other == nullptr || other->getBool(A_CONSTANT_TOPOLOGY))
+        return false;
+    if (!sameArray(other->getFloat3Array(A_VERTICES), arrays.vertices.get(), arrays.vertexOffset) ||
+        !sameArray(other->getIntArray(A_VERTICES_PER_POLY), arrays.verticesPerPoly.get(), arrays.polygonOffset) ||
+        !sameArray(other->getIntArray(A_POLY_VERTEX_INDICES), arrays.polyVertexIndices.get(), arrays.cornerOffset) ||
+        !sameArray(other->getFloat3Array(A_NORMALS), arrays.normals.get(), arrays.cornerOffset) ||
+        !sameArray(other->getIntArray(A_POLY_NORMAL_INDICES), arrays.polyNormalIndices.get(), arrays.cornerOffset) ||
+        !sameArray(other->getFloat3Array(A_UVWS), arrays.uvws.get(), arrays.cornerOffset) ||
+        !sameArray(other->getIntArray(A_POLY_UVW_INDICES), arrays.polyUvwIndices.get(), arrays.cornerOffset) ||
+        !sameArray(other->getIntArray(A_POLY_MATERIAL_INDICES), arrays.polyMaterialIndices.get(), arrays.polygonOffset))
+        return false;
+    // A per-object UVW set (a clone's colour) makes a mesh its object's own.
+    if (other->getFloat3Array(A_UVWS_3).size != 0)
+        return false;
+    // The pins as connectMaterials sets them: 0 the default material, n + 1 a linked material.
+    if (other->getStringArray(A_MATERIAL_NAMES).size != size_t(singleMaterials.Content() ? singleMaterials.GetCount() + 1 : 1) ||
+        other->connectedNodeIx(0) != defaultMaterialNode())
+        return false;
+    for (Int i = 0; i < singleMaterials.GetCount(); ++i)
+    {
+        const bool linked = matManager != nullptr && matManager->getLink(singleMaterials[i]) != nullptr;
+        Zizuza::ApiNode* expected = linked ? materialNodeOf(Int32(i), singleMaterials, false) : nullptr;
+        if (other->connectedNodeIx(unsigned(i + 1)) != expected)
+            return false;
+    }
+    return true;
+}
+
+Zizuza::ApiNode* MeshCollector::createNodeForFilledArrays()
+{
+    if (targetGraph == nullptr)
+        targetGraph = rootGraph();
+    if (mesh == nullptr && targetGraph != nullptr)
+    {
+        mesh = Zizuza::ApiNode::create(NT_GEO_MESH, *targetGraph, true);
+        if (mesh != nullptr)
+            mesh->setName("mesh");
+    }
     return mesh;
 }
 
@@ -399,20 +501,20 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
     return mesh;
 }
 
-Zizuza::ApiNode* MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix64& matrix, mFace* faces)
+Bool MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix64& matrix, mFace* faces)
 {
     PolygonObject* source = rec != nullptr ? polygonSourceOf(rec->object) : nullptr;
     if (source == nullptr || !arrays.allocated())
-        return nullptr;
+        return false;
     // The counting pass sized the buffers: an object that grew since is not written past them.
     const Int64 corners = cornerCountOf(source);
     if (!arrays.fits(source->GetPolygonCount(), source->GetPointCount(), corners))
-        return nullptr;
+        return false;
     if (rec->object->GetTag(Tphong) == nullptr)
         source->SetPhong(true, true, 0.0);
     Vector32* phong = source->CreatePhongNormals();
     if (phong == nullptr)
-        return nullptr;
+        return false;
     const GeometryCheck check = checkGeometry(source);
     if (check.left() > 0 || check.nonFinitePoints > 0)
         info(rec->object->GetName() + String(": ") + String::IntToString(check.left()) + String(" of ") +
@@ -428,7 +530,7 @@ Zizuza::ApiNode* MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectI
     if (polyUvwIndices3)
         for (Int64 k = firstCorner; k < arrays.cornerOffset; ++k)
             polyUvwIndices3[k] = objectIndex;
-    return mesh;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

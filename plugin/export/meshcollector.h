@@ -43,6 +43,15 @@ public:
 
     Zizuza::ApiNode* createSingleObjectMesh(HierarchyData* rec, Float32 scale, Bool worldSpace, Int32 vertexMotion);
     Bool sendSingleMeshData();
+    // The same in steps, so that objects of the same geometry can share one mesh node: the
+    // object's arrays first (object space, no vertex motion, no node yet), then either a mesh
+    // that already holds them or a node of their own (sendSingleMeshData sends to it).
+    Bool fillSingleObjectArrays(HierarchyData* rec, Float32 scale);
+    // A digest of the filled arrays and of the material nodes their pins take.
+    size_t filledArraysDigest();
+    // Whether the mesh holds exactly what the filled arrays send, with the same material pins.
+    bool filledArraysMatch(Zizuza::ApiNode* other);
+    Zizuza::ApiNode* createNodeForFilledArrays();
     Zizuza::ApiNode* createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace);
     void finishAndSendCollectedMesh();
     // For a single mesh of a clone, after sendSingleMeshData.
@@ -53,7 +62,7 @@ public:
     Vector64 calcCheckSum(HierarchyData* rec);
 
     Bool generateObjectMeshData(HierarchyData* rec, Float32 scale);
-    Zizuza::ApiNode* makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix64& matrix, mFace* faces);
+    Bool makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix64& matrix, mFace* faces);
     void sendDataToZizuza(const GeDynamicArray<BaseMaterial*>& materials);
     Int32 getObjectIndexCount(BaseObject* op);
     // False when the mean of the points is exactly the first point.

@@ -111,6 +111,9 @@ void SendThread::resetObjectLinks()
 {
     for (ObjectLinker& linker : linkers)
         linker.reset();
+    sharedMeshes.clear();
+    for (auto& scatters : sharedScatters)
+        scatters.clear();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const
@@ -123,6 +126,9 @@ Int32 SendThread::needFixOp(BaseDocument* doc) const
 
 BaseObject* SendThread::getC4DbyZizuza(Zizuza::ApiNode* meshNode)
 {
+    // A mesh that several objects share names none of them: a pick then asks the host's view.
+    if (sharedMeshes.usersOf(meshNode) >= 2)
+        return nullptr;
     for (ObjectLinker& linker : linkers)
         if (BaseObject* op = linker.getC4DbyZizuza(meshNode))
             return op;

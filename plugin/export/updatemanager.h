@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,8 @@ public:
     BaseDocument* getDoc() const { return document; }
     // 1 outside a final render when doc is not the pass's document.
     Int32 needFixOp(BaseDocument* doc) const;
-    // The object of the first link of groups 0 to 7 that holds the mesh.
+    // The object of the first link of groups 0 to 7 that holds the mesh; null for a mesh that
+    // several objects share.
     BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
     Int32 getTriCount() const;
     bool meshesUpdated() const { return false; }
@@ -110,6 +112,54 @@ public:
     // rest: the engine's limit; tests lower it to see the nesting with a few objects.
     size_t groupNodeInputs = kGroupNodeInputs;
     ObjectLinker linkers[MESH_GROUP_COUNT];
+    // The per-object pass's meshes by what they hold: objects whose arrays, material pins and
+    // subdivision are the same share one mesh node, each placed by its own scatter node (its
+    // transform, its object layer). A shared mesh goes with its last user; an edit that changes
+    // one user's geometry gives that user a mesh of its own.
+    class SharedMeshes
+    {
+    public:
+        // A mesh of the digest that match accepts, with one user more; null when none.
+        template <class Match>
+        Zizuza::ApiNode* take(size_t digest, Match match);
+        void add(size_t digest, const KeptNode& mesh);
+        // One user less; true when nobody uses the mesh any more (also for a mesh not in the
+        // table): the caller destroys it then.
+        bool release(const KeptNode& mesh);
+        size_t usersOf(const Zizuza::ApiNode* mesh) const;
+        size_t meshCount() const { return entries.size(); }
+        void clear();
+        // A pass may find meshes gone that the engine or another collector deleted: the first
+        // take of a pass drops them (one look at the root graph's meshes per pass).
+        void beginPass() { checked = false; }
+
+    private:
+        void dropDeleted();
+        bool checked = false;
+        struct Entry
+        {
+            KeptNode mesh;
+            size_t digest = 0;
+            size_t users = 0;
+        };
+        std::unordered_map<const Zizuza::ApiNode*, Entry> entries;
+        std::unordered_multimap<size_t, const Zizuza::ApiNode*> byDigest;
+    };
+    SharedMeshes sharedMeshes;
+    // The scatter nodes of each mesh whose objects are placed together, per mesh group: one per
+    // sharedScatterTransforms objects in link order (a move rewrites that many transforms at
+    // most), by mesh and chunk, with the number of transforms each was given.
+    struct SharedScatter
+    {
+        KeptNode mesh;
+        KeptNode scatter;
+        size_t count = 0;
+    };
+    using SharedScatterKey = std::pair<const Zizuza::ApiNode*, Int32>;
+    std::map<SharedScatterKey, SharedScatter> sharedScatters[MESH_GROUP_COUNT];
+    size_t sharedScatterTransforms = 4096;
+    // The scatter node that places the link's object: its own or its chunk's shared one.
+    Zizuza::ApiNode* placementOf(const ObjectLink& link) const;
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};
     std::atomic<Int32> flushesServed {0};
@@ -145,8 +195,24 @@ private:
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
-    // One object's scatter node, transform, mesh and layer; true when one of them changed.
-    bool generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
+    // One object's mesh (built again when its data changed, else kept), then its placement: a
+    // scatter node, transform and layer of its own; true when one of them changed.
+    bool generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
+    bool placeLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
+    Int32 vertexMotionOf(const HierarchyData& rec, Int32 motion, Int32 update) const;
+    // Plain objects (no object layer, no motion samples) of a mesh that several objects use are
+    // placed together: the transforms of one scatter node per mesh, in link order.
+    bool placedTogether(const ObjectLink& link, const HierarchyData& rec, Int32 motion) const;
+    struct SharedPlacement
+    {
+        KeptNode mesh;
+        Int32 chunk = 0;
+        // The scatter's place among the group's inputs.
+        size_t slot = 0;
+        std::vector<ObjectLink*> links;
+        bool changed = false;
+    };
+    bool placeTogether(Int32 g, const std::vector<SharedPlacement>& together, std::vector<Zizuza::ApiNode*>& scatters);
     bool sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion);
     bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
     bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);

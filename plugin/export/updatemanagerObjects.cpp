@@ -178,6 +178,92 @@ void destroyIfValid(KeptNode& node)
 
 } // namespace
 
+template <class Match>
+Zizuza::ApiNode* SendThread::SharedMeshes::take(size_t digest, Match match)
+{
+    if (!checked)
+        dropDeleted();
+    const auto range = byDigest.equal_range(digest);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        Entry& entry = entries.at(it->second);
+        if (!match(entry.mesh.get()))
+            continue;
+        ++entry.users;
+        return entry.mesh;
+    }
+    return nullptr;
+}
+
+void SendThread::SharedMeshes::add(size_t digest, const KeptNode& mesh)
+{
+    if (mesh == nullptr)
+        return;
+    // A node that the engine freed and gave again to a new mesh leaves its stale entry first.
+    release(mesh);
+    entries[mesh.get()] = Entry {mesh, digest, 1};
+    byDigest.emplace(digest, mesh.get());
+}
+
+bool SendThread::SharedMeshes::release(const KeptNode& mesh)
+{
+    const auto it = mesh != nullptr ? entries.find(mesh.get()) : entries.end();
+    if (it == entries.end())
+        return true;
+    if (it->second.mesh == mesh && --it->second.users > 0)
+        return false;
+    const bool last = it->second.mesh == mesh;
+    const auto range = byDigest.equal_range(it->second.digest);
+    for (auto d = range.first; d != range.second; ++d)
+        if (d->second == mesh.get())
+        {
+            byDigest.erase(d);
+            break;
+        }
+    entries.erase(it);
+    return last;
+}
+
+size_t SendThread::SharedMeshes::usersOf(const Zizuza::ApiNode* mesh) const
+{
+    const auto it = entries.find(mesh);
+    return it != entries.end() ? it->second.users : 0;
+}
+
+void SendThread::SharedMeshes::dropDeleted()
+{
+    checked = true;
+    if (entries.empty())
+        return;
+    Zizuza::ApiNodeArray meshes;
+    if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+        root->findNodes(NT_GEO_MESH, meshes, false);
+    const NodeSnapshot alive = snapshotOf(meshes);
+    for (auto it = entries.begin(); it != entries.end();)
+    {
+        // The address alone may be a new node's: a live node at it must have the kept id.
+        if (alive.count(it->first) != 0 && it->second.mesh.names(it->second.mesh.get()))
+        {
+            ++it;
+            continue;
+        }
+        const auto range = byDigest.equal_range(it->second.digest);
+        for (auto d = range.first; d != range.second; ++d)
+            if (d->second == it->first)
+            {
+                byDigest.erase(d);
+                break;
+            }
+        it = entries.erase(it);
+    }
+}
+
+void SendThread::SharedMeshes::clear()
+{
+    entries.clear();
+    byDigest.clear();
+}
+
 void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
 {
     if (op == nullptr)
@@ -316,7 +402,10 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     particleRecords.clear();
     if (mgManager != nullptr)
         mgManager->reset();
-    records.resize(size_t(recordCount), HierarchyData(1));
+    // The walk's records live only until they are sorted into the groups below; a walk as big
+    // as the last one is sized once.
+    records.clear();
+    records.reserve(size_t(recordCount));
     const Int32 previousInstances = instanceCount;
     instanceCount = recordCount = instancesMoved = instancesChanged = 0;
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -382,6 +471,14 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         ++instanceCount;
     }
     instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
+    // Sorted: the group lists hold the records from here on.
+    std::vector<HierarchyData>().swap(records);
+    // A first pass grew the group lists from nothing: a copy holds them without the growth's
+    // slack, and the passes after it refill them in place.
+    if (firstPass)
+        for (GeDynamicArray<HierarchyData>& list : groupRecords)
+            if (list.GetCount() > 0)
+                list = GeDynamicArray<HierarchyData>(list);
 
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -427,7 +524,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     checkTimer.endTime();
     userMsg(String("Collect time:") + String::FloatToString(collectTimer.getTimer()) + String(" ms.  Check time:") +
             String::FloatToString(checkTimer.getTimer()) + String(" ms.  chk:") + String::IntToString(live->updateCount) +
-            String("  instUpd:") + String::IntToString(instancesChanged) + String("  cnt:") + String::IntToString(Int32(records.size())));
+            String("  instUpd:") + String::IntToString(instancesChanged) + String("  cnt:") + String::IntToString(recordCount));
     ++passCounter;
     return result;
 }
@@ -570,7 +667,7 @@ void SendThread::removeLinkedNodes()
         for (ObjectLink& link : linker.removed)
         {
             deleteNode(scatterSet, link.scatter);
-            if (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh))
+            if (sharedMeshes.release(link.mesh) && (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh)))
                 deleteNode(meshSet, link.mesh);
             deleteNode(mapSet, link.layerMap);
             link.scatter = link.mesh = link.layerMap = nullptr;
@@ -679,16 +776,45 @@ bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
 {
     MeshCollector collector;
     MotionSampling wholeFrames;
-    if (vertexMotion)
-    {
-        for (Float32 t = firstFrame; t <= lastFrame + 0.0001f; t += 1.0f)
-            wholeFrames.times.push_back(Float32(t / framesPerSecond));
-        collector.setAnimParams(&wholeFrames, currentFrame, framesPerSecond);
-    }
     KeptNode previous = link.mesh;
-    Zizuza::ApiNode* mesh = collector.createSingleObjectMesh(&rec, float(sceneScale), false, vertexMotion);
-    // The mesh a rebuild replaces goes, unless the instance collector still shows it.
-    if (previous != nullptr && previous != mesh && (instanceCollector == nullptr || !instanceCollector->usesMesh(previous)))
+    Zizuza::ApiNode* mesh = nullptr;
+    bool fresh = true;
+    // Vertex motion and a clone's own UVW set make the mesh its object's own; every other mesh
+    // is shared by the objects that send the same arrays.
+    const bool shareable = !vertexMotion && rec.mgHelper == nullptr;
+    size_t digest = 0;
+    if (shareable)
+    {
+        if (collector.fillSingleObjectArrays(&rec, float(sceneScale)))
+        {
+            digest = collector.filledArraysDigest();
+            digest ^= std::hash<Int32>()(rec.subdivisionLevel) * 31 + std::hash<Float>()(rec.subdivisionLevel != 0 ? rec.subdivisionSharpness : 0.0);
+            mesh = sharedMeshes.take(digest, [&](Zizuza::ApiNode* candidate) {
+                if (candidate->getInt(A_SUBD_LEVEL) != rec.subdivisionLevel)
+                    return false;
+                if (rec.subdivisionLevel != 0 && candidate->getFloat(A_SUBD_SHARPNESS) != float(rec.subdivisionSharpness))
+                    return false;
+                return collector.filledArraysMatch(candidate);
+            });
+            fresh = mesh == nullptr;
+            if (fresh)
+                mesh = collector.createNodeForFilledArrays();
+        }
+    }
+    else
+    {
+        if (vertexMotion)
+        {
+            for (Float32 t = firstFrame; t <= lastFrame + 0.0001f; t += 1.0f)
+                wholeFrames.times.push_back(Float32(t / framesPerSecond));
+            collector.setAnimParams(&wholeFrames, currentFrame, framesPerSecond);
+        }
+        mesh = collector.createSingleObjectMesh(&rec, float(sceneScale), false, vertexMotion);
+    }
+    // The mesh a rebuild replaces goes with its last user, unless the instance collector still
+    // shows it. The new mesh was taken first: a rebuild to the same shared mesh keeps it.
+    if (previous != nullptr && sharedMeshes.release(previous) && previous != mesh &&
+        (instanceCollector == nullptr || !instanceCollector->usesMesh(previous)))
         destroyIfValid(previous);
     link.mesh = mesh;
     if (mesh == nullptr)
@@ -697,6 +823,12 @@ bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
         destroyIfValid(link.layerMap);
         return true;
     }
+    // The geometry the mesh was built from: a later data edit that leaves it as it is (a new
+    // name, say) keeps the mesh.
+    link.checksum = collector.calcCheckSum(&rec);
+    link.triangleCount = Int32(collector.triangleCount());
+    if (!fresh)
+        return previous != mesh;
     if (rec.subdivisionLevel != 0)
     {
         mesh->set(A_SUBD_LEVEL, rec.subdivisionLevel, true);
@@ -704,10 +836,8 @@ bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
         mesh->set(A_SUBD_CORNER_SHARPNESS, float(rec.subdivisionSharpness), true);
     }
     collector.sendSingleMeshData();
-    link.triangleCount = Int32(collector.triangleCount());
-    // The geometry the mesh was built from: a later data edit that leaves it as it is (a new
-    // name, say) keeps the mesh.
-    link.checksum = collector.calcCheckSum(&rec);
+    if (shareable)
+        sharedMeshes.add(digest, link.mesh);
     if (rec.mgHelper != nullptr)
         collector.assignUVWSet(cloneTotal, rec.cloneIndex);
     ++updatedMeshCount;
@@ -763,27 +893,176 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
         }
         if (group == nullptr)
             return changed;
-        std::vector<Zizuza::ApiNode*> scatters;
-        scatters.reserve(size_t(table.GetCount()));
-        for (ObjectLink& link : table.links)
+        // The meshes first: objects of the same geometry come out with the same mesh node.
+        std::vector<char> meshChanged(table.links.size(), 0);
+        std::unordered_map<const Zizuza::ApiNode*, size_t> sharers;
+        for (size_t i = 0; i < table.links.size(); ++i)
         {
+            ObjectLink& link = table.links[i];
             HierarchyData* rec = link.record;
             if (rec == nullptr || rec->object == nullptr || !(rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair)))
                 continue;
-            changed = generateLinkedObject(link, *rec, motion, update) || changed;
+            const KeptNode before = link.mesh;
+            changed = generateLinkedMesh(link, *rec, motion, update) || changed;
+            meshChanged[i] = link.mesh != before;
             ++generatedCount;
-            scatters.push_back(link.scatter);
+            if (placedTogether(link, *rec, motion))
+                ++sharers[link.mesh.get()];
+        }
+        // Then the placements: the plain objects of a mesh that several of them use are the
+        // transforms of one scatter node, at the place of the first of them; every other
+        // object has a scatter node (and an object layer) of its own.
+        std::vector<Zizuza::ApiNode*> scatters;
+        scatters.reserve(table.links.size());
+        std::vector<SharedPlacement> together;
+        std::unordered_map<const Zizuza::ApiNode*, size_t> placementOf;
+        std::vector<KeptNode> leaving;
+        for (size_t i = 0; i < table.links.size(); ++i)
+        {
+            ObjectLink& link = table.links[i];
+            HierarchyData* rec = link.record;
+            if (rec == nullptr || rec->object == nullptr || !(rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair)))
+                continue;
+            if (link.mesh == nullptr)
+            {
+                link.batched = 0;
+                continue;
+            }
+            const auto shared = sharers.find(link.mesh.get());
+            if (!placedTogether(link, *rec, motion) || shared == sharers.end() || shared->second < 2)
+            {
+                changed = placeLinkedObject(link, *rec, motion, update) || changed;
+                scatters.push_back(link.scatter);
+                continue;
+            }
+            auto at = placementOf.find(link.mesh.get());
+            if (at == placementOf.end() || together[at->second].links.size() >= std::max<size_t>(sharedScatterTransforms, 1))
+            {
+                const Int32 chunk = at == placementOf.end() ? 0 : together[at->second].chunk + 1;
+                together.push_back(SharedPlacement {link.mesh, chunk, scatters.size(), {}, false});
+                together.back().links.reserve(std::min(shared->second, std::max<size_t>(sharedScatterTransforms, 1)));
+                scatters.push_back(nullptr);
+                at = placementOf.insert_or_assign(link.mesh.get(), together.size() - 1).first;
+            }
+            SharedPlacement& placement = together[at->second];
+            // An object that joins, got another mesh or chunk or moved changes its chunk's
+            // transforms.
+            if (link.batched != placement.chunk + 1 || meshChanged[i] || link.matrixChanged)
+            {
+                link.sentMatrix = rec->matrix;
+                placement.changed = true;
+            }
+            if (link.scatter != nullptr)
+                leaving.push_back(link.scatter);
+            if (link.layerMap != nullptr)
+                leaving.push_back(link.layerMap);
+            link.scatter = link.layerMap = nullptr;
+            link.batched = placement.chunk + 1;
+            placement.links.push_back(&link);
+        }
+        changed = placeTogether(g, together, scatters) || changed;
+        if (!leaving.empty())
+        {
+            // Objects that joined a shared placement leave their own nodes: one look at the
+            // graph for all of them.
+            Zizuza::ApiNodeArray scatterNodes, maps;
+            if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+            {
+                root->findNodes(NT_GEO_SCATTER, scatterNodes, false);
+                root->findNodes(NT_OBJECTLAYER_MAP, maps, false);
+            }
+            NodeSnapshot scatterSet = snapshotOf(scatterNodes), mapSet = snapshotOf(maps);
+            for (const KeptNode& node : leaving)
+            {
+                deleteNode(scatterSet, node);
+                deleteNode(mapSet, node);
+            }
+            changed = true;
         }
         changed = fillGeometryGroup(group, scatters, groupNodeInputs) || changed;
+    }
+    else
+    {
+        std::vector<Zizuza::ApiNode*> none;
+        changed = placeTogether(g, {}, none) || changed;
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
         changed = true;
     return changed;
 }
 
-bool SendThread::generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
+bool SendThread::placedTogether(const ObjectLink& link, const HierarchyData& rec, Int32 motion) const
+{
+    return link.mesh != nullptr && rec.object->IsInstanceOf(Opolygon) && !rec.needsObjectLayer && (!motion || rec.motionBlurType == 0) &&
+           sharedMeshes.usersOf(link.mesh.get()) >= 2;
+}
+
+bool SendThread::placeTogether(Int32 g, const std::vector<SharedPlacement>& together, std::vector<Zizuza::ApiNode*>& scatters)
 {
     bool changed = false;
+    auto& kept = sharedScatters[g];
+    std::map<SharedScatterKey, bool> used;
+    for (const SharedPlacement& placement : together)
+    {
+        const SharedScatterKey key(placement.mesh.get(), placement.chunk);
+        SharedScatter& shared = kept[key];
+        bool rewrite = placement.changed || shared.count != placement.links.size() || !(shared.mesh == placement.mesh);
+        shared.mesh = placement.mesh;
+        if (shared.scatter == nullptr)
+        {
+            shared.scatter = createRootNode(NT_GEO_SCATTER);
+            if (shared.scatter == nullptr)
+                continue;
+            shared.scatter->setName("shared mesh");
+            rewrite = true;
+        }
+        if (connectPin(shared.scatter, P_GEOMETRY, placement.mesh))
+            changed = true;
+        if (rewrite)
+        {
+            std::vector<Zizuza::Matrix<float>> transforms(placement.links.size());
+            for (size_t k = 0; k < placement.links.size(); ++k)
+            {
+                Matrix64 m = placement.links[k]->sentMatrix;
+                matrixToZizuza(m, Vector64(1, 1, -1), &transforms[k], float(sceneScale));
+            }
+            shared.scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
+            shared.count = placement.links.size();
+            changed = true;
+        }
+        used[key] = true;
+        scatters[placement.slot] = shared.scatter;
+    }
+    // A mesh that no longer has several plain users leaves its shared scatter.
+    for (auto it = kept.begin(); it != kept.end();)
+    {
+        if (used.count(it->first) != 0)
+        {
+            ++it;
+            continue;
+        }
+        destroyIfValid(it->second.scatter);
+        it = kept.erase(it);
+        changed = true;
+    }
+    return changed;
+}
+
+Zizuza::ApiNode* SendThread::placementOf(const ObjectLink& link) const
+{
+    if (!link.batched)
+        return link.scatter;
+    for (const auto& kept : sharedScatters)
+    {
+        const auto it = kept.find(SharedScatterKey(link.mesh.get(), link.batched - 1));
+        if (it != kept.end() && it->second.mesh == link.mesh)
+            return it->second.scatter;
+    }
+    return nullptr;
+}
+
+bool SendThread::generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
+{
     bool rebuild = link.updated != 0;
     if (link.needChecksum && !finalRenderRunning())
     {
@@ -793,19 +1072,32 @@ bool SendThread::generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int3
             rebuild = false;
         link.checksum = rec.checksum;
     }
-    bool marked = link.matrixChanged != 0;
+    if (link.mesh != nullptr && !rebuild)
+        return false;
+    return buildMesh(link, rec, vertexMotionOf(rec, motion, update));
+}
+
+Int32 SendThread::vertexMotionOf(const HierarchyData& rec, Int32 motion, Int32 update) const
+{
+    Int32 vertexMotion = motion && rec.motionBlurType == 2 ? 1 : 0;
+    if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
+        vertexMotion = 0;
+    return vertexMotion;
+}
+
+bool SendThread::placeLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
+{
+    bool changed = false;
+    // An object that leaves a shared placement gets its own transform again.
+    bool marked = link.matrixChanged != 0 || link.batched != 0;
+    link.batched = 0;
     if (link.scatter == nullptr)
     {
         link.scatter = createRootNode(NT_GEO_SCATTER);
         marked = true;
     }
-    Int32 vertexMotion = motion && rec.motionBlurType == 2 ? 1 : 0;
-    if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
-        vertexMotion = 0;
-    if (link.scatter != nullptr && sendTransform(link, rec, marked, motion, update, vertexMotion))
+    if (link.scatter != nullptr && sendTransform(link, rec, marked, motion, update, vertexMotionOf(rec, motion, update)))
         changed = true;
-    if (link.mesh == nullptr || rebuild)
-        changed = buildMesh(link, rec, vertexMotion) || changed;
     if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, rec))
         changed = true;
     return changed;
@@ -861,6 +1153,7 @@ Bool SendThread::GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 mo
     if (main == nullptr || !beginPass())
         return false;
     bool changed = false;
+    sharedMeshes.beginPass();
     removeLinkedNodes();
     generatedCount = 0;
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)

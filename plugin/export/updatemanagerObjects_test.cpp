@@ -7,6 +7,7 @@
 #include "export/GeometryGroupTree.h"
 #include "export/InstanceCollector.h"
 #include "export/updatemanager.h"
+#include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 #include "testing/ValueChanges.h"
@@ -295,7 +296,8 @@ TEST_F(ObjectPassTest, AGroupLargerThanOneGroupNodeKeepsEveryObject)
     SceneBuilder scene(doc);
     scene.renderSize(32, 24);
     for (int i = 0; i < 5; ++i)
-        scene.box("Box " + std::to_string(i), Vector64(10, 10, 10)).at(Vector64(30.0 * i, 0, 0));
+        // Each of its own size: boxes of one size would share a mesh and one scatter node.
+        scene.box("Box " + std::to_string(i), Vector64(10.0 + i, 10, 10)).at(Vector64(30.0 * i, 0, 0));
     scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
@@ -355,6 +357,184 @@ TEST_F(ObjectPassTest, AGroupLargerThanOneGroupNodeKeepsEveryObject)
     EXPECT_EQ(reached(), std::vector<ApiNode*>(expected.begin(), expected.begin() + 2));
     for (size_t k = 1; k < groups.size(); ++k)
         EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), groups[k])) << k;
+}
+
+// Objects of the same geometry and material share one mesh node: the plain ones are the
+// transforms of one scatter node, each its own; the same points under another material, or
+// other points, make a mesh of their own. A move rewrites the shared transforms with only the
+// mover's changed and leaves the mesh; a point edit gives that object a mesh of its own and
+// leaves the others'; a mesh left with one user gives it back a scatter node of its own.
+TEST_F(ObjectPassTest, ObjectsOfOneGeometryShareAMeshAndKeepTheirOwnPlacesAndMaterials)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24).material("Red").material("Blue");
+    const std::vector<Vector64> points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const std::vector<CPolygon> triangle = {CPolygon(0, 1, 2)};
+    for (int i = 0; i < 3; ++i)
+        scene.polygon("Red " + std::to_string(i), points, triangle).at(Vector64(30.0 * i, 0, 0)).tag(texture("Red"));
+    scene.polygon("Blue", points, triangle).at(Vector64(0, 30, 0)).tag(texture("Blue"));
+    scene.polygon("Wide", {{0, 0, 0}, {20, 0, 0}, {0, 10, 0}}, triangle).at(Vector64(0, 60, 0)).tag(texture("Red"));
+    scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    BaseObject* red[3] = {scene.objectNamed("Red 0"), scene.objectNamed("Red 1"), scene.objectNamed("Red 2")};
+    BaseObject* blue = scene.objectNamed("Blue");
+    BaseObject* wide = scene.objectNamed("Wide");
+    for (BaseObject* op : {red[0], red[1], red[2], blue, wide})
+        ASSERT_NE(linkOf(1, op), nullptr) << op->GetName().GetStdString();
+    const KeptNode redMesh = linkOf(1, red[0])->mesh;
+    ASSERT_NE(redMesh, nullptr);
+    EXPECT_EQ(linkOf(1, red[1])->mesh, redMesh);
+    EXPECT_EQ(linkOf(1, red[2])->mesh, redMesh);
+    EXPECT_NE(linkOf(1, blue)->mesh, redMesh) << "another material";
+    EXPECT_NE(linkOf(1, wide)->mesh, redMesh) << "other points";
+    EXPECT_NE(linkOf(1, blue)->mesh, linkOf(1, wide)->mesh);
+    MatLink* redLink = matManager->getLink(scene.materialNamed("Red"));
+    MatLink* blueLink = matManager->getLink(scene.materialNamed("Blue"));
+    ASSERT_NE(redLink, nullptr);
+    ASSERT_NE(blueLink, nullptr);
+    const auto nodeOf = [](MatLink* l) -> ApiNode* { return l->outputNode != nullptr ? l->outputNode : l->materialNode; };
+    EXPECT_EQ(redMesh->connectedNodeIx(1), nodeOf(redLink));
+    EXPECT_EQ(linkOf(1, blue)->mesh->connectedNodeIx(1), nodeOf(blueLink));
+    EXPECT_EQ(linkOf(1, wide)->mesh->connectedNodeIx(1), nodeOf(redLink));
+
+    // What the render target reaches: three meshes, five objects, each at its own place.
+    const auto placements = [&] {
+        std::vector<ApiNode*> leaves;
+        collectGroupLeaves(mainGroup()->connectedNodeIx(2), leaves);
+        std::vector<std::pair<ApiNode*, std::vector<float>>> found;
+        for (ApiNode* leaf : leaves)
+            if (leaf->type() == NT_GEO_SCATTER && leaf->connectedNode(P_GEOMETRY) != nullptr)
+            {
+                const auto sent = leaf->getMatrixArray(A_TRANSFORMS);
+                std::vector<float> xs;
+                for (size_t k = 0; k < sent.size; ++k)
+                    xs.push_back(std::round(sent.data[k].m[0].w / float(sceneScale)));
+                found.emplace_back(leaf->connectedNode(P_GEOMETRY), xs);
+            }
+        return found;
+    };
+    const auto xsOf = [&](ApiNode* mesh) {
+        std::vector<float> xs;
+        for (const auto& [m, placed] : placements())
+            if (m == mesh)
+                xs.insert(xs.end(), placed.begin(), placed.end());
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    ASSERT_EQ(placements().size(), 3u) << "one scatter node for the three red objects, one each for the others";
+    EXPECT_EQ(xsOf(redMesh), (std::vector<float> {0.0f, 30.0f, 60.0f}));
+    EXPECT_EQ(xsOf(linkOf(1, blue)->mesh), (std::vector<float> {0.0f}));
+    EXPECT_EQ(linkOf(1, red[0])->scatter, nullptr) << "placed by the shared scatter";
+    ASSERT_NE(linkOf(1, blue)->scatter, nullptr);
+    const KeptNode shared = sendThread->placementOf(*linkOf(1, red[0]));
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->getMatrixArray(A_TRANSFORMS).size, 3u);
+
+    // One move: the shared transforms again with the mover's alone changed; no mesh changed.
+    const std::vector<Zizuza::Matrix<float>> before(shared->getMatrixArray(A_TRANSFORMS).data,
+                                                    shared->getMatrixArray(A_TRANSFORMS).data + 3);
+    red[1]->SetRelPos(red[1]->GetRelPos() + Vector64(0, 0, 40));
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    ValueChanges changes;
+    changes.observe(redMesh);
+    changes.observe(linkOf(1, blue)->scatter);
+    EXPECT_TRUE(regenerate(doc));
+    EXPECT_EQ(changes.changedNodes(), 0u) << "the mesh and the other objects' scatter are as they were";
+    const auto after = shared->getMatrixArray(A_TRANSFORMS);
+    ASSERT_EQ(after.size, 3u);
+    int moved = 0;
+    for (size_t k = 0; k < 3; ++k)
+        if (std::memcmp(&after.data[k], &before[k], sizeof(before[k])) != 0)
+        {
+            ++moved;
+            EXPECT_NEAR(after.data[k].m[2].w, float(-red[1]->GetMg().off.z * sceneScale), 1e-5f) << "the mover's own transform";
+        }
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(linkOf(1, red[1])->mesh, redMesh);
+
+    // A point edit of one: a mesh of its own, the two others keep theirs.
+    auto* edited = static_cast<PolygonObject*>(red[2]);
+    edited->GetPointW()[1] += Vector64(5, 0, 0);
+    edited->Message(MSG_UPDATE);
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    EXPECT_TRUE(regenerate(doc));
+    EXPECT_NE(linkOf(1, red[2])->mesh, redMesh);
+    EXPECT_EQ(linkOf(1, red[0])->mesh, redMesh);
+    EXPECT_EQ(xsOf(redMesh), (std::vector<float> {0.0f, 30.0f}));
+    EXPECT_EQ(xsOf(linkOf(1, red[2])->mesh), (std::vector<float> {60.0f}));
+    ASSERT_NE(linkOf(1, red[2])->scatter, nullptr) << "alone on its mesh: a scatter node of its own";
+    EXPECT_EQ(placements().size(), 4u);
+
+    // One of the two left goes: the other gets its own scatter node, the shared one goes.
+    red[0]->Remove();
+    BaseObject::Free(red[0]);
+    check(doc);
+    regenerate(doc);
+    ASSERT_NE(linkOf(1, red[1]), nullptr);
+    EXPECT_EQ(linkOf(1, red[1])->mesh, redMesh) << "its mesh stays";
+    ASSERT_NE(linkOf(1, red[1])->scatter, nullptr);
+    EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), shared)) << "the shared scatter went";
+    EXPECT_EQ(xsOf(redMesh), (std::vector<float> {30.0f}));
+    EXPECT_EQ(placements().size(), 4u);
+}
+
+// Objects of one mesh are placed in chunks (lowered to two here): a move rewrites its chunk's
+// transforms and leaves the other chunks' scatter nodes alone.
+TEST_F(ObjectPassTest, SharedPlacementsComeInChunksAndAMoveRewritesOneChunk)
+{
+    struct ChunkAgain
+    {
+        ~ChunkAgain()
+        {
+            if (sendThread != nullptr)
+                sendThread->sharedScatterTransforms = 4096;
+        }
+    } restore;
+    sendThread->sharedScatterTransforms = 2;
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (int i = 0; i < 5; ++i)
+        scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(30.0 * i, 0, 0));
+    scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    std::vector<ApiNode*> chunkOf;
+    std::map<ApiNode*, size_t> sizes;
+    for (int i = 0; i < 5; ++i)
+    {
+        ObjectLink* link = linkOf(1, scene.objectNamed("Tri " + std::to_string(i)));
+        ASSERT_NE(link, nullptr) << i;
+        ApiNode* scatter = sendThread->placementOf(*link);
+        ASSERT_NE(scatter, nullptr) << i;
+        EXPECT_EQ(scatter->connectedNode(P_GEOMETRY), linkOf(1, scene.objectNamed("Tri 0"))->mesh) << "one mesh for all: " << i;
+        chunkOf.push_back(scatter);
+        sizes[scatter] = scatter->getMatrixArray(A_TRANSFORMS).size;
+    }
+    ASSERT_EQ(sizes.size(), 3u) << "five objects in chunks of two";
+    EXPECT_EQ(chunkOf[0], chunkOf[1]);
+    EXPECT_EQ(chunkOf[2], chunkOf[3]);
+    EXPECT_EQ(sizes[chunkOf[0]] + sizes[chunkOf[2]] + sizes[chunkOf[4]], 5u);
+
+    BaseObject* mover = scene.objectNamed("Tri 3");
+    mover->SetRelPos(mover->GetRelPos() + Vector64(0, 25, 0));
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    ValueChanges changes;
+    for (ApiNode* scatter : {chunkOf[0], chunkOf[2], chunkOf[4]})
+        changes.observe(scatter);
+    EXPECT_TRUE(regenerate(doc));
+    EXPECT_EQ(changes.count(chunkOf[2]), 1) << "the mover's chunk";
+    EXPECT_EQ(changes.changedNodes(), 1u) << "the other chunks are as they were";
+    const auto sent = chunkOf[2]->getMatrixArray(A_TRANSFORMS);
+    ASSERT_EQ(sent.size, 2u);
+    EXPECT_NEAR(sent.data[1].m[1].w, float(mover->GetMg().off.y * sceneScale), 1e-5f) << "Tri 3 is the chunk's second";
+    EXPECT_NEAR(sent.data[0].m[1].w, 0.0f, 1e-5f) << "Tri 2 stays";
 }
 
 } // namespace plugintest

@@ -97,7 +97,8 @@ MoverSeen seeMover(VideoPostStruct* call, std::unique_ptr<ValueChanges>& changes
     seen.incrementalFrames = RVLLIVE->liveFinalRender.vpIncrementalFrames;
     for (const ObjectLinker& linker : sendThread->linkers)
         for (const ObjectLink& link : linker.links)
-            if (link.name == String("Mover"))
+            if (const BaseList2D* op = link.hostLink != nullptr ? link.hostLink->ForceGetLink() : nullptr;
+                op != nullptr && op->GetName() == String("Mover"))
             {
                 seen.mesh = link.mesh;
                 seen.scatter = link.scatter;

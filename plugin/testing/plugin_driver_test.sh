@@ -132,9 +132,9 @@ echo "$hostile" | awk '{ v = $3 + 0; if ($3 ~ /[nN][aA][nN]|[iI][nN][fF]/ || v >
     fail "a slider shows what was typed, not what the settings keep"
 scene=cloner
 run 17 cloner-count
-clones=$(echo "$out" | sed -n 's/^cloner-count: \([0-9]*\) scatter nodes$/\1/p' | tr '\n' ' ')
+clones=$(echo "$out" | sed -n 's/^cloner-count: \([0-9]*\) placed$/\1/p' | tr '\n' ' ')
 set -- $clones
-[ $# -eq 2 ] && [ $(($1 - $2)) -eq 3 ] || fail "R17's cloner count change did not reach the engine (scatter nodes: $clones)"
+[ $# -eq 2 ] && [ $(($1 - $2)) -eq 3 ] || fail "R17's cloner count change did not reach the engine (placed objects: $clones)"
 scene=box-room
 run 17 live-many-moves
 echo "$out" | grep -qxF "live-many-moves: 30 of 30 moves reached the engine" || fail "R17 lost a move in a big scene"

@@ -760,27 +760,32 @@ bool settingsHostileValues(HostSession& s)
     return true;
 }
 
-// The engine's scatter nodes (one per clone with "All Movable").
-Int64 scatterCount()
+// The objects the engine's scatter nodes place: their transforms (one per clone with "All
+// Movable"; clones of one geometry are the transforms of one scatter node).
+Int64 placedCount()
 {
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
     if (root == nullptr)
         return -1;
     Zizuza::ApiNodeArray scatters;
     root->findNodes(NT_GEO_SCATTER, scatters, false);
-    return Int64(scatters.size());
+    Int64 placed = 0;
+    for (size_t i = 0; i < scatters.size(); ++i)
+        if (Zizuza::ApiNode* scatter = scatters.get(i))
+            placed += Int64(scatter->getMatrixArray(A_TRANSFORMS).size);
+    return placed;
 }
 
 // The cloner scene in the live viewer; the cloner's count set to 2 in the attribute manager (one
-// undo step, the parameter's messages, the change event) and nothing else: the engine's scatter
-// nodes before and after go to the console ("cloner-count: N scatter nodes").
+// undo step, the parameter's messages, the change event) and nothing else: the objects the
+// engine's scatter nodes place before and after go to the console ("cloner-count: N placed").
 bool liveClonerCount(HostSession& s)
 {
     const std::string scenario = "cloner-count";
     AutoAlloc<BaseBitmap> image;
     if (startAndDraw(s, scenario, *image) == nullptr)
         return false;
-    say(scenario, std::to_string(scatterCount()) + " scatter nodes");
+    say(scenario, std::to_string(placedCount()) + " placed");
     BaseDocument* doc = s.activeDocument();
     BaseObject* cloner = SceneBuilder(doc).objectNamed("Cloner");
     if (cloner == nullptr)
@@ -796,7 +801,7 @@ bool liveClonerCount(HostSession& s)
     EventAdd();
     if (!waitForChange(s, scenario, "count", before, *image))
         return false;
-    say(scenario, std::to_string(scatterCount()) + " scatter nodes");
+    say(scenario, std::to_string(placedCount()) + " placed");
     return saveImage(s, scenario, *image, "cloner-count.png");
 }
 
@@ -898,7 +903,7 @@ std::vector<Entry>& scenarios()
          sceneInfo},
         {"settings-hostile", "opens the settings dialog and types nan, inf and -1e+30 into four of its sliders; writes what each slider shows",
          settingsHostileValues},
-        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2 in the attribute manager; writes the engine's scatter node count before and after",
+        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2 in the attribute manager; writes the objects the engine's scatter nodes place before and after",
          liveClonerCount},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
