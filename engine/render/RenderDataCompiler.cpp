@@ -152,6 +152,8 @@ bool RenderDataCompiler::takeWork()
     if (newGeometryPending)
     {
         geometryCompiled = false;
+        if (currentGeometry && currentGeometry->done)
+            lastFinishedGeometry = std::move(currentGeometry);
         currentGeometry = std::move(pendingGeometry);
         newGeometryPending = false;
         compiledGeometry = GeometryData();
@@ -195,7 +197,11 @@ bool RenderDataCompiler::compileGeometry()
         return false;
     const bool compileNow = !currentGeometry->done;
     if (compileNow)
-        currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache);
+    {
+        currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache, lastFinishedGeometry.get());
+        if (currentGeometry->done)
+            lastFinishedGeometry.reset();
+    }
     std::lock_guard<std::recursive_mutex> lock(compilerMutex);
     // The constructor's empty scene arrives compiled; it is installed all the same, or the
     // thread would take it as unfinished work forever.

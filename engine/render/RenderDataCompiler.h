@@ -95,8 +95,10 @@ private:
     EmitterList pendingEmitters;
     DisplacementList pendingDisplacements;
     uint64_t pendingChangeLevel = 0;
-    // Guarded by compileLock.
+    // Guarded by compileLock. The last geometry whose compile finished stays until the next
+    // compile finishes: a scene in which only objects moved takes over its compiled data.
     std::unique_ptr<SceneGeometry> currentGeometry;
+    std::unique_ptr<SceneGeometry> lastFinishedGeometry;
     EmitterList currentEmitters;
     DisplacementList currentDisplacements;
     uint64_t compileChangeLevel = 0;
