@@ -21,11 +21,13 @@ enum class Space : uint64_t { World = 0, InstanceRoot = 1, Instance = 2 };
 // keeps a malformed chain from exhausting the builder's own stack.
 constexpr int maxDepth = 2048;
 
-// One child of a node being made: its box in the node's space and its binary reference.
+// One child of a node being made: its box in the node's space, its binary reference, and where
+// the box is read (the binary parent's index times 2 plus the child slot).
 struct Item
 {
     Aabb box;
     int32_t reference;
+    int32_t source;
 };
 
 float halfArea(const Aabb& box)
@@ -150,6 +152,9 @@ public:
                 entries.insert(entries.begin(), std::move(entry));
                 return entries.front().second;
             }
+        std::shared_ptr<const WideBvh> made = refittedFromEntries(key, arrays);
+        if (!made)
+            made = std::make_shared<const WideBvh>(arrays);
         // The memory has been written since those layouts were made: nothing will ask for them.
         if (key.generations.known())
             entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -157,7 +162,7 @@ public:
                                              return entry.first.sameMemory(key) && entry.first.generations.known();
                                          }),
                           entries.end());
-        entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
+        entries.insert(entries.begin(), {key, std::move(made)});
         size_t kept = 0;
         for (size_t i = 1; i < entries.size(); ++i)
         {
@@ -172,6 +177,27 @@ public:
     }
 
 private:
+    // A layout of arrays that differ from these in their node boxes only (the same memory of
+    // references and primitives at the same generations, and nodes of the same count and shape,
+    // as after objects moved): its boxes read again, instead of a layout made anew.
+    std::shared_ptr<const WideBvh> refittedFromEntries(const CacheKey& key, const ReferenceTraversal::Arrays& arrays)
+    {
+        if (!key.generations.known())
+            return nullptr;
+        for (const auto& entry : entries)
+        {
+            const CacheKey& was = entry.first;
+            if (was.nodeCount == key.nodeCount && was.references == key.references &&
+                was.referenceCount == key.referenceCount && was.primitives == key.primitives &&
+                was.primitiveCount == key.primitiveCount && was.generations.known() &&
+                was.generations.references == key.generations.references &&
+                was.generations.primitives == key.generations.primitives)
+                if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*entry.second, arrays))
+                    return refitted;
+        }
+        return nullptr;
+    }
+
     static constexpr size_t capacity = 4;
     static constexpr size_t olderBytes = size_t(512) << 20;
     std::mutex lock;
@@ -208,7 +234,7 @@ private:
         return child.instanceSlot >= 0 ? Space::InstanceRoot : Space::World;
     }
     // The children the walks would visit: usable boxes leading to a node inside the array or to a leaf.
-    void addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const;
+    void addChildren(size_t parentIndex, std::vector<Item>& items) const;
     // Whether a node child of a node whose children stand in `space` may be opened: its box
     // encloses its children's, and it is no instance root seen from the world.
     bool openable(const Item& item, Space space) const;
@@ -252,13 +278,14 @@ private:
     std::vector<bool> placed;
 };
 
-void WideBvh::Builder::addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const
+void WideBvh::Builder::addChildren(size_t parentIndex, std::vector<Item>& items) const
 {
+    const Bvh::VNode& parent = arrays.nodes[parentIndex];
     for (int c = 0; c < 2; ++c)
     {
         const Aabb box = Bvh::childBox(parent, c);
         if (!Bvh::isUnusableBox(box) && (parent.child[c] < 0 || isNode(parent.child[c])))
-            items.push_back({box, parent.child[c]});
+            items.push_back({box, parent.child[c], int32_t(2 * parentIndex + size_t(c))});
     }
 }
 
@@ -319,7 +346,7 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
     const Space ownSpace = childSpace(node, space);
     const Space childrenSpace = ownSpace == Space::World ? Space::World : Space::Instance;
     std::vector<Item> children;
-    addChildren(node, children);
+    addChildren(size_t(item.reference) / 4, children);
     Costs made;
     made.opens = openable(item, space);
     float spread[width + 1];
@@ -345,7 +372,7 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
         {
             const Costs& cost = costsOf(item, space);
             std::vector<Item> grandchildren;
-            addChildren(binary(item.reference), grandchildren);
+            addChildren(size_t(item.reference) / 4, grandchildren);
             if (cost.opens && childrenCost(grandchildren, space, share) < cost.own)
             {
                 made.index[sourceCount++] = item.reference / 4;
@@ -366,6 +393,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     madeNodes.emplace(key, index);
     layout.nodes.emplace_back();
     layout.sources.emplace_back();
+    layout.laneSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
     Sources made{};
@@ -375,7 +403,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
     std::vector<Item> children, items;
-    addChildren(own, children);
+    addChildren(binaryIndex, children);
     addLanes(children, itemSpace, width, items, made, sourceCount);
 
     Node wide{};
@@ -387,9 +415,12 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
         }
     wide.instanceSlot = space == Space::InstanceRoot ? own.instanceSlot : -1;
     wide.instanceFlag = space == Space::InstanceRoot ? own.instanceFlag : 0;
+    LaneSources lanes;
+    std::fill(lanes.begin(), lanes.end(), -1);
     for (size_t lane = 0; lane < items.size(); ++lane)
     {
         const Item& item = items[lane];
+        lanes[lane] = item.source;
         for (unsigned axis = 0; axis < 3; ++axis)
         {
             wide.lower[axis][lane] = item.box.min[axis];
@@ -407,6 +438,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     made.hash = hashOf(made, arrays);
     layout.nodes[size_t(index)] = wide;
     layout.sources[size_t(index)] = made;
+    layout.laneSources[size_t(index)] = lanes;
     return index;
 }
 
@@ -521,9 +553,11 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
         return;
     Builder builder(arrays, *this);
     builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
+    shape = shapeOf(arrays);
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
     sources.shrink_to_fit();
+    laneSources.shrink_to_fit();
     leaves.shrink_to_fit();
     packs.shrink_to_fit();
     others.shrink_to_fit();
@@ -549,8 +583,79 @@ std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays&
 
 size_t WideBvh::bytes() const
 {
-    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) + leaves.capacity() * sizeof(Leaf) +
+    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) +
+           laneSources.capacity() * sizeof(LaneSources) + leaves.capacity() * sizeof(Leaf) +
            packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
+}
+
+uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays)
+{
+    ContentHash content;
+    for (size_t i = 0; i < arrays.nodeCount; ++i)
+    {
+        const Bvh::VNode& node = arrays.nodes[i];
+        const int32_t words[4] = {node.child[0], node.child[1], node.instanceSlot, node.instanceFlag};
+        content.add(words, sizeof words);
+        const uint64_t usable = (Bvh::isUnusableBox(Bvh::childBox(node, 0)) ? 1u : 0u) |
+                                (Bvh::isUnusableBox(Bvh::childBox(node, 1)) ? 2u : 0u);
+        content.add(&usable, sizeof usable);
+    }
+    return content.value();
+}
+
+std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays)
+{
+    if (old.isEmpty() || old.laneSources.size() != old.nodes.size() || shapeOf(arrays) != old.shape)
+        return nullptr;
+    auto made = std::make_shared<WideBvh>(old);
+    for (size_t i = 0; i < made->nodes.size(); ++i)
+    {
+        Node& wide = made->nodes[i];
+        const LaneSources& lanes = made->laneSources[i];
+        for (int lane = 0; lane < width; ++lane)
+        {
+            if ((wide.lanes & (1u << lane)) == 0 || lanes[size_t(lane)] < 0)
+                continue;
+            const Aabb box = Bvh::childBox(arrays.nodes[size_t(lanes[size_t(lane)]) / 2], lanes[size_t(lane)] % 2);
+            for (unsigned axis = 0; axis < 3; ++axis)
+            {
+                wide.lower[axis][lane] = box.min[axis];
+                wide.upper[axis][lane] = box.max[axis];
+            }
+        }
+        // A node opened into its parent's lanes must still enclose its children, or leaving its
+        // box untested would let rays in that it turns away.
+        Sources& sources = made->sources[i];
+        for (int k = 1; k < maxSources && sources.index[k] >= 0; ++k)
+            if (!stillOpenable(sources, k, arrays))
+                return nullptr;
+        sources.hash = hashOf(sources, arrays);
+    }
+    return made;
+}
+
+bool WideBvh::stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays)
+{
+    const int32_t reference = made.index[opened] * 4;
+    const Bvh::VNode& node = arrays.nodes[size_t(made.index[opened])];
+    for (int p = 0; p < opened; ++p)
+    {
+        const Bvh::VNode& parent = arrays.nodes[size_t(made.index[p])];
+        for (int c = 0; c < 2; ++c)
+        {
+            if (parent.child[c] != reference)
+                continue;
+            const Aabb outer = Bvh::childBox(parent, c);
+            for (int g = 0; g < 2; ++g)
+            {
+                const Aabb inner = Bvh::childBox(node, g);
+                if (!Bvh::isUnusableBox(inner) && !wideBvhDetail::encloses(outer, inner))
+                    return false;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 uint64_t WideBvh::hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays)

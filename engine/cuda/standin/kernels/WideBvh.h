@@ -17,6 +17,7 @@
 // first time it uses the node or leaf (see WideTraversal), and a layout that no longer matches is
 // made again.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,6 +98,11 @@ public:
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
+    // The layout old gives arrays whose nodes differ from old's only in their boxes (the same
+    // child references, instance words and usable children, as after instances moved): old's
+    // nodes, leaves and packs, with every lane's box read again from the arrays. Null when the
+    // shapes differ, or when a node old opened no longer encloses its children.
+    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays);
 
     // The layout of these arrays, made once for all the blocks that read them: the one made
     // before for the same arrays of the same generations, unless that is `stale` (a walk found
@@ -144,9 +150,18 @@ private:
     };
     static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
     static uint64_t hashOf(const Sources& made, const ReferenceTraversal::Arrays& arrays);
+    // A hash of what the layout's shape follows: every binary node's child references, instance
+    // words and which of its child boxes are usable.
+    static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays);
+    static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
+    // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
+    // slot), -1 for an empty lane.
+    using LaneSources = std::array<int32_t, width>;
 
     std::vector<Node> nodes;
     std::vector<Sources> sources;
+    std::vector<LaneSources> laneSources;
+    uint64_t shape = 0;
     std::vector<Leaf> leaves;
     std::vector<TrianglePack> packs;
     std::vector<uint32_t> others;
