@@ -223,7 +223,11 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
     if (!currentGeometry || !currentGeometry->done)
         return;
     if (!currentEmitters && newGeometry)
+    {
+        if (movedWithoutEmitters())
+            return;
         currentEmitters = builtEmitters;
+    }
     if (!currentEmitters)
         return;
     if (currentEmitters->empty() || currentGeometry->instances.instances.empty())
@@ -231,7 +235,22 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
     else
         emissionBuilder.build(currentGeometry->instances, *currentEmitters, compileChangeLevel, &cancelRequested);
     if (!isCancelled())
+    {
         builtEmitters = std::move(currentEmitters);
+        emissionLineage = currentGeometry->stamp;
+    }
+}
+
+// A geometry whose objects only moved keeps its meshes, slots and transform records in place;
+// when the table published for its lineage has no emitter, it names no instance and no mesh's
+// areas changed, so a new build would give the same table.
+bool RenderDataCompiler::movedWithoutEmitters() const
+{
+    if (!currentGeometry->movedOnly || emissionLineage == 0 || emissionLineage != currentGeometry->stamp)
+        return false;
+    EmitterData published;
+    emissionBuilder.copyTo(published);
+    return published.emitterCount == 0;
 }
 
 // Lock order: message manager lock, render target mutex, compilerMutex. The render target may
