@@ -446,8 +446,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
 {
     const Leaf& leaf = layout.leaves[leafIndex];
     const uint32_t end = place + leaf.triangleCount;
-    while (layout.packs.size() < firstPack + (end + width - 1) / width)
-        layout.packs.push_back(emptyPack());
+    while (layout.packs->size() < firstPack + (end + width - 1) / width)
+        layout.packs->push_back(emptyPack());
     // The first placement reads the arrays; a leaf placed before is copied from there.
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
@@ -460,7 +460,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         if (copied)
         {
             const uint32_t from = leaf.firstLane + triangle;
-            const TrianglePack& own = layout.packs[leaf.firstPack + from / width];
+            const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
             for (unsigned axis = 0; axis < 3; ++axis)
             {
                 corners[0][axis] = own.a[axis][from % width];
@@ -471,7 +471,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         else
             cornersOf(arrays, primitive, corners);
         const uint32_t to = place + triangle++;
-        TrianglePack& pack = layout.packs[firstPack + to / width];
+        TrianglePack& pack = (*layout.packs)[firstPack + to / width];
         const uint32_t lane = to % width;
         for (unsigned axis = 0; axis < 3; ++axis)
         {
@@ -492,7 +492,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
 
 void WideBvh::Builder::placeLeaves(Node& wide)
 {
-    const uint32_t run = uint32_t(layout.packs.size());
+    const uint32_t run = uint32_t(layout.packs->size());
     uint32_t places = 0;
     for (int lane = 0; lane < width; ++lane)
     {
@@ -516,7 +516,7 @@ void WideBvh::Builder::placeLeaves(Node& wide)
             continue;
         const uint32_t index = uint32_t(~wide.child[lane]);
         if (!placed[index] && layout.leaves[index].triangleCount != 0)
-            writeTriangles(index, uint32_t(layout.packs.size()), 0);
+            writeTriangles(index, uint32_t(layout.packs->size()), 0);
     }
 }
 
@@ -559,7 +559,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
     sources.shrink_to_fit();
     laneSources.shrink_to_fit();
     leaves.shrink_to_fit();
-    packs.shrink_to_fit();
+    packs->shrink_to_fit();
     others.shrink_to_fit();
 }
 
@@ -585,7 +585,7 @@ size_t WideBvh::bytes() const
 {
     return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) +
            laneSources.capacity() * sizeof(LaneSources) + leaves.capacity() * sizeof(Leaf) +
-           packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
+           packs->capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
 uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays)
@@ -686,7 +686,7 @@ bool WideBvh::leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arra
     {
         const uint32_t primitive = arrays.references[i];
         const uint32_t place = made.firstLane + triangle;
-        const TrianglePack* pack = triangle < made.triangleCount ? &packs[made.firstPack + place / width] : nullptr;
+        const TrianglePack* pack = triangle < made.triangleCount ? &(*packs)[made.firstPack + place / width] : nullptr;
         const uint32_t lane = place % width;
         if (pack == nullptr || pack->primitive[lane] != primitive)
         {

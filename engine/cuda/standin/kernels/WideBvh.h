@@ -116,7 +116,7 @@ public:
 
     const Node& node(uint32_t index) const { return nodes[index]; }
     const Leaf& leaf(uint32_t index) const { return leaves[index]; }
-    const TrianglePack& pack(uint32_t index) const { return packs[index]; }
+    const TrianglePack& pack(uint32_t index) const { return (*packs)[index]; }
     static uint32_t packCount(const Leaf& leaf) { return (leaf.firstLane + leaf.triangleCount + width - 1) / width; }
     // The lanes of a leaf's p-th pack that hold its triangles.
     static unsigned packLanes(const Leaf& leaf, uint32_t p)
@@ -163,7 +163,9 @@ private:
     std::vector<LaneSources> laneSources;
     uint64_t shape = 0;
     std::vector<Leaf> leaves;
-    std::vector<TrianglePack> packs;
+    // Shared by a layout and the layouts refitted from it: the packs hold mesh-space triangles,
+    // which a refit never changes.
+    std::shared_ptr<std::vector<TrianglePack>> packs = std::make_shared<std::vector<TrianglePack>>();
     std::vector<uint32_t> others;
 };
 
