@@ -386,7 +386,9 @@ void SceneGeometry::collectKind(const SceneGraphNode& node, const std::vector<Ma
         for (const RefPtr<SceneGraphNode>& child : static_cast<const GroupSceneGraphNode&>(node).children)
         {
             collectInstances(*child, transforms, displacementCache);
-            if (isCanceled())
+            // A moved-instance collect runs to its end: it is short, and given up it would leave
+            // the next compile nothing to start from but the whole scene.
+            if (!movedFrom && isCanceled())
                 return;
         }
         break;
