@@ -152,6 +152,8 @@ bool RenderDataCompiler::takeWork()
     if (newGeometryPending)
     {
         geometryCompiled = false;
+        if (currentGeometry && currentGeometry->done)
+            lastFinishedGeometry = std::move(currentGeometry);
         currentGeometry = std::move(pendingGeometry);
         newGeometryPending = false;
         compiledGeometry = GeometryData();
@@ -195,7 +197,11 @@ bool RenderDataCompiler::compileGeometry()
         return false;
     const bool compileNow = !currentGeometry->done;
     if (compileNow)
-        currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache);
+    {
+        currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache, lastFinishedGeometry.get());
+        if (currentGeometry->done)
+            lastFinishedGeometry.reset();
+    }
     std::lock_guard<std::recursive_mutex> lock(compilerMutex);
     // The constructor's empty scene arrives compiled; it is installed all the same, or the
     // thread would take it as unfinished work forever.
@@ -217,7 +223,11 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
     if (!currentGeometry || !currentGeometry->done)
         return;
     if (!currentEmitters && newGeometry)
+    {
+        if (movedWithoutEmitters())
+            return;
         currentEmitters = builtEmitters;
+    }
     if (!currentEmitters)
         return;
     if (currentEmitters->empty() || currentGeometry->instances.instances.empty())
@@ -225,7 +235,22 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
     else
         emissionBuilder.build(currentGeometry->instances, *currentEmitters, compileChangeLevel, &cancelRequested);
     if (!isCancelled())
+    {
         builtEmitters = std::move(currentEmitters);
+        emissionLineage = currentGeometry->stamp;
+    }
+}
+
+// A geometry whose objects only moved keeps its meshes, slots and transform records in place;
+// when the table published for its lineage has no emitter, it names no instance and no mesh's
+// areas changed, so a new build would give the same table.
+bool RenderDataCompiler::movedWithoutEmitters() const
+{
+    if (!currentGeometry->movedOnly || emissionLineage == 0 || emissionLineage != currentGeometry->stamp)
+        return false;
+    EmitterData published;
+    emissionBuilder.copyTo(published);
+    return published.emitterCount == 0;
 }
 
 // Lock order: message manager lock, render target mutex, compilerMutex. The render target may

@@ -76,6 +76,7 @@ private:
     void compileCurrent();
     bool compileGeometry();
     void compileEmission(bool newGeometry);
+    bool movedWithoutEmitters() const;
     bool notifyTarget();
     bool isCancelled() const { return cancelRequested.load(std::memory_order_relaxed) != 0; }
     void requestCancel() { cancelRequested.store(1, std::memory_order_relaxed); }
@@ -95,13 +96,17 @@ private:
     EmitterList pendingEmitters;
     DisplacementList pendingDisplacements;
     uint64_t pendingChangeLevel = 0;
-    // Guarded by compileLock.
+    // Guarded by compileLock. The last geometry whose compile finished stays until the next
+    // compile finishes: a scene in which only objects moved takes over its compiled data.
     std::unique_ptr<SceneGeometry> currentGeometry;
+    std::unique_ptr<SceneGeometry> lastFinishedGeometry;
     EmitterList currentEmitters;
     DisplacementList currentDisplacements;
     uint64_t compileChangeLevel = 0;
-    // The emitter list of the published emission table.
+    // The emitter list of the published emission table, and the compile lineage of the geometry
+    // it was built for (SceneGeometry::stamp; 0 before the first).
     EmitterList builtEmitters{new RefVector<EmitterMaterialData>()};
+    uint64_t emissionLineage = 0;
     // Empty (no arrays, inverted bounds) until a geometry compile finishes.
     GeometryData compiledGeometry;
 };

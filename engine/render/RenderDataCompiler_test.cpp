@@ -361,3 +361,57 @@ TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
     EXPECT_EQ(data.geometry.changeLevel, 2u);
     EXPECT_EQ(data.emitters.changeLevel, 3u);
 }
+
+TEST_F(CompilerTest, AMoveKeepsAnEmitterTableWithoutEmittersAndRebuildsOneWithEmitters)
+{
+    // A moved object changes no mesh's areas, and a table with no emitter names no instance: it
+    // stays as published, equal to a fresh compile's. With an emitter it is built again for the
+    // moved instances.
+    for (const bool emits : {false, true})
+    {
+        SCOPED_TRACE(emits ? "with an emitter" : "without emitters");
+        compiler.reset();
+        graph = std::make_unique<SceneGraph>(&target);
+        compiler = std::make_unique<RenderDataCompiler>(*renderTarget);
+        Node* lit = triangleMesh({"a"});
+        if (emits)
+            materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
+        Node* moved = scatter(triangleMesh({}), {sceneGraphTest::offsetMatrix(3, 0, 0)});
+        Node* top = group({scatter(lit, {sceneGraphTest::offsetMatrix(0, 0, 2)}), moved});
+        graph->setNodes(top, nullptr, nullptr, 1);
+        compiler->compile(*graph, 1);
+        const RenderTargetData before = snapshot();
+        ASSERT_EQ(before.emitters.emitterCount, emits ? 1 : 0);
+
+        const sceneGraphTest::Matrix place = sceneGraphTest::offsetMatrix(5, 0, 0);
+        moved->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<sceneGraphTest::Matrix>::copyOf(&place, 1));
+        ChangeManager::sendValueChanged(moved);
+        graph->update(2);
+        compiler->compile(*graph, 2);
+        const RenderTargetData after = snapshot();
+        EXPECT_EQ(after.geometry.changeLevel, 2u);
+        expectBounds(after.geometry.bounds, {0, 0, 0}, {6, 1, 2});
+        EXPECT_EQ(after.emitters.changeLevel, emits ? 2u : 1u);
+        EXPECT_EQ(after.emitters.cdf.ref == before.emitters.cdf.ref, !emits);
+
+        SceneGraph freshGraph(&target);
+        RenderDataCompiler freshCompiler(*renderTarget);
+        freshGraph.setNodes(top, nullptr, nullptr, 1);
+        freshCompiler.compile(freshGraph, 1);
+        RenderTargetData fresh;
+        freshCompiler.fillRenderData(fresh);
+        EXPECT_EQ(after.emitters.emitterCount, fresh.emitters.emitterCount);
+        EXPECT_EQ(after.emitters.emitterMeshCount, fresh.emitters.emitterMeshCount);
+        ASSERT_TRUE(after.emitters.cdf.ref && fresh.emitters.cdf.ref);
+        const RefVector<float>& cdf = *after.emitters.cdf.ref;
+        const RefVector<float>& freshCdf = *fresh.emitters.cdf.ref;
+        EXPECT_EQ(std::vector<float>(cdf.begin(), cdf.end()), std::vector<float>(freshCdf.begin(), freshCdf.end()));
+        ASSERT_TRUE(after.emitters.materialWeights.ref && fresh.emitters.materialWeights.ref);
+        ASSERT_EQ(after.emitters.materialWeights.ref->size(), fresh.emitters.materialWeights.ref->size());
+        for (size_t i = 0; i < fresh.emitters.materialWeights.ref->size(); ++i)
+        {
+            EXPECT_EQ((*after.emitters.materialWeights.ref)[i].x, (*fresh.emitters.materialWeights.ref)[i].x);
+            EXPECT_EQ((*after.emitters.materialWeights.ref)[i].y, (*fresh.emitters.materialWeights.ref)[i].y);
+        }
+    }
+}

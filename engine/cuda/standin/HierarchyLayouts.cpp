@@ -27,11 +27,14 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
             std::rotate(entries.begin(), entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(i) + 1);
             return entries.front().second;
         }
+    std::shared_ptr<const WideBvh> made = refittedFromKept(key);
+    if (!made)
+        made = std::make_shared<const WideBvh>(arrays);
     // The memory has been written since those layouts were made: no launch will ask for them.
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&key](const auto& entry) { return entry.first.sameMemory(key); }),
                   entries.end());
-    entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
+    entries.insert(entries.begin(), {key, std::move(made)});
     std::size_t kept = 0;
     for (std::size_t i = 1; i < entries.size(); ++i)
     {
@@ -43,6 +46,26 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
         }
     }
     return entries.front().second;
+}
+
+// After objects moved, only the nodes' boxes were written: the references and primitives are the
+// same memory of the same generations, and the nodes as many. A kept layout of those is refitted
+// (its boxes read again) instead of made anew, unless the hierarchy's shape changed.
+std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key) const
+{
+    const ReferenceTraversal::Arrays& now = key.arrays;
+    for (const auto& [was, layout] : entries)
+    {
+        const bool movedOnly = was.arrays.nodeCount == now.nodeCount && was.arrays.references == now.references &&
+                               was.arrays.referenceCount == now.referenceCount &&
+                               was.arrays.primitives == now.primitives && was.arrays.primitiveCount == now.primitiveCount &&
+                               was.generations.references == key.generations.references &&
+                               was.generations.primitives == key.generations.primitives;
+        if (movedOnly)
+            if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*layout, now))
+                return refitted;
+    }
+    return nullptr;
 }
 
 std::size_t HierarchyLayouts::keptCount() const

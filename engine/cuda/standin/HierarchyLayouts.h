@@ -8,7 +8,8 @@
 // A layout is kept for the write generations of the memory it was made from
 // (TextureView::generation): memory written since has other generations, and is laid out again.
 // Where a generation is not known, the bytes may have changed at any time: such a layout is made
-// for the launch and not kept.
+// for the launch and not kept. A hierarchy whose nodes alone were written since (objects moved)
+// gets a kept layout refitted to its new boxes where the shape allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,7 @@ private:
 
         bool sameMemory(const Key& other) const;
     };
+    std::shared_ptr<const WideBvh> refittedFromKept(const Key& key) const;
 
     static constexpr std::size_t capacity = 4;
     // Past the newest layout, the older ones keep no more memory than this.

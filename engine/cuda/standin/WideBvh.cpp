@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <unordered_map>
 
 #include "contract/BvhNode.h"
@@ -19,11 +20,13 @@ enum class Space : uint64_t { World = 0, InstanceRoot = 1, Instance = 2 };
 // keeps a malformed chain from exhausting the builder's own stack.
 constexpr int maxDepth = 2048;
 
-// One child of a node being made: its box in the node's space and its binary reference.
+// One child of a node being made: its box in the node's space, its binary reference, and where
+// the box is read (the binary parent's index times 2 plus the child slot).
 struct Item
 {
     Aabb box;
     int32_t reference;
+    int32_t source;
 };
 
 float halfArea(const Aabb& box)
@@ -62,6 +65,34 @@ void cornersOf(const ReferenceTraversal::Arrays& arrays, uint32_t reference, flo
     }
 }
 
+// A 64-bit hash of byte runs whose length is a multiple of 8: each word is spread over the state
+// by multiplications with odd constants and rotations, so a change anywhere changes the value
+// but for a chance of one in 2^64.
+class ContentHash
+{
+public:
+    void add(const void* bytes, size_t count)
+    {
+        const unsigned char* at = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i + 8 <= count; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, at + i, sizeof word);
+            state = rotate(state ^ (word * 0x9E3779B97F4A7C15ull), 29) * 0xBF58476D1CE4E5B9ull;
+        }
+    }
+    uint64_t value() const
+    {
+        uint64_t h = state ^ (state >> 31);
+        h *= 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+
+private:
+    static uint64_t rotate(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+    uint64_t state = 0x243F6A8885A308D3ull;
+};
+
 WideBvh::TrianglePack emptyPack()
 {
     WideBvh::TrianglePack pack{};
@@ -91,7 +122,7 @@ private:
         return child.instanceSlot >= 0 ? Space::InstanceRoot : Space::World;
     }
     // The children the walks would visit: usable boxes leading to a node inside the array or to a leaf.
-    void addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const;
+    void addChildren(size_t parentIndex, std::vector<Item>& items) const;
     // Whether a node child of a node whose children stand in `space` may be opened: its box
     // encloses its children's, and it is no instance root seen from the world.
     bool openable(const Item& item, Space space) const;
@@ -115,7 +146,8 @@ private:
     float forestCost(const Item& item, Space space, int k);
     // The lanes of a wide node: the children of the binary node, opened where the costs say so,
     // into at most k lanes.
-    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, int& sourceCount);
+    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
+                  int& sourceCount);
     // The leaf's record, its triangles not yet placed in packs.
     int32_t leaf(int32_t reference);
     // Places the triangles of the node's leaves of static triangles in a run of packs of the
@@ -134,13 +166,14 @@ private:
     std::vector<bool> placed;
 };
 
-void WideBvh::Builder::addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const
+void WideBvh::Builder::addChildren(size_t parentIndex, std::vector<Item>& items) const
 {
+    const Bvh::VNode& parent = arrays.nodes[parentIndex];
     for (int c = 0; c < 2; ++c)
     {
         const Aabb box = Bvh::childBox(parent, c);
         if (!Bvh::isUnusableBox(box) && (parent.child[c] < 0 || isNode(parent.child[c])))
-            items.push_back({box, parent.child[c]});
+            items.push_back({box, parent.child[c], int32_t(2 * parentIndex + size_t(c))});
     }
 }
 
@@ -201,7 +234,7 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
     const Space ownSpace = childSpace(node, space);
     const Space childrenSpace = ownSpace == Space::World ? Space::World : Space::Instance;
     std::vector<Item> children;
-    addChildren(node, children);
+    addChildren(size_t(item.reference) / 4, children);
     Costs made;
     made.opens = openable(item, space);
     float spread[width + 1];
@@ -215,7 +248,7 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
 }
 
 void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes,
-                                int& sourceCount)
+                                Sources& made, int& sourceCount)
 {
     int firstLanes = 0;
     childrenCost(children, space, k, &firstLanes);
@@ -227,11 +260,11 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
         {
             const Costs& cost = costsOf(item, space);
             std::vector<Item> grandchildren;
-            addChildren(binary(item.reference), grandchildren);
+            addChildren(size_t(item.reference) / 4, grandchildren);
             if (cost.opens && childrenCost(grandchildren, space, share) < cost.own)
             {
-                ++sourceCount;
-                addLanes(grandchildren, space, share, lanes, sourceCount);
+                made[size_t(sourceCount++)] = item.reference / 4;
+                addLanes(grandchildren, space, share, lanes, made, sourceCount);
                 continue;
             }
         }
@@ -247,14 +280,19 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     const int32_t index = int32_t(layout.nodes.size());
     madeNodes.emplace(key, index);
     layout.nodes.emplace_back();
+    layout.sources.emplace_back();
+    layout.laneSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
+    Sources made;
+    made.fill(-1);
+    made[0] = int32_t(binaryIndex);
     int sourceCount = 1;
     // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
     std::vector<Item> children, items;
-    addChildren(own, children);
-    addLanes(children, itemSpace, width, items, sourceCount);
+    addChildren(binaryIndex, children);
+    addLanes(children, itemSpace, width, items, made, sourceCount);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -265,9 +303,12 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
         }
     wide.instanceSlot = space == Space::InstanceRoot ? own.instanceSlot : -1;
     wide.instanceFlag = space == Space::InstanceRoot ? own.instanceFlag : 0;
+    LaneSources lanes;
+    std::fill(lanes.begin(), lanes.end(), -1);
     for (size_t lane = 0; lane < items.size(); ++lane)
     {
         const Item& item = items[lane];
+        lanes[lane] = item.source;
         for (unsigned axis = 0; axis < 3; ++axis)
         {
             wide.lower[axis][lane] = item.box.min[axis];
@@ -283,6 +324,8 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     }
     placeLeaves(wide);
     layout.nodes[size_t(index)] = wide;
+    layout.sources[size_t(index)] = made;
+    layout.laneSources[size_t(index)] = lanes;
     return index;
 }
 
@@ -290,8 +333,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
 {
     const Leaf& leaf = layout.leaves[leafIndex];
     const uint32_t end = place + leaf.triangleCount;
-    while (layout.packs.size() < firstPack + (end + width - 1) / width)
-        layout.packs.push_back(emptyPack());
+    while (layout.packs->size() < firstPack + (end + width - 1) / width)
+        layout.packs->push_back(emptyPack());
     // The first placement reads the arrays; a leaf placed before is copied from there.
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
@@ -304,7 +347,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         if (copied)
         {
             const uint32_t from = leaf.firstLane + triangle;
-            const TrianglePack& own = layout.packs[leaf.firstPack + from / width];
+            const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
             for (unsigned axis = 0; axis < 3; ++axis)
             {
                 corners[0][axis] = own.a[axis][from % width];
@@ -315,7 +358,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         else
             cornersOf(arrays, primitive, corners);
         const uint32_t to = place + triangle++;
-        TrianglePack& pack = layout.packs[firstPack + to / width];
+        TrianglePack& pack = (*layout.packs)[firstPack + to / width];
         const uint32_t lane = to % width;
         for (unsigned axis = 0; axis < 3; ++axis)
         {
@@ -336,7 +379,7 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
 
 void WideBvh::Builder::placeLeaves(Node& wide)
 {
-    const uint32_t run = uint32_t(layout.packs.size());
+    const uint32_t run = uint32_t(layout.packs->size());
     uint32_t places = 0;
     for (int lane = 0; lane < width; ++lane)
     {
@@ -360,7 +403,7 @@ void WideBvh::Builder::placeLeaves(Node& wide)
             continue;
         const uint32_t index = uint32_t(~wide.child[lane]);
         if (!placed[index] && layout.leaves[index].triangleCount != 0)
-            writeTriangles(index, uint32_t(layout.packs.size()), 0);
+            writeTriangles(index, uint32_t(layout.packs->size()), 0);
     }
 }
 
@@ -423,17 +466,92 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
         return;
     Builder builder(arrays, *this);
     builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
+    shape = shapeOf(arrays);
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
+    sources.shrink_to_fit();
+    laneSources.shrink_to_fit();
     leaves.shrink_to_fit();
-    packs.shrink_to_fit();
+    packs->shrink_to_fit();
     others.shrink_to_fit();
 }
 
 size_t WideBvh::bytes() const
 {
-    return nodes.capacity() * sizeof(Node) + leaves.capacity() * sizeof(Leaf) + packs.capacity() * sizeof(TrianglePack) +
-           others.capacity() * sizeof(uint32_t);
+    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) +
+           laneSources.capacity() * sizeof(LaneSources) + leaves.capacity() * sizeof(Leaf) +
+           packs->capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
+}
+
+uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays)
+{
+    ContentHash content;
+    for (size_t i = 0; i < arrays.nodeCount; ++i)
+    {
+        const Bvh::VNode& node = arrays.nodes[i];
+        const int32_t words[4] = {node.child[0], node.child[1], node.instanceSlot, node.instanceFlag};
+        content.add(words, sizeof words);
+        const uint64_t usable = (Bvh::isUnusableBox(Bvh::childBox(node, 0)) ? 1u : 0u) |
+                                (Bvh::isUnusableBox(Bvh::childBox(node, 1)) ? 2u : 0u);
+        content.add(&usable, sizeof usable);
+    }
+    return content.value();
+}
+
+std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays)
+{
+    if (old.isEmpty() || old.laneSources.size() != old.nodes.size() || arrays.nodeCount != old.source.nodeCount ||
+        shapeOf(arrays) != old.shape)
+        return nullptr;
+    auto made = std::make_shared<WideBvh>(old);
+    made->source = arrays;
+    for (size_t i = 0; i < made->nodes.size(); ++i)
+    {
+        Node& wide = made->nodes[i];
+        const LaneSources& lanes = made->laneSources[i];
+        for (int lane = 0; lane < width; ++lane)
+        {
+            if ((wide.lanes & (1u << lane)) == 0 || lanes[size_t(lane)] < 0)
+                continue;
+            const Aabb box = Bvh::childBox(arrays.nodes[size_t(lanes[size_t(lane)]) / 2], lanes[size_t(lane)] % 2);
+            for (unsigned axis = 0; axis < 3; ++axis)
+            {
+                wide.lower[axis][lane] = box.min[axis];
+                wide.upper[axis][lane] = box.max[axis];
+            }
+        }
+        // A node opened into its parent's lanes must still enclose its children, or leaving its
+        // box untested would let rays in that it turns away.
+        const Sources& sources = made->sources[i];
+        for (int k = 1; k < maxSources && sources[size_t(k)] >= 0; ++k)
+            if (!stillOpenable(sources, k, arrays))
+                return nullptr;
+    }
+    return made;
+}
+
+bool WideBvh::stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays)
+{
+    const int32_t reference = made[size_t(opened)] * 4;
+    const Bvh::VNode& node = arrays.nodes[size_t(made[size_t(opened)])];
+    for (int p = 0; p < opened; ++p)
+    {
+        const Bvh::VNode& parent = arrays.nodes[size_t(made[size_t(p)])];
+        for (int c = 0; c < 2; ++c)
+        {
+            if (parent.child[c] != reference)
+                continue;
+            const Aabb outer = Bvh::childBox(parent, c);
+            for (int g = 0; g < 2; ++g)
+            {
+                const Aabb inner = Bvh::childBox(node, g);
+                if (!Bvh::isUnusableBox(inner) && !wideBvhDetail::encloses(outer, inner))
+                    return false;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace cudaStandIn

@@ -13,7 +13,9 @@
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
 // the kernels only walk it (WideTraversal).
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "contract/ReferenceTraversal.h"
@@ -105,6 +107,11 @@ public:
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
+    // The layout old gives arrays whose nodes differ from old's only in their boxes (the same
+    // child references, instance words and usable children, as after instances moved): old's
+    // nodes, leaves and packs, with every lane's box read again from the arrays. Null when the
+    // shapes differ, or when a node old opened no longer encloses its children.
+    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays);
 
     // Whether the layout was made of the arrays at these places and of these sizes.
     bool madeFrom(const ReferenceTraversal::Arrays& arrays) const
@@ -119,7 +126,7 @@ public:
 
     const Node& node(uint32_t index) const { return nodes[index]; }
     const Leaf& leaf(uint32_t index) const { return leaves[index]; }
-    const TrianglePack& pack(uint32_t index) const { return packs[index]; }
+    const TrianglePack& pack(uint32_t index) const { return (*packs)[index]; }
     static uint32_t packCount(const Leaf& leaf) { return (leaf.firstLane + leaf.triangleCount + width - 1) / width; }
     // The lanes of a leaf's p-th pack that hold its triangles.
     static unsigned packLanes(const Leaf& leaf, uint32_t p)
@@ -138,11 +145,26 @@ private:
     // At most this many binary nodes make one wide node: its own and those it opened (each opening
     // adds one child to the two of the first).
     static constexpr int maxSources = width - 1;
+    // The binary nodes a wide node was made of (-1 past the last): a refit checks that each one
+    // opened into its parent's lanes still fits inside them.
+    using Sources = std::array<int32_t, maxSources>;
+    // A hash of what the layout's shape follows: every binary node's child references, instance
+    // words and which of its child boxes are usable.
+    static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays);
+    static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
+    // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
+    // slot), -1 for an empty lane.
+    using LaneSources = std::array<int32_t, width>;
 
     ReferenceTraversal::Arrays source;
     std::vector<Node> nodes;
+    std::vector<Sources> sources;
+    std::vector<LaneSources> laneSources;
+    uint64_t shape = 0;
     std::vector<Leaf> leaves;
-    std::vector<TrianglePack> packs;
+    // Shared by a layout and the layouts refitted from it: the packs hold mesh-space triangles,
+    // which a refit never changes.
+    std::shared_ptr<std::vector<TrianglePack>> packs = std::make_shared<std::vector<TrianglePack>>();
     std::vector<uint32_t> others;
 };
 

@@ -1,6 +1,7 @@
 #include "geometry/scene/SceneGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -146,6 +147,32 @@ size_t lengthOf(const VersionedRef<RefVector<T>>& ref)
 {
     return ref.ref ? ref.ref->size() : 0;
 }
+
+// Unique over the process: trees of several scene graphs never share nodes, but a stamp must
+// never match a node that another compile wrote.
+uint64_t newStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Aabb unionOfChildren(const Bvh::VNode& node)
+{
+    Aabb box;
+    Bvh::growBox(box, Bvh::childBox(node, 0));
+    Bvh::growBox(box, Bvh::childBox(node, 1));
+    return box;
+}
+
+// Hands the array with its level over: an array the moved-instance path does not rewrite keeps
+// the level it was uploaded at.
+template <typename T>
+void takeArray(TrackedArray<T>& to, TrackedArray<T>& from)
+{
+    to.data = from.data;
+    to.level = from.level;
+    from.data.reset();
+}
 } // namespace sceneGeometryDetail
 
 using namespace sceneGeometryDetail;
@@ -164,16 +191,40 @@ SceneGeometry::~SceneGeometry()
     root.reset();
 }
 
-void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const DisplacementDataCache* displacementCache)
+void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const DisplacementDataCache* displacementCache,
+                            SceneGeometry* previous)
 {
     done = false;
+    movedOnly = false;
     cancelFlag = flag;
+    if (previous && previous != this)
+    {
+        if (buildMode == 1 && compileMoved(*previous))
+        {
+            movedOnly = true;
+            done = true;
+            root.reset();
+            return;
+        }
+        // Let go before the full compile, which would otherwise hold both scenes at its peak.
+        previous->clearCompiledData();
+    }
+    stamp = newStamp();
     nodes.write().clear();
     primitiveRefs.write().clear();
     instances.clear();
     instanceBounds.clear();
+    leafOfInstance.clear();
+    topParents.clear();
+    topNodeCount = 0;
+    collectedPosition = 0;
     if (root)
-        collectInstances(*root, {identity}, displacementCache);
+    {
+        const std::vector<Matrix> rootSet{identity};
+        rootTransforms = &rootSet;
+        collectInstances(*root, rootSet, displacementCache);
+        rootTransforms = nullptr;
+    }
     if (isCanceled())
         return;
 
@@ -264,6 +315,7 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
         return;
     }
     buildTopLevelBvh(builder);
+    linkTopLevel(builder);
     bounds = builder.bounds;
     builder.clear();
     fullBuild = buildMode;
@@ -284,13 +336,59 @@ bool SceneGeometry::fitsLimits() const
 void SceneGeometry::collectInstances(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
                                      const DisplacementDataCache* displacementCache)
 {
+    // Only nodes reached without a transform above them are stamped: below one, the same node
+    // stands for other instances whenever a transform above it changes.
+    const bool fromRoot = &transforms == rootTransforms;
+    if (fromRoot)
+    {
+        if (movedFrom && node.compiledStamp == movedFrom->stamp && !node.compiledShared)
+        {
+            addCollected(node.compiledCount, true, node.compiledFirst);
+            return;
+        }
+        if (node.compiledStamp == stamp)
+            node.compiledShared = true;
+        else
+        {
+            node.compiledStamp = stamp;
+            node.compiledShared = false;
+            if (movedFrom)
+                stampedNodes.push_back(&node);
+        }
+    }
+    const uint64_t first = collectedPosition;
+    collectKind(node, transforms, displacementCache);
+    if (fromRoot && !node.compiledShared)
+    {
+        node.compiledFirst = uint32_t(first);
+        node.compiledCount = uint32_t(collectedPosition - first);
+    }
+}
+
+void SceneGeometry::addCollected(uint64_t count, bool kept, uint32_t first)
+{
+    if (movedFrom)
+    {
+        if (!pieces.empty() && pieces.back().kept == kept && uint64_t(pieces.back().first) + pieces.back().count == first)
+            pieces.back().count += uint32_t(count);
+        else
+            pieces.push_back({kept, first, uint32_t(count)});
+    }
+    collectedPosition += count;
+}
+
+void SceneGeometry::collectKind(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
+                                const DisplacementDataCache* displacementCache)
+{
     switch (node.kind)
     {
     case SceneGraphNode::GROUP:
         for (const RefPtr<SceneGraphNode>& child : static_cast<const GroupSceneGraphNode&>(node).children)
         {
             collectInstances(*child, transforms, displacementCache);
-            if (isCanceled())
+            // A moved-instance collect runs to its end: it is short, and given up it would leave
+            // the next compile nothing to start from but the whole scene.
+            if (!movedFrom && isCanceled())
                 return;
         }
         break;
@@ -341,19 +439,35 @@ void SceneGeometry::collectTransform(const TransformSceneGraphNode& node, const 
 void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
                                 const DisplacementDataCache* displacementCache)
 {
-    auto found = instances.meshes.try_emplace(node.key).first;
-    MeshInstanceEntry& entry = found->second;
-    if (!entry.mesh)
+    MeshInstanceEntry* compiled = nullptr;
+    if (movedFrom)
     {
-        entry.mesh = compileMesh(node.key, cancelFlag, displacementCache);
-        if (!entry.mesh)
+        // Kept meshes only: a mesh the previous compile did not hold changes the combined arrays.
+        const auto found = movedFrom->instances.meshes.find(node.key);
+        if (found == movedFrom->instances.meshes.end() || !found->second.mesh)
         {
-            instances.meshes.erase(found);
+            movedFailed = true;
             return;
         }
-        entry.geometryId = node.key.geometryId();
-        entry.mesh->toGeometryData(entry.geometry);
+        compiled = &found->second;
     }
+    else
+    {
+        auto found = instances.meshes.try_emplace(node.key).first;
+        compiled = &found->second;
+        if (!compiled->mesh)
+        {
+            compiled->mesh = compileMesh(node.key, cancelFlag, displacementCache);
+            if (!compiled->mesh)
+            {
+                instances.meshes.erase(found);
+                return;
+            }
+            compiled->geometryId = node.key.geometryId();
+            compiled->mesh->toGeometryData(compiled->geometry);
+        }
+    }
+    MeshInstanceEntry& entry = *compiled;
     InstanceRecord record;
     record.transforms = transforms;
     record.materialBase = node.materialBase;
@@ -365,6 +479,7 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     for (const Matrix& m : transforms)
         Bvh::growBox(box, transformedBox(entry.geometry.bounds, m));
     instanceBounds.push_back(box);
+    addCollected(1, false, uint32_t(instances.instances.size() - 1));
 }
 
 RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
@@ -678,4 +793,192 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
     meshOffsets.publishTo(out.meshOffsets);
     out.materialAreas.ref.reset();
     out.materialAreas.level = changeLevel;
+}
+
+// --- Moved instances ---------------------------------------------------------------------
+
+bool SceneGeometry::compileMoved(SceneGeometry& previous)
+{
+    if (!previous.done || previous.stamp == 0 || previous.topParents.empty() || previous.instances.singleMesh || !root
+        || materialCount != previous.materialCount)
+        return false;
+    instances.clear();
+    instanceBounds.clear();
+    pieces.clear();
+    stampedNodes.clear();
+    movedFailed = false;
+    collectedPosition = 0;
+    stamp = previous.stamp;
+    movedFrom = &previous;
+    const std::vector<Matrix> rootSet{identity};
+    rootTransforms = &rootSet;
+    collectInstances(*root, rootSet, nullptr);
+    rootTransforms = nullptr;
+    movedFrom = nullptr;
+    if (movedFailed || !piecesMatch(previous))
+    {
+        // The nodes stamped on the way name places of a list that will not exist.
+        for (const SceneGraphNode* node : stampedNodes)
+            node->compiledStamp = 0;
+        stampedNodes.clear();
+        pieces.clear();
+        instances.clear();
+        instanceBounds.clear();
+        stamp = 0;
+        return false;
+    }
+    std::vector<InstanceRecord> moved;
+    moved.swap(instances.instances);
+    std::vector<Aabb> boxes;
+    boxes.swap(instanceBounds);
+    takeCompiledData(previous);
+    uint64_t position = 0;
+    for (const Piece& piece : pieces)
+    {
+        if (!piece.kept)
+            for (uint32_t k = 0; k < piece.count; ++k)
+                placeMovedInstance(size_t(position + k), moved[piece.first + k], boxes[piece.first + k]);
+        position += piece.count;
+    }
+    if (!nodes.empty())
+        bounds = unionOfChildren((*nodes.get())[0]);
+    pieces.clear();
+    stampedNodes.clear();
+    return true;
+}
+
+// The runs cover the previous list exactly: every kept run at its old place, every collected
+// instance where one of the same mesh and sample count was.
+bool SceneGeometry::piecesMatch(const SceneGeometry& previous) const
+{
+    const std::vector<InstanceRecord>& old = previous.instances.instances;
+    uint64_t position = 0;
+    for (const Piece& piece : pieces)
+    {
+        if (position + piece.count > old.size())
+            return false;
+        if (piece.kept && piece.first != position)
+            return false;
+        for (uint32_t k = 0; !piece.kept && k < piece.count; ++k)
+        {
+            const InstanceRecord& was = old[size_t(position + k)];
+            const InstanceRecord& now = instances.instances[piece.first + k];
+            if (was.entry != now.entry || was.transforms.size() != now.transforms.size())
+                return false;
+        }
+        position += piece.count;
+    }
+    return position == old.size();
+}
+
+void SceneGeometry::takeCompiledData(SceneGeometry& previous)
+{
+    instances.instances.swap(previous.instances.instances);
+    instances.meshes.swap(previous.instances.meshes);
+    instances.singleMesh = false;
+    leafOfInstance.swap(previous.leafOfInstance);
+    topParents.swap(previous.topParents);
+    topNodeCount = previous.topNodeCount;
+    totalNodes = previous.totalNodes;
+    totalPrimitiveRefs = previous.totalPrimitiveRefs;
+    triangleCount = previous.triangleCount;
+    hairSegmentCount = previous.hairSegmentCount;
+    displacedTriangleCount = previous.displacedTriangleCount;
+    totalPrimitiveFloat4s = previous.totalPrimitiveFloat4s;
+    totalUvFloat2s = previous.totalUvFloat2s;
+    bounds = previous.bounds;
+    fullBuild = previous.fullBuild;
+    takeArray(primitiveData, previous.primitiveData);
+    takeArray(uvData, previous.uvData);
+    takeArray(nodes, previous.nodes);
+    takeArray(primitiveRefs, previous.primitiveRefs);
+    takeArray(meshOffsets, previous.meshOffsets);
+    takeArray(instanceTransforms, previous.instanceTransforms);
+    previous.clearCompiledData();
+}
+
+void SceneGeometry::placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box)
+{
+    InstanceRecord& slot = instances.instances[instance];
+    const uint32_t offset = slot.transformRecordOffset;
+    slot = std::move(record);
+    slot.transformRecordOffset = offset;
+    writeTransformRecord(instanceTransforms.write().data() + offset, slot);
+    // The instance's box in its leaf's parent, then every box above it.
+    RefVector<Bvh::VNode>& out = nodes.write();
+    Aabb grown = box;
+    for (uint32_t link = topParents[topNodeCount + leafOfInstance[instance]]; link != noLink;)
+    {
+        Bvh::VNode& parent = out[link / 2];
+        Bvh::setChildBox(parent, int(link % 2), grown);
+        grown = unionOfChildren(parent);
+        link = topParents[link / 2];
+    }
+}
+
+void SceneGeometry::writeTransformRecord(Float4* out, const InstanceRecord& record)
+{
+    const size_t samples = record.transforms.size();
+    std::fill(out, out + instanceTransform::recordFloat4s(samples), Float4{0, 0, 0, 0});
+    instanceTransform::Header header;
+    header.materialBase = int32_t(record.materialBase);
+    header.objectLayerBase = int32_t(record.objectLayerBase);
+    header.lastSample = uint16_t(samples - 1);
+    header.instanceNumber = uint16_t(record.instanceNumber);
+    header.uvOffset = uint32_t(record.entry->uvOffset);
+    instanceTransform::writeHeader(out, header);
+    for (size_t s = 0; s < samples; ++s)
+        instanceTransform::writeSample(out, s, instanceTransform::sampleOf(record.transforms[s]));
+}
+
+void SceneGeometry::clearCompiledData()
+{
+    instances.clear();
+    instanceBounds.clear();
+    leafOfInstance.clear();
+    topParents.clear();
+    topNodeCount = 0;
+    primitiveData.data.reset();
+    instanceTransforms.data.reset();
+    uvData.data.reset();
+    nodes.data.reset();
+    primitiveRefs.data.reset();
+    meshOffsets.data.reset();
+    done = false;
+    stamp = 0;
+}
+
+// Every top-level node and every leaf learns its parent; a hierarchy with a leaf of several
+// instances, or a leaf named twice (the one-node fallback), is left without links.
+void SceneGeometry::linkTopLevel(const Bvh::Builder& builder)
+{
+    leafOfInstance.clear();
+    topParents.clear();
+    topNodeCount = 0;
+    const size_t n = builder.nodes.size();
+    const size_t leaves = builder.indices.size();
+    if (instances.instances.size() < 2 || n == 0 || leaves != instances.instances.size())
+        return;
+    std::vector<uint32_t> parents(n + leaves, noLink);
+    std::vector<uint32_t> leafOf(instances.instances.size(), noLink);
+    const RefVector<Bvh::VNode>& out = *nodes.get();
+    for (size_t q = 0; q < n; ++q)
+        for (int s = 0; s < 2; ++s)
+        {
+            const int32_t child = out[q].child[s];
+            const size_t target = child >= 0 ? size_t(child) / 4 : n + leaves;
+            if (target >= n + leaves || target == 0 || parents[target] != noLink)
+                return;
+            parents[target] = uint32_t(2 * q + size_t(s));
+        }
+    for (size_t p = 0; p < leaves; ++p)
+    {
+        const int32_t entry = int32_t(builder.indices[p]);
+        if (entry >= 0 || size_t(~entry) >= leafOf.size() || leafOf[size_t(~entry)] != noLink)
+            return;
+        leafOf[size_t(~entry)] = uint32_t(p);
+    }
+    leafOfInstance.swap(leafOf);
+    topParents.swap(parents);
+    topNodeCount = uint32_t(n);
 }

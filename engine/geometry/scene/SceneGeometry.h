@@ -55,7 +55,15 @@ public:
     // fullBuild 1 builds the top level with the surface-area heuristic and lets the tree go
     // afterwards; 0 (the render data compiler's first, empty snapshot) with Morton codes. done
     // tells whether the compile finished; a cancelled one is run again from the tree.
-    void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache);
+    //
+    // previous, when given, is the last finished compile of the same scene graph. When this tree
+    // holds the same instances in the same order over the same meshes and sample counts, and
+    // only some of them moved (the subtrees the scene graph built again), the compile takes over
+    // previous's compiled data and rewrites only the moved instances' transform records and the
+    // boxes on their paths up the top-level hierarchy, without visiting the subtrees it kept.
+    // Otherwise previous's data is let go before the full compile.
+    void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
+                 SceneGeometry* previous = nullptr);
     // Only when done.
     void toGeometryData(GeometryData& out) const;
 
@@ -91,20 +99,64 @@ public:
     uint32_t fullBuild = 0;
     bool done = false;
     Limits limits;
+    // The compile lineage (see SceneGraphNode::compiledStamp): new for every full compile, kept by
+    // a compile that took over its previous's data. 0 before any compile.
+    uint64_t stamp = 0;
+    // Whether the last compile took over its previous's data.
+    bool movedOnly = false;
 
 private:
+    // A run of the instance list in collect order: taken whole from the previous compile (first
+    // counts in its list), or collected now (first counts in this compile's list).
+    struct Piece
+    {
+        bool kept;
+        uint32_t first;
+        uint32_t count;
+    };
+    static constexpr uint32_t noLink = 0xFFFFFFFFu;
+
     // The combined primitive and UV lengths, summed with the offsets.
     uint64_t totalPrimitiveFloat4s = 0;
     uint64_t totalUvFloat2s = 0;
+
+    // The top-level hierarchy's links, for the moved-instance path: per instance its leaf
+    // position; per top-level node, then per leaf position, the parent node's index times 2 plus
+    // the child slot that holds it (noLink for the root). Empty when the hierarchy cannot be
+    // refitted (fewer than two instances, leaves of several instances).
+    std::vector<uint32_t> leafOfInstance;
+    std::vector<uint32_t> topParents;
+    uint32_t topNodeCount = 0;
+
+    // Set while a moved-instance collect runs: the compile whose kept subtrees it takes, the runs
+    // it found, the nodes it stamped (unstamped when it gives up) and whether it must give up.
+    SceneGeometry* movedFrom = nullptr;
+    std::vector<Piece> pieces;
+    std::vector<const SceneGraphNode*> stampedNodes;
+    bool movedFailed = false;
+    // The instances collected so far, kept runs included; the list of the root's own transforms.
+    uint64_t collectedPosition = 0;
+    const std::vector<Matrix>* rootTransforms = nullptr;
 
     bool isCanceled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
 
     void collectInstances(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
                           const DisplacementDataCache* displacementCache);
+    void collectKind(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
+                     const DisplacementDataCache* displacementCache);
     void collectTransform(const TransformSceneGraphNode& node, const std::vector<Matrix>& transforms,
                           const DisplacementDataCache* displacementCache);
     void collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
                      const DisplacementDataCache* displacementCache);
+
+    bool compileMoved(SceneGeometry& previous);
+    bool piecesMatch(const SceneGeometry& previous) const;
+    void takeCompiledData(SceneGeometry& previous);
+    void placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box);
+    void clearCompiledData();
+    void addCollected(uint64_t count, bool kept, uint32_t first);
+    void linkTopLevel(const Bvh::Builder& builder);
+    static void writeTransformRecord(Float4* out, const InstanceRecord& record);
 
     bool isSingleMesh() const;
     // False when no mesh comes back.

@@ -698,3 +698,48 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
 }
 
 } // namespace sceneGeometryTest
+
+// A compile that only moves instances runs to its end even when the cancel byte is up: it is
+// short, and giving it up would leave the next compile only the whole scene to start from. A
+// full compile cancelled after the previous compile's data was let go starts from nothing.
+TEST(SceneGeometry, AMovedCompileFinishesUnderACancelAndAFullOneStartsOver)
+{
+    const MeshAttributes cells = grid(2, 2);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(cells);
+    std::vector<RefPtr<TransformSceneGraphNode>> placed;
+    for (int i = 0; i < 4; ++i)
+        placed.push_back(transformNode(mesh.get(), {translation(float(3 * i), 0, 0)}));
+    auto rootOf = [&placed] {
+        std::vector<SceneGraphNode*> children;
+        for (const auto& node : placed)
+            children.push_back(node.get());
+        return groupNode(children);
+    };
+    SceneGeometry first(rootOf().get(), 1, 1);
+    first.compile(1, nullptr, nullptr);
+    ASSERT_TRUE(first.done);
+
+    placed[2] = transformNode(mesh.get(), {translation(6, 5, 0)});
+    SceneGeometry moved(rootOf().get(), 1, 2);
+    CancelFlag cancel{1};
+    moved.compile(1, &cancel, nullptr, &first);
+    ASSERT_TRUE(moved.done);
+    EXPECT_TRUE(moved.movedOnly);
+    ASSERT_EQ(moved.instances.instances.size(), 4u);
+    EXPECT_EQ(moved.instances.instances[2].transforms.front().m[1].w, 5.0f);
+    EXPECT_FALSE(first.done);
+
+    placed.push_back(transformNode(mesh.get(), {translation(12, 0, 0)}));
+    SceneGeometry grown(rootOf().get(), 1, 3);
+    grown.compile(1, &cancel, nullptr, &moved);
+    EXPECT_FALSE(grown.done);
+    EXPECT_FALSE(moved.done);
+    cancel = 0;
+    grown.compile(1, &cancel, nullptr, &moved);
+    ASSERT_TRUE(grown.done);
+    EXPECT_FALSE(grown.movedOnly);
+    EXPECT_EQ(grown.instances.instances.size(), 5u);
+    GeometryData data;
+    grown.toGeometryData(data);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}

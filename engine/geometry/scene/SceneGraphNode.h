@@ -26,4 +26,13 @@ public:
 
     // A rough count of the meshes below, for the combined mesh source's triangle estimate.
     virtual uint64_t estimateCount() const = 0;
+
+    // Written by the scene compile that reached the node last from the root without a transform
+    // above it: that compile's lineage stamp, the node's instances in that compile's list, and
+    // whether the compile reached it along several paths. A later compile of the same lineage
+    // takes an unshared node's instances from there without visiting its subtree.
+    mutable uint64_t compiledStamp = 0;
+    mutable uint32_t compiledFirst = 0;
+    mutable uint32_t compiledCount = 0;
+    mutable bool compiledShared = false;
 };

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 
+#include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/MeshSceneGraphNode.h"
@@ -644,4 +647,130 @@ TEST_F(SceneGraphTest, AMovedScatterIsBuiltAgainAloneAndTheRestOfTheTreeIsKept)
     const RefPtr<SceneGraphNode> full = graph->takeRoot();
     ASSERT_TRUE(full);
     EXPECT_EQ(static_cast<GroupSceneGraphNode&>(*full).children.size(), 3u);
+}
+
+namespace
+{
+void expectSameInstances(const SceneGeometry& compiled, const SceneGeometry& fresh)
+{
+    ASSERT_EQ(compiled.instances.instances.size(), fresh.instances.instances.size());
+    EXPECT_EQ(compiled.instances.meshes.size(), fresh.instances.meshes.size());
+    EXPECT_EQ(compiled.triangleCount, fresh.triangleCount);
+    EXPECT_EQ(compiled.totalNodes, fresh.totalNodes);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_EQ(compiled.bounds.min[axis], fresh.bounds.min[axis]);
+        EXPECT_EQ(compiled.bounds.max[axis], fresh.bounds.max[axis]);
+    }
+    const Float4* records = compiled.instanceTransforms.get()->data();
+    const Float4* freshRecords = fresh.instanceTransforms.get()->data();
+    for (size_t i = 0; i < fresh.instances.instances.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const InstanceRecord& a = compiled.instances.instances[i];
+        const InstanceRecord& b = fresh.instances.instances[i];
+        ASSERT_EQ(a.transforms.size(), b.transforms.size());
+        for (size_t s = 0; s < a.transforms.size(); ++s)
+            EXPECT_EQ(std::memcmp(&a.transforms[s], &b.transforms[s], sizeof(Matrix)), 0);
+        EXPECT_EQ(a.materialBase, b.materialBase);
+        EXPECT_EQ(a.entry->geometryId, b.entry->geometryId);
+        ASSERT_EQ(a.transformRecordOffset, b.transformRecordOffset);
+        // The instance number counts compiles; every other word of the record must agree.
+        const instanceTransform::Header ha = instanceTransform::readHeader(records + a.transformRecordOffset);
+        const instanceTransform::Header hb = instanceTransform::readHeader(freshRecords + b.transformRecordOffset);
+        EXPECT_EQ(ha.materialBase, hb.materialBase);
+        EXPECT_EQ(ha.objectLayerBase, hb.objectLayerBase);
+        EXPECT_EQ(ha.lastSample, hb.lastSample);
+        EXPECT_EQ(ha.uvOffset, hb.uvOffset);
+        const size_t samples = instanceTransform::recordFloat4s(a.transforms.size()) - instanceTransform::headerFloat4s;
+        EXPECT_EQ(std::memcmp(records + a.transformRecordOffset + 1, freshRecords + b.transformRecordOffset + 1,
+                              samples * sizeof(Float4)),
+                  0);
+    }
+}
+} // namespace
+
+// Edits that only move objects are compiled from the last finished compile: the kept instances'
+// records, the meshes and their arrays stay as they were, and every step reads as a fresh
+// compile of the same graph does. An edit that changes the instance list compiles in full, and
+// the next move is again compiled from that.
+TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
+{
+    std::vector<Node*> scatters;
+    for (int i = 0; i < 6; ++i)
+        scatters.push_back(scatter(triangleMesh({}), {offsetMatrix(float(3 * i), 0, 0)}));
+    Node* top = group({group({scatters[0], scatters[1], scatters[2]}), group({scatters[3], scatters[4], scatters[5]})});
+    graph->setNodes(top, nullptr, nullptr, 1);
+    std::unique_ptr<SceneGeometry> last = graph->createSceneGeometry();
+    last->compile(1, nullptr, nullptr);
+    ASSERT_TRUE(last->done);
+
+    struct Step
+    {
+        const char* name;
+        std::vector<std::pair<int, std::vector<Matrix>>> moves;
+        bool movedOnly;
+        // The instances whose records the step writes again.
+        std::set<size_t> rewritten;
+    };
+    const Step steps[] = {
+        {"one moved", {{1, {offsetMatrix(1, 5, 0)}}}, true, {1}},
+        {"one moved again beside another", {{4, {offsetMatrix(9, -2, 1)}}, {1, {offsetMatrix(2, 6, 0)}}}, true, {1, 4}},
+        {"both moved back", {{1, {offsetMatrix(3, 0, 0)}}, {4, {offsetMatrix(12, 0, 0)}}}, true, {1, 4}},
+        {"one object becomes two", {{2, {offsetMatrix(6, 0, 0), offsetMatrix(6, 4, 0)}}}, false, {}},
+        {"moved after the full compile",
+         {{0, {offsetMatrix(0, -3, 0)}}, {2, {offsetMatrix(7, 4, 0), offsetMatrix(6, 1, 0)}}},
+         true,
+         {0, 2, 3}},
+        {"the last of the list moved", {{5, {offsetMatrix(-4, -4, -4)}}}, true, {6}},
+    };
+    uint64_t level = 1;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        for (const auto& [index, matrices] : step.moves)
+        {
+            scatters[size_t(index)]->attributes().valueById(A_TRANSFORMS).setMatrixArray(
+                ConstRefArray<Matrix>::copyOf(matrices.data(), matrices.size()));
+            ChangeManager::sendValueChanged(scatters[size_t(index)]);
+        }
+        graph->update(++level);
+        GeometryData before;
+        last->toGeometryData(before);
+        std::unique_ptr<SceneGeometry> next = graph->createSceneGeometry();
+        next->compile(1, nullptr, nullptr, last.get());
+        ASSERT_TRUE(next->done);
+        EXPECT_EQ(next->movedOnly, step.movedOnly);
+
+        SceneGraph freshGraph(&target);
+        freshGraph.setNodes(top, nullptr, nullptr, 1);
+        std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
+        fresh->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(fresh->done);
+        expectSameInstances(*next, *fresh);
+        GeometryData data;
+        next->toGeometryData(data);
+        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        if (step.movedOnly)
+        {
+            // Only the top-level boxes and the moved records are written again.
+            EXPECT_EQ(data.primitiveData.ref, before.primitiveData.ref);
+            EXPECT_EQ(data.primitiveData.level, before.primitiveData.level);
+            EXPECT_EQ(data.primitiveRefs.ref, before.primitiveRefs.ref);
+            EXPECT_EQ(data.meshOffsets.ref, before.meshOffsets.ref);
+            EXPECT_GT(data.bvhNodes.level, before.bvhNodes.level);
+            EXPECT_GT(data.instanceTransforms.level, before.instanceTransforms.level);
+            ASSERT_EQ(data.instanceTransforms.ref->size(), before.instanceTransforms.ref->size());
+            for (size_t i = 0; i < next->instances.instances.size(); ++i)
+            {
+                const InstanceRecord& record = next->instances.instances[i];
+                const size_t bytes = sizeof(Float4) * instanceTransform::recordFloat4s(record.transforms.size());
+                const bool same = std::memcmp(data.instanceTransforms.ref->data() + record.transformRecordOffset,
+                                              before.instanceTransforms.ref->data() + record.transformRecordOffset,
+                                              bytes) == 0;
+                EXPECT_EQ(same, step.rewritten.count(i) == 0) << "instance " << i;
+            }
+        }
+        last = std::move(next);
+    }
 }

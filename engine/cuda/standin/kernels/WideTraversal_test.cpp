@@ -331,3 +331,67 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
     EXPECT_EQ(wideDisagreements(arrays, rays, third.get()), 0);
     EXPECT_EQ(wideDisagreements(arrays, rays, unknownGenerations().get()), 0);
 }
+
+TEST(WideTraversal, ALayoutOfMovedInstancesIsRefittedAndAnswersAsTheReferenceWalk)
+{
+    // Six instances of one grid; then the compile of the same tree with two of them moved, taken
+    // over from the first compile as the render data compiler does: the same node count, child
+    // references and primitives, other boxes and transform records. Written into the same buffers
+    // with new node generations only, the first layout is refitted rather than made again, and
+    // the walk answers as the reference walk does for the moved scene.
+    const MeshAttributes cells = grid(5, 4);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(cells);
+    std::vector<RefPtr<TransformSceneGraphNode>> placed;
+    for (int i = 0; i < 6; ++i)
+        placed.push_back(transformNode(mesh.get(), {translation(float(i % 3) * 6.0f, float(i / 3) * 5.0f, 0)}));
+    auto rootOf = [](const std::vector<RefPtr<TransformSceneGraphNode>>& children) {
+        std::vector<SceneGraphNode*> raw;
+        for (const auto& child : children)
+            raw.push_back(child.get());
+        return groupNode(raw);
+    };
+    kernelTest::CompiledScene first(rootOf(placed).get());
+    ASSERT_TRUE(first.scene->done);
+    OwnArrays buffers(sceneArrays(first.data));
+
+    placed[1] = transformNode(mesh.get(), {rotationZ(0.7f, 2.0f, -1.0f, 0.5f)});
+    placed[4] = transformNode(mesh.get(), {translation(3.0f, 1.0f, -2.0f)});
+    SceneGeometry moved(rootOf(placed).get(), 16, 4);
+    moved.compile(1, nullptr, nullptr, first.scene.get());
+    ASSERT_TRUE(moved.done);
+    ASSERT_TRUE(moved.movedOnly);
+    GeometryData movedData;
+    moved.toGeometryData(movedData);
+    const OwnArrays movedBuffers(sceneArrays(movedData));
+
+    const ReferenceTraversal::Arrays arrays = buffers.arrays();
+    const std::vector<TraversalRay> rays = raysThroughGrid(14, 11);
+    cudaStandIn::HierarchyLayouts layouts;
+    const cudaStandIn::HierarchyGenerations before{1, 2, 3};
+    const std::shared_ptr<const cudaStandIn::WideBvh> old = layouts.layoutFor(arrays, before);
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(wideDisagreements(arrays, rays, old.get()), 0);
+
+    std::vector<TraversalHit> answers;
+    for (const TraversalRay& ray : rays)
+        answers.push_back(ReferenceTraversal(arrays).closestHit(ray));
+    buffers.overwriteWith(movedBuffers);
+    int changed = 0;
+    for (size_t i = 0; i < rays.size(); ++i)
+        changed += sameHit(ReferenceTraversal(arrays).closestHit(rays[i]), answers[i]) ? 0 : 1;
+    EXPECT_GT(changed, 10);
+    const std::shared_ptr<const cudaStandIn::WideBvh> refitted =
+        layouts.layoutFor(arrays, {4, before.references, before.primitives});
+    ASSERT_NE(refitted, nullptr);
+    EXPECT_NE(refitted, old);
+    EXPECT_EQ(&refitted->pack(0), &old->pack(0)) << "refitted from the kept layout: the packs are shared";
+    EXPECT_EQ(wideDisagreements(arrays, rays, refitted.get()), 0);
+    EXPECT_EQ(layouts.keptCount(), 1u) << "the layout of what the nodes held before is dropped";
+
+    // Another shape (one instance less) is never taken for a refit.
+    placed.pop_back();
+    kernelTest::CompiledScene fewer(rootOf(placed).get());
+    ASSERT_TRUE(fewer.scene->done);
+    const OwnArrays fewerBuffers(sceneArrays(fewer.data));
+    EXPECT_EQ(cudaStandIn::WideBvh::refitted(*old, fewerBuffers.arrays()), nullptr);
+}

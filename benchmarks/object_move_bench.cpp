@@ -1,0 +1,295 @@
+// One object moved in a big scene, through the engine alone: N movable one-triangle objects (each
+// its own mesh node under a scatter node of one transform, gathered by geometry group nodes of at
+// most 65,536 inputs, as the plug-in's export builds them) rendered once on the CPU driver; then
+// one object's transform is written and flushed, and the time is taken until the flush returned
+// (the engine took the change) and until the first new image of the changed scene is there. The
+// goal is at most 100 ms from the write to the image at 100,000 objects, and a cost that follows
+// the edit, not the scene: the last line gives the per-object cost of the largest scene against
+// the smallest's (a move whose cost does not grow with the scene gives smallest / largest).
+//
+//   object_move_bench [objects ...]   (default 10000 100000; 1000000 takes some minutes to build)
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/ZizuzaApp.h"
+#include "cuda/standin/DriverControl.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/ConstRefArray.h"
+#include "nodes/Node.h"
+#include "nodes/NodePin.h"
+#include "nodes/ProjectSettingsGraph.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/ProjectManager.h"
+#include "cuda/CudaRenderDevice.h"
+#include "render/RenderEngine.h"
+#include "render/RenderTarget.h"
+#include "render/RenderingConsumer.h"
+
+namespace objectMoveBench
+{
+using Clock = std::chrono::steady_clock;
+using Matrix = Zizuza::Matrix<float>;
+using Vec3f = Zizuza::Vec3<float>;
+
+constexpr int width = 320;
+constexpr int height = 180;
+constexpr int rounds = 5;
+// What one engine geometry group node takes at most.
+constexpr size_t groupInputs = 65536;
+constexpr float spacing = 2.0f;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    return load;
+}
+
+class CountingConsumer : public RenderingConsumer
+{
+public:
+    void onRenderFailure() override { ++failures; }
+    void onNewImage() override { ++images; }
+    void onRenderTargetDetached() override {}
+
+    std::atomic<int> images{0};
+    std::atomic<int> failures{0};
+};
+
+// Pumps the message loop until the condition holds; false after the time-out.
+template <typename Condition>
+bool pumpUntil(Condition condition, int milliseconds = 600000)
+{
+    const Clock::time_point start = Clock::now();
+    while (!condition())
+    {
+        if (millisecondsSince(start) > milliseconds)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
+}
+
+Matrix placeAt(float x, float y) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, 0}}}; }
+
+void setMatrices(Node& scatter, const Matrix& matrix)
+{
+    scatter.attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(&matrix, 1));
+}
+
+struct Scene
+{
+    RootNodeGraph* graph = nullptr;
+    Node* renderTargetNode = nullptr;
+    std::vector<Node*> scatters;
+    std::vector<Node*> built;
+    int side = 1;
+};
+
+Node* add(RootNodeGraph& graph, NodeType type) { return graph.createNode(type, 0, "", false, true, {0, 0}); }
+
+Node* triangle(RootNodeGraph& graph)
+{
+    Node* mesh = add(graph, NT_GEO_MESH);
+    AttributeContainer& values = mesh->attributes();
+    const Vec3f vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int perPoly[] = {3};
+    const int indices[] = {0, 1, 2};
+    values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices, 3));
+    values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly, 1));
+    values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices, 3));
+    mesh->evaluate(false);
+    return mesh;
+}
+
+Node* groupOf(RootNodeGraph& graph, const std::vector<Node*>& inputs, size_t first, size_t count)
+{
+    Node* group = add(graph, NT_GEO_GROUP);
+    AttributeValue pins(group->attributes().valueById(A_PIN_COUNT));
+    pins.setInt(int(count));
+    group->setAttrValue(A_PIN_COUNT, pins, 2);
+    const std::vector<NodePin*>& inputPins = group->dynamicPinList();
+    for (size_t i = 0; i < count && i < inputPins.size(); ++i)
+        inputPins[i]->connectTo(inputs[first + i], 0);
+    return group;
+}
+
+// The objects in a square grid in the plane z = 0, seen whole by the camera.
+Scene buildScene(size_t objects)
+{
+    Scene scene;
+    Project& project = *ProjectManager::instance()->project;
+    RootNodeGraph& graph = *project.sceneGraph;
+    scene.graph = &graph;
+    scene.side = int(std::ceil(std::sqrt(double(objects))));
+    scene.scatters.reserve(objects);
+    for (size_t i = 0; i < objects; ++i)
+    {
+        Node* scatter = add(graph, NT_GEO_SCATTER);
+        scatter->pin(P_GEOMETRY).connectTo(triangle(graph), 0);
+        setMatrices(*scatter, placeAt(float(i % size_t(scene.side)) * spacing, float(i / size_t(scene.side)) * spacing));
+        scene.scatters.push_back(scatter);
+    }
+    std::vector<Node*> inner;
+    for (size_t first = 0; first < objects; first += groupInputs)
+        inner.push_back(groupOf(graph, scene.scatters, first, std::min(groupInputs, objects - first)));
+    Node* top = inner.size() == 1 ? inner.front() : groupOf(graph, inner, 0, inner.size());
+
+    scene.renderTargetNode = add(graph, NT_RENDERTARGET);
+    scene.renderTargetNode->pin(P_MESH).connectTo(top, 2);
+    Node* camera = scene.renderTargetNode->pin(P_CAMERA).connectedItem();
+    const float centre = float(scene.side) * spacing * 0.5f;
+    camera->pin(P_POSITION).writeFloat3({centre, centre, 2.2f * centre + 10.0f}, 2);
+    camera->pin(P_TARGET).writeFloat3({centre, centre, 0.0f}, 2);
+    camera->pin(P_UP).writeFloat3({0.0f, 1.0f, 0.0f}, 2);
+    camera->pin(P_FOV).writeFloat(50.0f, 2);
+    scene.renderTargetNode->pin(P_RESOLUTION).writeInt2({width, height}, 2);
+    Node* kernel = scene.renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_INFO, 0, "", false, true, {0, 0});
+    kernel->pin(P_MAX_SAMPLES).writeInt(4, 2);
+    kernel->pin(P_DISTRUBUTED_TRACING).writeBool(false, 2);
+    ChangeManager::update();
+    return scene;
+}
+
+struct Figures
+{
+    size_t objects = 0;
+    double buildMs = 0.0;
+    double firstImageMs = 0.0;
+    double flushMs = 0.0;
+    double imageMs = 0.0;
+};
+
+// The first image, then one object moved per round, each round after the last render finished.
+bool measure(Scene& scene, Figures& figures)
+{
+    CountingConsumer consumer;
+    RenderTarget* renderTarget = RenderEngine::instance()->renderTarget();
+    renderTarget->addRenderingConsumer(&consumer);
+    const Clock::time_point first = Clock::now();
+    renderTarget->setRenderTargetNode(scene.renderTargetNode, nullptr, nullptr, nullptr);
+    auto settled = [&] {
+        return renderTarget->renderImageChangeLevel() == renderTarget->currentChangeLevel() && consumer.images > 0;
+    };
+    const bool started = pumpUntil(settled);
+    figures.firstImageMs = millisecondsSince(first);
+    std::vector<double> flushes, images;
+    Node* moved = scene.scatters[scene.scatters.size() / 2];
+    for (int round = 1; started && round <= rounds; ++round)
+    {
+        pumpUntil(settled);
+        // Let the last render's result requests run out.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        const int before = consumer.images;
+        const Clock::time_point start = Clock::now();
+        AttributeValue transforms(moved->attributes().valueById(A_TRANSFORMS));
+        const Matrix place = placeAt(float(round % 2) * spacing * 0.25f, -spacing);
+        transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
+        moved->setAttrValue(A_TRANSFORMS, transforms, 2);
+        ChangeManager::update();
+        flushes.push_back(millisecondsSince(start));
+        const uint64_t level = renderTarget->currentChangeLevel();
+        if (!pumpUntil([&] { return consumer.images > before && renderTarget->renderImageChangeLevel() >= level; }))
+        {
+            std::fprintf(stderr, "no image after the move of round %d\n", round);
+            break;
+        }
+        images.push_back(millisecondsSince(start));
+    }
+    if (consumer.failures > 0)
+        std::fprintf(stderr, "%d render failures\n", consumer.failures.load());
+    renderTarget->setRenderTargetNode(nullptr, nullptr, nullptr, nullptr);
+    renderTarget->removeRenderingConsumer(&consumer);
+    figures.flushMs = median(flushes);
+    figures.imageMs = median(images);
+    return started && images.size() == size_t(rounds);
+}
+
+void destroyScene(Scene& scene)
+{
+    RenderEngine::stopRendering();
+    scene.graph->clear(false);
+    ChangeManager::update();
+}
+} // namespace objectMoveBench
+
+int main(int argc, char** argv)
+{
+    using namespace objectMoveBench;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(size_t(std::max(1L, std::atol(argv[i]))));
+    if (sizes.empty())
+        sizes = {10000, 100000};
+    cudaStandIn::reset();
+    cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
+    forgetRenderDeviceHandles();
+    std::string errorText;
+    if (!zizuzaApp().start("object move benchmark", errorText))
+    {
+        std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
+        return 1;
+    }
+    std::printf("one object moved, %d x %d, info kernel, median of %d moves, load average %.1f\n", width, height, rounds,
+                loadAverage());
+    std::printf("| objects | build s | first image s | write+flush ms | write to image ms (goal <= 100 at 100k) | "
+                "us per object |\n|---|---|---|---|---|---|\n");
+    std::vector<Figures> all;
+    for (size_t objects : sizes)
+    {
+        Figures figures;
+        figures.objects = objects;
+        const Clock::time_point start = Clock::now();
+        Scene scene = buildScene(objects);
+        figures.buildMs = millisecondsSince(start);
+        const bool ok = measure(scene, figures);
+        destroyScene(scene);
+        if (!ok)
+        {
+            std::fprintf(stderr, "the render at %zu objects did not finish\n", objects);
+            zizuzaApp().stop();
+            return 1;
+        }
+        std::printf("| %zu | %.2f | %.2f | %.2f | %.2f | %.4f |\n", objects, figures.buildMs / 1000.0,
+                    figures.firstImageMs / 1000.0, figures.flushMs, figures.imageMs,
+                    1000.0 * figures.imageMs / double(objects));
+        all.push_back(figures);
+    }
+    zizuzaApp().stop();
+    const Figures& smallest = all.front();
+    const Figures& largest = all.back();
+    std::printf("move to image per object, %zu objects against %zu: %.3f (%.2f ms against %.2f ms; a cost that "
+                "follows the edit gives %.3f)\n",
+                largest.objects, smallest.objects,
+                (largest.imageMs / double(largest.objects)) / (smallest.imageMs / double(smallest.objects)),
+                largest.imageMs, smallest.imageMs, double(smallest.objects) / double(largest.objects));
+    return 0;
+}
