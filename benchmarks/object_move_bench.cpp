@@ -36,9 +36,20 @@
 #include "render/RenderTarget.h"
 #include "render/RenderingConsumer.h"
 
+#include "BuildMeasures.h"
+#include "RenderPump.h"
+
 namespace objectMoveBench
 {
-using Clock = std::chrono::steady_clock;
+using renderPump::Clock;
+using renderPump::CountingConsumer;
+using renderPump::millisecondsSince;
+
+using renderPump::pumpUntil;
+
+// A big scene's first image may take minutes to compile.
+constexpr int imageWaitMs = 600000;
+
 using Matrix = Zizuza::Matrix<float>;
 using Vec3f = Zizuza::Vec3<float>;
 
@@ -49,52 +60,10 @@ constexpr int rounds = 5;
 constexpr size_t groupInputs = 65536;
 constexpr float spacing = 2.0f;
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-double loadAverage()
-{
-    double load = -1.0;
-    if (FILE* file = std::fopen("/proc/loadavg", "r"))
-    {
-        if (std::fscanf(file, "%lf", &load) != 1)
-            load = -1.0;
-        std::fclose(file);
-    }
-    return load;
-}
-
-class CountingConsumer : public RenderingConsumer
-{
-public:
-    void onRenderFailure() override { ++failures; }
-    void onNewImage() override { ++images; }
-    void onRenderTargetDetached() override {}
-
-    std::atomic<int> images{0};
-    std::atomic<int> failures{0};
-};
-
-// Pumps the message loop until the condition holds; false after the time-out.
-template <typename Condition>
-bool pumpUntil(Condition condition, int milliseconds = 600000)
-{
-    const Clock::time_point start = Clock::now();
-    while (!condition())
-    {
-        if (millisecondsSince(start) > milliseconds)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
 }
 
 Matrix placeAt(float x, float y) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, 0}}}; }
@@ -198,13 +167,13 @@ bool measure(Scene& scene, Figures& figures)
     auto settled = [&] {
         return renderTarget->renderImageChangeLevel() == renderTarget->currentChangeLevel() && consumer.images > 0;
     };
-    const bool started = pumpUntil(settled);
+    const bool started = pumpUntil(settled, imageWaitMs);
     figures.firstImageMs = millisecondsSince(first);
     std::vector<double> flushes, images;
     Node* moved = scene.scatters[scene.scatters.size() / 2];
     for (int round = 1; started && round <= rounds; ++round)
     {
-        pumpUntil(settled);
+        pumpUntil(settled, imageWaitMs);
         // Let the last render's result requests run out.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         const int before = consumer.images;
@@ -216,7 +185,8 @@ bool measure(Scene& scene, Figures& figures)
         ChangeManager::update();
         flushes.push_back(millisecondsSince(start));
         const uint64_t level = renderTarget->currentChangeLevel();
-        if (!pumpUntil([&] { return consumer.images > before && renderTarget->renderImageChangeLevel() >= level; }))
+        const auto changedImage = [&] { return consumer.images > before && renderTarget->renderImageChangeLevel() >= level; };
+        if (!pumpUntil(changedImage, imageWaitMs))
         {
             std::fprintf(stderr, "no image after the move of round %d\n", round);
             break;

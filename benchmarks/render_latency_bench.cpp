@@ -48,9 +48,17 @@
 #include "render/RenderingConsumer.h"
 #include "shaders/ShaderSystem.h"
 
+#include "RenderPump.h"
+
 namespace renderLatencyBench
 {
-using Clock = std::chrono::steady_clock;
+using renderPump::Clock;
+using renderPump::CountingConsumer;
+using renderPump::millisecondsSince;
+using renderPump::pumpUntil;
+
+// How long an image may take to come.
+constexpr int imageWaitMs = 60000;
 
 constexpr int width = 960;
 constexpr int height = 540;
@@ -59,11 +67,6 @@ constexpr float fov = 45.0f;
 const Zizuza::Vec3<float> target{0.0f, 20.0f, 0.0f};
 // The camera moves between these two places, one edit per round.
 const Zizuza::Vec3<float> positions[2] = {{60.0f, 90.0f, 180.0f}, {70.0f, 85.0f, 175.0f}};
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double median(std::vector<double> values)
 {
@@ -77,31 +80,6 @@ double minimum(const std::vector<double>& values)
 }
 
 std::string modelPath() { return std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/spider.obj"; }
-
-class CountingConsumer : public RenderingConsumer
-{
-public:
-    void onRenderFailure() override { ++failures; }
-    void onNewImage() override { ++images; }
-    void onRenderTargetDetached() override {}
-
-    std::atomic<int> images{0};
-    std::atomic<int> failures{0};
-};
-
-// Pumps the message loop until the condition holds; false after the time-out.
-template <typename Condition>
-bool pumpUntil(Condition condition, int milliseconds = 60000)
-{
-    const Clock::time_point start = Clock::now();
-    while (!condition())
-    {
-        if (millisecondsSince(start) > milliseconds)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    }
-    return true;
-}
 
 void setAttribute(NodeItem& item, AttributeId id, const std::function<void(AttributeValue&)>& change)
 {
@@ -153,18 +131,18 @@ std::vector<double> engineLatencies(const Scene& scene, int rounds)
     auto settled = [&] {
         return renderTarget->renderImageChangeLevel() == renderTarget->currentChangeLevel() && consumer.images > 0;
     };
-    if (!pumpUntil(settled))
+    if (!pumpUntil(settled, imageWaitMs))
         std::fprintf(stderr, "the first render did not finish\n");
     for (int round = 1; round <= rounds; ++round)
     {
-        pumpUntil(settled);
+        pumpUntil(settled, imageWaitMs);
         // Let the last render's result requests run out.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         const int before = consumer.images;
         const Clock::time_point start = Clock::now();
         scene.camera->pin(P_POSITION).writeFloat3(positions[round % 2], 2);
         ChangeManager::update();
-        if (!pumpUntil([&] { return consumer.images > before; }))
+        if (!pumpUntil([&] { return consumer.images > before; }, imageWaitMs))
         {
             std::fprintf(stderr, "no image after the edit of round %d\n", round);
             break;
