@@ -453,8 +453,13 @@ TEST_F(ApiWindowsEditorsTest, TheInspectorOfTheNodeGraphWindowTakesAUsersClicksD
     const int addX = barLeft - 22 + 11, addY = barTop + 8;
     for (size_t points = 1; points <= 2; ++points)
     {
-        xdotool("mousemove " + at(addX, addY) + " click 1");
-        ASSERT_TRUE(waitUntil([&] { return gradient->dynPinCount() == 2 * points; })) << points;
+        // The editor lays itself out again after each point: a click on it meanwhile can be
+        // dropped, so it comes once the pane has stopped changing, and again should it be lost.
+        ASSERT_TRUE(screen.settled(inspector));
+        ASSERT_TRUE(requestUntil([&] { xdotool("mousemove " + at(addX, addY) + " click 1"); },
+                                 [&] { return gradient->dynPinCount() >= 2 * points; }))
+            << points;
+        EXPECT_EQ(gradient->dynPinCount(), 2 * points) << "one point a click";
     }
     const unsigned int firstPosition = unsigned(gradient->staticPinCount());
     const int marker = barLeft + int(0.3f * float(barRight - barLeft + 1));
