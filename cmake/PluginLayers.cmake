@@ -3,7 +3,8 @@
 # through its own headers, which layering.plugin checks). A folder names only folders listed
 # before it, so no two folders include each other. The live controller (live/zizuzaLive.h) is
 # above everything that exports, converts and edits nodes: what lower folders read of it is in
-# core/LiveState.h and core/PluginState.h. docs/architecture.md describes the folders.
+# core/LiveState.h, core/PluginState.h and, for the export, export/ExportState.h, which the
+# controller derives from and fills. docs/architecture.md describes the folders.
 set(ZIZUZA_PLUGIN_LAYERS
     "host:"
     "core: host"
@@ -27,7 +28,6 @@ set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\
 # its code moves or a lower header takes what it reads. A new include of a higher layer fails
 # whatever these rows say.
 # - core/Main.cpp is the plug-in's entry: it registers the plug-ins of every folder.
-# - export reads the controller's motion blur settings, scene analysis and defaults directly.
 # - the live viewer draws with the widgets of src/.
 set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
     "core/Main.cpp: live/MySceneHook.h live/zizuzaLive.h settings/ZizuzaPrefs.h src/"
@@ -35,14 +35,6 @@ set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
     "core/ObjectCreation.cpp: src/VolumeObjectData.h"
     "settings/Settings.cpp: live/VersionConversion.h"
     "settings/SettingsDialog.h: src/FloatSlider.h"
-    "export/InstanceCollector.cpp: live/zizuzaLive.h"
-    "export/LightCollector.cpp: live/zizuzaLive.h"
-    "export/hairmanager.cpp: live/zizuzaLive.h"
-    "export/meshcollector.cpp: live/zizuzaLive.h"
-    "export/motionprocessor.cpp: live/zizuzaLive.h"
-    "export/particlemanager.cpp: live/zizuzaLive.h src/pluginScatterObject.h"
-    "export/updatemanager.cpp: live/zizuzaLive.h"
-    "export/updatemanagerObjects.cpp: live/zizuzaLive.h"
     "live/LiveFinalRender.cpp: src/ImageManager.h"
     "live/LiveViewerCommands.cpp: src/ImageManager.h"
     "live/RenderDialog.cpp: src/ImageManager.h"

@@ -343,6 +343,7 @@ Bool MaterialConvertCmd::Execute(BaseDocument*)
 }
 
 LiveState* liveState() { return RVLLIVE; }
+ExportState* exportState() { return RVLLIVE; }
 
 bool zizuzaLive::activateDevices()
 {
