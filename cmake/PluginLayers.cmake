@@ -1,19 +1,21 @@
 # The layers of the plug-in, bottom to top: each folder of plugin/ with the plug-in folders its
 # code may include besides its own (the engine only through api/zizuza.h and the host stand-in
 # through its own headers, which layering.plugin checks). A folder names only folders listed
-# before it, so no two folders include each other. The live controller (live/zizuzaLive.h) is
-# above everything that exports, converts and edits nodes: what lower folders read of it is in
+# before it, so no two folders include each other. The custom GUIs and drawing-surface widgets
+# (widgets/) sit just above core, under the settings dialog and the live viewer that draw with
+# them. The live controller (live/zizuzaLive.h) is above everything that exports, converts and edits nodes: what lower folders read of it is in
 # core/LiveState.h, core/PluginState.h and, for the export, export/ExportState.h, which the
 # controller derives from and fills. docs/architecture.md describes the folders.
 set(ZIZUZA_PLUGIN_LAYERS
     "host:"
     "core: host"
-    "settings: host core"
+    "widgets: host core"
+    "settings: host core widgets"
     "materials: host core settings"
     "export: host core materials"
     "nodeeditor: host core materials"
-    "live: host core settings materials export nodeeditor"
-    "src: host core settings materials export live"
+    "live: host core widgets settings materials export nodeeditor"
+    "src: host core widgets settings materials export live"
     "testing: host core")
 
 # Test code may reach up into what its test binary links (all of the plug-in), except for the
@@ -28,16 +30,7 @@ set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\
 # its code moves or a lower header takes what it reads. A new include of a higher layer fails
 # whatever these rows say.
 # - core/Main.cpp is the plug-in's entry: it registers the plug-ins of every folder.
-# - the live viewer draws with the widgets of src/.
+# - the "Test" command of core/Commands.cpp runs the collection timing test of live/.
 set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
-    "core/Main.cpp: live/MySceneHook.h live/zizuzaLive.h settings/ZizuzaPrefs.h src/"
-    "core/Commands.cpp: live/CollectionDiagnostics.h"
-    "core/ObjectCreation.cpp: src/VolumeObjectData.h"
-    "settings/Settings.cpp: live/VersionConversion.h"
-    "settings/SettingsDialog.h: src/FloatSlider.h"
-    "live/LiveFinalRender.cpp: src/ImageManager.h"
-    "live/LiveViewerCommands.cpp: src/ImageManager.h"
-    "live/RenderDialog.cpp: src/ImageManager.h"
-    "live/RenderArea.h: src/MouseEvent.h src/cbutton.h"
-    "live/cRegion.h: src/MouseEvent.h"
-    "live/zizuzaLive.cpp: src/ImageManager.h")
+    "core/Main.cpp: live/MySceneHook.h live/zizuzaLive.h settings/ZizuzaPrefs.h src/ widgets/"
+    "core/Commands.cpp: live/CollectionDiagnostics.h")

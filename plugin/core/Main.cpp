@@ -9,9 +9,6 @@
 #include "live/MySceneHook.h"
 #include "live/zizuzaLive.h"
 #include "settings/ZizuzaPrefs.h"
-#include "src/ColorGui.h"
-#include "src/Float3Slider.h"
-#include "src/FloatSlider.h"
 #include "src/ShaderFamily.h"
 #include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
@@ -22,6 +19,9 @@
 #include "src/pluginPortalMaterial.h"
 #include "src/pluginScatterObject.h"
 #include "src/ZizuzaVpRenderer.h"
+#include "widgets/ColorGui.h"
+#include "widgets/Float3Slider.h"
+#include "widgets/FloatSlider.h"
 
 namespace {
 

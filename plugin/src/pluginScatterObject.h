@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "VolumeObjectData.h"
 #include "c4d.h"
+#include "core/VolumeObjectData.h"
 #include "export/ScatterInstances.h"
 
 class myUVWTexMap;
