@@ -1,18 +1,25 @@
 # The layers of the plug-in, bottom to top: each folder of plugin/ with the plug-in folders its
 # code may include besides its own (the engine only through api/zizuza.h and the host stand-in
 # through its own headers, which layering.plugin checks). A folder names only folders listed
-# before it, so no two folders include each other. The live controller (live/zizuzaLive.h) is
-# above everything that exports, converts and edits nodes: what lower folders read of it is in
-# core/LiveState.h and core/PluginState.h. docs/architecture.md describes the folders.
+# before it, so no two folders include each other. The custom GUIs and drawing-surface widgets
+# (widgets/) sit just above core, under the settings dialog and the live viewer that draw with
+# them. The live controller (live/zizuzaLive.h) is above everything that exports, converts and
+# edits nodes: what lower folders read of it is in core/LiveState.h, core/PluginState.h and, for
+# the export, export/ExportState.h, which the controller derives from and fills. The host plug-in
+# classes (src/) use the controller; the entry (entry/Main.cpp) registers the plug-ins of every
+# folder and puts in place the hooks by which a lower folder calls a higher one, so it is the top.
+# docs/architecture.md describes the folders.
 set(ZIZUZA_PLUGIN_LAYERS
     "host:"
     "core: host"
-    "settings: host core"
+    "widgets: host core"
+    "settings: host core widgets"
     "materials: host core settings"
     "export: host core materials"
     "nodeeditor: host core materials"
-    "live: host core settings materials export nodeeditor"
-    "src: host core settings materials export live"
+    "live: host core widgets settings materials export nodeeditor"
+    "src: host core widgets settings materials export live"
+    "entry: host core widgets settings materials export nodeeditor live src"
     "testing: host core")
 
 # Test code may reach up into what its test binary links (all of the plug-in), except for the
@@ -25,27 +32,5 @@ set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\
 
 # Includes the table still owes, file by file: each is an arrow against the layers, kept until
 # its code moves or a lower header takes what it reads. A new include of a higher layer fails
-# whatever these rows say.
-# - core/Main.cpp is the plug-in's entry: it registers the plug-ins of every folder.
-# - export reads the controller's motion blur settings, scene analysis and defaults directly.
-# - the live viewer draws with the widgets of src/.
-set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS
-    "core/Main.cpp: live/MySceneHook.h live/zizuzaLive.h settings/ZizuzaPrefs.h src/"
-    "core/Commands.cpp: live/CollectionDiagnostics.h"
-    "core/ObjectCreation.cpp: src/VolumeObjectData.h"
-    "settings/Settings.cpp: live/VersionConversion.h"
-    "settings/SettingsDialog.h: src/FloatSlider.h"
-    "export/InstanceCollector.cpp: live/zizuzaLive.h"
-    "export/LightCollector.cpp: live/zizuzaLive.h"
-    "export/hairmanager.cpp: live/zizuzaLive.h"
-    "export/meshcollector.cpp: live/zizuzaLive.h"
-    "export/motionprocessor.cpp: live/zizuzaLive.h"
-    "export/particlemanager.cpp: live/zizuzaLive.h src/pluginScatterObject.h"
-    "export/updatemanager.cpp: live/zizuzaLive.h"
-    "export/updatemanagerObjects.cpp: live/zizuzaLive.h"
-    "live/LiveFinalRender.cpp: src/ImageManager.h"
-    "live/LiveViewerCommands.cpp: src/ImageManager.h"
-    "live/RenderDialog.cpp: src/ImageManager.h"
-    "live/RenderArea.h: src/MouseEvent.h src/cbutton.h"
-    "live/cRegion.h: src/MouseEvent.h"
-    "live/zizuzaLive.cpp: src/ImageManager.h")
+# whatever these rows say. None is left.
+set(ZIZUZA_PLUGIN_LAYER_EXCEPTIONS "")

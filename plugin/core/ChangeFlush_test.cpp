@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/Main.h"
+#include "entry/Main.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {

@@ -5,7 +5,6 @@
 #include "MaterialHousekeeping.h"
 #include "ObjectCreation.h"
 #include "api/zizuza.h"
-#include "live/CollectionDiagnostics.h"
 #include "core/LiveState.h"
 
 namespace {
@@ -114,12 +113,15 @@ public:
     }
 };
 
+CollectionTimingTest collectionTimingTest = nullptr;
+
 class CollectionTestCommand : public CommandData
 {
 public:
     Bool Execute(BaseDocument*) override
     {
-        testHdata(100000);
+        if (collectionTimingTest != nullptr)
+            collectionTimingTest(100000);
         return true;
     }
 };
@@ -194,6 +196,11 @@ Bool CreateDayLightCommand::ExecuteSubID(BaseDocument*, Int32 subid)
     else if (subid == 1001)
         GeOutString(String("World"), 0);
     return true;
+}
+
+void setCollectionTimingTest(CollectionTimingTest test)
+{
+    collectionTimingTest = test;
 }
 
 void registerCommands()

@@ -38,6 +38,13 @@ constexpr Int32 kHiddenCommandInfo = 0x10000000;
 // console line), and nothing stops the plug-in's start.
 void registerCommands();
 
+// The collection timing test that the "Test" command runs with its repetitions per step. It
+// walks the scene collection of the live controller above this folder, so the plug-in's entry
+// puts it in place at the start and takes it away at the end; without one the command does
+// nothing.
+using CollectionTimingTest = void (*)(int repetitions);
+void setCollectionTimingTest(CollectionTimingTest test);
+
 // The daylight command's sub-ids (a host script names them): 1000 says "Hello", 1001 "World".
 class CreateDayLightCommand : public CommandData
 {

@@ -108,6 +108,20 @@ TEST_F(CommandsTest, SubIdsCreationAndCommandsWithoutAController)
     EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_NOT_INITIALISED);
 }
 
+// The test command runs the timing test put in place, with 100000 repetitions per step, and
+// nothing once it is taken away.
+TEST_F(CommandsTest, TestCommandRunsTheTimingTestPutInPlace)
+{
+    registerCommands();
+    static std::vector<int> runs;
+    runs.clear();
+    setCollectionTimingTest([](int repetitions) { runs.push_back(repetitions); });
+    EXPECT_TRUE(FindPlugin(ID_ZIZUZA_TEST_PLUGIN)->command->Execute(doc));
+    setCollectionTimingTest(nullptr);
+    EXPECT_TRUE(FindPlugin(ID_ZIZUZA_TEST_PLUGIN)->command->Execute(doc));
+    EXPECT_EQ(runs, std::vector<int> {100000});
+}
+
 // The material database during a Picture Viewer render: the message box, false, no browser.
 TEST_F(CommandsTest, KiteDbIsRefusedDuringAFinalRender)
 {

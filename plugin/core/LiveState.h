@@ -1,6 +1,7 @@
 // What the folders below the live controller read of it and ask of it: its status words, the
 // engine wrappers it owns and the render controls. The controller (live/zizuzaLive.h) is a
 // LiveState; code below live/ reaches it through liveState() and never includes the controller.
+// The export reads more of it, through export/ExportState.h.
 #pragma once
 
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "PluginParameterIds.h"
 #include "ShaderTree.h"
 #include "SpaceConversion.h"
-#include "src/VolumeObjectData.h"
+#include "VolumeObjectData.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The plug-in's state that every folder reads: its singletons, the flags threads share, the
 // controller's status words and the plug-in's own host ids. The live controller (live/) sets
-// them; code below it reads them here, and the controller's own members through LiveState.h.
+// them; code below it reads them here, and the controller's own members through LiveState.h
+// (the export through export/ExportState.h).
 #pragma once
 
 #include <atomic>

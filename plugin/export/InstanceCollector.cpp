@@ -6,7 +6,7 @@
 #include "core/ApiChecker.h"
 #include "core/Logging.h"
 #include "core/SpaceConversion.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 #include "meshcollector.h"
 #include "updatemanager.h"
 
@@ -41,13 +41,13 @@ BaseObject* linkedBase(const HierarchyData& rec)
 
 MotionHolder* holderOf(const HierarchyData& rec)
 {
-    MotionProcessor& processor = RVLLIVE->motionProcessor;
+    MotionProcessor& processor = exportState()->motionProcessor;
     return rec.matchByPath ? processor.findMotionData(&rec, 0) : processor.findMotionDataByGUIDs(&rec);
 }
 
 Float32 samplesPerFrame()
 {
-    return RVLLIVE != nullptr ? std::max(RVLLIVE->motionProcessor.samplesPerFrame, 1e-3f) : 1.0f;
+    return exportState() != nullptr ? std::max(exportState()->motionProcessor.samplesPerFrame, 1e-3f) : 1.0f;
 }
 
 // The mesh a part's scatter node shows, through an object layer map.
@@ -129,7 +129,7 @@ void ScatterNode::addInstance(HierarchyData* rec, Int32 motionBlur)
     {
         info(LOGTYPE_MOTION, String("Cannot GET INST.MOTION ") + rec->object->GetName() + String(" GUID:") + String::UIntToString(rec->guidSum) +
                                  String(" IP:") + rec->path + String(" useIP:") + String::IntToString(rec->matchByPath));
-        RVLLIVE->motionProcessor.addMoHolder(rec);
+        exportState()->motionProcessor.addMoHolder(rec);
         return;
     }
     holder->removeNextStates(frameEnd);
@@ -162,7 +162,7 @@ void ScatterNode::attachToGeometryGroup(Zizuza::ApiNode* group, Int32 index, Int
 
 void ScatterNode::deleteApiNodes()
 {
-    if (baseGroup != nullptr && RVLLIVE != nullptr && RVLLIVE->checker.isValid(baseGroup))
+    if (baseGroup != nullptr && exportState() != nullptr && exportState()->checker.isValid(baseGroup))
         deleteSubApiNodes(baseGroup);
     if (scatter != nullptr && itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), scatter))
         scatter->destroy();
@@ -183,7 +183,7 @@ Int32 InstanceCollector::findAndCheckBaseObjects(BaseDocument* doc, std::vector<
     baseCheckTimer.startTime(true);
     document = doc;
     bases.clear();
-    userMsg(String("find And Check BaseObjects ") + String::IntToString(RVLLIVE != nullptr ? RVLLIVE->updateCount : 0));
+    userMsg(String("find And Check BaseObjects ") + String::IntToString(exportState() != nullptr ? exportState()->updateCount : 0));
     for (const HierarchyData& rec : instances)
     {
         BaseObject* base = linkedBase(rec);
@@ -299,7 +299,7 @@ bool InstanceCollector::buildPart(ScatterNode& n, Int32 i, Int32 k, bool objectB
 {
     HierarchyData& entry = n.hierarchy[i];
     ObjectLink& link = n.links[size_t(i)];
-    const bool finalRender = RVLLIVE != nullptr && RVLLIVE->finalRenderActive.load();
+    const bool finalRender = exportState() != nullptr && exportState()->finalRenderActive.load();
     bool rebuild = entry.changed || link.updated;
     if (rebuild && link.needChecksum && !finalRender)
     {
@@ -365,7 +365,7 @@ bool InstanceCollector::buildPart(ScatterNode& n, Int32 i, Int32 k, bool objectB
     std::vector<Zizuza::Matrix<float>> samples;
     if (objectBlur)
     {
-        MotionProcessor& processor = RVLLIVE->motionProcessor;
+        MotionProcessor& processor = exportState()->motionProcessor;
         MotionHolder* holder = holderOf(entry);
         const Matrix64 current = entry.object->GetMg();
         if (update)
@@ -425,8 +425,8 @@ Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, 
     const Float frame = Float(doc->GetTime().GetFrame(framesPerSecond));
     currentFrame = frame;
     frameStart = frameEnd = Float32(frame);
-    if (motionBlur && RVLLIVE != nullptr)
-        RVLLIVE->motionProcessor.calcFrameRangeForObjects(doc, frame, RVLLIVE->shutterOffset, RVLLIVE->shutterAlignment, frameStart, frameEnd);
+    if (motionBlur && exportState() != nullptr)
+        exportState()->motionProcessor.calcFrameRangeForObjects(doc, frame, exportState()->shutterOffset, exportState()->shutterAlignment, frameStart, frameEnd);
     fillStepTimes();
     for (Int32 b = 0; b < baseCount; ++b)
     {
@@ -449,11 +449,11 @@ Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, 
         n.singular = false;
         const Zizuza::Matrix<float> baseInverse = converted.inverse();
         std::vector<Zizuza::Matrix<float>> baseInverses;
-        if (motionBlur && RVLLIVE != nullptr)
+        if (motionBlur && exportState() != nullptr)
         {
             calcIP(base, holder.record.path);
             holder.record.object = base;
-            if (MotionHolder* h = RVLLIVE->motionProcessor.findMotionData(&holder.record, 0))
+            if (MotionHolder* h = exportState()->motionProcessor.findMotionData(&holder.record, 0))
             {
                 h->removePreviousStates(frameStart);
                 if (update)

@@ -6,7 +6,7 @@
 #include "materials/ConversionHelpers.h"
 #include "core/PluginIds.h"
 #include "core/SpaceConversion.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 #include "materials/MatManager.h"
 
 LightCollector* lightCollector = nullptr;
@@ -352,7 +352,7 @@ Zizuza::ApiNode* LightCollector::createLightMeshes(BaseDocument* doc, Zizuza::Ap
         lightMatManager->setDocs(doc, doc);
     calcC4dObjects();
     const Int32 recordCount = records.GetCount();
-    zizuzaLive* live = RVLLIVE;
+    ExportState* live = exportState();
     const bool finalRender = live != nullptr && live->finalRenderActive.load();
     if (!finalRender && passCounter < 2 && getLightCount() == recordCount)
     {

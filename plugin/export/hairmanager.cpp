@@ -6,7 +6,7 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 #include "materials/MatManager.h"
 
 HairManager* hairMngr = nullptr;
@@ -326,9 +326,9 @@ Zizuza::ApiNode* HairManager::generateHairs(BaseDocument* doc, Zizuza::ApiNode* 
     const Float fps = Float(doc->GetFps());
     const Float frame = Float(doc->GetTime().GetFrame(fps));
     Float32 first = Float32(frame), last = Float32(frame);
-    MotionProcessor* processor = RVLLIVE != nullptr ? &RVLLIVE->motionProcessor : nullptr;
+    MotionProcessor* processor = exportState() != nullptr ? &exportState()->motionProcessor : nullptr;
     if (motionBlur && processor != nullptr)
-        processor->calcFrameRangeForObjects(doc, frame, RVLLIVE->shutterOffset, RVLLIVE->shutterAlignment, first, last);
+        processor->calcFrameRangeForObjects(doc, frame, exportState()->shutterOffset, exportState()->shutterAlignment, first, last);
     const MotionSampling sampling = hairSampling(fps, motionBlur, first, last);
 
     pinIndex = pin;

@@ -5,7 +5,7 @@
 
 #include "core/HostParameters.h"
 #include "core/Logging.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 #include "materials/MatManager.h"
 #include "meshdata.h"
 #include "mghelper.h"
@@ -308,7 +308,7 @@ Zizuza::ApiNode* MeshCollector::createSingleObjectMesh(HierarchyData* rec, Float
     }
     if (vertexMotion == 0 || !hasSampling_)
         return mesh;
-    MotionHolder* holder = RVLLIVE != nullptr ? RVLLIVE->motionProcessor.getMotionData(rec) : nullptr;
+    MotionHolder* holder = exportState() != nullptr ? exportState()->motionProcessor.getMotionData(rec) : nullptr;
     if (holder == nullptr)
         return mesh;
     Int64 size = 0;

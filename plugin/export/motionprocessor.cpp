@@ -8,7 +8,7 @@
 #include "core/Logging.h"
 #include "core/PluginIds.h"
 #include "core/SpaceConversion.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 
 Int32 PREROLL = 25;
 
@@ -304,7 +304,7 @@ void MotionProcessor::calcFrameRangeForObjects(BaseDocument* doc, Float frame, F
 {
     if (doc == nullptr)
         return;
-    const Float shutterTime = RVLLIVE != nullptr ? RVLLIVE->shutterTime : 0.0;
+    const Float shutterTime = exportState() != nullptr ? exportState()->shutterTime : 0.0;
     const Float d = Float(doc->GetFps()) * shutterTime;
     Float s = frame - d, e = frame;
     if (alignment == 2)
@@ -543,8 +543,8 @@ Int32 MotionProcessor::calculate(Float frame, Float shutterFrames, Float shutter
         {
             Vector64 position, target, up;
             getCamPos(camera, getTag(camera, ID_ZIZUZA_CAMERA_TAG), position, target, up, scale);
-            if (RVLLIVE != nullptr)
-                RVLLIVE->cameraMotion.saveCameraVectors(t, position, target, up);
+            if (exportState() != nullptr)
+                exportState()->cameraMotion.saveCameraVectors(t, position, target, up);
         }
         else
             info(String("Motion Camera is NULL"));

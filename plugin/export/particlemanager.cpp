@@ -9,12 +9,12 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/SpaceConversion.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 #include "meshcollector.h"
 #include "meshdata.h"
-#include "src/pluginScatterObject.h"
+#include "ScatterInstances.h"
 #include "PluginTagIds.h"
 
 namespace {
@@ -376,7 +376,7 @@ void myParticle::makeStdParticleMatrixes(BaseObject* op, Zizuza::ApiNode* group,
 
 void myParticle::makeScatterObjectMatrixes(BaseObject* op, Zizuza::ApiNode* group, Int32, Float, Float32, Float32, Int32, Zizuza::ApiTimeSampling&)
 {
-    auto* data = op->GetNodeData<InstancerObject>();
+    auto* data = op->GetNodeData<ScatterInstances>();
     if (data == nullptr)
         return;
     for (Int32 i = 0; i < data->cloneKindCount(); ++i)
@@ -409,7 +409,7 @@ void myParticle::makeXParticleMatrixes(BaseObject* op, Zizuza::ApiNode* group, I
     auto* emitter = static_cast<XPEmitterObject*>(op);
     const Int32 alive = emitter->GetAliveCount();
     const Int32 perParticle = motion ? std::max(samples, Int32(1)) : 1;
-    MotionProcessor* processor = RVLLIVE != nullptr ? &RVLLIVE->motionProcessor : nullptr;
+    MotionProcessor* processor = exportState() != nullptr ? &exportState()->motionProcessor : nullptr;
     for (Int32 k = 0; k < n; ++k)
     {
         Zizuza::ApiNode* scatter = group->connectedNodeIx(unsigned(k));
@@ -658,9 +658,9 @@ Int32 ParticleManager::updateManager(BaseDocument* doc, Zizuza::ApiNode* mainGro
     sampleTimes.clear();
     Zizuza::ApiTimeSampling sampling(nullptr, 2, 1.0f / fps);
     sampleCount = 1;
-    if (motionBlur && RVLLIVE != nullptr)
+    if (motionBlur && exportState() != nullptr)
     {
-        RVLLIVE->motionProcessor.calcFrameRangeForObjects(doc, Float(currentFrame), RVLLIVE->shutterOffset, RVLLIVE->shutterAlignment, startFrame,
+        exportState()->motionProcessor.calcFrameRangeForObjects(doc, Float(currentFrame), exportState()->shutterOffset, exportState()->shutterAlignment, startFrame,
                                                           endFrame);
         for (Float32 t = startFrame; t <= endFrame + 0.0001f; t += 1.0f)
         {

@@ -2,7 +2,7 @@
 
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 
 SendThread* sendThread = nullptr;
 
@@ -42,7 +42,7 @@ void SendThread::Main()
 
 void SendThread::serveStart()
 {
-    zizuzaLive* live = RVLLIVE;
+    ExportState* live = exportState();
     if (!startRequested.load() || busy.load() || live == nullptr || live->exportBusy.load())
         return;
     BaseDocument* doc = nullptr;
@@ -118,7 +118,7 @@ void SendThread::resetObjectLinks()
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const
 {
-    zizuzaLive* live = RVLLIVE;
+    ExportState* live = exportState();
     if (live != nullptr && live->finalRenderActive.load())
         return 0;
     return doc != document ? 1 : 0;

@@ -15,7 +15,7 @@
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/SpaceConversion.h"
-#include "live/zizuzaLive.h"
+#include "export/ExportState.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool isLinkedKind(BaseObject* op)
 
 bool finalRenderRunning()
 {
-    return RVLLIVE != nullptr && RVLLIVE->finalRenderActive.load() != 0;
+    return exportState() != nullptr && exportState()->finalRenderActive.load() != 0;
 }
 
 // Connects input index of node to target unless it is there already; true when it changed.
@@ -292,8 +292,8 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
         if (type == 1001414 || type == Oparticle || type == 1028886)
             rec.matchByPath = 0;
         // The final render's analysis decides which objects are movable, as in the export.
-        if (RVLLIVE != nullptr && RVLLIVE->analyzerInUse)
-            rec.group = RVLLIVE->sceneAnalyzer.getMeshNo(rec.path);
+        if (exportState() != nullptr && exportState()->analyzerInUse)
+            rec.group = exportState()->sceneAnalyzer.getMeshNo(rec.path);
     }
     setHDATAVisibility(document, op, rec);
     if (cacheParent != nullptr)
@@ -379,7 +379,7 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
 
 Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
 {
-    zizuzaLive* live = RVLLIVE;
+    ExportState* live = exportState();
     if (busy.load() || live == nullptr || !live->interfaceReady.load() || doc == nullptr || renderBreak.load())
         return 0;
     if (!beginPass())
@@ -721,7 +721,7 @@ bool SendThread::sendTransform(ObjectLink& link, HierarchyData& rec, bool marked
         link.sentMatrix = m;
         return true;
     }
-    MotionProcessor& processor = RVLLIVE->motionProcessor;
+    MotionProcessor& processor = exportState()->motionProcessor;
     MotionHolder* holder = rec.matchByPath ? processor.findMotionData(&rec, 0) : processor.findMotionDataByGUIDs(&rec);
     const String name = rec.object->GetName();
     if (update)
@@ -1134,7 +1134,7 @@ bool SendThread::generateHair(Zizuza::ApiNode* mainGroup, Int32 motion, Int32 up
 
 Bool SendThread::GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motion, Int32 update)
 {
-    zizuzaLive* live = RVLLIVE;
+    ExportState* live = exportState();
     {
         std::lock_guard<std::mutex> guard(requestMutex);
         document = documentCopy = doc;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"

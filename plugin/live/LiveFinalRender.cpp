@@ -20,7 +20,7 @@
 #include "export/updatemanager.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
-#include "src/ImageManager.h"
+#include "ImageManager.h"
 
 BaseDocument* vpDoc = nullptr;
 

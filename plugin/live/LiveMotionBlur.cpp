@@ -8,7 +8,7 @@
 
 #include "core/HostParameters.h"
 #include "core/Logging.h"
-#include "core/Main.h"
+#include "core/HostRelease.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/SpaceConversion.h"

@@ -16,7 +16,7 @@
 #include "live/zizuzaLive.h"
 #include "materials/MatConverter.h"
 #include "settings/Settings.h"
-#include "src/ImageManager.h"
+#include "ImageManager.h"
 
 Int32 clay = 0;
 Int32 iconsOnRvlDlg = 1, menuOnRvlDlg = 1;

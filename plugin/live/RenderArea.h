@@ -12,8 +12,8 @@
 #include "c4d.h"
 #include "core/RenderInfo.h"
 #include "cRegion.h"
-#include "src/MouseEvent.h"
-#include "src/cbutton.h"
+#include "widgets/MouseEvent.h"
+#include "widgets/cbutton.h"
 
 // The viewer's pick mode: 0 none, 1 focus, 2 material, 3 colour picking.
 extern Int32 pickMode;

@@ -14,7 +14,7 @@
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
-#include "src/ImageManager.h"
+#include "ImageManager.h"
 
 ZizuzaDialog* zizuzaDlg = nullptr;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "c4d.h"
-#include "src/MouseEvent.h"
+#include "widgets/MouseEvent.h"
 
 struct cRegion
 {

@@ -17,7 +17,6 @@
 #include "core/TextureFolders.h"
 #include "RenderDialog.h"
 #include "TimerMessage.h"
-#include "VersionConversion.h"
 #include "export/EnvironmentLinker.h"
 #include "export/InstanceCollector.h"
 #include "export/LightCollector.h"
@@ -25,7 +24,7 @@
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
 #include "export/meshcollector.h"
-#include "src/ImageManager.h"
+#include "ImageManager.h"
 #include "export/mghelper.h"
 #include "materials/MatConverter.h"
 #include "materials/MatManager.h"
@@ -343,6 +342,7 @@ Bool MaterialConvertCmd::Execute(BaseDocument*)
 }
 
 LiveState* liveState() { return RVLLIVE; }
+ExportState* exportState() { return RVLLIVE; }
 
 bool zizuzaLive::activateDevices()
 {

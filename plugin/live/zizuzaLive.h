@@ -13,10 +13,9 @@
 #include "core/HierarchyData.h"
 #include "core/LiveState.h"
 #include "core/PluginState.h"
-#include "export/motionprocessor.h"
+#include "export/ExportState.h"
 #include "live/DirtyChecker.h"
 #include "live/ImageObject.h"
-#include "live/SceneAnalyzer.h"
 #include "settings/DeviceManager.h"
 #include "live/cRegion.h"
 #include "live/LiveCamera.h"
@@ -29,7 +28,7 @@
 #include "live/SceneInfoReport.h"
 
 
-class zizuzaLive : public CommandData, public LiveState
+class zizuzaLive : public CommandData, public ExportState
 {
 public:
     zizuzaLive();
@@ -74,7 +73,8 @@ public:
     void startUpdateTimer() override;
     void endUpdateTimer() override;
     bool activateDevices() override;
-    void setInteractive(Int32 on);
+    // ExportState: the live render's interactive mode and the export and render start.
+    void setInteractive(Int32 on) override;
 
     BaseDocument* activeDoc() { return activeDocument; }
     BaseDocument* copyDoc() { return renderDoc; }
@@ -90,10 +90,7 @@ public:
 
     // The calls of the scene export and the final render that code outside the controller's
     // parts makes; the parts below (liveExport, liveFinalRender, ...) serve everything else.
-    //
-    // The whole export and render start (on the send thread for an interactive render).
-    // singleMesh 0 merges only mesh group 0; the others are the object pass's.
-    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
+    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings) override;
     // The final render on the host's render thread: the sequence's open (0 when the engine is
     // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
     // sequence's close, which gives the live render its state back.
@@ -102,7 +99,6 @@ public:
                         Int32 movableMode);
     void VpRenderFinished();
 
-    std::atomic<Int32> exportBusy {0};
     // The live render checks materials: material previews may show the live scene's materials.
     Int32 materialCheck = 0;
     Int32 overlayActive = 0;
@@ -122,18 +118,12 @@ public:
     myTimer othersTimer, collectTimer, exportTimer;
     DeviceManager deviceManager;
 
-    // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
-    // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
-    // (2: objects follow the camera's switch); the sampler and the camera's samples.
+    // Motion blur: the switches and the camera tag's preroll (frames); the final render's mode
+    // (2: objects follow the camera's switch). The shutter and the samples are ExportState's.
     Int32 cameraMotionBlur = 0;
     Int32 objectMotionBlur = 0;
     Int32 finalBlurMode = 0;
-    Float shutterTime = 0.0;
-    Float shutterOffset = 0.0;
-    Int32 shutterAlignment = 1;
     Int32 prerollFrames = 25;
-    MotionProcessor motionProcessor;
-    MotionHolder cameraMotion;
 
     // The area lights of the last export or change check.
     GeDynamicArray<HierarchyData> areaLights;
@@ -143,8 +133,6 @@ public:
     DirtyChecker dirtyChecker;
     Int32 dialogsLocked = 1;
     Int32 usedMaterialsOnly = 0;
-    Int32 analyzerInUse = 0;
-    Int32 updateCount = 0;
     // The live viewer's own image size while the resolution is not locked.
     Int32 viewerWidth = 0, viewerHeight = 0;
     Int32 copyDocumentHeld = 0;
@@ -171,8 +159,6 @@ public:
     Int32 pendingUpdateFlags = 0;
     // The last core message was the host's interaction message 200000073.
     Int32 hostInteraction = 0;
-    // The scene analysis of the final render's export.
-    SceneAnalyzer sceneAnalyzer;
     // The sample times of the last camera blur export (seconds).
     static constexpr Int32 kMaxCameraSamples = 500;
     Float32 sampleTimes[kMaxCameraSamples] = {};

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/CoreMessages.h"
-#include "core/Main.h"
+#include "entry/Main.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "export/hairmanager.h"

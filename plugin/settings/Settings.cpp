@@ -5,8 +5,8 @@
 
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
+#include "VersionConversion.h"
 #include "core/PluginState.h"
-#include "live/VersionConversion.h"
 
 std::atomic<bool> SHADERTOTEXTURE {true};
 std::atomic<bool> SHDTXT_HDR {false};

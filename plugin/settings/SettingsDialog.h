@@ -7,7 +7,7 @@
 #pragma once
 
 #include "c4d.h"
-#include "src/FloatSlider.h"
+#include "widgets/FloatSlider.h"
 
 class MyPrefs;
 class zizuzaLive;

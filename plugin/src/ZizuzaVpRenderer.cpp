@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "ImageManager.h"
+#include "live/ImageManager.h"
 #include "core/ChangeFlush.h"
 #include "core/DescriptionHelpers.h"
 #include "core/FileHelpers.h"

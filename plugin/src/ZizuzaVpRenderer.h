@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ImageManager.h"
+#include "live/ImageManager.h"
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/VideoPostIds.h"

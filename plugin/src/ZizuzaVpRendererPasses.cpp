@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ImageManager.h"
+#include "live/ImageManager.h"
 #include "ZizuzaVpRenderer.h"
 #include "core/FileHelpers.h"
 #include "core/Logging.h"

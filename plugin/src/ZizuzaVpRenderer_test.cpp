@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "ImageManager.h"
+#include "live/ImageManager.h"
 #include "ZizuzaVpRenderer.h"
 #include "core/StatisticsTexts.h"
 #include "export/ExportIds.h"

@@ -8,7 +8,7 @@
 #include "core/DescriptionHelpers.h"
 #include "core/FileHelpers.h"
 #include "core/HostParameters.h"
-#include "core/Main.h"
+#include "core/HostRelease.h"
 #include "core/PluginIds.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/DescriptionHelpers.h"
 #include "core/FileHelpers.h"
 #include "core/HostParameters.h"
-#include "core/Main.h"
+#include "core/HostRelease.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "live/LiveUpdates.h"

@@ -9,8 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "VolumeObjectData.h"
 #include "c4d.h"
+#include "core/VolumeObjectData.h"
+#include "export/ScatterInstances.h"
 
 class myUVWTexMap;
 
@@ -40,7 +41,7 @@ struct CPoly
 void buildNeighbourLists(const CPolygon* polygons, Int32 polygonCount, Neighbor& pointTable, std::vector<CPoly>& records);
 void buildNeighbourListsAllPairs(const CPolygon* polygons, Int32 polygonCount, std::vector<CPoly>& records);
 
-class InstancerObject : public ObjectData
+class InstancerObject : public ScatterInstances
 {
 public:
     static NodeData* Alloc() { return new (std::nothrow) InstancerObject(); }
@@ -65,10 +66,9 @@ public:
     void initCache(BaseObject* op);
     void hideTab(Description* description, const DescID* singleId, Int32 id, Int32 hide);
 
-    // What the scene export reads after the host evaluated the document: the clone kinds and
-    // the world matrices of each kind's instances (none for a kind outside).
-    Int32 cloneKindCount() const { return kindCount_; }
-    const std::vector<Matrix64>& instancesOfKind(Int32 kind) const;
+    // ScatterInstances: what the scene export reads.
+    Int32 cloneKindCount() const override { return kindCount_; }
+    const std::vector<Matrix64>& instancesOfKind(Int32 kind) const override;
 
     // The distribution on the surface.
     myUVWTexMap* initTexture(BaseObject* op, Int32 id);

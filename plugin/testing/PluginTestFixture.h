@@ -19,7 +19,7 @@
 #include "testing/HostTestFixture.h"
 #include "api/zizuza.h"
 #include "core/Logging.h"
-#include "core/Main.h"
+#include "entry/Main.h"
 #include "live/zizuzaLive.h"
 #include "src/ShaderFamily.h"
 #include "src/pluginCameraTag.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "c4d.h"
-#include "src/FloatSlider.h"
+#include "widgets/FloatSlider.h"
 
 enum : Int32 {
     ID_COLOR_GUI = 1029945,

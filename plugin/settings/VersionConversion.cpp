@@ -1,8 +1,6 @@
 // The conversion runs on the document whose settings container held the old version number.
 #include "VersionConversion.h"
 
-#include "zizuzaLive.h"
-
 #include <cmath>
 
 #include "core/HierarchyData.h"

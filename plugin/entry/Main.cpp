@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "Logging.h"
-#include "PluginIds.h"
+#include "core/Commands.h"
+#include "core/Logging.h"
+#include "live/CollectionDiagnostics.h"
 #include "live/MySceneHook.h"
 #include "live/zizuzaLive.h"
 #include "settings/ZizuzaPrefs.h"
-#include "src/ColorGui.h"
-#include "src/Float3Slider.h"
-#include "src/FloatSlider.h"
+#include "widgets/ColorGui.h"
+#include "widgets/Float3Slider.h"
+#include "widgets/FloatSlider.h"
 #include "src/ShaderFamily.h"
 #include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
@@ -85,16 +86,6 @@ const Registration kRegistrations[] = {
     {"RegisterScatterObject", RegisterScatterObject},
 };
 
-// The tags whose info flags differ by host release: R17 adds 128 to the visible-tag, the
-// expression (camera) and the hierarchical (object) flags.
-struct TagFlagsOfRelease
-{
-    Int32 release;
-    Int32 cameraTag;
-    Int32 objectTag;
-};
-constexpr TagFlagsOfRelease kTagFlags[] = {{17, 137, 133}, {16, 9, 5}, {15, 9, 5}, {14, 9, 5}};
-
 void copyVideoPostDescription()
 {
     const Filename folder = GeGetPluginPath() + Filename("res") + Filename("description");
@@ -117,23 +108,11 @@ Bool registerPrefsOnClients()
 }
 #endif
 
-Int32 generationTagFlags(Int32 tagId)
-{
-    for (const TagFlagsOfRelease& r : kTagFlags)
-        if (r.release == HOST_RELEASE)
-            return tagId == ID_ZIZUZA_CAMERA_TAG ? r.cameraTag : (tagId == ID_ZIZUZA_OBJECT_TAG ? r.objectTag : 0);
-    return 0;
-}
-
-Bool cloneListFollowsCharacterTags()
-{
-    return HOST_RELEASE >= 15;
-}
-
 Bool PluginStart()
 {
     resetEngineErrorQuestions();
     copyVideoPostDescription();
+    setCollectionTimingTest(testHdata);
     for (const Registration& r : kRegistrations)
         if (!r.call())
             return false;
@@ -142,6 +121,7 @@ Bool PluginStart()
 
 void PluginEnd()
 {
+    setCollectionTimingTest(nullptr);
     FreeSliderImages();
 }
 

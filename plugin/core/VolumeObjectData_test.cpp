@@ -1,4 +1,4 @@
-#include "src/VolumeObjectData.h"
+#include "core/VolumeObjectData.h"
 
 #include <gtest/gtest.h>
 

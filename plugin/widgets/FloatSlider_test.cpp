@@ -1,4 +1,4 @@
-#include "src/FloatSlider.h"
+#include "widgets/FloatSlider.h"
 
 #include <gtest/gtest.h>
 

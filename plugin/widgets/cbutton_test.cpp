@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/cbutton.h"
+#include "widgets/cbutton.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {

@@ -1,10 +1,11 @@
-#include "core/Main.h"
+#include "entry/Main.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "MenuResource.h"
+#include "core/HostRelease.h"
 #include "settings/ZizuzaPrefs.h"
 #include "testing/PluginTestFixture.h"
 

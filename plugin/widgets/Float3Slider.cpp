@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "src/FloatSlider.h"
+#include "widgets/FloatSlider.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "src/MouseEvent.h"
+#include "widgets/MouseEvent.h"
 
 namespace plugintest {
 

@@ -1,4 +1,4 @@
-#include "src/ColorGui.h"
+#include "widgets/ColorGui.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "src/Float3Slider.h"
+#include "widgets/Float3Slider.h"
 
 #include <gtest/gtest.h>
 
 #include "core/MyPrefs.h"
-#include "src/FloatSlider.h"
+#include "widgets/FloatSlider.h"
 #include "testing/GuiHostDialog.h"
 #include "testing/PluginTestFixture.h"
 
