@@ -156,6 +156,9 @@ private:
     void placeLeaves(Node& wide);
     // Writes a leaf's triangles to consecutive places from `place` of the run at `firstPack`.
     void writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place);
+    // Where the next triangles go: on in the last pack while it has empty lanes, else in a new
+    // one. Runs of packs overlap so, and the packs stay full.
+    void nextPlace(uint32_t& pack, uint32_t& place) const;
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
@@ -164,6 +167,8 @@ private:
     std::unordered_map<uint32_t, int32_t> madeLeaves;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
+    // The lanes of the last pack that hold a triangle.
+    uint32_t lastPackLanes = width;
 };
 
 void WideBvh::Builder::addChildren(size_t parentIndex, std::vector<Item>& items) const
@@ -368,6 +373,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         }
         pack.primitive[lane] = primitive;
     }
+    if (firstPack + (end + width - 1) / width == layout.packs->size())
+        lastPackLanes = (end - 1) % width + 1;
     if (!copied)
     {
         Leaf& made = layout.leaves[leafIndex];
@@ -377,10 +384,19 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     }
 }
 
+void WideBvh::Builder::nextPlace(uint32_t& pack, uint32_t& place) const
+{
+    const uint32_t count = uint32_t(layout.packs->size());
+    const bool open = count != 0 && lastPackLanes < uint32_t(width);
+    pack = open ? count - 1 : count;
+    place = open ? lastPackLanes : 0;
+}
+
 void WideBvh::Builder::placeLeaves(Node& wide)
 {
-    const uint32_t run = uint32_t(layout.packs->size());
-    uint32_t places = 0;
+    uint32_t run = 0, first = 0;
+    nextPlace(run, first);
+    uint32_t places = first;
     for (int lane = 0; lane < width; ++lane)
     {
         if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
@@ -395,7 +411,7 @@ void WideBvh::Builder::placeLeaves(Node& wide)
         wide.inlineLeaves = uint16_t(wide.inlineLeaves | (1u << lane));
         places += leaf.triangleCount;
     }
-    if (places != 0)
+    if (places != first)
         wide.pack = int32_t(run);
     for (int lane = 0; lane < width; ++lane)
     {
@@ -403,7 +419,10 @@ void WideBvh::Builder::placeLeaves(Node& wide)
             continue;
         const uint32_t index = uint32_t(~wide.child[lane]);
         if (!placed[index] && layout.leaves[index].triangleCount != 0)
-            writeTriangles(index, uint32_t(layout.packs->size()), 0);
+        {
+            nextPlace(run, first);
+            writeTriangles(index, run, first);
+        }
     }
 }
 
@@ -474,6 +493,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
     leaves.shrink_to_fit();
     packs->shrink_to_fit();
     others.shrink_to_fit();
+    walkedBytes = nodes.size() * sizeof(Node) + packs->size() * sizeof(TrianglePack);
 }
 
 size_t WideBvh::bytes() const

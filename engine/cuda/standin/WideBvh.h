@@ -5,9 +5,10 @@
 // takes the children of its binary node and opens the largest of them that encloses its own
 // children, until it has eight; an instance root stays a child of its own, since its subtree is
 // walked in the mesh's space. The triangles of a node's leaves of static triangles follow one
-// another in a run of packs of the node's own, so that the walk meets those of the boxes it
+// another in a run of places of the node's own, so that the walk meets those of the boxes it
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
-// leaf would leave; leaves of other primitives keep packs of their own.
+// leaf would leave; leaves of other primitives keep places of their own. A run starts where the
+// one before ended, in the same pack when it has lanes left: the packs are full but for the last.
 //
 // The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
@@ -72,8 +73,8 @@ public:
         // Bit c set when lane c holds a child.
         uint16_t lanes;
         // Bit c set when child c is a leaf of static triangles only, whose leafCount[c] triangles
-        // lie in the node's run of packs from place leafFirst[c] on (place p: lane p % 8 of pack
-        // `pack` + p / 8).
+        // lie in the node's run of places from place leafFirst[c] on (place p: lane p % 8 of pack
+        // `pack` + p / 8; the run may start past lane 0, after the triangles of another node).
         uint16_t inlineLeaves;
         int32_t pack;
         uint8_t leafFirst[width];
@@ -139,6 +140,9 @@ public:
     size_t leafCount() const { return leaves.size(); }
     // The memory the layout holds.
     size_t bytes() const;
+    // Whether the nodes and packs are few enough to stay in the processor's caches over a launch,
+    // where the walk gains nothing by asking for them ahead.
+    bool fitsInCache() const { return walkedBytes <= cachedBytes; }
 
 private:
     class Builder;
@@ -156,7 +160,10 @@ private:
     // slot), -1 for an empty lane.
     using LaneSources = std::array<int32_t, width>;
 
+    static constexpr size_t cachedBytes = size_t(4) << 20;
+
     ReferenceTraversal::Arrays source;
+    size_t walkedBytes = 0;
     std::vector<Node> nodes;
     std::vector<Sources> sources;
     std::vector<LaneSources> laneSources;
