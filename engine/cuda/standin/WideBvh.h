@@ -8,7 +8,7 @@
 // another in a run of places of the node's own, so that the walk meets those of the boxes it
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep places of their own. A run starts where the
-// one before ended, in the same pack when it has lanes left: the packs are full but for the last.
+// one before ended, in the same pack, where it spans no more packs from there than it would alone.
 //
 // The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
@@ -64,7 +64,8 @@ public:
         // [axis][lane]; a lane without a child holds an empty box, and `lanes` leaves it out.
         float lower[3][width];
         float upper[3][width];
-        // 0 or more: a node index; negative: the bitwise inverse of a leaf index.
+        // 0 or more: a node index; negative: the bitwise inverse of a leaf index (~0 for a leaf
+        // held inline, which has no leaf record: the walk meets its triangles in the run).
         int32_t child[width];
         // An instance root's transform record and interpolation flag, as its binary node has them;
         // -1 elsewhere (and inside instances).
@@ -102,8 +103,6 @@ public:
         uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
         uint32_t firstOther = 0, otherCount = 0;
-        // Where the leaf's references start in the compiled index array, and how many there are.
-        uint32_t sourceReference = 0, sourceCount = 0;
     };
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
@@ -156,6 +155,8 @@ private:
     // words and which of its child boxes are usable.
     static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays);
     static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
+    // Drops the records of the leaves that every node holds inline: only the others are walked.
+    void keepWalkedLeaves();
     // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
     // slot), -1 for an empty lane.
     using LaneSources = std::array<int32_t, width>;
