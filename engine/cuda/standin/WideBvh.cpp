@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "contract/BvhNode.h"
 
@@ -156,6 +157,10 @@ private:
     void placeLeaves(Node& wide);
     // Writes a leaf's triangles to consecutive places from `place` of the run at `firstPack`.
     void writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place);
+    // Where the next `triangles` go: on in the last pack where it has empty lanes and they span
+    // no more packs from there than from a pack of their own (the walk tests a node's run pack by
+    // pack), else in a new pack.
+    void nextPlace(uint32_t triangles, uint32_t& pack, uint32_t& place) const;
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
@@ -164,6 +169,10 @@ private:
     std::unordered_map<uint32_t, int32_t> madeLeaves;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
+    // By leaf: where its references start in the compiled index array, and how many there are.
+    std::vector<std::pair<uint32_t, uint32_t>> leafSources;
+    // The lanes of the last pack that hold a triangle.
+    uint32_t lastPackLanes = width;
 };
 
 void WideBvh::Builder::addChildren(size_t parentIndex, std::vector<Item>& items) const
@@ -338,7 +347,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     // The first placement reads the arrays; a leaf placed before is copied from there.
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
-    for (size_t i = leaf.sourceReference; i < size_t(leaf.sourceReference) + leaf.sourceCount; ++i)
+    const std::pair<uint32_t, uint32_t> source = leafSources[leafIndex];
+    for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
     {
         const uint32_t primitive = arrays.references[i];
         if (!packsTriangle(arrays, primitive))
@@ -368,6 +378,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
         }
         pack.primitive[lane] = primitive;
     }
+    if (firstPack + (end + width - 1) / width == layout.packs->size())
+        lastPackLanes = (end - 1) % width + 1;
     if (!copied)
     {
         Leaf& made = layout.leaves[leafIndex];
@@ -377,25 +389,45 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     }
 }
 
+void WideBvh::Builder::nextPlace(uint32_t triangles, uint32_t& pack, uint32_t& place) const
+{
+    const uint32_t count = uint32_t(layout.packs->size());
+    const uint32_t packsAlone = (triangles + width - 1) / width;
+    const bool open = count != 0 && lastPackLanes < uint32_t(width) && lastPackLanes + triangles <= packsAlone * width;
+    pack = open ? count - 1 : count;
+    place = open ? lastPackLanes : 0;
+}
+
 void WideBvh::Builder::placeLeaves(Node& wide)
 {
-    const uint32_t run = uint32_t(layout.packs->size());
-    uint32_t places = 0;
+    // The leaves the run holds are those that fit from its first place on: a start past lane 0
+    // that would make the run span one pack more is not taken.
+    const auto fits = [&](int lane, uint32_t places) {
+        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
+            return false;
+        const Leaf& leaf = layout.leaves[uint32_t(~wide.child[lane])];
+        return leaf.otherCount == 0 && leaf.triangleCount != 0 && places + leaf.triangleCount <= runPlaces;
+    };
+    uint32_t triangles = 0;
+    for (int lane = 0; lane < width; ++lane)
+        if (fits(lane, triangles))
+            triangles += layout.leaves[uint32_t(~wide.child[lane])].triangleCount;
+    uint32_t run = 0, first = 0;
+    nextPlace(triangles, run, first);
+    uint32_t places = first;
     for (int lane = 0; lane < width; ++lane)
     {
-        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
+        if (!fits(lane, places))
             continue;
         const uint32_t index = uint32_t(~wide.child[lane]);
         const Leaf& leaf = layout.leaves[index];
-        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || places + leaf.triangleCount > runPlaces)
-            continue;
         writeTriangles(index, run, places);
         wide.leafFirst[lane] = uint8_t(places);
         wide.leafCount[lane] = uint8_t(leaf.triangleCount);
         wide.inlineLeaves = uint16_t(wide.inlineLeaves | (1u << lane));
         places += leaf.triangleCount;
     }
-    if (places != 0)
+    if (places != first)
         wide.pack = int32_t(run);
     for (int lane = 0; lane < width; ++lane)
     {
@@ -403,7 +435,10 @@ void WideBvh::Builder::placeLeaves(Node& wide)
             continue;
         const uint32_t index = uint32_t(~wide.child[lane]);
         if (!placed[index] && layout.leaves[index].triangleCount != 0)
-            writeTriangles(index, uint32_t(layout.packs->size()), 0);
+        {
+            nextPlace(layout.leaves[index].triangleCount, run, first);
+            writeTriangles(index, run, first);
+        }
     }
 }
 
@@ -413,12 +448,12 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     if (const auto found = madeLeaves.find(first); found != madeLeaves.end())
         return found->second;
     Leaf made;
-    made.sourceReference = first;
     made.firstOther = uint32_t(layout.others.size());
+    uint32_t count = 0;
     for (size_t i = first; i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
     {
         const uint32_t primitive = arrays.references[i];
-        ++made.sourceCount;
+        ++count;
         if (packsTriangle(arrays, primitive))
             ++made.triangleCount;
         else
@@ -429,6 +464,7 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     }
     const int32_t index = int32_t(layout.leaves.size());
     layout.leaves.push_back(made);
+    leafSources.emplace_back(first, count);
     placed.push_back(false);
     madeLeaves.emplace(first, index);
     return index;
@@ -467,6 +503,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
     Builder builder(arrays, *this);
     builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
     shape = shapeOf(arrays);
+    keepWalkedLeaves();
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
     sources.shrink_to_fit();
@@ -474,6 +511,33 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
     leaves.shrink_to_fit();
     packs->shrink_to_fit();
     others.shrink_to_fit();
+    walkedBytes = nodes.size() * sizeof(Node) + packs->size() * sizeof(TrianglePack);
+}
+
+void WideBvh::keepWalkedLeaves()
+{
+    std::vector<int32_t> kept(leaves.size(), -1);
+    std::vector<Leaf> walked;
+    for (Node& node : nodes)
+        for (int lane = 0; lane < width; ++lane)
+        {
+            int32_t& child = node.child[lane];
+            if ((node.lanes & (1u << lane)) == 0 || child >= 0)
+                continue;
+            if ((node.inlineLeaves & (1u << lane)) != 0)
+            {
+                child = ~0;
+                continue;
+            }
+            int32_t& index = kept[size_t(~child)];
+            if (index < 0)
+            {
+                index = int32_t(walked.size());
+                walked.push_back(leaves[size_t(~child)]);
+            }
+            child = ~index;
+        }
+    leaves = std::move(walked);
 }
 
 size_t WideBvh::bytes() const

@@ -5,9 +5,10 @@
 // takes the children of its binary node and opens the largest of them that encloses its own
 // children, until it has eight; an instance root stays a child of its own, since its subtree is
 // walked in the mesh's space. The triangles of a node's leaves of static triangles follow one
-// another in a run of packs of the node's own, so that the walk meets those of the boxes it
+// another in a run of places of the node's own, so that the walk meets those of the boxes it
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
-// leaf would leave; leaves of other primitives keep packs of their own.
+// leaf would leave; leaves of other primitives keep places of their own. A run starts where the
+// one before ended, in the same pack, where it spans no more packs from there than it would alone.
 //
 // The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
@@ -63,7 +64,8 @@ public:
         // [axis][lane]; a lane without a child holds an empty box, and `lanes` leaves it out.
         float lower[3][width];
         float upper[3][width];
-        // 0 or more: a node index; negative: the bitwise inverse of a leaf index.
+        // 0 or more: a node index; negative: the bitwise inverse of a leaf index (~0 for a leaf
+        // held inline, which has no leaf record: the walk meets its triangles in the run).
         int32_t child[width];
         // An instance root's transform record and interpolation flag, as its binary node has them;
         // -1 elsewhere (and inside instances).
@@ -72,8 +74,8 @@ public:
         // Bit c set when lane c holds a child.
         uint16_t lanes;
         // Bit c set when child c is a leaf of static triangles only, whose leafCount[c] triangles
-        // lie in the node's run of packs from place leafFirst[c] on (place p: lane p % 8 of pack
-        // `pack` + p / 8).
+        // lie in the node's run of places from place leafFirst[c] on (place p: lane p % 8 of pack
+        // `pack` + p / 8; the run may start past lane 0, after the triangles of another node).
         uint16_t inlineLeaves;
         int32_t pack;
         uint8_t leafFirst[width];
@@ -101,8 +103,6 @@ public:
         uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
         uint32_t firstOther = 0, otherCount = 0;
-        // Where the leaf's references start in the compiled index array, and how many there are.
-        uint32_t sourceReference = 0, sourceCount = 0;
     };
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
@@ -139,6 +139,9 @@ public:
     size_t leafCount() const { return leaves.size(); }
     // The memory the layout holds.
     size_t bytes() const;
+    // Whether the nodes and packs are few enough to stay in the processor's caches over a launch,
+    // where the walk gains nothing by asking for them ahead.
+    bool fitsInCache() const { return walkedBytes <= cachedBytes; }
 
 private:
     class Builder;
@@ -152,11 +155,16 @@ private:
     // words and which of its child boxes are usable.
     static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays);
     static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
+    // Drops the records of the leaves that every node holds inline: only the others are walked.
+    void keepWalkedLeaves();
     // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
     // slot), -1 for an empty lane.
     using LaneSources = std::array<int32_t, width>;
 
+    static constexpr size_t cachedBytes = size_t(4) << 20;
+
     ReferenceTraversal::Arrays source;
+    size_t walkedBytes = 0;
     std::vector<Node> nodes;
     std::vector<Sources> sources;
     std::vector<LaneSources> laneSources;

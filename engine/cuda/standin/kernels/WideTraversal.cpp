@@ -28,6 +28,15 @@ bool avxAvailable()
 
 inline __m128 load(const float* lanes) { return _mm_load_ps(lanes); }
 
+// Asks for every cache line of a record ahead of its use.
+template <typename Record>
+inline void prefetch(const Record& record)
+{
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    for (size_t line = 0; line < sizeof(Record); line += 64)
+        _mm_prefetch(bytes + line, _MM_HINT_T0);
+}
+
 // The lanes of the box test: the first child whose entry is nearest first, ties in lane order.
 inline int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width])
 {
@@ -315,6 +324,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
 {
     const RayLanes<avx> lanes(traced);
     const WideBvh& wide = *layout;
+    const bool fetchAhead = !wide.fitsInCache();
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
     // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
     // it would reload both after every push. They are handed back on every way out.
@@ -359,6 +369,12 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             {
                 float entries[WideBvh::width];
                 unsigned hits = lanes.boxesMet(node, limit, entries);
+                // The nodes entered next are asked for now: their misses overlap with this
+                // node's triangle tests, and a stacked one's with the walk until it is popped.
+                if (fetchAhead)
+                    for (unsigned rest = hits & ~node.inlineLeaves; rest != 0; rest &= rest - 1)
+                        if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
+                            prefetch(wide.node(uint32_t(child)));
                 if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
                 {
                     // The places of the entered leaves' triangles in the node's run, met pack by pack.
@@ -369,6 +385,11 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                         const unsigned count = node.leafCount[lane];
                         places |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << node.leafFirst[lane];
                     }
+                    // All the packs asked for at once, so that their misses overlap.
+                    if (fetchAhead)
+                        for (uint64_t rest = places, p = uint32_t(node.pack); rest != 0; ++p, rest >>= WideBvh::width)
+                            if ((rest & WideBvh::allLanes) != 0)
+                                prefetch(wide.pack(uint32_t(p)));
                     for (uint32_t p = uint32_t(node.pack); places != 0; ++p, places >>= WideBvh::width)
                         if (const unsigned mask = unsigned(places & WideBvh::allLanes);
                             mask != 0 && visitor.triangles(wide.pack(p), mask, lanes, instance, limit))

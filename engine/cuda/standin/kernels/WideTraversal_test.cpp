@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -249,6 +250,116 @@ TEST(WideTraversal, TestsAParentBoxThatDoesNotEncloseItsChildren)
     const cudaStandIn::WideBvh layout(arrays);
     EXPECT_FALSE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[0]).isHit());
     EXPECT_TRUE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[1]).isHit());
+}
+
+// A hierarchy of leaves of the given sizes side by side, leaf k at x in [k, k + 1]: its triangles
+// stacked at heights 0.01 apart, so that a ray down meets them all and only the top one answers.
+// The binary nodes pair the leaves (then the pairs, ...) in order.
+struct StackedLeaves
+{
+    RefVector<Float4> primitives;
+    std::vector<uint32_t> references;
+    std::vector<Bvh::VNode> nodes;
+
+    explicit StackedLeaves(const std::vector<int>& sizes)
+    {
+        RefVector<Float2> uvs;
+        std::vector<std::pair<int32_t, Aabb>> level;
+        for (size_t k = 0; k < sizes.size(); ++k)
+        {
+            const int32_t first = int32_t(references.size());
+            const float x = float(k);
+            for (int j = 0; j < sizes[k]; ++j)
+            {
+                const float z = 0.01f * float(j);
+                CompiledTriangle triangle(primitiveTest::flatTriangle({x, 0, z}, {x + 1, 0, z}, {x, 1, z}));
+                triangle.emit(primitives, uvs);
+                references.push_back(triangle.reference());
+            }
+            references.push_back(Bvh::emptyChild);
+            level.push_back({~first, meshTest::makeBox({x, 0, 0}, {x + 1, 1, 0.01f * float(sizes[k] - 1)})});
+        }
+        // Node 0 is the root: the levels are made bottom up, then their order reversed.
+        std::vector<std::array<std::pair<int32_t, Aabb>, 2>> made;
+        while (level.size() > 1)
+        {
+            std::vector<std::pair<int32_t, Aabb>> above;
+            for (size_t i = 0; i < level.size(); i += 2)
+            {
+                if (i + 1 == level.size())
+                {
+                    above.push_back(level[i]);
+                    continue;
+                }
+                made.push_back({level[i], level[i + 1]});
+                Aabb box = level[i].second;
+                box.grow(level[i + 1].second.min);
+                box.grow(level[i + 1].second.max);
+                above.push_back({int32_t(made.size() - 1) * 4, box});
+            }
+            level = above;
+        }
+        const int32_t last = int32_t(made.size()) - 1;
+        auto renumbered = [last](int32_t reference) { return reference < 0 ? reference : (last - reference / 4) * 4; };
+        nodes.resize(made.size());
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            Bvh::VNode& node = nodes[size_t(last) - i];
+            for (int c = 0; c < 2; ++c)
+            {
+                Bvh::setChildBox(node, c, made[i][size_t(c)].second);
+                node.child[c] = renumbered(made[i][size_t(c)].first);
+            }
+        }
+    }
+    ReferenceTraversal::Arrays arrays() const
+    {
+        return {nodes.data(),      nodes.size(), references.data(), references.size(),
+                primitives.data(), primitives.size(), nullptr, 0, {}};
+    }
+};
+
+TEST(WideTraversal, AnswersAsTheReferenceWalkWhereLeavesShareAndCrossPacks)
+{
+    // A node's leaves follow on in the packs where the last node's ended: a run may start past a
+    // pack's first lane, a leaf may cross from one pack into the next, and one that no longer fits
+    // the rest of a run (64 places) gets places of its own.
+    const std::vector<std::vector<int>> cases{
+        {3, 3, 3, 3, 3, 3, 3, 3},
+        {5, 7, 60, 2},
+        {64, 1, 63},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {9, 30, 30, 9, 2, 40, 1, 1, 1, 33},
+    };
+    for (const std::vector<int>& sizes : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(sizes));
+        const StackedLeaves leaves(sizes);
+        const ReferenceTraversal::Arrays arrays = leaves.arrays();
+        std::vector<TraversalRay> rays;
+        for (size_t k = 0; k < sizes.size(); ++k)
+        {
+            rays.push_back(wideRay({float(k) + 0.25f, 0.25f, 5}, {0, 0, -1}));
+            rays.push_back(wideRay({float(k) + 0.1f, 0.5f, -5}, {0.01f, 0, 1}));
+            // Slanted across the leaves, meeting some from above and others not at all.
+            rays.push_back(wideRay({float(k) - 0.6f, 0.3f, 0.3f}, {0.9f, 0.05f, -0.05f}));
+        }
+        std::mt19937 random(3);
+        const Aabb bounds = meshTest::makeBox({-1, -1, -1}, {float(sizes.size()) + 1, 2, 1});
+        for (int i = 0; i < 300; ++i)
+            rays.push_back(meshTest::randomRay(random, bounds));
+        EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+
+        // A ray down answers with the top triangle of its leaf.
+        const cudaStandIn::WideBvh layout(arrays);
+        uint32_t first = 0;
+        for (size_t k = 0; k < sizes.size(); ++k)
+        {
+            const TraversalHit hit = cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[3 * k]);
+            EXPECT_EQ(hit.primitive, leaves.references[first + uint32_t(sizes[k]) - 1]) << "leaf " << k;
+            first += uint32_t(sizes[k]) + 1;
+        }
+    }
 }
 
 TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
