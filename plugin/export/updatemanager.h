@@ -195,6 +195,20 @@ private:
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+    // What the last whole placement of a group left: its link count, the links it generated and
+    // its group node. A pass that added, removed or rebuilt nothing there then places only the
+    // links the check found changed (moves, visibility): its work follows the edit, not the scene.
+    struct PlacedGroup
+    {
+        bool valid = false;
+        size_t links = 0;
+        Int32 generated = 0;
+        KeptNode group;
+    };
+    PlacedGroup placedGroups[MESH_GROUP_COUNT];
+    bool onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const;
+    bool placeChangedLinks(Int32 g, Int32 motion, Int32 update);
+    bool rewriteSharedTransform(Int32 g, ObjectLink& link, const HierarchyData& rec);
     // One object's mesh (built again when its data changed, else kept), then its placement: a
     // scatter node, transform and layer of its own; true when one of them changed.
     bool generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);

@@ -122,6 +122,9 @@ std::vector<Int32> bindFirstPass(const ObjectLinker& table, const GeDynamicArray
                                  const std::unordered_map<std::string, Int32>& byPath)
 {
     std::vector<Int32> found(size_t(records.GetCount()), -1);
+    // A new scene's tables are empty: every record gets a new link.
+    if (table.GetCount() == 0)
+        return found;
     std::vector<char> taken(size_t(table.GetCount()), 0);
     bool missed = false;
     for (Int32 k = 0; k < records.GetCount(); ++k)
@@ -877,6 +880,74 @@ bool SendThread::keepObjectLayer(ObjectLink& link, const HierarchyData& rec)
     return connectPin(link.scatter, P_GEOMETRY, link.layerMap) || changed;
 }
 
+namespace {
+
+bool isPlacedKind(const HierarchyData* rec)
+{
+    return rec != nullptr && rec->object != nullptr && (rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair));
+}
+
+} // namespace
+
+bool SendThread::onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const
+{
+    const PlacedGroup& placed = placedGroups[g];
+    const ObjectLinker& table = linkers[g];
+    if (!placed.valid || motion || finalRenderRunning() || groupState[g] != 0 || !table.removed.empty() ||
+        table.links.size() != placed.links || group == nullptr || !placed.group.names(group))
+        return false;
+    for (Int32 i : table.changed)
+    {
+        const ObjectLink& link = table.links[size_t(i)];
+        const HierarchyData* rec = link.record;
+        if (!isPlacedKind(rec))
+            continue;
+        // A mesh to build (or to compare), or a placement that changes its kind, takes the
+        // whole pass.
+        if (link.updated != 0 || link.needChecksum != 0 || link.mesh == nullptr)
+            return false;
+        if (link.batched != 0 ? !placedTogether(link, *rec, motion) : link.scatter == nullptr || placedTogether(link, *rec, motion))
+            return false;
+    }
+    return true;
+}
+
+bool SendThread::rewriteSharedTransform(Int32 g, ObjectLink& link, const HierarchyData& rec)
+{
+    const auto it = sharedScatters[g].find(SharedScatterKey(link.mesh.get(), link.batched - 1));
+    if (it == sharedScatters[g].end() || it->second.scatter == nullptr || !(it->second.mesh == link.mesh))
+        return false;
+    Zizuza::ApiNode* scatter = it->second.scatter;
+    const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = scatter->getMatrixArray(A_TRANSFORMS);
+    if (sent.size != it->second.count || size_t(link.batchSlot) >= sent.size)
+        return false;
+    std::vector<Zizuza::Matrix<float>> transforms(sent.data, sent.data + sent.size);
+    Matrix64 m = rec.matrix;
+    matrixToZizuza(m, Vector64(1, 1, -1), &transforms[size_t(link.batchSlot)], float(sceneScale));
+    scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
+    link.sentMatrix = rec.matrix;
+    return true;
+}
+
+bool SendThread::placeChangedLinks(Int32 g, Int32 motion, Int32 update)
+{
+    ObjectLinker& table = linkers[g];
+    bool changed = false;
+    for (Int32 i : table.changed)
+    {
+        ObjectLink& link = table.links[size_t(i)];
+        HierarchyData* rec = link.record;
+        if (!isPlacedKind(rec))
+            continue;
+        if (link.batched == 0)
+            changed = placeLinkedObject(link, *rec, motion, update) || changed;
+        else if (link.matrixChanged)
+            changed = rewriteSharedTransform(g, link, *rec) || changed;
+    }
+    generatedCount += placedGroups[g].generated;
+    return changed;
+}
+
 bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update)
 {
     bool changed = false;
@@ -884,6 +955,11 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     Zizuza::ApiNode* group = mainGroup->connectedNodeIx(unsigned(g + 1));
     if (group != nullptr && group->type() != NT_GEO_GROUP)
         group = nullptr;
+    if (table.GetCount() > 0 && onlyPlacementsChanged(g, group, motion))
+        return placeChangedLinks(g, motion, update);
+    placedGroups[g] = PlacedGroup();
+    const Int32 generatedBefore = generatedCount;
+    bool everyMesh = true;
     if (table.GetCount() > 0)
     {
         if (group == nullptr)
@@ -905,6 +981,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
             const KeptNode before = link.mesh;
             changed = generateLinkedMesh(link, *rec, motion, update) || changed;
             meshChanged[i] = link.mesh != before;
+            everyMesh = everyMesh && link.mesh != nullptr;
             ++generatedCount;
             if (placedTogether(link, *rec, motion))
                 ++sharers[link.mesh.get()];
@@ -958,6 +1035,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
                 leaving.push_back(link.layerMap);
             link.scatter = link.layerMap = nullptr;
             link.batched = placement.chunk + 1;
+            link.batchSlot = Int32(placement.links.size());
             placement.links.push_back(&link);
         }
         changed = placeTogether(g, together, scatters) || changed;
@@ -988,6 +1066,8 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
         changed = true;
+    if (group != nullptr && everyMesh && !finalRenderRunning())
+        placedGroups[g] = PlacedGroup {true, table.links.size(), generatedCount - generatedBefore, group};
     return changed;
 }
 
