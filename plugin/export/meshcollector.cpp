@@ -431,7 +431,7 @@ Zizuza::ApiNode* MeshCollector::createNodeForFilledArrays()
     return mesh;
 }
 
-Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace)
+Zizuza::ApiNode* MeshCollector::createCollectedMesh(HierarchyData* list, Int count, Float32 scale, Int32 worldSpace)
 {
     if (targetGraph == nullptr)
         targetGraph = rootGraph();
@@ -441,11 +441,11 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
     scale_ = scale;
     polygonTotal = vertexTotal = cornerTotal = 0;
     extraUvSet_ = mgManager != nullptr && mgManager->needExtraUVW() != 0;
-    objectCount = Int32(list.GetCount());
+    objectCount = Int32(count);
     mesh = nullptr;
 
     std::vector<Int32> used;
-    for (Int i = 0; i < list.GetCount(); ++i)
+    for (Int i = 0; i < count; ++i)
     {
         HierarchyData& rec = list[i];
         PolygonObject* source = rec.object != nullptr && rec.renderVisible ? polygonSourceOf(rec.object) : nullptr;

@@ -84,7 +84,16 @@ public:
     // The records of the last check: the walk, per group, the instances, particle sources, hair.
     std::vector<HierarchyData> records;
     Int32 recordCount = 0;
-    GeDynamicArray<HierarchyData> groupRecords[MESH_GROUP_COUNT];
+    // One group's records: sized once per walk and filled by moves (the host's array copies each
+    // record in and grows by steps), read with the host array's calls.
+    class RecordList : public std::vector<HierarchyData>
+    {
+    public:
+        Int GetCount() const { return Int(size()); }
+        HierarchyData& operator[](Int i) { return std::vector<HierarchyData>::operator[](size_t(i)); }
+        const HierarchyData& operator[](Int i) const { return std::vector<HierarchyData>::operator[](size_t(i)); }
+    };
+    RecordList groupRecords[MESH_GROUP_COUNT];
     std::vector<HierarchyData> instanceRecords;
     Int32 instanceCount = 0;
     std::vector<HierarchyData> particleRecords;

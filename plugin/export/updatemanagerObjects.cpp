@@ -118,7 +118,7 @@ bool sameSource(const ObjectLink& link, const HierarchyData& r)
 // The first pass's link of each record of a group (-1: a new link), each link taken once: by path
 // where the link stands for the record's object; a record whose path moved (an object was added
 // or removed above it) then finds its link among those of the same document object.
-std::vector<Int32> bindFirstPass(const ObjectLinker& table, const GeDynamicArray<HierarchyData>& records,
+std::vector<Int32> bindFirstPass(const ObjectLinker& table, const SendThread::RecordList& records,
                                  const std::unordered_map<std::string, Int32>& byPath)
 {
     std::vector<Int32> found(size_t(records.GetCount()), -1);
@@ -415,7 +415,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     {
         groupState[g] = 0;
         linkers[g].setDocument(doc);
-        groupRecords[g].FreeArray();
+        groupRecords[g].clear();
         linkers[g].resetRemoveList();
         groupNeedsLayer[g] = 0;
     }
@@ -447,6 +447,13 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     records.resize(size_t(recordCount), HierarchyData(1));
     collectTimer.endTime();
 
+    // Each group's list sized to its records before they move in: no growth, no slack.
+    size_t perGroup[MESH_GROUP_COUNT] = {};
+    for (const HierarchyData& rec : records)
+        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
+            ++perGroup[std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1))];
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+        groupRecords[g].reserve(perGroup[g]);
     for (HierarchyData& rec : records)
     {
         if (renderBreak.load())
@@ -457,7 +464,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
         if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
         {
-            groupRecords[g].Push(rec);
+            groupRecords[g].push_back(std::move(rec));
             continue;
         }
         // The previous pass's records stay in place up to its count: a moved instance shows
@@ -467,21 +474,15 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
             HierarchyData& slot = instanceRecords[size_t(instanceCount)];
             if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
                 instancesMoved = 1;
-            slot = rec;
+            slot = std::move(rec);
         }
         else
-            instanceRecords.push_back(rec);
+            instanceRecords.push_back(std::move(rec));
         ++instanceCount;
     }
     instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
     // Sorted: the group lists hold the records from here on.
     std::vector<HierarchyData>().swap(records);
-    // A first pass grew the group lists from nothing: a copy holds them without the growth's
-    // slack, and the passes after it refill them in place.
-    if (firstPass)
-        for (GeDynamicArray<HierarchyData>& list : groupRecords)
-            if (list.GetCount() > 0)
-                list = GeDynamicArray<HierarchyData>(list);
 
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -687,7 +688,7 @@ bool SendThread::generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup)
     {
         MeshCollector& collector = groupCollectors[g];
         collector.freeBuffer();
-        Zizuza::ApiNode* mesh = collector.createCollectedMesh(groupRecords[g], float(sceneScale), 1);
+        Zizuza::ApiNode* mesh = collector.createCollectedMesh(groupRecords[g].data(), groupRecords[g].GetCount(), float(sceneScale), 1);
         collector.finishAndSendCollectedMesh();
         if (mesh != nullptr)
         {
