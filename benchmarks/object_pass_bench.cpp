@@ -10,6 +10,9 @@
 // its peak resident memory is its own: the time from the export's start to the first image with
 // every object, the resident memory the export added over the host documents per object, and
 // the process's peak per object are printed beside the pass.
+// The regeneration after the move is the export's end of activity for that edit: its growth from
+// the smallest scene to the largest is printed too (work that follows the edit, not the scene,
+// gives a ratio near 1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,6 +104,7 @@ struct SizeFigures
 {
     double passPerObjectUs = 0.0;
     double exportBytesPerObject = 0.0;
+    double regenerationMs = 0.0;
 };
 
 int runOneSize(int objects);
@@ -127,7 +131,7 @@ int runSizes(const char* self, const std::vector<int>& counts)
         while (std::fgets(line, sizeof line, child.get()) != nullptr)
         {
             SizeFigures f;
-            if (std::sscanf(line, "#figures %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject) == 2)
+            if (std::sscanf(line, "#figures %lf %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject, &f.regenerationMs) == 3)
             {
                 figures.push_back(f);
                 got = true;
@@ -146,6 +150,10 @@ int runSizes(const char* self, const std::vector<int>& counts)
     std::printf("per object, %d objects against %d: pass %.2f (goal <= 2), export memory %.2f\n", counts.back(), counts.front(),
                 first.passPerObjectUs > 0.0 ? last.passPerObjectUs / first.passPerObjectUs : 0.0,
                 first.exportBytesPerObject > 0.0 ? last.exportBytesPerObject / first.exportBytesPerObject : 0.0);
+    std::printf("end of activity after the move (the regeneration), %d objects against %d: %.3f ms against %.3f ms, ratio %.2f "
+                "(following the edit: near 1; following the scene: %.0f)\n",
+                counts.back(), counts.front(), last.regenerationMs, first.regenerationMs,
+                first.regenerationMs > 0.0 ? last.regenerationMs / first.regenerationMs : 0.0, double(counts.back()) / double(counts.front()));
     return 0;
 }
 
@@ -243,7 +251,7 @@ int runOneSize(int objects)
         std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
                     1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), exportedSeconds, first,
                     exportResident / 1024.0 / objects, peak / 1024.0 / objects);
-        std::printf("#figures %f %f\n", 1000.0 * pass / objects, exportResident / objects);
+        std::printf("#figures %f %f %f\n", 1000.0 * pass / objects, exportResident / objects, regenBest);
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
         BaseDocument::Free(copy);

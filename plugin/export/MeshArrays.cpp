@@ -21,6 +21,40 @@ bool finite(const Vector64& v)
 
 } // namespace
 
+CornerNormals::CornerNormals(const BaseObject* holder, PolygonObject* source)
+{
+    if (source == nullptr)
+        return;
+    if (holder != nullptr && holder->GetTag(Tphong) != nullptr)
+    {
+        phong_ = source->CreatePhongNormals();
+        return;
+    }
+    const Int32 polygons = source->GetPolygonCount();
+    const Int32 points = source->GetPointCount();
+    if (polygons <= 0)
+        return;
+    const CPolygon* polys = source->GetPolygonR();
+    const Vector64* positions = source->GetPointR();
+    flat_.assign(size_t(polygons) * 4, Vector32());
+    for (Int32 i = 0; i < polygons; ++i)
+    {
+        const CPolygon& p = polys[i];
+        const auto inside = [points](Int32 k) { return UInt32(k) < UInt32(points); };
+        if (!(inside(p.a) && inside(p.b) && inside(p.c) && inside(p.d)))
+            continue;
+        const Vector64 n = CalcFaceNormal(positions, p);
+        const Vector32 corner {Float32(n.x), Float32(n.y), Float32(n.z)};
+        std::fill_n(flat_.begin() + std::ptrdiff_t(i) * 4, 4, corner);
+    }
+}
+
+CornerNormals::~CornerNormals()
+{
+    if (phong_ != nullptr)
+        DeleteMem(phong_);
+}
+
 GeometryCheck checkGeometry(const PolygonObject* source)
 {
     GeometryCheck check;

@@ -38,6 +38,26 @@ struct GeometryCheck
     bool pointFinite(Int32 point) const { return finitePoint.empty() || finitePoint[size_t(point)]; }
 };
 GeometryCheck checkGeometry(const PolygonObject* source);
+
+// The four corner normals per polygon that the export sends for source. With a phong tag on
+// holder (the object the record stands for) they are the host's phong normals; without one the
+// object renders flat, and every corner takes its face's normal, worked out here: asking the host
+// for a tag per object would cost a tag's memory per object and change the user's document.
+// Polygons with a corner outside the points, or of no area, get zero normals.
+class CornerNormals
+{
+public:
+    CornerNormals(const BaseObject* holder, PolygonObject* source);
+    ~CornerNormals();
+    CornerNormals(const CornerNormals&) = delete;
+    CornerNormals& operator=(const CornerNormals&) = delete;
+    // Null when the host gave no phong normals (a tag on holder but none on source).
+    const Vector32* get() const { return phong_ != nullptr ? phong_ : flat_.empty() ? nullptr : flat_.data(); }
+
+private:
+    Vector32* phong_ = nullptr;
+    std::vector<Vector32> flat_;
+};
 // Half the extent of the source's finite points; zero without any.
 Vector64 finiteRadius(const PolygonObject* source);
 

@@ -244,6 +244,7 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
 Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
 {
     Int32 result = 0;
+    changed.clear();
     for (ObjectLink& link : links)
     {
         const bool met = link.hostLink != nullptr && metInWalk(link, link.passStamp);
@@ -257,8 +258,7 @@ Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
         }
         // A link's object is the cache object itself, its host link the generator's.
         BaseObject* current = link.record != nullptr && link.record->object != nullptr ? link.record->object : op;
-        if (link.checkUpdate(cloneTotal, current) != 0)
-            result = 1;
+        bool changedHere = link.checkUpdate(cloneTotal, current) != 0;
         if (finalRender && link.record != nullptr && link.record->checkGeometry)
         {
             MeshCollector collector;
@@ -268,8 +268,13 @@ Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
                 link.checksum = sum;
                 link.updated = 1;
                 link.needChecksum = 0;
-                result = 1;
+                changedHere = true;
             }
+        }
+        if (changedHere)
+        {
+            changed.push_back(Int32(&link - links.data()));
+            result = 1;
         }
     }
     if (lastCount != GetCount())

@@ -44,6 +44,8 @@ public:
     // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
     // map then null): that scatter's chunk + 1; else 0.
     Int32 batched = 0;
+    // Its transform's place among that scatter's transforms.
+    Int32 batchSlot = 0;
     BaseObject* object = nullptr;
     BaseObject* resolvedObject = nullptr;
     BaseMaterial* material = nullptr;
@@ -110,6 +112,9 @@ public:
 
     std::vector<ObjectLink> links;
     std::vector<ObjectLink> removed;
+    // The links the last checkUpdates found changed, by index: what a regeneration must look at
+    // when nothing else moved.
+    std::vector<Int32> changed;
     BaseDocument* document = nullptr;
     Int32 lastCount = 0;
     Int32 searchHint = 0;

@@ -431,7 +431,7 @@ Zizuza::ApiNode* MeshCollector::createNodeForFilledArrays()
     return mesh;
 }
 
-Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace)
+Zizuza::ApiNode* MeshCollector::createCollectedMesh(HierarchyData* list, Int count, Float32 scale, Int32 worldSpace)
 {
     if (targetGraph == nullptr)
         targetGraph = rootGraph();
@@ -441,11 +441,11 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
     scale_ = scale;
     polygonTotal = vertexTotal = cornerTotal = 0;
     extraUvSet_ = mgManager != nullptr && mgManager->needExtraUVW() != 0;
-    objectCount = Int32(list.GetCount());
+    objectCount = Int32(count);
     mesh = nullptr;
 
     std::vector<Int32> used;
-    for (Int i = 0; i < list.GetCount(); ++i)
+    for (Int i = 0; i < count; ++i)
     {
         HierarchyData& rec = list[i];
         PolygonObject* source = rec.object != nullptr && rec.renderVisible ? polygonSourceOf(rec.object) : nullptr;
@@ -510,10 +510,8 @@ Bool MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix
     const Int64 corners = cornerCountOf(source);
     if (!arrays.fits(source->GetPolygonCount(), source->GetPointCount(), corners))
         return false;
-    if (rec->object->GetTag(Tphong) == nullptr)
-        source->SetPhong(true, true, 0.0);
-    Vector32* phong = source->CreatePhongNormals();
-    if (phong == nullptr)
+    const CornerNormals phong(rec->object, source);
+    if (phong.get() == nullptr)
         return false;
     const GeometryCheck check = checkGeometry(source);
     if (check.left() > 0 || check.nonFinitePoints > 0)
@@ -523,8 +521,7 @@ Bool MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectIndex, Matrix
              String::IntToString(check.onNonFinitePoints) + String(" on points that are not finite), ") +
              String::IntToString(check.nonFinitePoints) + String(" points not sent"));
     const Int64 firstCorner = arrays.cornerOffset;
-    arrays.appendObject(source, objectIndex, worldSpace_ ? &matrix : nullptr, scale_, phong, faces, 0.0f, check);
-    DeleteMem(phong);
+    arrays.appendObject(source, objectIndex, worldSpace_ ? &matrix : nullptr, scale_, phong.get(), faces, 0.0f, check);
     if (uvws3)
         uvws3[objectIndex] = clonePixel(mgManager != nullptr ? mgManager->cloneTotal : 0, rec->cloneIndex);
     if (polyUvwIndices3)

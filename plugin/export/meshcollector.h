@@ -52,7 +52,11 @@ public:
     // Whether the mesh holds exactly what the filled arrays send, with the same material pins.
     bool filledArraysMatch(Zizuza::ApiNode* other);
     Zizuza::ApiNode* createNodeForFilledArrays();
-    Zizuza::ApiNode* createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace);
+    Zizuza::ApiNode* createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace)
+    {
+        return createCollectedMesh(list.GetArray(), list.GetCount(), scale, worldSpace);
+    }
+    Zizuza::ApiNode* createCollectedMesh(HierarchyData* records, Int count, Float32 scale, Int32 worldSpace);
     void finishAndSendCollectedMesh();
     // For a single mesh of a clone, after sendSingleMeshData.
     void assignUVWSet(Int32 cloneTotal, Int32 cloneIndex);

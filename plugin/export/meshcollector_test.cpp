@@ -84,7 +84,7 @@ TEST_F(ExportEngineTest, ASingleMeshReversesCornersAndFlipsZ)
     for (int c = 5; c < 7; ++c)
         EXPECT_NEAR(normals[size_t(c)].x, normals[4].x, 1e-6) << "flat: every corner of the triangle alike";
     EXPECT_GT(std::fabs(normals[4].x), 0.1f);
-    ASSERT_NE(op->GetTag(Tphong), nullptr) << "hard edges were asked of the host";
+    EXPECT_EQ(op->GetTag(Tphong), nullptr) << "flat normals need no tag from the host";
     const auto uv = float3s(mesh, A_UVWS);
     ASSERT_EQ(uv.size(), 7u);
     const float expected[7][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.75f, 0.75f}, {0.5f, 0.5f}, {0.25f, 0.25f}};
@@ -97,6 +97,63 @@ TEST_F(ExportEngineTest, ASingleMeshReversesCornersAndFlipsZ)
     EXPECT_EQ(texts(mesh, A_OBJECT_NAMES), (std::vector<std::string> {"obje0"}));
     EXPECT_EQ(exporttest::pinNodes(mesh), (std::vector<Zizuza::ApiNode*> {matManager->defaultMaterial}));
     EXPECT_EQ(collector.triangleCount(), 3);
+}
+
+// The phong tag decides the smoothing: without one every corner takes its face's normal (and the
+// user's object gets no tag), with one the corners on the edge the faces share take the same
+// normal within its angle.
+TEST_F(ExportEngineTest, ThePhongTagDecidesWhetherSharedCornersAreSmooth)
+{
+    struct Case
+    {
+        const char* name;
+        bool tagged;
+        Float angle;
+        bool smooth;
+    };
+    const Case cases[] = {{"no tag", false, 0.0, false}, {"tag of 89 degrees", true, 89.0, true}, {"tag of 10 degrees", true, 10.0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneBuilder scene(doc);
+        quadAndTriangle(scene, c.name);
+        BaseObject* op = scene.objectNamed(c.name);
+        if (c.tagged)
+            op->SetPhong(true, true, c.angle);
+        HierarchyData rec = recordOf(doc, op);
+        for (const bool collected : {false, true})
+        {
+            MeshCollector collector;
+            Zizuza::ApiNode* mesh = nullptr;
+            if (collected)
+            {
+                GeDynamicArray<HierarchyData> list;
+                list.Push(rec);
+                mesh = collector.createCollectedMesh(list, 1.0f, 1);
+                collector.finishAndSendCollectedMesh();
+            }
+            else
+            {
+                mesh = collector.createSingleObjectMesh(&rec, 1.0f, false, 0);
+                ASSERT_TRUE(collector.sendSingleMeshData());
+            }
+            ASSERT_NE(mesh, nullptr);
+            const auto normals = float3s(mesh, A_NORMALS);
+            ASSERT_EQ(normals.size(), 7u);
+            // Point 1 is the quad's corner b (normal 1) and the triangle's corner a (normal 4).
+            const float apart = std::fabs(normals[1].x - normals[4].x) + std::fabs(normals[1].y - normals[4].y) +
+                                std::fabs(normals[1].z - normals[4].z);
+            if (c.smooth)
+                EXPECT_LT(apart, 1e-5f) << "collected " << collected;
+            else
+            {
+                EXPECT_GT(apart, 0.1f) << "collected " << collected;
+                EXPECT_NEAR(normals[1].z, -1.0f, 1e-6) << "the quad's own normal, flipped";
+            }
+            EXPECT_EQ(op->GetTag(Tphong) != nullptr, c.tagged);
+            mesh->destroy();
+        }
+    }
 }
 
 // Pins follow the object's materials: a linked one connects its node, an unlinked one leaves

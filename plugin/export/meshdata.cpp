@@ -152,16 +152,13 @@ Bool MeshData::genAndCachePolygons(BaseObject* op, BaseTag* textureTag, Float32 
                 faces[p].uvw[2] = c.c;
                 faces[p].uvw[3] = c.d;
             }
-    if (op->GetTag(Tphong) == nullptr)
-        source->SetPhong(true, true, 0.0);
-    Vector32* phong = source->CreatePhongNormals();
-    if (phong == nullptr)
+    const CornerNormals phong(op, source);
+    if (phong.get() == nullptr)
     {
         arrays.release();
         return false;
     }
-    arrays.appendObject(source, 0, nullptr, scale, phong, faces.get(), 1.0f);
-    DeleteMem(phong);
+    arrays.appendObject(source, 0, nullptr, scale, phong.get(), faces.get(), 1.0f);
     return true;
 }
 

@@ -104,6 +104,7 @@ void SendThread::resetValues()
     {
         groupState[g] = 2;
         groupNodes[g].clear();
+        placedGroups[g] = PlacedGroup();
     }
 }
 
@@ -114,6 +115,8 @@ void SendThread::resetObjectLinks()
     sharedMeshes.clear();
     for (auto& scatters : sharedScatters)
         scatters.clear();
+    for (PlacedGroup& placed : placedGroups)
+        placed = PlacedGroup();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const

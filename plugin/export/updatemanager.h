@@ -84,7 +84,16 @@ public:
     // The records of the last check: the walk, per group, the instances, particle sources, hair.
     std::vector<HierarchyData> records;
     Int32 recordCount = 0;
-    GeDynamicArray<HierarchyData> groupRecords[MESH_GROUP_COUNT];
+    // One group's records: sized once per walk and filled by moves (the host's array copies each
+    // record in and grows by steps), read with the host array's calls.
+    class RecordList : public std::vector<HierarchyData>
+    {
+    public:
+        Int GetCount() const { return Int(size()); }
+        HierarchyData& operator[](Int i) { return std::vector<HierarchyData>::operator[](size_t(i)); }
+        const HierarchyData& operator[](Int i) const { return std::vector<HierarchyData>::operator[](size_t(i)); }
+    };
+    RecordList groupRecords[MESH_GROUP_COUNT];
     std::vector<HierarchyData> instanceRecords;
     Int32 instanceCount = 0;
     std::vector<HierarchyData> particleRecords;
@@ -195,6 +204,20 @@ private:
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+    // What the last whole placement of a group left: its link count, the links it generated and
+    // its group node. A pass that added, removed or rebuilt nothing there then places only the
+    // links the check found changed (moves, visibility): its work follows the edit, not the scene.
+    struct PlacedGroup
+    {
+        bool valid = false;
+        size_t links = 0;
+        Int32 generated = 0;
+        KeptNode group;
+    };
+    PlacedGroup placedGroups[MESH_GROUP_COUNT];
+    bool onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const;
+    bool placeChangedLinks(Int32 g, Int32 motion, Int32 update);
+    bool rewriteSharedTransform(Int32 g, ObjectLink& link, const HierarchyData& rec);
     // One object's mesh (built again when its data changed, else kept), then its placement: a
     // scatter node, transform and layer of its own; true when one of them changed.
     bool generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);

@@ -118,10 +118,13 @@ bool sameSource(const ObjectLink& link, const HierarchyData& r)
 // The first pass's link of each record of a group (-1: a new link), each link taken once: by path
 // where the link stands for the record's object; a record whose path moved (an object was added
 // or removed above it) then finds its link among those of the same document object.
-std::vector<Int32> bindFirstPass(const ObjectLinker& table, const GeDynamicArray<HierarchyData>& records,
+std::vector<Int32> bindFirstPass(const ObjectLinker& table, const SendThread::RecordList& records,
                                  const std::unordered_map<std::string, Int32>& byPath)
 {
     std::vector<Int32> found(size_t(records.GetCount()), -1);
+    // A new scene's tables are empty: every record gets a new link.
+    if (table.GetCount() == 0)
+        return found;
     std::vector<char> taken(size_t(table.GetCount()), 0);
     bool missed = false;
     for (Int32 k = 0; k < records.GetCount(); ++k)
@@ -412,7 +415,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     {
         groupState[g] = 0;
         linkers[g].setDocument(doc);
-        groupRecords[g].FreeArray();
+        groupRecords[g].clear();
         linkers[g].resetRemoveList();
         groupNeedsLayer[g] = 0;
     }
@@ -444,6 +447,13 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     records.resize(size_t(recordCount), HierarchyData(1));
     collectTimer.endTime();
 
+    // Each group's list sized to its records before they move in: no growth, no slack.
+    size_t perGroup[MESH_GROUP_COUNT] = {};
+    for (const HierarchyData& rec : records)
+        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
+            ++perGroup[std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1))];
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+        groupRecords[g].reserve(perGroup[g]);
     for (HierarchyData& rec : records)
     {
         if (renderBreak.load())
@@ -454,7 +464,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
         if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
         {
-            groupRecords[g].Push(rec);
+            groupRecords[g].push_back(std::move(rec));
             continue;
         }
         // The previous pass's records stay in place up to its count: a moved instance shows
@@ -464,21 +474,15 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
             HierarchyData& slot = instanceRecords[size_t(instanceCount)];
             if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
                 instancesMoved = 1;
-            slot = rec;
+            slot = std::move(rec);
         }
         else
-            instanceRecords.push_back(rec);
+            instanceRecords.push_back(std::move(rec));
         ++instanceCount;
     }
     instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
     // Sorted: the group lists hold the records from here on.
     std::vector<HierarchyData>().swap(records);
-    // A first pass grew the group lists from nothing: a copy holds them without the growth's
-    // slack, and the passes after it refill them in place.
-    if (firstPass)
-        for (GeDynamicArray<HierarchyData>& list : groupRecords)
-            if (list.GetCount() > 0)
-                list = GeDynamicArray<HierarchyData>(list);
 
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -684,7 +688,7 @@ bool SendThread::generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup)
     {
         MeshCollector& collector = groupCollectors[g];
         collector.freeBuffer();
-        Zizuza::ApiNode* mesh = collector.createCollectedMesh(groupRecords[g], float(sceneScale), 1);
+        Zizuza::ApiNode* mesh = collector.createCollectedMesh(groupRecords[g].data(), groupRecords[g].GetCount(), float(sceneScale), 1);
         collector.finishAndSendCollectedMesh();
         if (mesh != nullptr)
         {
@@ -877,6 +881,74 @@ bool SendThread::keepObjectLayer(ObjectLink& link, const HierarchyData& rec)
     return connectPin(link.scatter, P_GEOMETRY, link.layerMap) || changed;
 }
 
+namespace {
+
+bool isPlacedKind(const HierarchyData* rec)
+{
+    return rec != nullptr && rec->object != nullptr && (rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair));
+}
+
+} // namespace
+
+bool SendThread::onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const
+{
+    const PlacedGroup& placed = placedGroups[g];
+    const ObjectLinker& table = linkers[g];
+    if (!placed.valid || motion || finalRenderRunning() || groupState[g] != 0 || !table.removed.empty() ||
+        table.links.size() != placed.links || group == nullptr || !placed.group.names(group))
+        return false;
+    for (Int32 i : table.changed)
+    {
+        const ObjectLink& link = table.links[size_t(i)];
+        const HierarchyData* rec = link.record;
+        if (!isPlacedKind(rec))
+            continue;
+        // A mesh to build (or to compare), or a placement that changes its kind, takes the
+        // whole pass.
+        if (link.updated != 0 || link.needChecksum != 0 || link.mesh == nullptr)
+            return false;
+        if (link.batched != 0 ? !placedTogether(link, *rec, motion) : link.scatter == nullptr || placedTogether(link, *rec, motion))
+            return false;
+    }
+    return true;
+}
+
+bool SendThread::rewriteSharedTransform(Int32 g, ObjectLink& link, const HierarchyData& rec)
+{
+    const auto it = sharedScatters[g].find(SharedScatterKey(link.mesh.get(), link.batched - 1));
+    if (it == sharedScatters[g].end() || it->second.scatter == nullptr || !(it->second.mesh == link.mesh))
+        return false;
+    Zizuza::ApiNode* scatter = it->second.scatter;
+    const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = scatter->getMatrixArray(A_TRANSFORMS);
+    if (sent.size != it->second.count || size_t(link.batchSlot) >= sent.size)
+        return false;
+    std::vector<Zizuza::Matrix<float>> transforms(sent.data, sent.data + sent.size);
+    Matrix64 m = rec.matrix;
+    matrixToZizuza(m, Vector64(1, 1, -1), &transforms[size_t(link.batchSlot)], float(sceneScale));
+    scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
+    link.sentMatrix = rec.matrix;
+    return true;
+}
+
+bool SendThread::placeChangedLinks(Int32 g, Int32 motion, Int32 update)
+{
+    ObjectLinker& table = linkers[g];
+    bool changed = false;
+    for (Int32 i : table.changed)
+    {
+        ObjectLink& link = table.links[size_t(i)];
+        HierarchyData* rec = link.record;
+        if (!isPlacedKind(rec))
+            continue;
+        if (link.batched == 0)
+            changed = placeLinkedObject(link, *rec, motion, update) || changed;
+        else if (link.matrixChanged)
+            changed = rewriteSharedTransform(g, link, *rec) || changed;
+    }
+    generatedCount += placedGroups[g].generated;
+    return changed;
+}
+
 bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update)
 {
     bool changed = false;
@@ -884,6 +956,11 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     Zizuza::ApiNode* group = mainGroup->connectedNodeIx(unsigned(g + 1));
     if (group != nullptr && group->type() != NT_GEO_GROUP)
         group = nullptr;
+    if (table.GetCount() > 0 && onlyPlacementsChanged(g, group, motion))
+        return placeChangedLinks(g, motion, update);
+    placedGroups[g] = PlacedGroup();
+    const Int32 generatedBefore = generatedCount;
+    bool everyMesh = true;
     if (table.GetCount() > 0)
     {
         if (group == nullptr)
@@ -905,6 +982,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
             const KeptNode before = link.mesh;
             changed = generateLinkedMesh(link, *rec, motion, update) || changed;
             meshChanged[i] = link.mesh != before;
+            everyMesh = everyMesh && link.mesh != nullptr;
             ++generatedCount;
             if (placedTogether(link, *rec, motion))
                 ++sharers[link.mesh.get()];
@@ -958,6 +1036,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
                 leaving.push_back(link.layerMap);
             link.scatter = link.layerMap = nullptr;
             link.batched = placement.chunk + 1;
+            link.batchSlot = Int32(placement.links.size());
             placement.links.push_back(&link);
         }
         changed = placeTogether(g, together, scatters) || changed;
@@ -988,6 +1067,8 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
         changed = true;
+    if (group != nullptr && everyMesh && !finalRenderRunning())
+        placedGroups[g] = PlacedGroup {true, table.links.size(), generatedCount - generatedBefore, group};
     return changed;
 }
 

@@ -539,5 +539,80 @@ TEST_F(ObjectPassTest, SharedPlacementsComeInChunksAndAMoveRewritesOneChunk)
     EXPECT_NEAR(sent.data[0].m[1].w, 0.0f, 1e-5f) << "Tri 2 stays";
 }
 
+// After the scene is placed, an edit of a few objects rewrites only their placements: the chunk
+// of a shared mesh that holds a moved object, or a moved object's own scatter; every object's
+// transform is where its object is, the nodes stay the same and nothing else changes.
+TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
+{
+    struct ChunkAgain
+    {
+        ~ChunkAgain()
+        {
+            if (sendThread != nullptr)
+                sendThread->sharedScatterTransforms = 4096;
+        }
+    } restore;
+    sendThread->sharedScatterTransforms = 2;
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (int i = 0; i < 5; ++i)
+        scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(30.0 * i, 0, 0));
+    scene.polygon("Own", {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(0, -40, 0));
+    scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    const std::vector<std::string> names = {"Tri 0", "Tri 1", "Tri 2", "Tri 3", "Tri 4", "Own"};
+    const auto placementOfObject = [&](const std::string& name) {
+        ObjectLink* link = linkOf(1, scene.objectNamed(name));
+        return link != nullptr ? sendThread->placementOf(*link) : nullptr;
+    };
+    std::map<std::string, ApiNode*> placements;
+    for (const std::string& name : names)
+    {
+        placements[name] = placementOfObject(name);
+        ASSERT_NE(placements[name], nullptr) << name;
+    }
+    ASSERT_EQ(linkOf(1, scene.objectNamed("Own"))->batched, 0) << "a geometry of its own has its own scatter";
+    const std::vector<ApiNode*> all = {placements["Tri 0"], placements["Tri 2"], placements["Tri 4"], placements["Own"]};
+
+    struct Edit
+    {
+        std::vector<std::string> moved;
+        std::vector<std::string> placementsChanged;
+    };
+    const Edit edits[] = {{{"Tri 3"}, {"Tri 3"}}, {{"Tri 0", "Tri 4"}, {"Tri 0", "Tri 4"}}, {{"Own"}, {"Own"}}, {{"Tri 1", "Own"}, {"Tri 1", "Own"}}};
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.moved.front());
+        for (const std::string& name : edit.moved)
+        {
+            BaseObject* op = scene.objectNamed(name);
+            op->SetRelPos(op->GetRelPos() + Vector64(0, 7, 0));
+        }
+        ASSERT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        ValueChanges changes;
+        for (ApiNode* node : all)
+            changes.observe(node);
+        EXPECT_TRUE(regenerate(doc));
+        EXPECT_EQ(changes.changedNodes(), edit.placementsChanged.size()) << "only the moved objects' placements";
+        for (const std::string& name : edit.placementsChanged)
+            EXPECT_EQ(changes.count(placements[name]), 1) << name;
+        for (const std::string& name : names)
+        {
+            EXPECT_EQ(placementOfObject(name), placements[name]) << name << " keeps its nodes";
+            const ObjectLink* link = linkOf(1, scene.objectNamed(name));
+            const auto sent = placements[name]->getMatrixArray(A_TRANSFORMS);
+            const size_t slot = link->batched != 0 ? size_t(link->batchSlot) : 0;
+            ASSERT_LT(slot, sent.size) << name;
+            const Vector64 at = scene.objectNamed(name)->GetMg().off;
+            EXPECT_NEAR(sent.data[slot].m[0].w, float(at.x * sceneScale), 1e-5f) << name;
+            EXPECT_NEAR(sent.data[slot].m[1].w, float(at.y * sceneScale), 1e-5f) << name;
+        }
+    }
+}
+
 } // namespace plugintest
 
