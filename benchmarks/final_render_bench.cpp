@@ -64,7 +64,7 @@ double directPerFrame(BaseDocument* doc)
     }
     const double perFrame = secondsSince(start) / kFrames;
     Zizuza::ApiRenderEngine::stopRendering();
-    RVLLIVE->ResetAndInit(false);
+    RVLLIVE->liveExport.ResetAndInit(false);
     BaseDocument::Free(copy);
     return perFrame;
 }
