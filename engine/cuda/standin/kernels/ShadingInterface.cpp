@@ -159,11 +159,14 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
         s.geometricNormal = scale(s.geometricNormal, -1.0f);
     if (dot(s.shadingNormal, s.geometricNormal) < 0.0f)
         s.shadingNormal = scale(s.shadingNormal, -1.0f);
-    for (int set = 0; set < 3; ++set)
-    {
-        const Float2 uv = scene.uvSet(hit, set);
-        s.uvw[set] = {uv.x, uv.y, 0.0f};
-    }
+    s.uvw[0] = {hit.uv.x, hit.uv.y, 0.0f};
+    // Most scenes have no extra sets: every hit would ask for them only to be given zeros.
+    if (scene.hasExtraUvSets())
+        for (int set = 1; set < 3; ++set)
+        {
+            const Float2 uv = scene.uvSet(hit, set);
+            s.uvw[set] = {uv.x, uv.y, 0.0f};
+        }
     const std::uint32_t material = scene.materialEntry(hit.materialSlot);
     const std::uint32_t layer = scene.objectLayerEntry(hit.objectLayerSlot);
     s.materialEntry = material < noEntry ? std::uint16_t(material) : noEntry;
