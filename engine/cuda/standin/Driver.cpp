@@ -671,10 +671,12 @@ std::vector<std::string> leaks()
 
 void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const
 {
-    for (const KnownRange& range : known)
-        if (range.bytes != 0 && address >= range.start && address - range.start <= range.bytes &&
-            bytes <= range.bytes - (address - range.start))
+    for (unsigned i = 0; i < knownRanges; ++i)
+        if (known[i].holds(address, bytes))
+        {
+            lastKnown = i;
             return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
+        }
     DriverState& s = state();
     std::lock_guard<std::mutex> guard(s.mutex);
     const DeviceRange* which = nullptr;
@@ -689,6 +691,7 @@ void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) c
     // The kernel may write what it is handed: the next launch sees a new generation.
     noteWrite(s, address);
     known[nextKnown] = {found->first, which->bytes};
+    lastKnown = nextKnown;
     nextKnown = (nextKnown + 1) % knownRanges;
     return data;
 }

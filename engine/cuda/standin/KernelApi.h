@@ -89,7 +89,13 @@ public:
     template <typename T>
     T* deviceArray(CUdeviceptr address, std::size_t count) const
     {
-        return static_cast<T*>(checkedDeviceRange(address, count * sizeof(T)));
+        // The allocation met last holds nearly every address a block asks for next (a path's
+        // film pixel): checked in place, without a call.
+        const KnownRange& last = known[lastKnown];
+        const std::size_t bytes = count * sizeof(T);
+        if (last.holds(address, bytes))
+            return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
+        return static_cast<T*>(checkedDeviceRange(address, bytes));
     }
 
     // Starts loading the cache line at a device address that the block will soon read or
@@ -122,6 +128,11 @@ private:
     {
         CUdeviceptr start = 0;
         std::size_t bytes = 0;
+
+        bool holds(CUdeviceptr address, std::size_t count) const
+        {
+            return bytes != 0 && address >= start && address - start <= bytes && count <= bytes - (address - start);
+        }
     };
     static constexpr unsigned knownRanges = 4;
 
@@ -130,6 +141,7 @@ private:
     const WideBvh* hierarchy;
     mutable KnownRange known[knownRanges];
     mutable unsigned nextKnown = 0;
+    mutable unsigned lastKnown = 0;
     void* checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const;
 };
 

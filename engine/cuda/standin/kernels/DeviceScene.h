@@ -69,6 +69,8 @@ public:
 
     // UV set 0, 1 or 2 of a hit; the extra sets of triangles that carry them, else (0, 0).
     Float2 uvSet(const SceneHit& hit, int set) const;
+    // False when no triangle carries extra sets: uvSet then gives (0, 0) for sets 1 and 2.
+    bool hasExtraUvSets() const { return extraUvs != nullptr; }
     // The world position that the hit's surface point has at another shutter time.
     Float3 positionAt(const SceneHit& hit, float time) const;
     // The hit's position in its mesh's own space (the world position outside instances).

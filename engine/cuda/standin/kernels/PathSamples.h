@@ -70,6 +70,11 @@ public:
         if (source == nullptr && batch.hasSampleBlock &&
             count <= blockLeft())
         {
+            if (count <= 4 && blockLeft() >= 4)
+            {
+                takeInLanes(numbers, count);
+                return;
+            }
             for (std::uint32_t i = 0; i < count; ++i, ++dimension)
                 numbers[i] = ofWord(batch.sampleBlock[dimension] + shiftWordOf(dimension));
             return;
@@ -114,11 +119,7 @@ public:
         {
             const __m128i shift = mixLanes(_mm_add_epi32(keys, _mm_set1_epi32(int(d * 0x9E3779B9u))));
             const __m128i word = _mm_add_epi32(_mm_set1_epi32(int(batch.sampleBlock[d])), shift);
-            // float(word) of an unsigned word: both halves convert exactly, and their sum rounds once.
-            const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(word, 16)), _mm_set1_ps(65536.0f));
-            const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(word, _mm_set1_epi32(0xFFFF)));
-            const __m128 value = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(0x1p-32f));
-            _mm_storeu_ps(numbers[d], _mm_min_ps(value, _mm_set1_ps(0x1.fffffep-1f)));
+            _mm_storeu_ps(numbers[d], fractionsOf(word));
         }
         for (int i = 0; i < 4; ++i)
             paths[i].dimension = count;
@@ -131,6 +132,20 @@ public:
     static float ofWord(std::uint32_t word) { return std::min(float(word) * 0x1p-32f, 0x1.fffffep-1f); }
 
 private:
+    // The next count (up to four) dimensions inside the block, their shift words hashed in SSE
+    // lanes: the bits the steps of take() give one at a time.
+    void takeInLanes(float* numbers, std::uint32_t count)
+    {
+        const __m128i steps = _mm_setr_epi32(0, int(0x9E3779B9u), int(2u * 0x9E3779B9u), int(3u * 0x9E3779B9u));
+        const __m128i keys = _mm_add_epi32(_mm_set1_epi32(int(pixelKey + dimension * 0x9E3779B9u)), steps);
+        const __m128i blockWords = _mm_loadu_si128(reinterpret_cast<const __m128i*>(batch.sampleBlock + dimension));
+        alignas(16) float values[4];
+        _mm_store_ps(values, fractionsOf(_mm_add_epi32(blockWords, mixLanes(keys))));
+        for (std::uint32_t i = 0; i < count; ++i)
+            numbers[i] = values[i];
+        dimension += count;
+    }
+
     // Dimensions left in the sample block (or the lattice that stands in for it).
     std::uint32_t blockLeft() const
     {
@@ -138,6 +153,16 @@ private:
         return dimension < words ? words - dimension : 0;
     }
     std::uint32_t shiftWordOf(std::uint32_t d) const { return traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u); }
+
+    // ofWord in four lanes. float(word) of an unsigned word: both halves convert exactly, and
+    // their sum rounds once.
+    static __m128 fractionsOf(__m128i word)
+    {
+        const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(word, 16)), _mm_set1_ps(65536.0f));
+        const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(word, _mm_set1_epi32(0xFFFF)));
+        const __m128 value = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(0x1p-32f));
+        return _mm_min_ps(value, _mm_set1_ps(0x1.fffffep-1f));
+    }
 
     // SampleRandom::mix in four lanes; SSE2 multiplies 32-bit lanes two at a time.
     static __m128i mixLanes(__m128i v)

@@ -148,9 +148,11 @@ TEST(PathSamplesTake, TakenRunsAreTheNumbersNextWouldGive)
         bool source;
         std::uint32_t drawnFirst, taken;
     };
-    // Inside the block, up to its end, across it into the hashed tail, and within the tail.
-    const Case cases[] = {{true, false, 0, 5},          {true, false, words - 3, 3}, {true, false, words - 2, 4},
-                          {true, false, words + 4, 3},  {false, false, 6, 5},        {true, true, 1, 4}};
+    // Inside the block, up to its end, across it into the hashed tail, and within the tail; runs of
+    // up to four inside the block are drawn in lanes, the last of them ending at the block's end.
+    const Case cases[] = {{true, false, 0, 5},         {true, false, words - 3, 3}, {true, false, words - 2, 4},
+                          {true, false, words + 4, 3}, {false, false, 6, 5},        {true, true, 1, 4},
+                          {true, false, 0, 3},         {true, false, 7, 1},         {true, false, words - 4, 4}};
     for (const Case& c : cases)
     {
         const cudaStandIn::PathTraceBatch batch = batchWithBlock(c.block, 99, 3, 0x85EBCA6Bu, 7u);

@@ -21,6 +21,8 @@ constexpr int maxSegments = 256;
 // Pass-throughs a shadow ray makes before it counts as blocked.
 constexpr int maxShadowCrossings = 16;
 constexpr int rouletteStart = 3;
+// The numbers a vertex takes to sample an emitter and the environment.
+constexpr unsigned emitterNumbers = 4, environmentNumbers = 3;
 static_assert(shading::spectralSamples <= XyzTransfer::Bins::most, "a path's wavelengths fit its transfer bins");
 constexpr float minimumSurvival = 0.05f;
 constexpr float clayAlbedo = 0.7f;
@@ -390,11 +392,11 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
     const EnvironmentLight& environment = context.environment;
     if (!sampledDirectly(environment))
     {
-        samples.skip(3);
+        samples.skip(environmentNumbers);
         return;
     }
-    float u[3];
-    samples.take(u, 3);
+    float u[environmentNumbers];
+    samples.take(u, environmentNumbers);
     const EnvironmentSample light = environment.sample(u[0], u[1], u[2]);
     if (!(light.pdf > 0.0f))
         return;
@@ -436,11 +438,11 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
 {
     if (context.emitters.isEmpty())
     {
-        samples.skip(4);
+        samples.skip(emitterNumbers);
         return;
     }
-    float u[4];
-    samples.take(u, 4);
+    float u[emitterNumbers];
+    samples.take(u, emitterNumbers);
     const EmitterPoint point = context.emitters.sample(u[0], u[1], u[2], u[3], path.time);
     if (!point.valid())
         return;
@@ -614,6 +616,9 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
     bool covered = false;
     const LayerPasses layerPasses(context);
     LayerSample layerSample;
+    // A scene with no emitter and a sky met only by the paths that escape: the vertices pass
+    // over the numbers light sampling would take.
+    const bool lightsToSample = !context.emitters.isEmpty() || sampledDirectly(context.environment);
 
     for (int segment = 0; segment < maxSegments; ++segment)
     {
@@ -678,9 +683,14 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
             classifyClosure(closure, path.directSlot, path.indirectSlot);
         if (!onlyDelta(closure) && lightAllowed(path, diffuseVertex))
         {
-            const ScatteringVertex vertex = ScatteringVertex::onSurface(surface, closure);
-            sampleEmitters(path, vertex, wo, samples);
-            sampleEnvironment(path, vertex, wo, samples);
+            if (lightsToSample)
+            {
+                const ScatteringVertex vertex = ScatteringVertex::onSurface(surface, closure);
+                sampleEmitters(path, vertex, wo, samples);
+                sampleEnvironment(path, vertex, wo, samples);
+            }
+            else
+                samples.skip(emitterNumbers + environmentNumbers);
         }
         float numbers[3];
         samples.take(numbers, 3);

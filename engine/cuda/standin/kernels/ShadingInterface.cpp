@@ -78,6 +78,13 @@ bool consistentSides(const SurfaceClosure& c, const Float3& wi, const Float3& wo
     return transmission ? a * b < 0.0f : a * b > 0.0f;
 }
 
+// The lobes whose sample weighs itself by the lobe's own value and pdf at the direction it drew.
+bool weighedWhereSampled(const Lobe& lobe)
+{
+    return lobe.kind == Lobe::Kind::Diffuse || lobe.kind == Lobe::Kind::CoatedDiffuse ||
+           lobe.kind == Lobe::Kind::Transmissive;
+}
+
 } // namespace
 
 Wavelengths Wavelengths::sample(float u)
@@ -152,11 +159,14 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
         s.geometricNormal = scale(s.geometricNormal, -1.0f);
     if (dot(s.shadingNormal, s.geometricNormal) < 0.0f)
         s.shadingNormal = scale(s.shadingNormal, -1.0f);
-    for (int set = 0; set < 3; ++set)
-    {
-        const Float2 uv = scene.uvSet(hit, set);
-        s.uvw[set] = {uv.x, uv.y, 0.0f};
-    }
+    s.uvw[0] = {hit.uv.x, hit.uv.y, 0.0f};
+    // Most scenes have no extra sets: every hit would ask for them only to be given zeros.
+    if (scene.hasExtraUvSets())
+        for (int set = 1; set < 3; ++set)
+        {
+            const Float2 uv = scene.uvSet(hit, set);
+            s.uvw[set] = {uv.x, uv.y, 0.0f};
+        }
     const std::uint32_t material = scene.materialEntry(hit.materialSlot);
     const std::uint32_t layer = scene.objectLayerEntry(hit.objectLayerSlot);
     s.materialEntry = material < noEntry ? std::uint16_t(material) : noEntry;
@@ -311,6 +321,17 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
     if ((s.flags & lobeFlag::delta) != 0)
     {
         result.weight = (1.0f / selection) * s.weight;
+        return result;
+    }
+    if (count == 1 && selection == 1.0f && weighedWhereSampled(lobes[0].lobe))
+    {
+        // The lobe alone is the closure: its own value and pdf at the direction are the
+        // mixture's, and only the sides' check of evalLocal is left to make.
+        const float liZ = woLocal.z < 0.0f ? -dot(wi, normal) : dot(wi, normal);
+        if ((liZ < 0.0f) != transmission)
+            return ClosureSample{};
+        result.pdf = s.pdf;
+        result.weight = s.weight;
         return result;
     }
     // Every smooth lobe could have made this direction: weight by the closure's whole value

@@ -33,6 +33,16 @@ public:
     // Inline: a path draws its wavelengths first of all, and the count is then known.
     static void sampleWavelengths(float u, float* wavelengthsNm, int count)
     {
+        if (count == 4 && u >= 0.0f && u < 1.0f)
+        {
+            // A path's four: the rotations lie below 2, and the step down is made in lanes, the
+            // same bits as below without a branch on each wavelength that no predictor can learn.
+            const __m128 t = _mm_add_ps(_mm_set1_ps(u), _mm_setr_ps(0.0f, 0.25f, 0.5f, 0.75f));
+            const __m128 wrapped = _mm_sub_ps(t, _mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f)));
+            _mm_storeu_ps(wavelengthsNm, _mm_add_ps(_mm_set1_ps(shortestNm),
+                                                    _mm_mul_ps(wrapped, _mm_set1_ps(longestNm - shortestNm))));
+            return;
+        }
         for (int k = 0; k < count; ++k)
         {
             float t = u + float(k) / float(count);
@@ -119,6 +129,27 @@ inline float XyzTransfer::binWidthNm(int bin)
 inline void XyzTransfer::binsOf(const float* wavelengthsNm, int count, Bins& bins)
 {
     bins.count = std::max(0, std::min(count, Bins::most));
+    if (bins.count == Bins::most)
+    {
+        // All four entries found in lanes as binOf finds each, their range checked at once.
+        using namespace spectralLayout;
+        const __m128 position =
+            _mm_add_ps(_mm_div_ps(_mm_sub_ps(_mm_set1_ps(observerFirstNm), _mm_loadu_ps(wavelengthsNm)),
+                                  _mm_set1_ps(observerStepNm)),
+                       _mm_set1_ps(0.5f));
+        const int inRange =
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(position, _mm_setzero_ps()),
+                                       _mm_cmplt_ps(position, _mm_set1_ps(float(spectralFilmDetail::BinTables::entries)))));
+        alignas(16) std::int32_t entry[Bins::most];
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_cvttps_epi32(position));
+        for (int k = 0; k < Bins::most; ++k)
+        {
+            const int bin = (inRange >> k) & 1 ? spectralFilmDetail::binTables.binOfEntry[entry[k]] : -1;
+            bins.bin[k] = bin;
+            bins.divisor[k] = bin >= 0 ? binWidthNm(bin) * float(count) : 1.0f;
+        }
+        return;
+    }
     for (int k = 0; k < Bins::most; ++k)
     {
         const int bin = k < bins.count ? binOf(wavelengthsNm[k]) : -1;

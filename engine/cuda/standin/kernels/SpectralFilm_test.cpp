@@ -2,6 +2,7 @@
 // its light pass id as well as in BEAUTY, so that on a scene lit only by emitters the light
 // passes add up to the beauty pass and a pass of an id no emitter has stays empty.
 
+#include <cmath>
 #include <limits>
 
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
@@ -108,4 +109,45 @@ TEST(FilmSampleFinite, ANonFiniteValueWhereverItLiesDropsTheSample)
         sample.alpha = nan;
         EXPECT_FALSE(sample.isFinite());
     }
+}
+
+// A path's four wavelengths and their bins are made in lanes; each must be what the same steps
+// give one wavelength at a time, at the ends of the strata and for numbers outside [0, 1).
+TEST(XyzTransferBins, FourWavelengthsAndTheirBinsAreTheOnesEachGivesAlone)
+{
+    using cudaStandIn::XyzTransfer;
+    const float below = std::nextafter(1.0f, 0.0f);
+    const float numbers[] = {0.0f,  1e-30f, std::nextafter(0.25f, 0.0f), 0.25f, 0.5f, std::nextafter(0.75f, 0.0f),
+                             0.75f, 0.3f,   below,                       -0.25f, 1.0f, 1.5f};
+    for (const float u : numbers)
+    {
+        SCOPED_TRACE(u);
+        float four[4];
+        XyzTransfer::sampleWavelengths(u, four, 4);
+        XyzTransfer::Bins bins;
+        XyzTransfer::binsOf(four, 4, bins);
+        EXPECT_EQ(bins.count, 4);
+        for (int k = 0; k < 4; ++k)
+        {
+            float t = u + float(k) / 4.0f;
+            t -= std::floor(t);
+            float alone;
+            XyzTransfer::sampleWavelengths(t, &alone, 1);
+            EXPECT_EQ(four[k], alone) << "wavelength " << k;
+            XyzTransfer::Bins one;
+            XyzTransfer::binsOf(&four[k], 1, one);
+            EXPECT_EQ(bins.bin[k], one.bin[0]) << "bin " << k;
+            // The divisor spreads the bin's width over the path's four wavelengths.
+            EXPECT_EQ(bins.divisor[k], one.bin[0] >= 0 ? 4.0f * one.divisor[0] : 1.0f) << "divisor " << k;
+        }
+    }
+    // Wavelengths off the observer's range have no bin.
+    const float outside[4] = {300.0f, 900.0f, std::numeric_limits<float>::quiet_NaN(), 555.0f};
+    XyzTransfer::Bins bins;
+    XyzTransfer::binsOf(outside, 4, bins);
+    EXPECT_EQ(bins.bin[0], -1);
+    EXPECT_EQ(bins.bin[1], -1);
+    EXPECT_EQ(bins.bin[2], -1);
+    EXPECT_GE(bins.bin[3], 0);
+    EXPECT_EQ(bins.divisor[0], 1.0f);
 }
