@@ -313,6 +313,13 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
         result.weight = (1.0f / selection) * s.weight;
         return result;
     }
+    // A lone lobe made the direction with its own value and pdf: the mixture is that lobe.
+    if (count == 1)
+    {
+        result.pdf = s.pdf;
+        result.weight = s.weight;
+        return result;
+    }
     // Every smooth lobe could have made this direction: weight by the closure's whole value
     // and mixture pdf. The sides were checked above, as eval would check them.
     const ClosureEval all = evalLocal(wi, woLocal, transmission);
