@@ -128,12 +128,14 @@ Spectrum ColourSpectra::ofColour(const Float3& rgb, const Wavelengths& wavelengt
             s[i] = reflectance(rgb, wavelengths.nm[i]);
         return s;
     }
-    // The colour picks the curves once for all the wavelengths.
+    // The colour picks the curves once for all the wavelengths, which then read them together.
     const float colour[3] = {rgb.x, rgb.y, rgb.z};
     const kernelFormats::SmitsTerms terms = kernelFormats::smitsTerms(colour);
-    for (int i = 0; i < spectralSamples; ++i)
-        s[i] = std::max(0.0f, kernelFormats::rgbReflectance(curves, terms,
-                                                            kernelFormats::reflectancePosition(wavelengths.nm[i])));
+    const kernelFormats::ReflectancePosition at[spectralSamples] = {
+        kernelFormats::reflectancePosition(wavelengths.nm[0]), kernelFormats::reflectancePosition(wavelengths.nm[1]),
+        kernelFormats::reflectancePosition(wavelengths.nm[2]), kernelFormats::reflectancePosition(wavelengths.nm[3])};
+    // max(0, NaN) is 0, as std::max(0.0f, NaN) gives it.
+    s.lanes = _mm_max_ps(kernelFormats::rgbReflectances(curves, terms, at), _mm_setzero_ps());
     return s;
 }
 
