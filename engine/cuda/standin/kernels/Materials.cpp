@@ -123,20 +123,25 @@ struct DiffuseParts
 
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
-// that the later hits skip reading and converting its operands. Direct mapped by entry.
+// that the later hits skip reading and converting its operands. Direct mapped by entry. A
+// diffuse material whose albedo alone reads the hit (an image, say) keeps the rest: each hit
+// then works out only the albedo.
 class MaterialParts
 {
 public:
-    // The kept parts of the diffuse material at index, or null.
-    const DiffuseParts* diffuse(std::uint16_t index) const
+    // The kept parts of the diffuse material at index, or null; albedoOfHit tells whether the
+    // parts' albedo is the first hit's, to be worked out again.
+    const DiffuseParts* diffuse(std::uint16_t index, bool& albedoOfHit) const
     {
         const Slot& slot = slots[index % slotCount];
+        albedoOfHit = slot.albedoOfHit;
         return slot.entry == index ? &slot.parts : nullptr;
     }
-    void keep(std::uint16_t index, const DiffuseParts& parts)
+    void keep(std::uint16_t index, const DiffuseParts& parts, bool albedoOfHit)
     {
         Slot& slot = slots[index % slotCount];
         slot.entry = index;
+        slot.albedoOfHit = albedoOfHit;
         new (&slot.parts) DiffuseParts(parts);
     }
 
@@ -147,6 +152,7 @@ private:
     {
         Slot() {}
         std::uint32_t entry = 0xFFFFFFFFu; // no index is this
+        bool albedoOfHit = false;
         union
         {
             DiffuseParts parts;
@@ -195,9 +201,10 @@ public:
     {
         if (depth > deepestMix || !(weight > 0.0f))
             return depth <= deepestMix;
-        if (const DiffuseParts* parts = kept.diffuse(index))
+        bool albedoOfHit = false;
+        if (const DiffuseParts* parts = kept.diffuse(index, albedoOfHit))
         {
-            addDiffuse(*parts, weight);
+            addKeptDiffuse(*parts, albedoOfHit, weight);
             return true;
         }
         const ShaderNode entry = evaluator.shaderProgram().entry(index);
@@ -239,10 +246,16 @@ private:
 
     void addLobe(const Lobe& unweighted, float weight)
     {
+        addLobe(unweighted, weight, unweighted.weight);
+    }
+
+    // The lobe with colour in place of its own.
+    void addLobe(const Lobe& unweighted, float weight, const Spectrum& colour)
+    {
         Lobe lobe = unweighted;
         // Weighed from the original: the copy's colours, read back right after the copy, would
         // wait for its stores, which do not line up with them.
-        lobe.weight = weight * unweighted.weight;
+        lobe.weight = weight * colour;
         lobe.transmission = weight * unweighted.transmission;
         lobe.selection = lobe.weight.average() + lobe.transmission.average();
         if (lobe.selection > 0.0f)
@@ -334,47 +347,67 @@ private:
         parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
         parts.opacity = opacityShare(entry);
         parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
-        Spectrum albedo = spectrum(entry.word[2]);
+        const Spectrum albedo = spectrum(entry.word[2]);
         Spectrum transmission = spectrum(entry.word[3]);
-        // Reflection and transmission together never pass on more light than arrives.
-        for (int i = 0; i < spectralSamples; ++i)
-        {
-            const float total = albedo[i] + transmission[i];
-            if (total > 1.0f)
-            {
-                albedo[i] /= total;
-                transmission[i] /= total;
-            }
-        }
+        const Spectrum original = transmission;
+        transmission = cappedShare(transmission, albedo);
         parts.reflection.kind = Lobe::Kind::Diffuse;
-        parts.reflection.weight = albedo;
+        parts.reflection.weight = cappedShare(albedo, original);
         parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0f));
         parts.transmission.kind = Lobe::Kind::Transmissive;
         parts.transmission.weight = transmission;
         return parts;
     }
 
-    bool partsArePlain(const ShaderNode& entry) const
+    // Reflection and transmission together never pass on more light than arrives: one of the
+    // two, given the other, scaled down where they sum to more than 1.
+    static Spectrum cappedShare(Spectrum share, const Spectrum& other)
+    {
+        for (int i = 0; i < spectralSamples; ++i)
+        {
+            const float total = share[i] + other[i];
+            if (total > 1.0f)
+                share[i] /= total;
+        }
+        return share;
+    }
+
+    // Whether all but the albedo of a diffuse material are the same at every hit.
+    bool allButAlbedoArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
-               isPlainScalar(program, entry.word[1]) &&
+        return isPlainGrey(program, entry.word[3]) && isPlainScalar(program, entry.word[1]) &&
                (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
     {
         const DiffuseParts parts = diffuseParts(entry);
-        if (partsArePlain(entry))
-            kept.keep(index, parts);
-        addDiffuse(parts, weight);
+        // The albedo is worked out again at each hit only beside a black transmission, which it
+        // shares no light with.
+        if (allButAlbedoArePlain(entry))
+        {
+            const bool albedoOfHit = !isPlainGrey(evaluator.shaderProgram(), entry.word[2]);
+            if (!albedoOfHit || parts.transmission.weight.isBlack())
+                kept.keep(index, parts, albedoOfHit);
+        }
+        addDiffuse(parts, weight, parts.reflection.weight);
     }
 
-    void addDiffuse(const DiffuseParts& parts, float weight)
+    // Out of line, as addDiffuse was here before the albedo of a hit was kept apart: the entry
+    // of every material stays within the caller.
+    __attribute__((noinline)) void addKeptDiffuse(const DiffuseParts& parts, bool albedoOfHit, float weight)
+    {
+        addDiffuse(parts, weight,
+                   albedoOfHit ? cappedShare(spectrum(parts.entry.word[2]), Spectrum{}) : parts.reflection.weight);
+    }
+
+    // The parts with albedo for the reflection's colour.
+    void addDiffuse(const DiffuseParts& parts, float weight, const Spectrum& albedo)
     {
         const std::uint16_t word = parts.entry.word[0];
         addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
-        addLobe(parts.reflection, weight);
+        addLobe(parts.reflection, weight, albedo);
         if (!parts.transmission.weight.isBlack())
         {
             addLobe(parts.transmission, weight);

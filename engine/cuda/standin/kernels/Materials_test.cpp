@@ -504,6 +504,10 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
     setRamp(*ramp, P_DIFFUSE);
     Node* rampOpacity = diffuse(scene, 0.5f);
     setRamp(*rampOpacity, P_OPACITY);
+    // The albedo shares light with the transmission: neither is kept.
+    Node* rampTransmitting = scene.make(NT_MAT_DIFFUSE);
+    setRamp(*rampTransmitting, P_DIFFUSE);
+    setColour(*rampTransmitting, P_TRANSMISSION, 0.7f, 0.7f, 0.7f);
     Node* mix = scene.make(NT_MAT_MIX);
     mix->pin(P_MATERIAL1).connectTo(diffuse(scene, 0.25f), 0);
     Node* mixedRamp = scene.make(NT_MAT_DIFFUSE);
@@ -521,6 +525,7 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
         {"coloured", system.compileMaterial(red, noneOperand), true},
         {"textured", system.compileMaterial(ramp, noneOperand), true},
         {"textured opacity", system.compileMaterial(rampOpacity, noneOperand), true},
+        {"textured beside a transmission", system.compileMaterial(rampTransmitting, noneOperand), true},
         {"mix", system.compileMaterial(mix, noneOperand), true},
     };
     withUploadedProgram(system, [&](KernelReads& reads) {
