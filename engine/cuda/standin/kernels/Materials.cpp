@@ -121,6 +121,17 @@ struct DiffuseParts
     Lobe transmission;    // Transmissive, unweighted; black for none
 };
 
+// What every hit of a glass without dispersion shares; the index is the front's, which a hit
+// from behind inverts.
+struct SpecularParts
+{
+    ShaderNode entry;
+    ShaderNode extension;
+    float opacity = 1.0f;
+    float edgeRadius = 0.0f;
+    Lobe glass; // Dielectric, unweighted
+};
+
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
 // that the later hits skip reading and converting its operands. Direct mapped by entry. A
@@ -135,14 +146,28 @@ public:
     {
         const Slot& slot = slots[index % slotCount];
         albedoOfHit = slot.albedoOfHit;
-        return slot.entry == index ? &slot.parts : nullptr;
+        return slot.entry == index && !slot.specular ? &slot.parts : nullptr;
+    }
+    const SpecularParts* specular(std::uint16_t index) const
+    {
+        const Slot& slot = slots[index % slotCount];
+        return slot.entry == index && slot.specular ? &slot.glass : nullptr;
     }
     void keep(std::uint16_t index, const DiffuseParts& parts, bool albedoOfHit)
     {
         Slot& slot = slots[index % slotCount];
         slot.entry = index;
         slot.albedoOfHit = albedoOfHit;
+        slot.specular = false;
         new (&slot.parts) DiffuseParts(parts);
+    }
+    void keep(std::uint16_t index, const SpecularParts& parts)
+    {
+        Slot& slot = slots[index % slotCount];
+        slot.entry = index;
+        slot.albedoOfHit = false;
+        slot.specular = true;
+        new (&slot.glass) SpecularParts(parts);
     }
 
 private:
@@ -153,12 +178,16 @@ private:
         Slot() {}
         std::uint32_t entry = 0xFFFFFFFFu; // no index is this
         bool albedoOfHit = false;
+        bool specular = false;
         union
         {
             DiffuseParts parts;
+            SpecularParts glass;
         };
     };
-    static_assert(std::is_trivially_destructible<DiffuseParts>::value, "kept parts are overwritten in place");
+    static_assert(std::is_trivially_destructible<DiffuseParts>::value &&
+                      std::is_trivially_destructible<SpecularParts>::value,
+                  "kept parts are overwritten in place");
     Slot slots[slotCount];
 };
 
@@ -207,13 +236,18 @@ public:
             addKeptDiffuse(*parts, albedoOfHit, weight);
             return true;
         }
+        if (const SpecularParts* parts = kept.specular(index))
+        {
+            addKeptSpecular(*parts, weight);
+            return true;
+        }
         const ShaderNode entry = evaluator.shaderProgram().entry(index);
         const std::uint16_t word = entry.word[0];
         switch (materialKind(word))
         {
         case MaterialKind::Diffuse: addDiffuse(index, entry, weight); break;
         case MaterialKind::Glossy: addGlossy(entry, weight); break;
-        case MaterialKind::Specular: addSpecular(entry, weight); break;
+        case MaterialKind::Specular: addSpecular(index, entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
         case MaterialKind::Mix: {
             const float amount = clampUnit(evaluator.scalar(entry.word[2], point(), 0.5f));
@@ -449,20 +483,25 @@ private:
         addLobe(coat, weight);
     }
 
-    void addSpecular(const ShaderNode& entry, float weight)
+    // The glass's lobe with the index seen from the front; a dispersive glass's index is the
+    // hit's wavelengths'.
+    SpecularParts specularParts(const ShaderNode& entry) const
     {
-        const ShaderNode extension = evaluator.shaderProgram().entry(entry.word[6]);
-        addSurfaceFlags(entry, extension, weight);
-        const std::uint16_t word = entry.word[0];
+        SpecularParts parts;
+        parts.entry = entry;
+        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
+        parts.opacity = opacityShare(entry);
+        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
         float ior = evaluator.value(entry.word[1], 1.45f);
         if (!(ior > 0.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const float cauchyB = has(word, materialBit::dispersion) ? evaluator.value(extension.word[1], 0.0f) : 0.0f;
-        Lobe glass;
+        const float cauchyB =
+            has(entry.word[0], materialBit::dispersion) ? evaluator.value(parts.extension.word[1], 0.0f) : 0.0f;
+        Lobe& glass = parts.glass;
         glass.kind = Lobe::Kind::Dielectric;
         glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
         glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
-        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point(), 0.0f));
+        glass.roughness = clampUnit(evaluator.scalar(parts.extension.word[2], point(), 0.0f));
         glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
         for (int i = 0; i < spectralSamples; ++i)
         {
@@ -476,16 +515,52 @@ private:
                 if (!(n > 0.0f))
                     n = ior;
             }
-            glass.ior[i] = hit.backface ? 1.0f / n : n;
+            glass.ior[i] = n;
         }
         glass.filmThickness = filmThickness(entry.word[4]);
         glass.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        return parts;
+    }
+
+    // Whether a glass's parts are the same at every hit: no dispersion, and plain operands and
+    // greys where an operand could read the hit (the indices are values, which never do).
+    bool specularPartsArePlain(const SpecularParts& parts) const
+    {
+        const KernelShaderProgram& program = evaluator.shaderProgram();
+        const ShaderNode& entry = parts.entry;
+        return !parts.glass.dispersive && isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
+               isPlainScalar(program, parts.extension.word[2]) && isPlainScalar(program, entry.word[4]) &&
+               (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
+    }
+
+    void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)
+    {
+        const SpecularParts parts = specularParts(entry);
+        if (specularPartsArePlain(parts))
+            kept.keep(index, parts);
+        addSpecular(parts, weight);
+    }
+
+    // Out of line, as addKeptDiffuse.
+    __attribute__((noinline)) void addKeptSpecular(const SpecularParts& parts, float weight)
+    {
+        addSpecular(parts, weight);
+    }
+
+    void addSpecular(const SpecularParts& parts, float weight)
+    {
+        const std::uint16_t word = parts.entry.word[0];
+        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
+        Lobe glass = parts.glass;
+        if (hit.backface)
+            for (int i = 0; i < spectralSamples; ++i)
+                glass.ior[i] = 1.0f / parts.glass.ior[i];
         addLobe(glass, weight);
-        addMedium(extension.word[0], weight);
+        addMedium(parts.extension.word[0], weight);
         if (has(word, materialBit::fakeShadows))
         {
             fakeShadows += weight;
-            closure.shadowTransmission = closure.shadowTransmission + weight * glass.transmission;
+            closure.shadowTransmission = closure.shadowTransmission + weight * parts.glass.transmission;
         }
         if (has(word, materialBit::refractionAlpha))
             refractionAlpha += weight;
