@@ -428,8 +428,8 @@ private:
         addDiffuse(parts, weight, parts.reflection.weight);
     }
 
-    // Out of line, as addDiffuse was here before the albedo of a hit was kept apart: the entry
-    // of every material stays within the caller.
+    // Out of line: inlined, the kept materials grow addMaterial past what the compiler still
+    // inlines into evaluateSurface, and every hit then pays a call for the material's entry.
     __attribute__((noinline)) void addKeptDiffuse(const DiffuseParts& parts, bool albedoOfHit, float weight)
     {
         addDiffuse(parts, weight,
@@ -541,7 +541,7 @@ private:
         addSpecular(parts, weight);
     }
 
-    // Out of line, as addKeptDiffuse.
+    // Out of line for the reason addKeptDiffuse is.
     __attribute__((noinline)) void addKeptSpecular(const SpecularParts& parts, float weight)
     {
         addSpecular(parts, weight);
