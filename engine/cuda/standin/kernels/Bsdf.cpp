@@ -192,6 +192,11 @@ float reflectionChance(const Lobe& lobe, float fresnel)
 // A film coats only the outside: seen from inside (index ratio below 1) the bare interface.
 Spectrum fresnelPerWavelength(const Lobe& lobe, float cosH, const Wavelengths* wavelengths)
 {
+    // Without a film and with one index for every wavelength, one term serves them all.
+    const Spectrum& ior = lobe.ior;
+    if (ior[0] == ior[1] && ior[0] == ior[2] && ior[0] == ior[3] && !(lobe.filmThickness[0] > 0.0f) &&
+        !(lobe.filmThickness[1] > 0.0f) && !(lobe.filmThickness[2] > 0.0f) && !(lobe.filmThickness[3] > 0.0f))
+        return Spectrum::constant(fresnelDielectric(cosH, ior[0]));
     Spectrum f;
     for (int i = 0; i < spectralSamples; ++i)
         f[i] = lobe.filmThickness[i] > 0.0f && wavelengths != nullptr && lobe.ior[i] > 1.0f

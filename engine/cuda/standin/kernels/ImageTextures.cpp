@@ -1,5 +1,7 @@
 #include "cuda/standin/kernels/ImageTextures.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -217,6 +219,21 @@ Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool
         return p;
     Float3 out{0, 0, 0};
     const std::size_t first = std::size_t{index} * 3;
+    if (plainMatrices.values != nullptr && first + 2 < plainMatrices.count)
+    {
+        // The three rows at once, as columns: each row's sum in the loop's order below.
+        __m128 r0 = _mm_loadu_ps(plainMatrices.values + first * 4);
+        __m128 r1 = _mm_loadu_ps(plainMatrices.values + first * 4 + 4);
+        __m128 r2 = _mm_loadu_ps(plainMatrices.values + first * 4 + 8);
+        __m128 r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 xy = _mm_add_ps(_mm_mul_ps(r0, _mm_set1_ps(p.x)), _mm_mul_ps(r1, _mm_set1_ps(p.y)));
+        const __m128 xyz = _mm_add_ps(xy, _mm_mul_ps(r2, _mm_set1_ps(p.z)));
+        const __m128 sum = _mm_add_ps(xyz, direction ? _mm_setzero_ps() : r3);
+        float lanes[4];
+        _mm_storeu_ps(lanes, sum);
+        return {lanes[0], lanes[1], lanes[2]};
+    }
     for (unsigned row = 0; row < 3; ++row)
     {
         float r[4] = {0, 0, 0, 0};

@@ -17,6 +17,8 @@
 #include "contract/PickRecord.h"
 #include "contract/SpectralTableLayout.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -238,6 +240,27 @@ inline float rgbReflectance(const float* const curves[reflectanceCurveCount], co
     return terms.weights[0] * reflectanceAt(curves[terms.curves[0]], at) +
            terms.weights[1] * reflectanceAt(curves[terms.curves[1]], at) +
            terms.weights[2] * reflectanceAt(curves[terms.curves[2]], at);
+}
+
+// rgbReflectance at four places in SSE lanes, lane for lane the same arithmetic in the same
+// order: the same floats.
+inline __m128 rgbReflectances(const float* const curves[reflectanceCurveCount], const SmitsTerms& terms,
+                              const ReflectancePosition (&at)[4])
+{
+    const __m128 t = _mm_setr_ps(at[0].t, at[1].t, at[2].t, at[3].t);
+    const __m128 rest = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < 3; ++k)
+    {
+        const float* curve = curves[terms.curves[k]];
+        const __m128 below = _mm_setr_ps(curve[at[0].below], curve[at[1].below], curve[at[2].below], curve[at[3].below]);
+        const __m128 above = _mm_setr_ps(curve[at[0].below + 1], curve[at[1].below + 1], curve[at[2].below + 1],
+                                         curve[at[3].below + 1]);
+        const __m128 term = _mm_mul_ps(_mm_set1_ps(terms.weights[k]),
+                                       _mm_add_ps(_mm_mul_ps(below, rest), _mm_mul_ps(above, t)));
+        sum = k == 0 ? term : _mm_add_ps(sum, term);
+    }
+    return sum;
 }
 
 // Smits' RGB to reflectance spectrum at one wavelength, from the seven curves.

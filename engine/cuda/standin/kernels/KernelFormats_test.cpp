@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace kernelFormatsTest {
@@ -67,6 +68,39 @@ TEST(KernelFormatsTest, SmitsConversionBuildsSpectraFromTheBasisCurves)
     for (const auto& c : cases)
         EXPECT_NEAR(rgbReflectance(curves, c.rgb, 550.0f), c.expected, 1e-5f)
             << c.rgb[0] << " " << c.rgb[1] << " " << c.rgb[2];
+}
+
+TEST(KernelFormatsTest, SmitsConversionInLanesGivesTheFloatsOfOneWavelengthAtATime)
+{
+    // Curves that differ at every sample, so that a wrong sample or share shows in the bits.
+    std::vector<std::vector<float>> values;
+    const float* curves[reflectanceCurveCount];
+    for (int c = 0; c < reflectanceCurveCount; ++c)
+    {
+        values.emplace_back();
+        for (int k = 0; k < reflectanceSamples; ++k)
+            values.back().push_back(0.5f + 0.45f * std::sin(0.37f * float(k) + 1.3f * float(c)));
+        curves[c] = values.back().data();
+    }
+    // Every order of the channels, outside [0, 1] too; wavelengths at and beyond the curves' ends
+    // and between samples.
+    const float colours[][3] = {{0.9f, 0.5f, 0.1f}, {0.9f, 0.1f, 0.5f}, {0.5f, 0.9f, 0.1f}, {0.1f, 0.9f, 0.5f},
+                                {0.5f, 0.1f, 0.9f}, {0.1f, 0.5f, 0.9f}, {-0.5f, 0.2f, 1.7f}};
+    const float wavelengths[][4] = {{550.0f, 590.0f, 470.0f, 700.0f},
+                                    {380.0f, 720.0f, 379.0f, 830.0f},
+                                    {390.9677f, 401.9355f, 709.0f, 719.999f}};
+    for (const auto& rgb : colours)
+        for (const auto& nm : wavelengths)
+        {
+            const SmitsTerms terms = smitsTerms(rgb);
+            const ReflectancePosition at[4] = {reflectancePosition(nm[0]), reflectancePosition(nm[1]),
+                                               reflectancePosition(nm[2]), reflectancePosition(nm[3])};
+            float lanes[4];
+            _mm_storeu_ps(lanes, rgbReflectances(curves, terms, at));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(lanes[i], rgbReflectance(curves, rgb, nm[i])) << rgb[0] << " " << rgb[1] << " " << rgb[2]
+                                                                        << " at " << nm[i] << " nm";
+        }
 }
 
 TEST(KernelFormatsTest, ColourMatrixReadsTheImagerBlockAsTheColourSystemMultiplies)

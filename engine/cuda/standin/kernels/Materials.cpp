@@ -121,23 +121,53 @@ struct DiffuseParts
     Lobe transmission;    // Transmissive, unweighted; black for none
 };
 
+// What every hit of a glass without dispersion shares; the index is the front's, which a hit
+// from behind inverts.
+struct SpecularParts
+{
+    ShaderNode entry;
+    ShaderNode extension;
+    float opacity = 1.0f;
+    float edgeRadius = 0.0f;
+    Lobe glass; // Dielectric, unweighted
+};
+
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
-// that the later hits skip reading and converting its operands. Direct mapped by entry.
+// that the later hits skip reading and converting its operands. Direct mapped by entry. A
+// diffuse material whose albedo alone reads the hit (an image, say) keeps the rest: each hit
+// then works out only the albedo.
 class MaterialParts
 {
 public:
-    // The kept parts of the diffuse material at index, or null.
-    const DiffuseParts* diffuse(std::uint16_t index) const
+    // The kept parts of the diffuse material at index, or null; albedoOfHit tells whether the
+    // parts' albedo is the first hit's, to be worked out again.
+    const DiffuseParts* diffuse(std::uint16_t index, bool& albedoOfHit) const
     {
         const Slot& slot = slots[index % slotCount];
-        return slot.entry == index ? &slot.parts : nullptr;
+        albedoOfHit = slot.albedoOfHit;
+        return slot.entry == index && !slot.specular ? &slot.parts : nullptr;
     }
-    void keep(std::uint16_t index, const DiffuseParts& parts)
+    const SpecularParts* specular(std::uint16_t index) const
+    {
+        const Slot& slot = slots[index % slotCount];
+        return slot.entry == index && slot.specular ? &slot.glass : nullptr;
+    }
+    void keep(std::uint16_t index, const DiffuseParts& parts, bool albedoOfHit)
     {
         Slot& slot = slots[index % slotCount];
         slot.entry = index;
+        slot.albedoOfHit = albedoOfHit;
+        slot.specular = false;
         new (&slot.parts) DiffuseParts(parts);
+    }
+    void keep(std::uint16_t index, const SpecularParts& parts)
+    {
+        Slot& slot = slots[index % slotCount];
+        slot.entry = index;
+        slot.albedoOfHit = false;
+        slot.specular = true;
+        new (&slot.glass) SpecularParts(parts);
     }
 
 private:
@@ -147,12 +177,17 @@ private:
     {
         Slot() {}
         std::uint32_t entry = 0xFFFFFFFFu; // no index is this
+        bool albedoOfHit = false;
+        bool specular = false;
         union
         {
             DiffuseParts parts;
+            SpecularParts glass;
         };
     };
-    static_assert(std::is_trivially_destructible<DiffuseParts>::value, "kept parts are overwritten in place");
+    static_assert(std::is_trivially_destructible<DiffuseParts>::value &&
+                      std::is_trivially_destructible<SpecularParts>::value,
+                  "kept parts are overwritten in place");
     Slot slots[slotCount];
 };
 
@@ -195,9 +230,15 @@ public:
     {
         if (depth > deepestMix || !(weight > 0.0f))
             return depth <= deepestMix;
-        if (const DiffuseParts* parts = kept.diffuse(index))
+        bool albedoOfHit = false;
+        if (const DiffuseParts* parts = kept.diffuse(index, albedoOfHit))
         {
-            addDiffuse(*parts, weight);
+            addKeptDiffuse(*parts, albedoOfHit, weight);
+            return true;
+        }
+        if (const SpecularParts* parts = kept.specular(index))
+        {
+            addKeptSpecular(*parts, weight);
             return true;
         }
         const ShaderNode entry = evaluator.shaderProgram().entry(index);
@@ -206,7 +247,7 @@ public:
         {
         case MaterialKind::Diffuse: addDiffuse(index, entry, weight); break;
         case MaterialKind::Glossy: addGlossy(entry, weight); break;
-        case MaterialKind::Specular: addSpecular(entry, weight); break;
+        case MaterialKind::Specular: addSpecular(index, entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
         case MaterialKind::Mix: {
             const float amount = clampUnit(evaluator.scalar(entry.word[2], point(), 0.5f));
@@ -239,10 +280,16 @@ private:
 
     void addLobe(const Lobe& unweighted, float weight)
     {
+        addLobe(unweighted, weight, unweighted.weight);
+    }
+
+    // The lobe with colour in place of its own.
+    void addLobe(const Lobe& unweighted, float weight, const Spectrum& colour)
+    {
         Lobe lobe = unweighted;
         // Weighed from the original: the copy's colours, read back right after the copy, would
         // wait for its stores, which do not line up with them.
-        lobe.weight = weight * unweighted.weight;
+        lobe.weight = weight * colour;
         lobe.transmission = weight * unweighted.transmission;
         lobe.selection = lobe.weight.average() + lobe.transmission.average();
         if (lobe.selection > 0.0f)
@@ -334,47 +381,67 @@ private:
         parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
         parts.opacity = opacityShare(entry);
         parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
-        Spectrum albedo = spectrum(entry.word[2]);
+        const Spectrum albedo = spectrum(entry.word[2]);
         Spectrum transmission = spectrum(entry.word[3]);
-        // Reflection and transmission together never pass on more light than arrives.
-        for (int i = 0; i < spectralSamples; ++i)
-        {
-            const float total = albedo[i] + transmission[i];
-            if (total > 1.0f)
-            {
-                albedo[i] /= total;
-                transmission[i] /= total;
-            }
-        }
+        const Spectrum original = transmission;
+        transmission = cappedShare(transmission, albedo);
         parts.reflection.kind = Lobe::Kind::Diffuse;
-        parts.reflection.weight = albedo;
+        parts.reflection.weight = cappedShare(albedo, original);
         parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0f));
         parts.transmission.kind = Lobe::Kind::Transmissive;
         parts.transmission.weight = transmission;
         return parts;
     }
 
-    bool partsArePlain(const ShaderNode& entry) const
+    // Reflection and transmission together never pass on more light than arrives: one of the
+    // two, given the other, scaled down where they sum to more than 1.
+    static Spectrum cappedShare(Spectrum share, const Spectrum& other)
+    {
+        for (int i = 0; i < spectralSamples; ++i)
+        {
+            const float total = share[i] + other[i];
+            if (total > 1.0f)
+                share[i] /= total;
+        }
+        return share;
+    }
+
+    // Whether all but the albedo of a diffuse material are the same at every hit.
+    bool allButAlbedoArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
-               isPlainScalar(program, entry.word[1]) &&
+        return isPlainGrey(program, entry.word[3]) && isPlainScalar(program, entry.word[1]) &&
                (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
     {
         const DiffuseParts parts = diffuseParts(entry);
-        if (partsArePlain(entry))
-            kept.keep(index, parts);
-        addDiffuse(parts, weight);
+        // The albedo is worked out again at each hit only beside a black transmission, which it
+        // shares no light with.
+        if (allButAlbedoArePlain(entry))
+        {
+            const bool albedoOfHit = !isPlainGrey(evaluator.shaderProgram(), entry.word[2]);
+            if (!albedoOfHit || parts.transmission.weight.isBlack())
+                kept.keep(index, parts, albedoOfHit);
+        }
+        addDiffuse(parts, weight, parts.reflection.weight);
     }
 
-    void addDiffuse(const DiffuseParts& parts, float weight)
+    // Out of line: inlined, the kept materials grow addMaterial past what the compiler still
+    // inlines into evaluateSurface, and every hit then pays a call for the material's entry.
+    __attribute__((noinline)) void addKeptDiffuse(const DiffuseParts& parts, bool albedoOfHit, float weight)
+    {
+        addDiffuse(parts, weight,
+                   albedoOfHit ? cappedShare(spectrum(parts.entry.word[2]), Spectrum{}) : parts.reflection.weight);
+    }
+
+    // The parts with albedo for the reflection's colour.
+    void addDiffuse(const DiffuseParts& parts, float weight, const Spectrum& albedo)
     {
         const std::uint16_t word = parts.entry.word[0];
         addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
-        addLobe(parts.reflection, weight);
+        addLobe(parts.reflection, weight, albedo);
         if (!parts.transmission.weight.isBlack())
         {
             addLobe(parts.transmission, weight);
@@ -416,20 +483,25 @@ private:
         addLobe(coat, weight);
     }
 
-    void addSpecular(const ShaderNode& entry, float weight)
+    // The glass's lobe with the index seen from the front; a dispersive glass's index is the
+    // hit's wavelengths'.
+    SpecularParts specularParts(const ShaderNode& entry) const
     {
-        const ShaderNode extension = evaluator.shaderProgram().entry(entry.word[6]);
-        addSurfaceFlags(entry, extension, weight);
-        const std::uint16_t word = entry.word[0];
+        SpecularParts parts;
+        parts.entry = entry;
+        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
+        parts.opacity = opacityShare(entry);
+        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
         float ior = evaluator.value(entry.word[1], 1.45f);
         if (!(ior > 0.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const float cauchyB = has(word, materialBit::dispersion) ? evaluator.value(extension.word[1], 0.0f) : 0.0f;
-        Lobe glass;
+        const float cauchyB =
+            has(entry.word[0], materialBit::dispersion) ? evaluator.value(parts.extension.word[1], 0.0f) : 0.0f;
+        Lobe& glass = parts.glass;
         glass.kind = Lobe::Kind::Dielectric;
         glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
         glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
-        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point(), 0.0f));
+        glass.roughness = clampUnit(evaluator.scalar(parts.extension.word[2], point(), 0.0f));
         glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
         for (int i = 0; i < spectralSamples; ++i)
         {
@@ -443,16 +515,52 @@ private:
                 if (!(n > 0.0f))
                     n = ior;
             }
-            glass.ior[i] = hit.backface ? 1.0f / n : n;
+            glass.ior[i] = n;
         }
         glass.filmThickness = filmThickness(entry.word[4]);
         glass.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        return parts;
+    }
+
+    // Whether a glass's parts are the same at every hit: no dispersion, and plain operands and
+    // greys where an operand could read the hit (the indices are values, which never do).
+    bool specularPartsArePlain(const SpecularParts& parts) const
+    {
+        const KernelShaderProgram& program = evaluator.shaderProgram();
+        const ShaderNode& entry = parts.entry;
+        return !parts.glass.dispersive && isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
+               isPlainScalar(program, parts.extension.word[2]) && isPlainScalar(program, entry.word[4]) &&
+               (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
+    }
+
+    void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)
+    {
+        const SpecularParts parts = specularParts(entry);
+        if (specularPartsArePlain(parts))
+            kept.keep(index, parts);
+        addSpecular(parts, weight);
+    }
+
+    // Out of line for the reason addKeptDiffuse is.
+    __attribute__((noinline)) void addKeptSpecular(const SpecularParts& parts, float weight)
+    {
+        addSpecular(parts, weight);
+    }
+
+    void addSpecular(const SpecularParts& parts, float weight)
+    {
+        const std::uint16_t word = parts.entry.word[0];
+        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
+        Lobe glass = parts.glass;
+        if (hit.backface)
+            for (int i = 0; i < spectralSamples; ++i)
+                glass.ior[i] = 1.0f / parts.glass.ior[i];
         addLobe(glass, weight);
-        addMedium(extension.word[0], weight);
+        addMedium(parts.extension.word[0], weight);
         if (has(word, materialBit::fakeShadows))
         {
             fakeShadows += weight;
-            closure.shadowTransmission = closure.shadowTransmission + weight * glass.transmission;
+            closure.shadowTransmission = closure.shadowTransmission + weight * parts.glass.transmission;
         }
         if (has(word, materialBit::refractionAlpha))
             refractionAlpha += weight;

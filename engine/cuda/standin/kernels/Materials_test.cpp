@@ -477,8 +477,13 @@ void expectSameClosure(const SurfaceClosure& a, const SurfaceClosure& b, const s
         {
             EXPECT_EQ(a.lobe(i).weight[w], b.lobe(i).weight[w]);
             EXPECT_EQ(a.lobe(i).transmission[w], b.lobe(i).transmission[w]);
+            EXPECT_EQ(a.lobe(i).ior[w], b.lobe(i).ior[w]);
+            EXPECT_EQ(a.lobe(i).filmThickness[w], b.lobe(i).filmThickness[w]);
+            EXPECT_EQ(a.shadowTransmission[w], b.shadowTransmission[w]);
         }
     }
+    EXPECT_EQ(a.fakeShadows, b.fakeShadows);
+    EXPECT_EQ(a.refractionAlpha, b.refractionAlpha);
     for (int axis = 0; axis < 3; ++axis)
     {
         EXPECT_EQ(a.normal[axis], b.normal[axis]);
@@ -504,12 +509,22 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
     setRamp(*ramp, P_DIFFUSE);
     Node* rampOpacity = diffuse(scene, 0.5f);
     setRamp(*rampOpacity, P_OPACITY);
+    // The albedo shares light with the transmission: neither is kept.
+    Node* rampTransmitting = scene.make(NT_MAT_DIFFUSE);
+    setRamp(*rampTransmitting, P_DIFFUSE);
+    setColour(*rampTransmitting, P_TRANSMISSION, 0.7f, 0.7f, 0.7f);
     Node* mix = scene.make(NT_MAT_MIX);
     mix->pin(P_MATERIAL1).connectTo(diffuse(scene, 0.25f), 0);
     Node* mixedRamp = scene.make(NT_MAT_DIFFUSE);
     setRamp(*mixedRamp, P_DIFFUSE);
     mix->pin(P_MATERIAL2).connectTo(mixedRamp, 0);
     setGrey(*mix, P_AMOUNT, 0.5f);
+    Node* glass = scene.make(NT_MAT_SPECULAR);
+    glass->pin(P_FAKE_SHADOWS).writeBool(true, 0);
+    glass->pin(P_REFRACTION_ALPHA).writeBool(true, 0);
+    setColour(*glass, P_TRANSMISSION, 0.8f, 0.8f, 0.8f);
+    Node* tintedGlass = scene.make(NT_MAT_SPECULAR);
+    setRamp(*tintedGlass, P_TRANSMISSION);
     struct Case
     {
         const char* name;
@@ -521,7 +536,10 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
         {"coloured", system.compileMaterial(red, noneOperand), true},
         {"textured", system.compileMaterial(ramp, noneOperand), true},
         {"textured opacity", system.compileMaterial(rampOpacity, noneOperand), true},
+        {"textured beside a transmission", system.compileMaterial(rampTransmitting, noneOperand), true},
         {"mix", system.compileMaterial(mix, noneOperand), true},
+        {"glass", system.compileMaterial(glass, noneOperand), false},
+        {"textured glass", system.compileMaterial(tintedGlass, noneOperand), true},
     };
     withUploadedProgram(system, [&](KernelReads& reads) {
         for (const Case& c : cases)
@@ -536,12 +554,18 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
             const ShadingContext shared(reads.context);
             const SurfaceClosure atFirst = shared.evaluateSurface(first);
             const SurfaceClosure again = shared.evaluateSurface(second);
+            // Seen from behind, a glass's index turns over.
+            SurfaceHit behind = second;
+            behind.backface = true;
+            const SurfaceClosure fromBehind = shared.evaluateSurface(behind);
             const ShadingContext fresh(reads.context);
             expectSameClosure(again, fresh.evaluateSurface(second), c.name);
             expectSameClosure(atFirst, fresh.evaluateSurface(first), c.name);
+            expectSameClosure(fromBehind, ShadingContext(reads.context).evaluateSurface(behind), c.name);
             bool differ = atFirst.opacity != again.opacity;
             for (int i = 0; i < std::min(atFirst.lobeCount(), again.lobeCount()); ++i)
-                differ = differ || atFirst.lobe(i).weight[0] != again.lobe(i).weight[0];
+                differ = differ || atFirst.lobe(i).weight[0] != again.lobe(i).weight[0] ||
+                         atFirst.lobe(i).transmission[0] != again.lobe(i).transmission[0];
             EXPECT_EQ(differ, c.varies) << c.name;
         }
     });

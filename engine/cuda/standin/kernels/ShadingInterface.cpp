@@ -78,13 +78,6 @@ bool consistentSides(const SurfaceClosure& c, const Float3& wi, const Float3& wo
     return transmission ? a * b < 0.0f : a * b > 0.0f;
 }
 
-// The lobes whose sample weighs itself by the lobe's own value and pdf at the direction it drew.
-bool weighedWhereSampled(const Lobe& lobe)
-{
-    return lobe.kind == Lobe::Kind::Diffuse || lobe.kind == Lobe::Kind::CoatedDiffuse ||
-           lobe.kind == Lobe::Kind::Transmissive;
-}
-
 } // namespace
 
 Wavelengths Wavelengths::sample(float u)
@@ -135,12 +128,14 @@ Spectrum ColourSpectra::ofColour(const Float3& rgb, const Wavelengths& wavelengt
             s[i] = reflectance(rgb, wavelengths.nm[i]);
         return s;
     }
-    // The colour picks the curves once for all the wavelengths.
+    // The colour picks the curves once for all the wavelengths, which then read them together.
     const float colour[3] = {rgb.x, rgb.y, rgb.z};
     const kernelFormats::SmitsTerms terms = kernelFormats::smitsTerms(colour);
-    for (int i = 0; i < spectralSamples; ++i)
-        s[i] = std::max(0.0f, kernelFormats::rgbReflectance(curves, terms,
-                                                            kernelFormats::reflectancePosition(wavelengths.nm[i])));
+    const kernelFormats::ReflectancePosition at[spectralSamples] = {
+        kernelFormats::reflectancePosition(wavelengths.nm[0]), kernelFormats::reflectancePosition(wavelengths.nm[1]),
+        kernelFormats::reflectancePosition(wavelengths.nm[2]), kernelFormats::reflectancePosition(wavelengths.nm[3])};
+    // max(0, NaN) is 0, as std::max(0.0f, NaN) gives it.
+    s.lanes = _mm_max_ps(kernelFormats::rgbReflectances(curves, terms, at), _mm_setzero_ps());
     return s;
 }
 
@@ -323,10 +318,10 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
         result.weight = (1.0f / selection) * s.weight;
         return result;
     }
-    if (count == 1 && selection == 1.0f && weighedWhereSampled(lobes[0].lobe))
+    if (count == 1 && selection == 1.0f)
     {
-        // The lobe alone is the closure: its own value and pdf at the direction are the
-        // mixture's, and only the sides' check of evalLocal is left to make.
+        // A lone lobe made the direction with its own value and pdf: the mixture is that lobe,
+        // and only the sides' check of evalLocal is left to make.
         const float liZ = woLocal.z < 0.0f ? -dot(wi, normal) : dot(wi, normal);
         if ((liZ < 0.0f) != transmission)
             return ClosureSample{};

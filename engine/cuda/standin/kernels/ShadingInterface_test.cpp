@@ -43,6 +43,49 @@ TEST(SurfaceClosureTest, DiffuseIsReciprocalAndItsPdfIsItsSampling)
         expectPdfMatchesSampling(closure, wo);
 }
 
+// A closure of one lobe gives the sampled direction that lobe's own pdf and weight: they must be
+// what the closure's evaluation gives the same pair of directions.
+TEST(SurfaceClosureTest, ALoneLobesSampleAgreesWithTheClosuresEvaluation)
+{
+    const struct
+    {
+        Lobe::Kind kind;
+        float roughness;
+        // A lobe just rough enough to be sampled rather than mirrored changes its density by
+        // up to a tenth or more over the rounding of a direction turned to world space and back;
+        // its weight, value over density, keeps to a thousandth.
+        float pdfTolerance;
+    } cases[] = {{Lobe::Kind::Diffuse, 0.0f, 1e-3f},    {Lobe::Kind::Diffuse, 0.5f, 1e-3f},
+                 {Lobe::Kind::Transmissive, 0.0f, 1e-3f}, {Lobe::Kind::Microfacet, 0.2f, 1e-3f},
+                 {Lobe::Kind::Dielectric, 0.3f, 1e-3f},   {Lobe::Kind::Dielectric, 0.0014f, 0.3f},
+                 {Lobe::Kind::CoatedDiffuse, 0.0f, 1e-3f}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(0.0f, 0.99999f);
+    for (const auto& c : cases)
+    {
+        Lobe l;
+        l.kind = c.kind;
+        l.weight = Spectrum::constant(0.8f);
+        l.transmission = Spectrum::constant(0.9f);
+        l.roughness = c.roughness;
+        SurfaceClosure closure = SurfaceClosure::at(tiltedHit());
+        closure.addLobe(l);
+        for (const Float3& wo : viewDirections(closure.normal))
+            for (int k = 0; k < 200; ++k)
+            {
+                const ClosureSample s = closure.sample(wo, {uniform(random), uniform(random), uniform(random)});
+                if (!s.valid())
+                    continue;
+                const ClosureEval e = closure.eval(s.direction, wo);
+                SCOPED_TRACE(::testing::Message() << "lobe kind " << int(l.kind) << " roughness " << l.roughness);
+                ASSERT_GT(e.pdf, 0.0f);
+                EXPECT_NEAR(s.pdf, e.pdf, c.pdfTolerance * e.pdf);
+                for (int w = 0; w < spectralSamples; ++w)
+                    EXPECT_NEAR(s.weight[w], e.value[w] / e.pdf, 1e-3f * e.value[w] / e.pdf + 1e-6f);
+            }
+    }
+}
+
 TEST(SurfaceClosureTest, NothingScattersBelowTheGeometricSurface)
 {
     const SurfaceClosure closure = SurfaceClosure::diffuse(tiltedHit(), Spectrum::constant(1.0f));
