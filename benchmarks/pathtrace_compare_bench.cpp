@@ -479,7 +479,9 @@ int main(int argc, char** argv)
         frame.width = std::atoi(argv[3]);
         frame.height = std::atoi(argv[4]);
         frame.samples = std::atoi(argv[5]);
-        return oursMain(argv[2], frame, std::max(1, std::atoi(argv[6])), argc == 8 ? argv[7] : "");
+        // The engine finds the OBJ's material library beside the OBJ's full path only.
+        return oursMain(std::filesystem::absolute(argv[2]), frame, std::max(1, std::atoi(argv[6])),
+                        argc == 8 ? argv[7] : "");
     }
     const Frame frame = frameOf(argc > 1 ? std::atoi(argv[1]) : 16, argc > 4 ? argv[4] : "800x600");
     const std::string blender = argc > 2 ? argv[2] : "blender";
