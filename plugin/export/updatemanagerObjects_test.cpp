@@ -44,6 +44,24 @@ protected:
                 return &l;
         return nullptr;
     }
+    // Lowers the shared mesh's chunk of placements to two transforms for one test.
+    struct SharedChunksOfTwo
+    {
+        SharedChunksOfTwo() { sendThread->sharedScatterTransforms = 2; }
+        ~SharedChunksOfTwo()
+        {
+            if (sendThread != nullptr)
+                sendThread->sharedScatterTransforms = 4096;
+        }
+    };
+    // "Tri 0" to "Tri 4": one triangle's points, 30 units apart along x.
+    static void fiveTrianglesOfOneMesh(SceneBuilder& scene)
+    {
+        scene.renderSize(32, 24);
+        for (int i = 0; i < 5; ++i)
+            scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)})
+                .at(Vector64(30.0 * i, 0, 0));
+    }
     void setGroup(BaseObject* op, Int32 group)
     {
         BaseTag* tag = op->GetTag(ID_ZIZUZA_OBJECT_TAG);
@@ -488,20 +506,10 @@ TEST_F(ObjectPassTest, ObjectsOfOneGeometryShareAMeshAndKeepTheirOwnPlacesAndMat
 // transforms and leaves the other chunks' scatter nodes alone.
 TEST_F(ObjectPassTest, SharedPlacementsComeInChunksAndAMoveRewritesOneChunk)
 {
-    struct ChunkAgain
-    {
-        ~ChunkAgain()
-        {
-            if (sendThread != nullptr)
-                sendThread->sharedScatterTransforms = 4096;
-        }
-    } restore;
-    sendThread->sharedScatterTransforms = 2;
+    const SharedChunksOfTwo chunks;
     BaseDocument* doc = session->newDocument();
     SceneBuilder scene(doc);
-    scene.renderSize(32, 24);
-    for (int i = 0; i < 5; ++i)
-        scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(30.0 * i, 0, 0));
+    fiveTrianglesOfOneMesh(scene);
     scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
@@ -544,20 +552,10 @@ TEST_F(ObjectPassTest, SharedPlacementsComeInChunksAndAMoveRewritesOneChunk)
 // transform is where its object is, the nodes stay the same and nothing else changes.
 TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
 {
-    struct ChunkAgain
-    {
-        ~ChunkAgain()
-        {
-            if (sendThread != nullptr)
-                sendThread->sharedScatterTransforms = 4096;
-        }
-    } restore;
-    sendThread->sharedScatterTransforms = 2;
+    const SharedChunksOfTwo chunks;
     BaseDocument* doc = session->newDocument();
     SceneBuilder scene(doc);
-    scene.renderSize(32, 24);
-    for (int i = 0; i < 5; ++i)
-        scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(30.0 * i, 0, 0));
+    fiveTrianglesOfOneMesh(scene);
     scene.polygon("Own", {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(0, -40, 0));
     scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
     SetActiveDocument(doc);

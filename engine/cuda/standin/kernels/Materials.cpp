@@ -111,24 +111,25 @@ float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderNode& ex
 
 // What every hit of a diffuse material shares: the material's words, its extension's, and the
 // values of its operands.
-struct DiffuseParts
+// What every kept material has: its entries and the operands of its extension that every hit shares.
+struct SharedParts
 {
     ShaderNode entry;
     ShaderNode extension;
     float opacity = 1.0f; // its share of coverage (1 without the opacity flag)
     float edgeRadius = 0.0f;
+};
+
+struct DiffuseParts : SharedParts
+{
     Lobe reflection;      // Diffuse, unweighted
     Lobe transmission;    // Transmissive, unweighted; black for none
 };
 
 // What every hit of a glass without dispersion shares; the index is the front's, which a hit
 // from behind inverts.
-struct SpecularParts
+struct SpecularParts : SharedParts
 {
-    ShaderNode entry;
-    ShaderNode extension;
-    float opacity = 1.0f;
-    float edgeRadius = 0.0f;
     Lobe glass; // Dielectric, unweighted
 };
 
@@ -372,15 +373,20 @@ private:
         }
     }
 
+    void shareParts(SharedParts& parts, const ShaderNode& entry) const
+    {
+        parts.entry = entry;
+        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
+        parts.opacity = opacityShare(entry);
+        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
+    }
+
     // The parts of a diffuse material at this hit, as every hit shares them when its operands
     // are plain.
     DiffuseParts diffuseParts(const ShaderNode& entry) const
     {
         DiffuseParts parts;
-        parts.entry = entry;
-        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
-        parts.opacity = opacityShare(entry);
-        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
+        shareParts(parts, entry);
         const Spectrum albedo = spectrum(entry.word[2]);
         Spectrum transmission = spectrum(entry.word[3]);
         const Spectrum original = transmission;
@@ -488,10 +494,7 @@ private:
     SpecularParts specularParts(const ShaderNode& entry) const
     {
         SpecularParts parts;
-        parts.entry = entry;
-        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
-        parts.opacity = opacityShare(entry);
-        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
+        shareParts(parts, entry);
         float ior = evaluator.value(entry.word[1], 1.45f);
         if (!(ior > 0.0f) || !std::isfinite(ior))
             ior = 1.0f;
