@@ -11,6 +11,7 @@
 
 #include "contract/BvhNode.h"
 #include "geometry/Cancelable.h"
+#include "geometry/bvh/PageAllocator.h"
 
 namespace Bvh
 {
@@ -18,9 +19,10 @@ struct Fragment
 {
     // References local to the fragment: a node's index times 4, or the inverted position of a
     // leaf's first entry; in mesh hierarchies a child whose box is a point or inverted names
-    // nothing and keeps its value as it is.
-    std::vector<VNode> nodes;
-    std::vector<uint32_t> indices;
+    // nothing and keeps its value as it is. On pages of their own: workers fill them, and what
+    // they held goes back to the system once they are laid out.
+    std::vector<VNode, PageAllocator<VNode>> nodes;
+    std::vector<uint32_t, PageAllocator<uint32_t>> indices;
     // What the fragment's root gives the slot that names it; -1 = no value (the top fragment of
     // a build whose root is itself deferred, see rootPart).
     int32_t rootValue = -1;

@@ -253,8 +253,9 @@ void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
 {
     Stack stack{root};
     drain(stack, top, nullptr);
-    builder.nodes = std::move(top.out.nodes);
-    builder.indices = std::move(top.out.indices);
+    builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
+    builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
+    top.out = Bvh::Fragment();
 }
 
 void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)

@@ -138,8 +138,8 @@ private:
         Stack stack;
         pushInitialItems(out, stack);
         drain(stack, out, nullptr);
-        builder.nodes = std::move(out.nodes);
-        builder.indices = std::move(out.indices);
+        builder.nodes.assign(out.nodes.begin(), out.nodes.end());
+        builder.indices.assign(out.indices.begin(), out.indices.end());
     }
 
     void drain(Stack& stack, Bvh::Fragment& out, BuildWorkers* workers)
