@@ -7,6 +7,7 @@
 #include "base/HalfFloat.h"
 #include "contract/GeoMath.h"
 #include "contract/PrimitiveKinds.h"
+#include "contract/TriangleRecordLayout.h"
 
 using namespace geomath;
 
@@ -15,7 +16,6 @@ namespace primitiveRecord
 constexpr size_t hairRecordFloat4s = 6;
 constexpr size_t hairMotionFloat4s = 4;
 constexpr size_t displacedFloat4s = 17;
-constexpr size_t triangleFloat4s = 7;
 constexpr size_t triangleMotionFloat4s = 2;
 
 size_t indexOf(uint32_t reference) { return reference >> 3; }
@@ -34,8 +34,9 @@ size_t minimumFloat4s(uint32_t reference)
     switch (kindOf(reference))
     {
     case STATIC_TRIANGLE:
+        return size_t(triangleRecord::float4sFor(triangleRecord::staticShortBytes));
     case MOVING_TRIANGLE:
-        return triangleFloat4s;
+        return size_t(triangleRecord::float4sFor(triangleRecord::movingBytes));
     case DISPLACED_TRIANGLE:
         return displacedFloat4s;
     case HAIR_SEGMENT:
@@ -58,7 +59,47 @@ size_t prefixFloat4s(const Float4* data, size_t size, uint32_t reference)
 bool fits(size_t size, const Float4* data, uint32_t reference)
 {
     const size_t index = indexOf(reference), minimum = minimumFloat4s(reference);
-    return minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index;
+    if (!(minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index))
+        return false;
+    return kindOf(reference) != STATIC_TRIANGLE || index + triangleFloat4s(data, reference, false) <= size;
+}
+
+bool isShortTriangle(const Float4* data, uint32_t reference)
+{
+    if (kindOf(reference) != STATIC_TRIANGLE)
+        return false;
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(data + indexOf(reference)) + triangleRecord::staticOffsets.material, 4);
+    return (word & triangleRecord::shortForm) != 0;
+}
+
+size_t triangleFloat4s(const Float4* data, uint32_t reference, bool withExtraVectors)
+{
+    using namespace triangleRecord;
+    const int bytes = kindOf(reference) == MOVING_TRIANGLE   ? movingBytes
+                      : isShortTriangle(data, reference) ? staticShortBytes
+                                                             : staticFullBytes;
+    return size_t(float4sFor(bytes + (withExtraVectors ? extraVectorBytes : 0)));
+}
+
+int32_t extraUvIndex(const Float4* data, uint32_t reference)
+{
+    if (isShortTriangle(data, reference))
+        return -1;
+    const triangleRecord::Offsets& at =
+        kindOf(reference) == MOVING_TRIANGLE ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
+    int32_t first;
+    std::memcpy(&first, reinterpret_cast<const unsigned char*>(data + indexOf(reference)) + at.extraUvIndex, 4);
+    return first;
+}
+
+uint32_t triangleMaterial(const Float4* data, uint32_t reference)
+{
+    const triangleRecord::Offsets& at =
+        kindOf(reference) == MOVING_TRIANGLE ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(data + indexOf(reference)) + at.material, 4);
+    return word & triangleRecord::materialMask;
 }
 
 
@@ -476,21 +517,37 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
         surface.v = dot(cross(triangle.edge1, hit), n) / area;
     }
     const float w = 1.0f - surface.u - surface.v;
+    const bool moving = kindOf(reference) == MOVING_TRIANGLE;
+    const triangleRecord::Offsets& at = moving ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
+    const uint32_t materialWord = readAt<uint32_t>(record, at.material);
+    const bool shortForm = !moving && (materialWord & triangleRecord::shortForm) != 0;
     // A moving triangle stores its normals relative to the geometric normal, which turns with it.
-    const Float3 base = kindOf(reference) == MOVING_TRIANGLE ? g : Float3{0, 0, 0};
-    // The three vertex normals and the tangent lie one after the other: twelve halves at once.
+    const Float3 base = moving ? g : Float3{0, 0, 0};
+    // The three vertex normals and the tangent lie one after the other: twelve halves at once; a
+    // short record stores only the normals and gets the tangent that its compile would have
+    // stored, through the same rounding.
     half halves[12];
-    std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + 56, sizeof halves);
+    if (shortForm)
+    {
+        std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + at.normals, 9 * sizeof(half));
+        const Float3 perpendicular = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
+        const float tangent[3] = {perpendicular.x, perpendicular.y, perpendicular.z};
+        floatToHalf(halves + 9, tangent, 3);
+    }
+    else
+        std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + at.normals, sizeof halves);
     float vectors[12];
     halfToFloat(vectors, halves, 12);
     const auto vectorAt = [&](int i) { return Float3{vectors[3 * i], vectors[3 * i + 1], vectors[3 * i + 2]}; };
     const Float3 na = add(vectorAt(0), base), nb = add(vectorAt(1), base), nc = add(vectorAt(2), base);
     surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
     surface.tangent = unitOrElse(vectorAt(3), [&] { return anyPerpendicular(g); });
-    surface.uv = mix3(readAt<Float2>(record, 80), readAt<Float2>(record, 88), readAt<Float2>(record, 96), surface.u,
-                      surface.v);
-    surface.materialIndex = readAt<uint32_t>(record, 48);
-    surface.objectLayerIndex = readAt<uint32_t>(record, 52);
+    const Float2 zero{0.0f, 0.0f};
+    surface.uv = shortForm ? mix3(zero, zero, zero, surface.u, surface.v)
+                           : mix3(readAt<Float2>(record, at.uvs), readAt<Float2>(record, at.uvs + 8),
+                                  readAt<Float2>(record, at.uvs + 16), surface.u, surface.v);
+    surface.materialIndex = materialWord & triangleRecord::materialMask;
+    surface.objectLayerIndex = readAt<uint32_t>(record, at.objectLayer);
     return surface;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -144,6 +145,50 @@ TEST(PrimitiveIntersection, EachKindIsHitWhereItsGeometryLies)
         else
             EXPECT_NEAR(t, c.t, 1e-4f);
     }
+}
+
+// A triangle without UVs keeps the short record; shading it must give, to the bit, what the full
+// record of the same triangle (its UVs zero, its tangent the stored perpendicular) gives.
+TEST(PrimitiveIntersection, ShortTriangleRecordsShadeAsTheirFullRecordWould)
+{
+    using namespace geomath;
+    SourceTriangle source = primitiveTest::flatTriangle({0.1f, 0.2f, 0.3f}, {1.3f, 0.1f, 0.7f}, {0.2f, 1.1f, -0.4f});
+    for (int v = 0; v < 3; ++v)
+    {
+        source.uv[v] = {0, 0};
+        source.normals[v] = normalize(Float3{0.1f * float(v), 0.3f, 1.0f});
+    }
+    source.materialIndex = 6;
+    source.objectLayerIndex = 3;
+    Records records;
+    const uint32_t reference = records.add(CompiledTriangle(source));
+    ASSERT_EQ(records.data.size(), 4u);
+
+    // The full record: the short one's words, the compile's tangent, zero UVs and no extra UVs.
+    std::vector<Float4> full(records.data.begin(), records.data.end());
+    full.resize(6);
+    auto* bytes = reinterpret_cast<uint8_t*>(full.data());
+    const uint32_t material = 6;
+    std::memcpy(bytes + 12, &material, 4);
+    const Float3 g = normalize(cross(Float3{full[1].x, full[1].y, full[1].z}, Float3{full[2].x, full[2].y, full[2].z}));
+    recordImage::putHalf3(bytes, 62, normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g)));
+    recordImage::putInt(bytes, 92, -1);
+
+    EXPECT_EQ(primitiveRecord::extraUvIndex(records.data.data(), reference), -1);
+    EXPECT_EQ(primitiveRecord::extraUvIndex(full.data(), reference), -1);
+    EXPECT_EQ(primitiveRecord::triangleMaterial(records.data.data(), reference), 6u);
+    EXPECT_EQ(primitiveRecord::triangleFloat4s(records.data.data(), reference, false), 4u);
+    EXPECT_EQ(primitiveRecord::triangleFloat4s(full.data(), reference, false), 6u);
+    EXPECT_FALSE(primitiveRecord::fits(5, full.data(), reference)) << "a full record needs its six float4";
+    const TraversalRay ray = makeRay({0.5f, 0.45f, 4}, normalize(Float3{0.05f, -0.02f, -1}));
+    float t = 0.0f;
+    ASSERT_TRUE(primitiveRecord::intersect(records.data.data(), reference, ray, ray.tMax, t));
+    const primitiveRecord::SurfacePoint fromShort = primitiveRecord::surfaceAt(records.data.data(), reference, ray, t);
+    const primitiveRecord::SurfacePoint fromFull = primitiveRecord::surfaceAt(full.data(), reference, ray, t);
+    EXPECT_EQ(std::memcmp(&fromShort, &fromFull, sizeof fromShort), 0);
+    EXPECT_EQ(fromShort.materialIndex, 6u);
+    EXPECT_EQ(fromShort.objectLayerIndex, 3u);
+    EXPECT_GT(std::fabs(fromShort.tangent.y) + std::fabs(fromShort.tangent.z), 0.0f);
 }
 
 TEST(ReferenceTraversal, AnEmptyChildIsNoChildNeverTheLeafAtZero)

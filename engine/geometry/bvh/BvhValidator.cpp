@@ -163,7 +163,11 @@ std::string checkTiling(const MeshArrays& mesh, const std::set<uint32_t>& refere
         const size_t length = next - index;
         const uint32_t kind = reference & 7u;
         const bool triangle = kind == STATIC_TRIANGLE || kind == MOVING_TRIANGLE;
-        if (next < index || !(length == primitiveRecord::minimumFloat4s(reference) || (triangle && length == 9)))
+        const bool fullLength =
+            triangle ? length == primitiveRecord::triangleFloat4s(mesh.primitives, reference, false) ||
+                           length == primitiveRecord::triangleFloat4s(mesh.primitives, reference, true)
+                     : length == primitiveRecord::minimumFloat4s(reference);
+        if (next < index || !fullLength)
             return "record of reference " + std::to_string(reference) + " spans " + std::to_string(next - index)
                    + " float4";
         expectedStart = next;

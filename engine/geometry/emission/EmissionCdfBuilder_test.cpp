@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "contract/PrimitiveIntersection.h"
 #include "contract/GeoMath.h"
 #include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
@@ -118,12 +119,12 @@ TEST(EmissionCdfBuilder, TriangleRecordsAreRebasedByTheMeshPrimitiveOffset)
     const MeshInstanceEntry& entryB = instances.meshes.rbegin()->second;
     const uint64_t realOffset = entryB.primitiveDataOffset;
     ASSERT_GT(realOffset, 0u);
-    const std::vector<TriangleMesh::EmitterTriangle>& own = entryB.mesh->emitterTriangles;
+    const std::vector<uint32_t>& own = entryB.mesh->triangleReferences;
     const std::vector<Float2> records = elements(built.emitters.emitters);
     // Two instances, then the first mesh's two triangles, then the tent's four.
     ASSERT_EQ(records.size(), 2u + 5u * 6u);
     for (size_t t = 0; t < 4; ++t)
-        EXPECT_EQ(triangleReference(records, 2 + 5 * (2 + t)), own[t].reference + 8 * uint32_t(realOffset)) << t;
+        EXPECT_EQ(triangleReference(records, 2 + 5 * (2 + t)), own[t] + 8 * uint32_t(realOffset)) << t;
 
     // The offset counts in float4s: 100 of them move every reference by 800.
     const_cast<MeshInstanceEntry&>(entryB).primitiveDataOffset = 100;
@@ -133,7 +134,7 @@ TEST(EmissionCdfBuilder, TriangleRecordsAreRebasedByTheMeshPrimitiveOffset)
     builder.copyTo(moved);
     const std::vector<Float2> movedRecords = elements(moved.emitters);
     for (size_t t = 0; t < 4; ++t)
-        EXPECT_EQ(triangleReference(movedRecords, 2 + 5 * (2 + t)), own[t].reference + 800u) << t;
+        EXPECT_EQ(triangleReference(movedRecords, 2 + 5 * (2 + t)), own[t] + 800u) << t;
 }
 
 // A mesh that emits nothing adds no instance and no distribution, but its slots get weights. A
@@ -330,7 +331,7 @@ TEST(EmissionCdfBuilder, TwoLevelSamplingMatchesAreaWeightAndScale)
         std::memcpy(v, &records[record], sizeof v);
         area = 0.5f * geomath::length(geomath::cross(geomath::sub(v[1], v[0]), geomath::sub(v[2], v[0])));
         const uint32_t reference = word(records[record + 4].y);
-        std::memcpy(&material, reinterpret_cast<const uint8_t*>(primitives + (reference >> 3)) + 48, sizeof material);
+        material = int32_t(primitiveRecord::triangleMaterial(primitives, reference));
     };
     std::map<std::pair<size_t, size_t>, double> expected;
     double total = 0.0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "contract/GeoMath.h"
+#include "contract/TriangleRecordLayout.h"
 #include "geometry/primitives/TriangleClipper.h"
 
 using namespace geomath;
@@ -85,41 +86,65 @@ void CompiledTriangle::build(const SourceTriangle& source, Record& out)
 
 void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g, Record& out) const
 {
+    using namespace triangleRecord;
     const Float2* uv1 = out.uv1;
     uint8_t* image = out.image + triangleRecordStart;
+    const Offsets& at = moving ? movingOffsets : staticOffsets;
+    const bool shortForm = isShortForm(out);
     putFloat3(image, 0, positions[0]);
     putFloat3(image, 16, sub(positions[1], positions[0]));
     putFloat3(image, 32, sub(positions[2], positions[0]));
-    putInt(image, 48, materialIndex);
-    putInt(image, 52, objectLayerIndex);
+    putInt(image, at.material, int32_t(uint32_t(materialIndex) | (shortForm ? triangleRecord::shortForm : 0u)));
+    putInt(image, at.objectLayer, objectLayerIndex);
     for (int i = 0; i < 3; ++i)
     {
         const Float3& normal = source.normals[order[i]];
-        putHalf3(image, 56 + 6 * i, moving ? sub(normal, g) : normal);
+        putHalf3(image, at.normals + 6 * i, moving ? sub(normal, g) : normal);
     }
-
-    const Float2 &ua = uv1[0], &ub = uv1[1], &uc = uv1[2];
-    const float det = (ua.x - uc.x) * (ub.y - uc.y) - (ua.y - uc.y) * (ub.x - uc.x);
-    Float3 tangent;
-    if (det != 0.0f)
-        tangent = normalize(sub(scale(sub(positions[0], positions[2]), ub.y - uc.y),
-                                scale(sub(positions[1], positions[2]), ua.y - uc.y)));
-    else
-        tangent = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
-    putHalf3(image, 74, tangent);
-
-    for (int i = 0; i < 3; ++i)
+    if (!shortForm)
     {
-        putFloat(image, 80 + 8 * i, uv1[i].x);
-        putFloat(image, 84 + 8 * i, uv1[i].y);
-    }
-    putInt(image, 104, -1);
-    if (hasExtraVectors)
+        const Float2 &ua = uv1[0], &ub = uv1[1], &uc = uv1[2];
+        const float det = (ua.x - uc.x) * (ub.y - uc.y) - (ua.y - uc.y) * (ub.x - uc.x);
+        Float3 tangent;
+        if (det != 0.0f)
+            tangent = normalize(sub(scale(sub(positions[0], positions[2]), ub.y - uc.y),
+                                    scale(sub(positions[1], positions[2]), ua.y - uc.y)));
+        else
+            tangent = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
+        putHalf3(image, at.tangent, tangent);
         for (int i = 0; i < 3; ++i)
         {
-            putHalf3(image, 108 + 6 * i, source.extraVectorsA[order[i]]);
-            putHalf3(image, 126 + 6 * i, source.extraVectorsB[order[i]]);
+            putFloat(image, at.uvs + 8 * i, uv1[i].x);
+            putFloat(image, at.uvs + 4 + 8 * i, uv1[i].y);
         }
+        putInt(image, at.extraUvIndex, -1);
+    }
+    if (hasExtraVectors)
+    {
+        const int extras = recordBytes(out);
+        for (int i = 0; i < 3; ++i)
+        {
+            putHalf3(image, extras + 6 * i, source.extraVectorsA[order[i]]);
+            putHalf3(image, extras + 18 + 6 * i, source.extraVectorsB[order[i]]);
+        }
+    }
+}
+
+bool CompiledTriangle::isShortForm(const Record& out) const
+{
+    if (moving || hasSecondaryUvs(out))
+        return false;
+    for (const Float2& uv : out.uv1)
+        if (uv.x != 0.0f || uv.y != 0.0f)
+            return false;
+    return true;
+}
+
+int CompiledTriangle::recordBytes(const Record& out) const
+{
+    if (moving)
+        return triangleRecord::movingBytes;
+    return isShortForm(out) ? triangleRecord::staticShortBytes : triangleRecord::staticFullBytes;
 }
 
 void CompiledTriangle::interleaveMotion(Record& out) const
@@ -176,9 +201,11 @@ void CompiledTriangle::emit(RefVector<Float4>& primitives, RefVector<Float2>& uv
 
 void CompiledTriangle::write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs)
 {
+    const triangleRecord::Offsets& at = moving ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
     if (hasSecondaryUvs(out))
-        putInt(out.image + triangleRecordStart, 104, int32_t(uvs.size()));
-    const int recordFloat4s = hasExtraVectors ? extraVectorFloat4Count : plainFloat4Count;
+        putInt(out.image + triangleRecordStart, at.extraUvIndex, int32_t(uvs.size()));
+    const int recordFloat4s =
+        triangleRecord::float4sFor(recordBytes(out) + (hasExtraVectors ? triangleRecord::extraVectorBytes : 0));
     if (moving)
         appendImage(primitives, out.image, motionFloat4Count);
     index = int32_t(primitives.size());

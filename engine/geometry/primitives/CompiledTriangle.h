@@ -1,7 +1,8 @@
 #pragma once
 // A flat triangle, static or moving between shutter open and close. Its vertices are reordered
 // so that vertex a lies opposite a longest edge (the winding is kept); the record holds a, the
-// two edges from a, half-precision shading normals and tangent, and the UV sets.
+// two edges from a, half-precision shading normals and tangent, and the UV sets (its forms are in
+// contract/TriangleRecordLayout.h).
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,9 @@
 class CompiledTriangle : public GeoPrimitive
 {
 public:
-    static constexpr int plainFloat4Count = 7;
-    static constexpr int extraVectorFloat4Count = 9;
+    // The longest record, a full static or a moving one with extra vectors, and the float4s
+    // before a moving one.
+    static constexpr int longestFloat4Count = 9;
     static constexpr int motionFloat4Count = 2;
 
     explicit CompiledTriangle(const SourceTriangle& source);
@@ -43,8 +45,8 @@ private:
     struct Record
     {
         // From float4 -2 on: the two leading float4 of a moving triangle, then the record
-        // proper (7 or 9 float4).
-        uint8_t image[16 * (motionFloat4Count + extraVectorFloat4Count)] = {};
+        // proper (4 to 9 float4).
+        uint8_t image[16 * (motionFloat4Count + longestFloat4Count)] = {};
         Float2 uv1[3];
         Float2 uv2[3];
         Float2 uv3[3];
@@ -53,6 +55,10 @@ private:
     void build(const SourceTriangle& source, Record& out);
     void buildRecord(const SourceTriangle& source, const Float3& geometricNormal, Record& out) const;
     void interleaveMotion(Record& out) const;
+    // A static triangle without UVs: the short form, whose UVs and tangent are implied.
+    bool isShortForm(const Record& out) const;
+    // The record's bytes before its extra vectors.
+    int recordBytes(const Record& out) const;
     void write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs);
     static bool hasSecondaryUvs(const Record& out);
     static void appendSecondaryUvs(const Record& out, RefVector<Float2>& uvs);

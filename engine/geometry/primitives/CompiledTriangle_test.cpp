@@ -9,18 +9,34 @@ using namespace primitiveTest;
 namespace compiledTriangleTest
 {
 // The unit right triangle of flatTriangle, material 5, object layer 2: order (0, 1, 2), edges
-// (1, 0, 0) and (0, 1, 0), tangent along +x.
+// (1, 0, 0) and (0, 1, 0), tangent along +x; its UVs make it a full record.
 ExpectedRecord unitRecord(int float4Count)
 {
     ExpectedRecord r(float4Count);
-    r.floats(0, {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0});
-    r.u32(48, 5);
-    r.u32(52, 2);
+    r.floats(0, {0, 0, 0});
+    r.u32(12, 5);
+    r.floats(16, {1, 0, 0});
+    r.u32(28, 2);
+    r.floats(32, {0, 1, 0});
     for (int v = 0; v < 3; ++v)
-        r.halves(56 + 6 * v, 0, 0, halfOne);
-    r.halves(74, halfOne, 0, 0);
-    r.floats(80, {0, 0, 1, 0, 0, 1});
-    r.u32(104, 0xffffffffu);
+        r.halves(44 + 6 * v, 0, 0, halfOne);
+    r.halves(62, halfOne, 0, 0);
+    r.floats(68, {0, 0, 1, 0, 0, 1});
+    r.u32(92, 0xffffffffu);
+    return r;
+}
+
+// The same triangle without UVs: the short record, its material word marked.
+ExpectedRecord shortUnitRecord(int float4Count)
+{
+    ExpectedRecord r(float4Count);
+    r.floats(0, {0, 0, 0});
+    r.u32(12, 5u | 0x80000000u);
+    r.floats(16, {1, 0, 0});
+    r.u32(28, 2);
+    r.floats(32, {0, 1, 0});
+    for (int v = 0; v < 3; ++v)
+        r.halves(44 + 6 * v, 0, 0, halfOne);
     return r;
 }
 
@@ -49,7 +65,7 @@ struct Emitted
 
 using namespace compiledTriangleTest;
 
-TEST(CompiledTriangle, StaticRecordsOfSevenAndNineFloat4MatchTheirImages)
+TEST(CompiledTriangle, StaticRecordsOfSixAndNineFloat4MatchTheirImages)
 {
     CompiledTriangle plain(unitSource());
     ASSERT_FALSE(plain.isInvalid());
@@ -57,7 +73,7 @@ TEST(CompiledTriangle, StaticRecordsOfSevenAndNineFloat4MatchTheirImages)
     const Emitted out(plain, 3);
     EXPECT_EQ(plain.index, 3);
     EXPECT_EQ(plain.reference(), 3u * 8u);
-    EXPECT_EQ(bytesOf(out.primitives, 3), unitRecord(7).bytes);
+    EXPECT_EQ(bytesOf(out.primitives, 3), unitRecord(6).bytes);
     EXPECT_TRUE(out.uvs.empty());
     EXPECT_FLOAT_EQ(plain.area(), 0.5f);
 
@@ -73,10 +89,45 @@ TEST(CompiledTriangle, StaticRecordsOfSevenAndNineFloat4MatchTheirImages)
     const uint16_t firstSet[3] = {0, halfOne, halfTwo};
     for (int v = 0; v < 3; ++v)
     {
-        expected.halves(108 + 6 * v, firstSet[v], 0, 0);
-        expected.halves(126 + 6 * v, 0, 0, halfMinusOne);
+        expected.halves(96 + 6 * v, firstSet[v], 0, 0);
+        expected.halves(114 + 6 * v, 0, 0, halfMinusOne);
     }
     EXPECT_EQ(bytesOf(Emitted(extended).primitives), expected.bytes);
+}
+
+TEST(CompiledTriangle, StaticRecordsWithoutUvsTakeFourOrSevenFloat4)
+{
+    SourceTriangle bare = unitSource();
+    for (auto& uv : bare.uv)
+        uv = {0, 0};
+    CompiledTriangle plain(bare);
+    EXPECT_EQ(bytesOf(Emitted(plain).primitives), shortUnitRecord(4).bytes);
+
+    bare.hasExtraVectors = 1;
+    for (int v = 0; v < 3; ++v)
+    {
+        bare.extraVectorsA[v] = {0, float(v), 0};
+        bare.extraVectorsB[v] = {0, 0, 1};
+    }
+    CompiledTriangle extended(bare);
+    ExpectedRecord expected = shortUnitRecord(7);
+    const uint16_t secondSet[3] = {0, halfOne, halfTwo};
+    for (int v = 0; v < 3; ++v)
+    {
+        expected.halves(64 + 6 * v, 0, secondSet[v], 0);
+        expected.halves(82 + 6 * v, 0, 0, halfOne);
+    }
+    EXPECT_EQ(bytesOf(Emitted(extended).primitives), expected.bytes);
+
+    // A second UV set alone keeps the full record, which names its extra UVs.
+    SourceTriangle secondOnly = unitSource();
+    for (auto& uv : secondOnly.uv)
+        uv = {0, 0};
+    secondOnly.uv2[0] = secondOnly.uv2[1] = secondOnly.uv2[2] = {0.5f, 0.5f};
+    CompiledTriangle named(secondOnly);
+    const Emitted out(named);
+    EXPECT_EQ(out.primitives.size(), 6u);
+    EXPECT_EQ(out.uvs.size(), 10u);
 }
 
 TEST(CompiledTriangle, MovingRecordInterleavesOpenAndCloseValues)
@@ -122,7 +173,7 @@ TEST(CompiledTriangle, MovingRecordInterleavesOpenAndCloseValues)
         still.endPositions[v] = still.positions[v];
     CompiledTriangle stillTriangle(still);
     EXPECT_EQ(stillTriangle.kind(), STATIC_TRIANGLE);
-    EXPECT_EQ(bytesOf(Emitted(stillTriangle).primitives), unitRecord(7).bytes);
+    EXPECT_EQ(bytesOf(Emitted(stillTriangle).primitives), unitRecord(6).bytes);
 }
 
 TEST(CompiledTriangle, SecondaryUvSetsAddTenFloat2WithDerivatives)
@@ -133,8 +184,8 @@ TEST(CompiledTriangle, SecondaryUvSetsAddTenFloat2WithDerivatives)
     onlyThird.uv3[2] = {0.5f, 0.9f};
     CompiledTriangle triangle(onlyThird);
     const Emitted out(triangle, 0, 4);
-    ExpectedRecord expected = unitRecord(7);
-    expected.u32(104, 4);
+    ExpectedRecord expected = unitRecord(6);
+    expected.u32(92, 4);
     EXPECT_EQ(bytesOf(out.primitives), expected.bytes);
 
     // UV set 1 is (0,0), (1,0), (0,1): the derivatives are the set's own edge vectors.
@@ -233,7 +284,7 @@ TEST(CompiledTriangle, CollinearUvsGiveTheFallbackTangent)
         const std::vector<uint8_t> bytes = bytesOf(primitives);
         ExpectedRecord tangent(1);
         tangent.halves(0, c.tangent[0], c.tangent[1], c.tangent[2]);
-        EXPECT_TRUE(std::equal(tangent.bytes.begin(), tangent.bytes.begin() + 6, bytes.begin() + 74));
+        EXPECT_TRUE(std::equal(tangent.bytes.begin(), tangent.bytes.begin() + 6, bytes.begin() + 62));
     }
 }
 

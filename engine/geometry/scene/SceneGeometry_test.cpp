@@ -657,9 +657,7 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
     const Float4* sceneData = scene.data.primitiveData.ref->data();
     const Float4* records = scene.data.instanceTransforms.ref->data();
     auto materialWord = [](const Float4* data, uint32_t reference) {
-        int32_t value;
-        std::memcpy(&value, reinterpret_cast<const uint8_t*>(data + (reference >> 3)) + 48, sizeof value);
-        return value;
+        return int32_t(primitiveRecord::triangleMaterial(data, reference));
     };
     auto unitNormal = [](const primitiveRecord::Triangle& t) { return geomath::normalize(geomath::cross(t.edge1, t.edge2)); };
 

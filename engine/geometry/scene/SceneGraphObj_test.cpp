@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "contract/PrimitiveIntersection.h"
 #include "contract/InstanceTransform.h"
 #include "contract/ReferenceTraversal.h"
 #include "geometry/bvh/BvhValidator.h"
@@ -81,12 +82,10 @@ const std::map<std::string, Zizuza::Vec2<int>> textureSizes = {{"SpiderTex.jpg",
 
 std::string leafName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
-// The material index a static triangle record carries (byte 48 of its main record).
+// The material index a triangle record carries.
 int32_t materialWord(const Float4* primitives, uint32_t reference)
 {
-    int32_t material = 0;
-    std::memcpy(&material, &primitives[(reference >> 3) + 3].x, sizeof(material));
-    return material;
+    return int32_t(primitiveRecord::triangleMaterial(primitives, reference));
 }
 
 Aabb shifted(const Aabb& box, float x)

@@ -11,6 +11,8 @@
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
 #include "contract/GeoMath.h"
+#include "contract/PrimitiveIntersection.h"
+#include "contract/PrimitiveKinds.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
@@ -161,7 +163,7 @@ public:
                 }
                 primitive = made;
             }
-            mesh.emitterTriangles.push_back(emitterRecord(*triangle, *primitive));
+            mesh.triangleReferences.push_back(primitive->reference());
             if (primitive->kind() == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
             else
@@ -201,18 +203,6 @@ public:
     }
 
 private:
-    static EmitterTriangle emitterRecord(const SourceTriangle& source, const GeoPrimitive& primitive)
-    {
-        EmitterTriangle record{};
-        if (primitive.kind() == DISPLACED_TRIANGLE)
-            return record;
-        const int* order = static_cast<const CompiledTriangle&>(primitive).vertexOrder();
-        for (int i = 0; i < 3; ++i)
-            record.vertices[i] = source.positions[order[i]];
-        record.reference = primitive.reference();
-        return record;
-    }
-
     void growMaterialTables(uint32_t material)
     {
         growTo(mesh.materialAreas, size_t(material) + 1);
@@ -272,7 +262,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         primitiveData.write().clear();
         uvData.write().clear();
         materialAreas.write().clear();
-        emitterTriangles.clear();
+        triangleReferences.clear();
         triangleAreas.clear();
         triangleMaterials.clear();
         materialTriangleCounts.clear();
@@ -282,7 +272,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         if (t + h != 0)
         {
             primitiveData.write().reserve(size_t(7 * t + 6 * h));
-            emitterTriangles.reserve(size_t(t));
+            triangleReferences.reserve(size_t(t));
             triangleAreas.reserve(size_t(t + h));
             triangleMaterials.reserve(size_t(t + h));
         }
@@ -349,6 +339,21 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.instanceTransforms.ref.reset();
     out.instanceTransforms.level = changeLevel;
     materialAreas.publishTo(out.materialAreas);
+}
+
+TriangleMesh::EmitterTriangle TriangleMesh::emitterTriangle(size_t t) const
+{
+    EmitterTriangle record{};
+    const uint32_t reference = triangleReferences[t];
+    const uint32_t kind = reference & 7u;
+    if (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE)
+        return record;
+    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(primitiveData.get()->data(), reference, 0.0f);
+    record.vertices[0] = corners.a;
+    record.vertices[1] = add(corners.a, corners.edge1);
+    record.vertices[2] = add(corners.a, corners.edge2);
+    record.reference = reference;
+    return record;
 }
 
 float TriangleMesh::emittedPower(const EmitterMaterialData& material, float area)
@@ -431,7 +436,8 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
             continue;
         const size_t start = emitters.size();
         emitters.resize(start + emitterRecord::triangleElements);
-        std::memcpy(&emitters[start], &emitterTriangles[t], sizeof(EmitterTriangle));
+        const EmitterTriangle record = emitterTriangle(t);
+        std::memcpy(&emitters[start], &record, sizeof record);
         cdf.push_back(running);
         running += triangleAreas[t] * weights[material].y;
     }

@@ -42,6 +42,9 @@ public:
     void toGeometryData(GeometryData& out);
 
     static const Float3& emitterVertex(const EmitterTriangle& triangle, int vertex) { return triangle.vertices[vertex]; }
+    // The emitter record of triangle t (compile order), made from its primitive record: its
+    // corners at shutter open and its reference; zeros for a displaced triangle.
+    EmitterTriangle emitterTriangle(size_t t) const;
     // The tables of this mesh alone; emitterMaterials is indexed by material index (indices past
     // its end do not emit).
     void buildEmitterData(const std::vector<EmitterMaterialData>& emitterMaterials, uint64_t level, TrackedEmitterData& out);
@@ -57,7 +60,10 @@ public:
     static std::unique_ptr<HairPrimitive> makeHairSegment(const SourceHairStrand& strand, int32_t segment, float scale);
 
     std::recursive_mutex mutex;
-    std::vector<EmitterTriangle> emitterTriangles;
+    // The primitive reference of every triangle, in compile order: the emitter records are made
+    // from the primitive records when an emitter table asks for them, so that a mesh keeps no
+    // second copy of its corners.
+    std::vector<uint32_t> triangleReferences;
     std::vector<float> triangleAreas;
     std::vector<uint32_t> triangleMaterials;
     std::vector<uint32_t> materialTriangleCounts;

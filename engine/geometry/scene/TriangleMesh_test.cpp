@@ -109,7 +109,7 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         uint32_t kind;
     };
     const Case cases[] = {
-        {"plain", false, false, 7, STATIC_TRIANGLE},
+        {"plain", false, false, 6, STATIC_TRIANGLE},
         {"with extra vectors", true, false, 9, STATIC_TRIANGLE},
         {"moving", false, true, 9, MOVING_TRIANGLE},
     };
@@ -130,11 +130,13 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         const TriangleMesh& mesh = *result.mesh;
         EXPECT_EQ(mesh.triangleCount, 1u);
         EXPECT_EQ(mesh.primitiveData.size(), c.float4s);
-        ASSERT_EQ(mesh.emitterTriangles.size(), 1u);
+        ASSERT_EQ(mesh.triangleReferences.size(), 1u);
         const uint32_t reference = (c.moving ? 2u : 0u) * 8u + c.kind;
-        EXPECT_EQ(mesh.emitterTriangles[0].reference, reference);
-        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(mesh.emitterTriangles[0], 0), t.positions[1]));
-        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(mesh.emitterTriangles[0], 2), t.positions[0]));
+        const TriangleMesh::EmitterTriangle emitter = mesh.emitterTriangle(0);
+        EXPECT_EQ(emitter.reference, reference);
+        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 0), t.positions[1]));
+        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 1), t.positions[2]));
+        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 2), t.positions[0]));
         EXPECT_EQ(std::vector<uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()),
                   (std::vector<uint32_t>{reference, Bvh::emptyChild}));
         EXPECT_EQ(mesh.bvhNodes.size(), 1u);
@@ -153,7 +155,7 @@ TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
     const TriangleMesh& mesh = *result.mesh;
     EXPECT_EQ(mesh.hairSegmentCount, 9u);
     EXPECT_EQ(mesh.triangleCount, 0u);
-    EXPECT_TRUE(mesh.emitterTriangles.empty());
+    EXPECT_TRUE(mesh.triangleReferences.empty());
     EXPECT_TRUE(mesh.triangleAreas.empty());
     EXPECT_EQ(std::vector<float>(mesh.materialAreas.get()->begin(), mesh.materialAreas.get()->end()),
               (std::vector<float>{0, 0, 0}));
@@ -172,10 +174,10 @@ TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord
     const TriangleMesh& mesh = *result.mesh;
     EXPECT_EQ(mesh.displacedTriangleCount, 1u);
     EXPECT_EQ(mesh.triangleCount, 1u);
-    EXPECT_EQ(mesh.primitiveData.size(), 17u + 7u);
-    const TriangleMesh::EmitterTriangle zero{};
-    EXPECT_EQ(std::memcmp(&mesh.emitterTriangles[0], &zero, sizeof zero), 0);
-    EXPECT_NE(mesh.emitterTriangles[1].reference, 0u);
+    EXPECT_EQ(mesh.primitiveData.size(), 17u + 6u);
+    const TriangleMesh::EmitterTriangle zero{}, displaced = mesh.emitterTriangle(0);
+    EXPECT_EQ(std::memcmp(&displaced, &zero, sizeof zero), 0);
+    EXPECT_NE(mesh.emitterTriangle(1).reference, 0u);
     EXPECT_FLOAT_EQ((*mesh.materialAreas.get())[0], mesh.triangleAreas[0] + mesh.triangleAreas[1]);
     EXPECT_GT(mesh.triangleAreas[0], mesh.triangleAreas[1]) << "a shell has five faces";
 }
@@ -373,7 +375,8 @@ TEST(TriangleMesh, EmitterTablesOfMeshesWithoutEmittersOrWithPortalsOnly)
     EXPECT_FLOAT_EQ((*portals.cdf.get())[0], 0.0f);
     EXPECT_FLOAT_EQ((*portals.cdf.get())[1], 1.0f / 3.0f);
     ASSERT_EQ(portals.emitters.size(), 10u);
-    EXPECT_EQ(std::memcmp(portals.emitters.get()->data() + 5, &result.mesh->emitterTriangles[2], 40), 0);
+    const TriangleMesh::EmitterTriangle third = result.mesh->emitterTriangle(2);
+    EXPECT_EQ(std::memcmp(portals.emitters.get()->data() + 5, &third, 40), 0);
 }
 
 // 10^6 uniform samples through the CDF pick each emitting triangle in proportion to its area

@@ -129,8 +129,7 @@ Float2 DeviceScene::uvSet(const SceneHit& hit, int set) const
     const uint32_t kind = reference & 7u;
     if (!hit.isHit() || (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE))
         return {0, 0};
-    int32_t first;
-    std::memcpy(&first, reinterpret_cast<const unsigned char*>(arrays.primitives + (reference >> 3)) + 104, 4);
+    const int32_t first = primitiveRecord::extraUvIndex(arrays.primitives, reference);
     if (first < 0)
         return {0, 0};
     instanceTransform::Header header;
