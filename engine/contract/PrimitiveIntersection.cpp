@@ -1,5 +1,7 @@
 #include "contract/PrimitiveIntersection.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -93,13 +95,23 @@ int32_t extraUvIndex(const Float4* data, uint32_t reference)
     return first;
 }
 
-uint32_t triangleMaterial(const Float4* data, uint32_t reference)
+uint32_t triangleWord(const Float4* data, uint32_t reference, int triangleRecord::Offsets::*field)
 {
     const triangleRecord::Offsets& at =
         kindOf(reference) == MOVING_TRIANGLE ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
     uint32_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(data + indexOf(reference)) + at.material, 4);
-    return word & triangleRecord::materialMask;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(data + indexOf(reference)) + at.*field, 4);
+    return word;
+}
+
+uint32_t triangleMaterial(const Float4* data, uint32_t reference)
+{
+    return triangleWord(data, reference, &triangleRecord::Offsets::material) & triangleRecord::materialMask;
+}
+
+uint32_t triangleObjectLayer(const Float4* data, uint32_t reference)
+{
+    return triangleWord(data, reference, &triangleRecord::Offsets::objectLayer);
 }
 
 
@@ -498,12 +510,61 @@ Float3 anyPerpendicular(const Float3& n)
     return unitOr(cross(std::fabs(n.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, n), {1, 0, 0});
 }
 
+bool hasHalfInstructions()
+{
+    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    return supported;
+}
+
+// The twelve halves of a record's three vertex normals and tangent, from vectors: the
+// instructions widen them eight and four at a time, and round a short record's tangent in
+// registers.
+__attribute__((target("avx,f16c"))) void widenVectorsF16c(const unsigned char* vectors, const Float3* roundedTangent,
+                                                           float out[12])
+{
+    _mm256_storeu_ps(out, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vectors))));
+    __m128i last;
+    if (roundedTangent)
+    {
+        const __m128 tangent = _mm_setr_ps(roundedTangent->x, roundedTangent->y, roundedTangent->z, 0.0f);
+        const __m128i halves = _mm_cvtps_ph(tangent, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        uint16_t ninth;
+        std::memcpy(&ninth, vectors + 16, 2);
+        last = _mm_insert_epi16(_mm_slli_epi64(halves, 16), ninth, 0);
+    }
+    else
+        last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vectors + 16));
+    _mm_storeu_ps(out + 8, _mm_cvtph_ps(last));
+}
+
+// The same through the portable conversions: a short record's tangent goes through half as the
+// compile stored it.
+inline void widenVectors(const unsigned char* vectors, const Float3* roundedTangent, float out[12])
+{
+    if (hasHalfInstructions())
+    {
+        widenVectorsF16c(vectors, roundedTangent, out);
+        return;
+    }
+    half halves[12];
+    std::memcpy(halves, vectors, (roundedTangent ? 9 : 12) * sizeof(half));
+    if (roundedTangent)
+    {
+        halves[9] = half(roundedTangent->x);
+        halves[10] = half(roundedTangent->y);
+        halves[11] = half(roundedTangent->z);
+    }
+    halfToFloat(out, halves, 12);
+}
+
+// One body for each kind, so that the record's offsets are constants.
+template <bool moving>
 SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const TraversalRay& ray, float t)
 {
     const Float4* record = data + indexOf(reference);
     // Static triangles, most of any scene, read their corner and edges in place.
-    const Triangle triangle = kindOf(reference) == MOVING_TRIANGLE ? triangleAt(data, reference, ray.time)
-                                                                   : Triangle{xyz(record[0]), xyz(record[1]), xyz(record[2])};
+    const Triangle triangle = moving ? triangleAt(data, reference, ray.time)
+                                     : Triangle{xyz(record[0]), xyz(record[1]), xyz(record[2])};
     SurfacePoint surface;
     const Float3 g = unitOr(cross(triangle.edge1, triangle.edge2), {0, 0, 1});
     surface.geometricNormal = g;
@@ -517,33 +578,26 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
         surface.v = dot(cross(triangle.edge1, hit), n) / area;
     }
     const float w = 1.0f - surface.u - surface.v;
-    const bool moving = kindOf(reference) == MOVING_TRIANGLE;
-    const triangleRecord::Offsets& at = moving ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
+    constexpr triangleRecord::Offsets at = moving ? triangleRecord::movingOffsets : triangleRecord::staticOffsets;
     const uint32_t materialWord = readAt<uint32_t>(record, at.material);
     const bool shortForm = !moving && (materialWord & triangleRecord::shortForm) != 0;
     // A moving triangle stores its normals relative to the geometric normal, which turns with it.
     const Float3 base = moving ? g : Float3{0, 0, 0};
-    // The three vertex normals and the tangent lie one after the other: twelve halves at once; a
-    // short record stores only the normals and gets the tangent that its compile would have
-    // stored, through the same rounding.
-    half halves[12];
+    // The three vertex normals and the tangent lie one after the other; a short record stores
+    // only the normals and gets the tangent that its compile would have stored, through the same
+    // rounding.
+    Float3 perpendicular;
     if (shortForm)
-    {
-        std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + at.normals, 9 * sizeof(half));
-        const Float3 perpendicular = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
-        const float tangent[3] = {perpendicular.x, perpendicular.y, perpendicular.z};
-        floatToHalf(halves + 9, tangent, 3);
-    }
-    else
-        std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + at.normals, sizeof halves);
+        perpendicular = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
     float vectors[12];
-    halfToFloat(vectors, halves, 12);
+    widenVectors(reinterpret_cast<const unsigned char*>(record) + at.normals, shortForm ? &perpendicular : nullptr,
+                 vectors);
     const auto vectorAt = [&](int i) { return Float3{vectors[3 * i], vectors[3 * i + 1], vectors[3 * i + 2]}; };
     const Float3 na = add(vectorAt(0), base), nb = add(vectorAt(1), base), nc = add(vectorAt(2), base);
     surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
     surface.tangent = unitOrElse(vectorAt(3), [&] { return anyPerpendicular(g); });
-    const Float2 zero{0.0f, 0.0f};
-    surface.uv = shortForm ? mix3(zero, zero, zero, surface.u, surface.v)
+    // Zero UVs mix to +0 whatever the weights, which sum to 1.
+    surface.uv = shortForm ? Float2{0.0f, 0.0f}
                            : mix3(readAt<Float2>(record, at.uvs), readAt<Float2>(record, at.uvs + 8),
                                   readAt<Float2>(record, at.uvs + 16), surface.u, surface.v);
     surface.materialIndex = materialWord & triangleRecord::materialMask;
@@ -620,8 +674,9 @@ SurfacePoint surfaceAt(const Float4* data, uint32_t reference, const TraversalRa
     switch (kindOf(reference))
     {
     case STATIC_TRIANGLE:
+        return triangleSurface<false>(data, reference, ray, t);
     case MOVING_TRIANGLE:
-        return triangleSurface(data, reference, ray, t);
+        return triangleSurface<true>(data, reference, ray, t);
     case HAIR_SEGMENT:
         return hairSurface(data + indexOf(reference), ray, t);
     case DISPLACED_TRIANGLE:

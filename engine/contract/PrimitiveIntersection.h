@@ -48,10 +48,12 @@ size_t minimumFloat4s(uint32_t reference);
 // True when the whole record of the reference's kind lies inside data[0 .. size).
 bool fits(size_t size, const Float4* data, uint32_t reference);
 // Of a triangle record (kind 0 or 3, whose first float4 lie in data): its float4s from the main
-// record on, the first of its extra UVs in the UV array (-1 for none) and its material index.
+// record on, the first of its extra UVs in the UV array (-1 for none), its material index and
+// its object layer index.
 size_t triangleFloat4s(const Float4* data, uint32_t reference, bool withExtraVectors);
 int32_t extraUvIndex(const Float4* data, uint32_t reference);
 uint32_t triangleMaterial(const Float4* data, uint32_t reference);
+uint32_t triangleObjectLayer(const Float4* data, uint32_t reference);
 
 struct Triangle
 {

@@ -147,7 +147,7 @@ TEST_F(DeviceSceneTest, KernelRaysThroughTheBoundSceneMeetWhatBruteForceMeets)
         {
             EXPECT_LT(length(sub(hits[i].normal, kernelTest::worldTriangleNormal(expected, ray.time))), 1e-4f);
             EXPECT_EQ(hits[i].materialSlot,
-                      kernelTest::recordWord<uint32_t>(expected, 48) + expected.instance->materialBase);
+                      kernelTest::recordMaterial(expected) + expected.instance->materialBase);
         }
         else
         {

@@ -260,13 +260,14 @@ inline Float3 worldTriangleNormal(const ExpectedHit& expected, float time)
                            sub(instanceTransform::transformPoint(m, add(local.a, local.edge2)), a)));
 }
 
-template <typename T>
-T recordWord(const ExpectedHit& expected, std::size_t byteOffset)
+// The material and object layer indices of the hit triangle's record.
+inline uint32_t recordMaterial(const ExpectedHit& expected)
 {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const unsigned char*>(expected.records() + (expected.meshReference >> 3)) + byteOffset,
-                sizeof value);
-    return value;
+    return primitiveRecord::triangleMaterial(expected.records(), expected.meshReference);
+}
+inline uint32_t recordObjectLayer(const ExpectedHit& expected)
+{
+    return primitiveRecord::triangleObjectLayer(expected.records(), expected.meshReference);
 }
 
 } // namespace kernelTest

@@ -225,12 +225,12 @@ TEST_F(TraceKernelsTest, InfoChannelsEqualTheBruteForceSurfaceOfEveryPixel)
          }},
         {cudaStandIn::MATERIAL_ID,
          [&](const kernelTest::ExpectedHit& e, const cudaStandIn::CameraRay&) {
-             return colour(materialIds.at(kernelTest::recordWord<uint32_t>(e, 48) + e.instance->materialBase));
+             return colour(materialIds.at(kernelTest::recordMaterial(e) + e.instance->materialBase));
          }},
         {cudaStandIn::OBJECT_ID,
          [&](const kernelTest::ExpectedHit& e, const cudaStandIn::CameraRay&) {
              // Without an object-layer table every slot is its own object.
-             return colour(kernelTest::recordWord<uint32_t>(e, 52) + e.instance->objectLayerBase + 1);
+             return colour(kernelTest::recordObjectLayer(e) + e.instance->objectLayerBase + 1);
          }},
     };
     for (const Case& c : cases)
