@@ -54,6 +54,10 @@ struct TextureView
     // their own; any other reads through the general path, with the same results.
     enum class Layout : std::uint8_t { General, Unorm8x1, Unorm8x4, Half1, Half4, Float1, Float4 };
     Layout layout = Layout::General;
+    // The bilinear read of a 2D view of such a layout at normalised coordinates, specialised for
+    // its layout (prepareTexelReads sets it; null for every other view): sampleUnit2D calls it.
+    using UnitBilinear = Texel (*)(const TextureView&, float, float);
+    UnitBilinear unitBilinear = nullptr;
 };
 
 // Sets the view's layout from its format, channels and read mode: whoever makes a view calls it
@@ -66,6 +70,10 @@ Texel fetch1D(const TextureView& texture, long long index);
 // and filter modes.
 Texel sample1D(const TextureView& texture, float x);
 Texel sample2D(const TextureView& texture, float x, float y);
+// sample2D at coordinates the caller has brought into [0, 1] (the image textures after their
+// border mode): the same texel, without the general path's checks where the view has a
+// specialised read. Other coordinates take sample2D.
+Texel sampleUnit2D(const TextureView& texture, float x, float y);
 
 class ModuleInstance;
 class WideBvh;

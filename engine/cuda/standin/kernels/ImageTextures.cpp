@@ -11,6 +11,7 @@
 
 #include "contract/DataTextures.h"
 #include "contract/GeoMath.h"
+#include "cuda/standin/kernels/LanePower.h"
 
 namespace cudaStandIn {
 
@@ -265,6 +266,9 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
 {
     if (index == shaderCode::none || depth > deepestOperand)
         return zero;
+    const PreparedImage& prepared = preparedImages[index % preparedImageCount];
+    if (prepared.index == index)
+        return imageTexture(prepared, point, depth);
     const ShaderNode entry = program.entry(index);
     const std::uint16_t code = entry.word[0];
     if (code == shaderCode::floatTexture)
@@ -278,7 +282,7 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
         return {colour.x, colour.y, colour.z, 1.0f};
     }
     if (isImageCode(code))
-        return imageTexture(entry, point, depth);
+        return imageTexture(prepareImage(index, entry), point, depth);
     return evaluateOther(entry, point, depth);
 }
 
@@ -332,7 +336,11 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 {
     if (projection == shaderCode::none)
         return point.uvw[0];
-    const ShaderNode entry = program.entry(projection);
+    return projectedCoordinates(program.entry(projection), point);
+}
+
+Float3 TextureEvaluator::projectedCoordinates(const ShaderNode& entry, const TexturePoint& point) const
+{
     Float3 source = point.uvw[0];
     bool isDirection = false;
     switch (entry.word[0])
@@ -425,7 +433,11 @@ TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t text
 Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u,
                                     float v) const
 {
-    const TextureView* view = imageView(code, textureIndex);
+    return filteredTexel(imageView(code, textureIndex), border, u, v);
+}
+
+Float4 TextureEvaluator::filteredTexel(const TextureView* view, unsigned border, float u, float v) const
+{
     if (view == nullptr)
         return zero;
     switch (border)
@@ -452,23 +464,40 @@ Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureInd
         v = wrapCoordinate(v);
         break;
     }
-    const Texel texel = sample2D(*view, u, v);
+    const Texel texel = sampleUnit2D(*view, u, v);
     if (view->channels == 1)
         return {texel.f[0], texel.f[0], texel.f[0], 1.0f};
     return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
 }
 
-Float4 TextureEvaluator::imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const
+const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint16_t index,
+                                                                    const ShaderNode& entry) const
 {
+    PreparedImage& image = preparedImages[index % preparedImageCount];
+    image.index = index;
+    image.entry = entry;
+    image.projected = entry.word[4] != shaderCode::none;
+    image.projection = image.projected ? program.entry(entry.word[4]) : ShaderNode();
+    image.view = imageView(entry.word[0], entry.word[1]);
+    image.gamma = scalarOperand(entry.word[3], 1.0f);
+    const std::uint16_t power = entry.word[2];
+    image.plainPower = power == shaderCode::none || isPlainColour(program, power);
+    // A plain operand is never an image, so its evaluation leaves this record alone.
+    image.power = power != shaderCode::none && image.plainPower ? evaluateAt(power, TexturePoint(), 0)
+                                                                : Float4{1, 1, 1, 1};
+    return image;
+}
+
+Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const
+{
+    const ShaderNode& entry = image.entry;
     const std::uint16_t code = entry.word[0];
     const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
-    const Float3 uvw = textureCoordinates(entry.word[4], point);
-    Float4 texel = imageTexel(code, entry.word[1], flags & 0xFFu, uvw.x, uvw.y);
+    const Float3 uvw = image.projected ? projectedCoordinates(image.projection, point) : point.uvw[0];
+    Float4 texel = filteredTexel(image.view, flags & 0xFFu, uvw.x, uvw.y);
 
-    const float gamma = scalarOperand(entry.word[3], 1.0f);
-    if (gamma != 1.0f)
-        for (unsigned c = 0; c < 3; ++c)
-            texel[c] = std::pow(std::max(0.0f, texel[c]), gamma);
+    if (image.gamma != 1.0f)
+        _mm_storeu_ps(&texel[0], colourLanesPower(_mm_loadu_ps(&texel[0]), image.gamma));
 
     Float4 value = texel;
     if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
@@ -479,9 +508,13 @@ Float4 TextureEvaluator::imageTexture(const ShaderNode& entry, const TexturePoin
     if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
         value.w = value.x;
 
-    if (entry.word[2] == shaderCode::none)
+    const std::uint16_t powerIndex = entry.word[2];
+    if (powerIndex == shaderCode::none)
         return value;
-    const Float4 power = evaluateAt(entry.word[2], point, depth + 1);
+    // A power that reads the point may be another image, whose record may take this one's place.
+    const Float4 power = !image.plainPower           ? evaluateAt(powerIndex, point, depth + 1)
+                         : depth + 1 > deepestOperand ? zero
+                                                      : image.power;
     return scaled(value, {power.x, power.y, power.z, 1.0f});
 }
 

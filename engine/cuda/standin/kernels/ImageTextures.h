@@ -114,7 +114,27 @@ protected:
     const KernelShaderProgram program;
 
 private:
-    Float4 imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    // What every lookup of an image entry reads from the program the same way, read once per
+    // evaluator: the entry, its projection entry, its image, its gamma and a power that reads
+    // no point. The program does not change during a launch.
+    struct PreparedImage
+    {
+        std::uint16_t index = 0xFFFFu; // names no entry
+        ShaderNode entry;
+        bool projected = false;
+        ShaderNode projection;
+        const TextureView* view = nullptr;
+        float gamma = 1.0f;
+        // The power when it is a plain value or colour (or none: 1).
+        bool plainPower = true;
+        Float4 power{1, 1, 1, 1};
+    };
+    static constexpr unsigned preparedImageCount = 4;
+    mutable PreparedImage preparedImages[preparedImageCount];
+    const PreparedImage& prepareImage(std::uint16_t index, const ShaderNode& entry) const;
+    Float4 imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const;
+    Float3 projectedCoordinates(const ShaderNode& projection, const TexturePoint& point) const;
+    Float4 filteredTexel(const TextureView* view, unsigned border, float u, float v) const;
     // The view of a slot or of an image pointer table entry; null when there is no image.
     const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
     TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;
