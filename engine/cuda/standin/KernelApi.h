@@ -7,6 +7,8 @@
 #include "contract/DataTextures.h"
 #include "cuda/standin/CudaDriver.h"
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +56,10 @@ struct TextureView
     // their own; any other reads through the general path, with the same results.
     enum class Layout : std::uint8_t { General, Unorm8x1, Unorm8x4, Half1, Half4, Float1, Float4 };
     Layout layout = Layout::General;
-    // The bilinear read of a 2D view of such a layout at normalised coordinates, specialised for
-    // its layout (prepareTexelReads sets it; null for every other view): sampleUnit2D calls it.
-    using UnitBilinear = Texel (*)(const TextureView&, float, float);
+    // The bilinear read of a 2D view of such a layout at normalised coordinates in [0, 1],
+    // specialised for its layout (prepareTexelReads sets it; null for every other view): the
+    // texel's channels in lanes, unused ones 0, as sampleUnit2D gives them.
+    using UnitBilinear = __m128 (*)(const TextureView&, float, float);
     UnitBilinear unitBilinear = nullptr;
 };
 

@@ -338,7 +338,7 @@ inline bool addressEdge(int& index, int size, CUaddress_mode mode)
 // is then -1 to size - 1, so the pair needs at most one fix at one edge, in 32 bits, and the
 // floor is a truncation of a positive number. The arithmetic is bilinearLanes', to the bit.
 template <Layout layout, bool f16c>
-Texel unitBilinearLanes(const TextureView& texture, float x, float y)
+__m128 unitBilinearLanes(const TextureView& texture, float x, float y)
 {
     const double ub = static_cast<double>(x) * static_cast<double>(texture.width) - 0.5;
     const double vb = static_cast<double>(y) * static_cast<double>(texture.height) - 0.5;
@@ -369,9 +369,7 @@ Texel unitBilinearLanes(const TextureView& texture, float x, float y)
                                  : _mm_setzero_ps();
         rows[r] = blendLanes(left, right, a);
     }
-    Texel texel;
-    _mm_storeu_ps(texel.f, blendLanes(rows[0], rows[1], b));
-    return texel;
+    return blendLanes(rows[0], rows[1], b);
 }
 
 TextureView::UnitBilinear unitBilinearOf(const TextureView& texture)
@@ -459,9 +457,11 @@ Texel sample2D(const TextureView& texture, float x, float y)
 
 Texel sampleUnit2D(const TextureView& texture, float x, float y)
 {
-    if (texture.unitBilinear != nullptr && x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)
-        return texture.unitBilinear(texture, x, y);
-    return sample2D(texture, x, y);
+    if (texture.unitBilinear == nullptr || !(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f))
+        return sample2D(texture, x, y);
+    Texel texel;
+    _mm_storeu_ps(texel.f, texture.unitBilinear(texture, x, y));
+    return texel;
 }
 
 } // namespace cudaStandIn

@@ -1,6 +1,6 @@
 #include "cuda/standin/kernels/ImageTextures.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +75,6 @@ float clampUnit(float x)
     return std::min(1.0f, std::max(0.0f, x));
 }
 
-Float4 scaled(const Float4& a, const Float4& b)
-{
-    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
-}
-
 Float3 boxCoordinates(const Float3& q, const Float3& n)
 {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
@@ -110,6 +105,51 @@ Float3 cylindricalCoordinates(const Float3& q)
 {
     const Float2 around = sphericalCoordinates(q);
     return {around.x, 0.5f + q.y, 0};
+}
+
+// The filtered texel of the view at (u, v) after the border mode, in lanes, grey images
+// replicated with alpha 1; zero for no view. Inside [0, 1] a view of an image layout has a read
+// of its own.
+__m128 borderedTexelLanes(const TextureView* view, unsigned border, float u, float v)
+{
+    if (view == nullptr)
+        return _mm_setzero_ps();
+    switch (border)
+    {
+    case borderMode::black:
+    case borderMode::white:
+        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        {
+            const float value = border == borderMode::white ? 1.0f : 0.0f;
+            return _mm_setr_ps(value, value, value, 1.0f);
+        }
+        break;
+    case borderMode::clamp:
+        u = clampUnit(u);
+        v = clampUnit(v);
+        break;
+    case borderMode::mirror:
+        u = mirrorCoordinate(u);
+        v = mirrorCoordinate(v);
+        break;
+    default:
+        // An image that may not wrap is still repeated; only its filter stops at the edges.
+        u = wrapCoordinate(u);
+        v = wrapCoordinate(v);
+        break;
+    }
+    __m128 lanes;
+    if (view->unitBilinear != nullptr && u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)
+        lanes = view->unitBilinear(*view, u, v);
+    else
+    {
+        const Texel texel = sample2D(*view, u, v);
+        lanes = _mm_loadu_ps(texel.f);
+    }
+    if (view->channels != 1)
+        return lanes;
+    const __m128 greyAndOne = _mm_unpacklo_ps(lanes, _mm_set1_ps(1.0f));     // g, 1, ...
+    return _mm_shuffle_ps(lanes, greyAndOne, _MM_SHUFFLE(1, 0, 0, 0));         // g, g, g, 1
 }
 
 } // namespace
@@ -433,41 +473,9 @@ TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t text
 Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u,
                                     float v) const
 {
-    return filteredTexel(imageView(code, textureIndex), border, u, v);
-}
-
-Float4 TextureEvaluator::filteredTexel(const TextureView* view, unsigned border, float u, float v) const
-{
-    if (view == nullptr)
-        return zero;
-    switch (border)
-    {
-    case borderMode::black:
-    case borderMode::white:
-        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
-        {
-            const float value = border == borderMode::white ? 1.0f : 0.0f;
-            return {value, value, value, 1.0f};
-        }
-        break;
-    case borderMode::clamp:
-        u = clampUnit(u);
-        v = clampUnit(v);
-        break;
-    case borderMode::mirror:
-        u = mirrorCoordinate(u);
-        v = mirrorCoordinate(v);
-        break;
-    default:
-        // An image that may not wrap is still repeated; only its filter stops at the edges.
-        u = wrapCoordinate(u);
-        v = wrapCoordinate(v);
-        break;
-    }
-    const Texel texel = sampleUnit2D(*view, u, v);
-    if (view->channels == 1)
-        return {texel.f[0], texel.f[0], texel.f[0], 1.0f};
-    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+    Float4 texel;
+    _mm_storeu_ps(&texel[0], borderedTexelLanes(imageView(code, textureIndex), border, u, v));
+    return texel;
 }
 
 const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint16_t index,
@@ -494,28 +502,37 @@ Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TextureP
     const std::uint16_t code = entry.word[0];
     const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
     const Float3 uvw = image.projected ? projectedCoordinates(image.projection, point) : point.uvw[0];
-    Float4 texel = filteredTexel(image.view, flags & 0xFFu, uvw.x, uvw.y);
-
+    __m128 value = borderedTexelLanes(image.view, flags & 0xFFu, uvw.x, uvw.y);
     if (image.gamma != 1.0f)
-        _mm_storeu_ps(&texel[0], colourLanesPower(_mm_loadu_ps(&texel[0]), image.gamma));
+        value = colourLanesPower(value, image.gamma);
 
-    Float4 value = texel;
-    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
-        value = {texel.w, texel.w, texel.w, texel.w};
+    const bool alpha = code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr;
+    if (alpha)
+        value = _mm_shuffle_ps(value, value, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     if ((flags & 0x100u) != 0)
-        for (unsigned c = 0; c < 3; ++c)
-            value[c] = std::max(0.0f, 1.0f - value[c]);
-    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
-        value.w = value.x;
+    {
+        // max(0, 1 - v) for the colour: 1 - NaN stays NaN and becomes 0.
+        const __m128 inverted = _mm_sub_ps(_mm_set1_ps(1.0f), value);
+        const __m128 kept = _mm_and_ps(_mm_cmpgt_ps(inverted, _mm_setzero_ps()), inverted);
+        value = _mm_or_ps(_mm_andnot_ps(alphaLane, kept), _mm_and_ps(alphaLane, value));
+    }
+    if (alpha)
+        value = _mm_or_ps(_mm_andnot_ps(alphaLane, value),
+                          _mm_and_ps(alphaLane, _mm_shuffle_ps(value, value, _MM_SHUFFLE(0, 0, 0, 0))));
 
     const std::uint16_t powerIndex = entry.word[2];
-    if (powerIndex == shaderCode::none)
-        return value;
-    // A power that reads the point may be another image, whose record may take this one's place.
-    const Float4 power = !image.plainPower           ? evaluateAt(powerIndex, point, depth + 1)
-                         : depth + 1 > deepestOperand ? zero
-                                                      : image.power;
-    return scaled(value, {power.x, power.y, power.z, 1.0f});
+    if (powerIndex != shaderCode::none)
+    {
+        // A power that reads the point may be another image, whose record may take this one's place.
+        const Float4 power = !image.plainPower           ? evaluateAt(powerIndex, point, depth + 1)
+                             : depth + 1 > deepestOperand ? zero
+                                                          : image.power;
+        value = _mm_mul_ps(value, _mm_setr_ps(power.x, power.y, power.z, 1.0f));
+    }
+    Float4 result;
+    _mm_storeu_ps(&result[0], value);
+    return result;
 }
 
 } // namespace cudaStandIn

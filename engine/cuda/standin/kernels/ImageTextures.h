@@ -134,7 +134,6 @@ private:
     const PreparedImage& prepareImage(std::uint16_t index, const ShaderNode& entry) const;
     Float4 imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const;
     Float3 projectedCoordinates(const ShaderNode& projection, const TexturePoint& point) const;
-    Float4 filteredTexel(const TextureView* view, unsigned border, float u, float v) const;
     // The view of a slot or of an image pointer table entry; null when there is no image.
     const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
     TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;
