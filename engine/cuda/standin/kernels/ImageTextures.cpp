@@ -293,6 +293,73 @@ Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool
     return out;
 }
 
+bool KernelShaderProgram::matrixColumns(std::uint16_t index, float (&columns)[4][4]) const
+{
+    const std::size_t first = std::size_t{index} * 3;
+    if (index == shaderCode::none || plainMatrices.values == nullptr || first + 2 >= plainMatrices.count)
+        return false;
+    __m128 r0 = _mm_loadu_ps(plainMatrices.values + first * 4);
+    __m128 r1 = _mm_loadu_ps(plainMatrices.values + first * 4 + 4);
+    __m128 r2 = _mm_loadu_ps(plainMatrices.values + first * 4 + 8);
+    __m128 r3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(columns[0], r0);
+    _mm_storeu_ps(columns[1], r1);
+    _mm_storeu_ps(columns[2], r2);
+    _mm_storeu_ps(columns[3], r3);
+    return true;
+}
+
+namespace {
+// KernelShaderProgram::transform's sums from the matrix's columns.
+Float3 transformByColumns(const float (&columns)[4][4], const Float3& p, bool direction)
+{
+    const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(columns[0]), _mm_set1_ps(p.x)),
+                                 _mm_mul_ps(_mm_load_ps(columns[1]), _mm_set1_ps(p.y)));
+    const __m128 xyz = _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(columns[2]), _mm_set1_ps(p.z)));
+    const __m128 sum = _mm_add_ps(xyz, direction ? _mm_setzero_ps() : _mm_load_ps(columns[3]));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return {lanes[0], lanes[1], lanes[2]};
+}
+
+// A projection entry's coordinates at the point, its matrices (by word, 2 or 3) applied through
+// transform(word, point, direction).
+template <typename Transform>
+Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, const Transform& transform)
+{
+    Float3 source = point.uvw[0];
+    bool isDirection = false;
+    switch (entry.word[0])
+    {
+    case coordinateSource::world: source = point.position; break;
+    case coordinateSource::object: source = point.objectPosition; break;
+    case coordinateSource::normal:
+        source = point.normal;
+        isDirection = true;
+        break;
+    case coordinateSource::uvSet2: source = point.uvw[1]; break;
+    case coordinateSource::uvSet3: source = point.uvw[2]; break;
+    default: break;
+    }
+    const Float3 q = transform(2, source, isDirection);
+    Float3 uvw = q;
+    switch (entry.word[1])
+    {
+    case projectionKind::spherical: {
+        const Float2 uv = sphericalCoordinates(q);
+        uvw = {uv.x, uv.y, geomath::length(q)};
+        break;
+    }
+    case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
+    case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
+    case projectionKind::box: uvw = boxCoordinates(q, transform(2, point.normal, true)); break;
+    default: break;
+    }
+    return transform(3, uvw, false);
+}
+} // namespace
+
 // --------------------------------------------------------------------------------------------
 
 TextureEvaluator::TextureEvaluator(const BlockContext& context) : block(context), program(context) {}
@@ -381,35 +448,34 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 
 Float3 TextureEvaluator::projectedCoordinates(const ShaderNode& entry, const TexturePoint& point) const
 {
-    Float3 source = point.uvw[0];
-    bool isDirection = false;
-    switch (entry.word[0])
-    {
-    case coordinateSource::world: source = point.position; break;
-    case coordinateSource::object: source = point.objectPosition; break;
-    case coordinateSource::normal:
-        source = point.normal;
-        isDirection = true;
-        break;
-    case coordinateSource::uvSet2: source = point.uvw[1]; break;
-    case coordinateSource::uvSet3: source = point.uvw[2]; break;
-    default: break;
-    }
-    const Float3 q = program.transform(entry.word[2], source, isDirection);
-    Float3 uvw = q;
-    switch (entry.word[1])
-    {
-    case projectionKind::spherical: {
-        const Float2 uv = sphericalCoordinates(q);
-        uvw = {uv.x, uv.y, geomath::length(q)};
-        break;
-    }
-    case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
-    case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
-    case projectionKind::box: uvw = boxCoordinates(q, program.transform(entry.word[2], point.normal, true)); break;
-    default: break;
-    }
-    return program.transform(entry.word[3], uvw);
+    return coordinatesThrough(entry, point, [&](int word, const Float3& p, bool direction) {
+        return program.transform(entry.word[word], p, direction);
+    });
+}
+
+Float3 TextureEvaluator::preparedCoordinates(const PreparedImage& image, const TexturePoint& point) const
+{
+    if (!image.projected)
+        return point.uvw[0];
+    return coordinatesThrough(image.projection, point, [&](int word, const Float3& p, bool direction) {
+        const PreparedImage::Matrix& matrix = image.matrices[word - 2];
+        switch (matrix.kind)
+        {
+        case PreparedImage::Matrix::Kind::None: return p;
+        case PreparedImage::Matrix::Kind::Columns: return transformByColumns(matrix.columns, p, direction);
+        case PreparedImage::Matrix::Kind::General: break;
+        }
+        return program.transform(matrix.index, p, direction);
+    });
+}
+
+void TextureEvaluator::prepareMatrix(PreparedImage::Matrix& matrix, std::uint16_t index) const
+{
+    using Kind = PreparedImage::Matrix::Kind;
+    matrix.index = index;
+    matrix.kind = index == shaderCode::none ? Kind::None
+                  : program.matrixColumns(index, matrix.columns) ? Kind::Columns
+                                                                  : Kind::General;
 }
 
 const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex) const
@@ -486,6 +552,8 @@ const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint1
     image.entry = entry;
     image.projected = entry.word[4] != shaderCode::none;
     image.projection = image.projected ? program.entry(entry.word[4]) : ShaderNode();
+    prepareMatrix(image.matrices[0], image.projection.word[2]);
+    prepareMatrix(image.matrices[1], image.projection.word[3]);
     image.view = imageView(entry.word[0], entry.word[1]);
     image.gamma = scalarOperand(entry.word[3], 1.0f);
     const std::uint16_t power = entry.word[2];
@@ -501,7 +569,7 @@ Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TextureP
     const ShaderNode& entry = image.entry;
     const std::uint16_t code = entry.word[0];
     const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
-    const Float3 uvw = image.projected ? projectedCoordinates(image.projection, point) : point.uvw[0];
+    const Float3 uvw = preparedCoordinates(image, point);
     __m128 value = borderedTexelLanes(image.view, flags & 0xFFu, uvw.x, uvw.y);
     if (image.gamma != 1.0f)
         value = colourLanesPower(value, image.gamma);
