@@ -374,7 +374,7 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
     if (index == shaderCode::none || depth > deepestOperand)
         return zero;
     const PreparedImage& prepared = preparedImages[index % preparedImageCount];
-    if (prepared.index == index)
+    if (prepared.index == index && index <= largestOperand)
         return imageTexture(prepared, point, depth);
     const ShaderNode entry = program.entry(index);
     const std::uint16_t code = entry.word[0];

@@ -60,9 +60,9 @@ public:
     // The point through matrixData's matrix at index (the linear part only for a direction);
     // the point itself for none.
     Float3 transform(std::uint16_t index, const Float3& point, bool direction = false) const;
-    // The matrix at index as four columns (the rows' x, y, z and translation terms, lane 3 zero),
-    // with which transformByColumns gives transform's floats; false where transform reads the
-    // matrix another way.
+    // The matrix at index as four columns (the rows' x, y, z and translation terms, lane 3 zero):
+    // their products with the point's coordinates, summed in transform's order, are its floats.
+    // False where transform reads the matrix another way.
     bool matrixColumns(std::uint16_t index, float (&columns)[4][4]) const;
 
 private:
@@ -123,7 +123,7 @@ private:
     // no point. The program does not change during a launch.
     struct PreparedImage
     {
-        std::uint16_t index = 0xFFFFu; // names no entry
+        std::uint16_t index = 0xFFFFu; // names no entry (above largestOperand)
         ShaderNode entry;
         bool projected = false;
         ShaderNode projection;
