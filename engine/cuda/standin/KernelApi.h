@@ -7,6 +7,8 @@
 #include "contract/DataTextures.h"
 #include "cuda/standin/CudaDriver.h"
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +56,11 @@ struct TextureView
     // their own; any other reads through the general path, with the same results.
     enum class Layout : std::uint8_t { General, Unorm8x1, Unorm8x4, Half1, Half4, Float1, Float4 };
     Layout layout = Layout::General;
+    // The bilinear read of a 2D view of such a layout at normalised coordinates in [0, 1],
+    // specialised for its layout (prepareTexelReads sets it; null for every other view): the
+    // texel's channels in lanes, unused ones 0, as sampleUnit2D gives them.
+    using UnitBilinear = __m128 (*)(const TextureView&, float, float);
+    UnitBilinear unitBilinear = nullptr;
 };
 
 // Sets the view's layout from its format, channels and read mode: whoever makes a view calls it
@@ -66,6 +73,10 @@ Texel fetch1D(const TextureView& texture, long long index);
 // and filter modes.
 Texel sample1D(const TextureView& texture, float x);
 Texel sample2D(const TextureView& texture, float x, float y);
+// sample2D at coordinates the caller has brought into [0, 1] (the image textures after their
+// border mode): the same texel, without the general path's checks where the view has a
+// specialised read. Other coordinates take sample2D.
+Texel sampleUnit2D(const TextureView& texture, float x, float y);
 
 class ModuleInstance;
 class WideBvh;

@@ -320,6 +320,81 @@ Texel bilinearImage(const TextureView& texture, double u, double v)
     return Texel{};
 }
 
+// --- The image layouts' reads at coordinates in [0, 1] -----------------------------------------
+
+// A neighbour one past either edge (-1 or size) through the address mode; false for the border.
+// Mirroring there reads the edge texel, as clamping does.
+inline bool addressEdge(int& index, int size, CUaddress_mode mode)
+{
+    switch (mode)
+    {
+    case CU_TR_ADDRESS_MODE_WRAP: index = index < 0 ? size - 1 : 0; return true;
+    case CU_TR_ADDRESS_MODE_BORDER: return false;
+    default: index = index < 0 ? 0 : size - 1; return true;
+    }
+}
+
+// bilinearLanes for x, y in [0, 1] of a view with normalised coordinates: the lower texel index
+// is then -1 to size - 1, so the pair needs at most one fix at one edge, in 32 bits, and the
+// floor is a truncation of a positive number. The arithmetic is bilinearLanes', to the bit.
+template <Layout layout, bool f16c>
+__m128 unitBilinearLanes(const TextureView& texture, float x, float y)
+{
+    const double ub = static_cast<double>(x) * static_cast<double>(texture.width) - 0.5;
+    const double vb = static_cast<double>(y) * static_cast<double>(texture.height) - 0.5;
+    // ub + 1 is exact: ub carries at most 41 significant bits.
+    const int i = static_cast<int>(ub + 1.0) - 1, j = static_cast<int>(vb + 1.0) - 1;
+    const auto a = static_cast<float>(ub - i), b = static_cast<float>(vb - j);
+    const int width = static_cast<int>(texture.width), height = static_cast<int>(texture.height);
+    int xs[2] = {i, i + 1}, ys[2] = {j, j + 1};
+    bool xInside[2] = {true, true}, yInside[2] = {true, true};
+    if (i < 0)
+        xInside[0] = addressEdge(xs[0], width, texture.addressMode[0]);
+    if (i + 1 >= width)
+        xInside[1] = addressEdge(xs[1], width, texture.addressMode[0]);
+    if (j < 0)
+        yInside[0] = addressEdge(ys[0], height, texture.addressMode[1]);
+    if (j + 1 >= height)
+        yInside[1] = addressEdge(ys[1], height, texture.addressMode[1]);
+    constexpr unsigned texelBytes = texelBytesOf(layout);
+    __m128 rows[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        const unsigned char* row = texture.data + static_cast<std::size_t>(ys[r]) * texture.pitch;
+        const __m128 left = xInside[0] && yInside[r]
+                                ? texelLanes<layout, f16c>(row + static_cast<std::size_t>(xs[0]) * texelBytes)
+                                : _mm_setzero_ps();
+        const __m128 right = xInside[1] && yInside[r]
+                                 ? texelLanes<layout, f16c>(row + static_cast<std::size_t>(xs[1]) * texelBytes)
+                                 : _mm_setzero_ps();
+        rows[r] = blendLanes(left, right, a);
+    }
+    return blendLanes(rows[0], rows[1], b);
+}
+
+TextureView::UnitBilinear unitBilinearOf(const TextureView& texture)
+{
+    const bool twoDimensional = texture.kind == TextureView::Kind::Pitched2D || texture.kind == TextureView::Kind::Array2D;
+    // Sizes beyond 32-bit indices keep the general path.
+    const std::size_t largest = std::size_t{1} << 30;
+    if (!twoDimensional || !texture.normalisedCoordinates || texture.filterMode != CU_TR_FILTER_MODE_LINEAR ||
+        texture.data == nullptr || texture.width == 0 || texture.height == 0 || texture.width >= largest ||
+        texture.height >= largest)
+        return nullptr;
+    switch (texture.layout)
+    {
+    case Layout::Unorm8x4: return unitBilinearLanes<Layout::Unorm8x4, false>;
+    case Layout::Unorm8x1: return unitBilinearLanes<Layout::Unorm8x1, false>;
+    case Layout::Half4:
+        return hasF16c() ? unitBilinearLanes<Layout::Half4, true> : unitBilinearLanes<Layout::Half4, false>;
+    case Layout::Half1: return unitBilinearLanes<Layout::Half1, false>;
+    case Layout::Float4: return unitBilinearLanes<Layout::Float4, false>;
+    case Layout::Float1: return unitBilinearLanes<Layout::Float1, false>;
+    case Layout::General: break;
+    }
+    return nullptr;
+}
+
 Texel sample(const TextureView& texture, float x, float y)
 {
     if (texture.kind == TextureView::Kind::Unbound || !std::isfinite(x) || !std::isfinite(y))
@@ -356,6 +431,7 @@ void prepareTexelReads(TextureView& texture)
     else if (texture.format == CU_AD_FORMAT_FLOAT && (one || four))
         layout = one ? Layout::Float1 : Layout::Float4;
     texture.layout = layout;
+    texture.unitBilinear = unitBilinearOf(texture);
 }
 
 Texel fetch1D(const TextureView& texture, long long index)
@@ -377,6 +453,15 @@ Texel sample2D(const TextureView& texture, float x, float y)
     if (texture.kind != TextureView::Kind::Pitched2D && texture.kind != TextureView::Kind::Array2D)
         return Texel{};
     return sample(texture, x, y);
+}
+
+Texel sampleUnit2D(const TextureView& texture, float x, float y)
+{
+    if (texture.unitBilinear == nullptr || !(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f))
+        return sample2D(texture, x, y);
+    Texel texel;
+    _mm_storeu_ps(texel.f, texture.unitBilinear(texture, x, y));
+    return texel;
 }
 
 } // namespace cudaStandIn

@@ -1,6 +1,7 @@
-// The image layouts' bilinear reads (TextureView::Layout) against the general reads of the same
-// texels, which keep the driver's semantics: every format, channel count and address mode, with
-// coordinates inside, on and past the edges, and ones that are not numbers.
+// The image layouts' bilinear reads (TextureView::Layout), and their reads at coordinates in
+// [0, 1] (sampleUnit2D), against the general reads of the same texels, which keep the driver's
+// semantics: every format, channel count and address mode, with coordinates inside, on and past
+// the edges, and ones that are not numbers.
 #include "cuda/standin/KernelApi.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,12 @@ TEST(TextureFetch, ImageLayoutsFilterAsTheGeneralReadsDoToTheBit)
                             std::vector<std::pair<float, float>> points;
                             for (int i = 0; i < 40; ++i)
                                 points.push_back({coordinate(random), coordinate(random)});
+                            // The image textures' coordinates after their border modes.
+                            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+                            for (int i = 0; i < 40; ++i)
+                                points.push_back({unit(random), unit(random)});
+                            for (const float edge : {0.0f, -0.0f, 1.0f, 0.99999994f, 1e-30f})
+                                points.push_back({edge, unit(random)}), points.push_back({unit(random), edge});
                             for (const float edge : edgeCases)
                                 points.push_back({edge, coordinate(random)}), points.push_back({coordinate(random), edge});
                             // Texel centres and the lines between them.
@@ -131,13 +138,16 @@ TEST(TextureFetch, ImageLayoutsFilterAsTheGeneralReadsDoToTheBit)
                             {
                                 const Texel expected = cudaStandIn::sample2D(general, u, v);
                                 const Texel found = cudaStandIn::sample2D(special, u, v);
+                                const Texel unitFound = cudaStandIn::sampleUnit2D(special, u, v);
                                 ++compared;
-                                if (!sameTexel(found, expected))
+                                if (!sameTexel(found, expected) || !sameTexel(unitFound, expected))
                                 {
+                                    const Texel& wrong = sameTexel(found, expected) ? unitFound : found;
                                     ADD_FAILURE() << format.name << " " << width << " x " << height << " modes " << modeX
                                                   << ", " << modeY << (normalisedCoordinates ? " normalised" : "")
-                                                  << " at (" << u << ", " << v << "): " << found.f[0] << " "
-                                                  << found.f[1] << " " << found.f[2] << " " << found.f[3]
+                                                  << (sameTexel(found, expected) ? " (unit read)" : "")
+                                                  << " at (" << u << ", " << v << "): " << wrong.f[0] << " "
+                                                  << wrong.f[1] << " " << wrong.f[2] << " " << wrong.f[3]
                                                   << " where the general read gives " << expected.f[0] << " "
                                                   << expected.f[1] << " " << expected.f[2] << " " << expected.f[3];
                                     return;

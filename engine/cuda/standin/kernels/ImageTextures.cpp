@@ -1,6 +1,6 @@
 #include "cuda/standin/kernels/ImageTextures.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "contract/DataTextures.h"
 #include "contract/GeoMath.h"
+#include "cuda/standin/kernels/LanePower.h"
 
 namespace cudaStandIn {
 
@@ -74,11 +75,6 @@ float clampUnit(float x)
     return std::min(1.0f, std::max(0.0f, x));
 }
 
-Float4 scaled(const Float4& a, const Float4& b)
-{
-    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
-}
-
 Float3 boxCoordinates(const Float3& q, const Float3& n)
 {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
@@ -109,6 +105,51 @@ Float3 cylindricalCoordinates(const Float3& q)
 {
     const Float2 around = sphericalCoordinates(q);
     return {around.x, 0.5f + q.y, 0};
+}
+
+// The filtered texel of the view at (u, v) after the border mode, in lanes, grey images
+// replicated with alpha 1; zero for no view. Inside [0, 1] a view of an image layout has a read
+// of its own.
+__m128 borderedTexelLanes(const TextureView* view, unsigned border, float u, float v)
+{
+    if (view == nullptr)
+        return _mm_setzero_ps();
+    switch (border)
+    {
+    case borderMode::black:
+    case borderMode::white:
+        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        {
+            const float value = border == borderMode::white ? 1.0f : 0.0f;
+            return _mm_setr_ps(value, value, value, 1.0f);
+        }
+        break;
+    case borderMode::clamp:
+        u = clampUnit(u);
+        v = clampUnit(v);
+        break;
+    case borderMode::mirror:
+        u = mirrorCoordinate(u);
+        v = mirrorCoordinate(v);
+        break;
+    default:
+        // An image that may not wrap is still repeated; only its filter stops at the edges.
+        u = wrapCoordinate(u);
+        v = wrapCoordinate(v);
+        break;
+    }
+    __m128 lanes;
+    if (view->unitBilinear != nullptr && u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)
+        lanes = view->unitBilinear(*view, u, v);
+    else
+    {
+        const Texel texel = sample2D(*view, u, v);
+        lanes = _mm_loadu_ps(texel.f);
+    }
+    if (view->channels != 1)
+        return lanes;
+    const __m128 greyAndOne = _mm_unpacklo_ps(lanes, _mm_set1_ps(1.0f));     // g, 1, ...
+    return _mm_shuffle_ps(lanes, greyAndOne, _MM_SHUFFLE(1, 0, 0, 0));         // g, g, g, 1
 }
 
 } // namespace
@@ -252,6 +293,73 @@ Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool
     return out;
 }
 
+bool KernelShaderProgram::matrixColumns(std::uint16_t index, float (&columns)[4][4]) const
+{
+    const std::size_t first = std::size_t{index} * 3;
+    if (index == shaderCode::none || plainMatrices.values == nullptr || first + 2 >= plainMatrices.count)
+        return false;
+    __m128 r0 = _mm_loadu_ps(plainMatrices.values + first * 4);
+    __m128 r1 = _mm_loadu_ps(plainMatrices.values + first * 4 + 4);
+    __m128 r2 = _mm_loadu_ps(plainMatrices.values + first * 4 + 8);
+    __m128 r3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(columns[0], r0);
+    _mm_storeu_ps(columns[1], r1);
+    _mm_storeu_ps(columns[2], r2);
+    _mm_storeu_ps(columns[3], r3);
+    return true;
+}
+
+namespace {
+// KernelShaderProgram::transform's sums from the matrix's columns.
+Float3 transformByColumns(const float (&columns)[4][4], const Float3& p, bool direction)
+{
+    const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(columns[0]), _mm_set1_ps(p.x)),
+                                 _mm_mul_ps(_mm_load_ps(columns[1]), _mm_set1_ps(p.y)));
+    const __m128 xyz = _mm_add_ps(xy, _mm_mul_ps(_mm_load_ps(columns[2]), _mm_set1_ps(p.z)));
+    const __m128 sum = _mm_add_ps(xyz, direction ? _mm_setzero_ps() : _mm_load_ps(columns[3]));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sum);
+    return {lanes[0], lanes[1], lanes[2]};
+}
+
+// A projection entry's coordinates at the point, its matrices (by word, 2 or 3) applied through
+// transform(word, point, direction).
+template <typename Transform>
+Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, const Transform& transform)
+{
+    Float3 source = point.uvw[0];
+    bool isDirection = false;
+    switch (entry.word[0])
+    {
+    case coordinateSource::world: source = point.position; break;
+    case coordinateSource::object: source = point.objectPosition; break;
+    case coordinateSource::normal:
+        source = point.normal;
+        isDirection = true;
+        break;
+    case coordinateSource::uvSet2: source = point.uvw[1]; break;
+    case coordinateSource::uvSet3: source = point.uvw[2]; break;
+    default: break;
+    }
+    const Float3 q = transform(2, source, isDirection);
+    Float3 uvw = q;
+    switch (entry.word[1])
+    {
+    case projectionKind::spherical: {
+        const Float2 uv = sphericalCoordinates(q);
+        uvw = {uv.x, uv.y, geomath::length(q)};
+        break;
+    }
+    case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
+    case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
+    case projectionKind::box: uvw = boxCoordinates(q, transform(2, point.normal, true)); break;
+    default: break;
+    }
+    return transform(3, uvw, false);
+}
+} // namespace
+
 // --------------------------------------------------------------------------------------------
 
 TextureEvaluator::TextureEvaluator(const BlockContext& context) : block(context), program(context) {}
@@ -265,6 +373,9 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
 {
     if (index == shaderCode::none || depth > deepestOperand)
         return zero;
+    const PreparedImage& prepared = preparedImages[index % preparedImageCount];
+    if (prepared.index == index && index <= largestOperand)
+        return imageTexture(prepared, point, depth);
     const ShaderNode entry = program.entry(index);
     const std::uint16_t code = entry.word[0];
     if (code == shaderCode::floatTexture)
@@ -278,7 +389,7 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
         return {colour.x, colour.y, colour.z, 1.0f};
     }
     if (isImageCode(code))
-        return imageTexture(entry, point, depth);
+        return imageTexture(prepareImage(index, entry), point, depth);
     return evaluateOther(entry, point, depth);
 }
 
@@ -332,36 +443,39 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 {
     if (projection == shaderCode::none)
         return point.uvw[0];
-    const ShaderNode entry = program.entry(projection);
-    Float3 source = point.uvw[0];
-    bool isDirection = false;
-    switch (entry.word[0])
-    {
-    case coordinateSource::world: source = point.position; break;
-    case coordinateSource::object: source = point.objectPosition; break;
-    case coordinateSource::normal:
-        source = point.normal;
-        isDirection = true;
-        break;
-    case coordinateSource::uvSet2: source = point.uvw[1]; break;
-    case coordinateSource::uvSet3: source = point.uvw[2]; break;
-    default: break;
-    }
-    const Float3 q = program.transform(entry.word[2], source, isDirection);
-    Float3 uvw = q;
-    switch (entry.word[1])
-    {
-    case projectionKind::spherical: {
-        const Float2 uv = sphericalCoordinates(q);
-        uvw = {uv.x, uv.y, geomath::length(q)};
-        break;
-    }
-    case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
-    case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
-    case projectionKind::box: uvw = boxCoordinates(q, program.transform(entry.word[2], point.normal, true)); break;
-    default: break;
-    }
-    return program.transform(entry.word[3], uvw);
+    return projectedCoordinates(program.entry(projection), point);
+}
+
+Float3 TextureEvaluator::projectedCoordinates(const ShaderNode& entry, const TexturePoint& point) const
+{
+    return coordinatesThrough(entry, point, [&](int word, const Float3& p, bool direction) {
+        return program.transform(entry.word[word], p, direction);
+    });
+}
+
+Float3 TextureEvaluator::preparedCoordinates(const PreparedImage& image, const TexturePoint& point) const
+{
+    if (!image.projected)
+        return point.uvw[0];
+    return coordinatesThrough(image.projection, point, [&](int word, const Float3& p, bool direction) {
+        const PreparedImage::Matrix& matrix = image.matrices[word - 2];
+        switch (matrix.kind)
+        {
+        case PreparedImage::Matrix::Kind::None: return p;
+        case PreparedImage::Matrix::Kind::Columns: return transformByColumns(matrix.columns, p, direction);
+        case PreparedImage::Matrix::Kind::General: break;
+        }
+        return program.transform(matrix.index, p, direction);
+    });
+}
+
+void TextureEvaluator::prepareMatrix(PreparedImage::Matrix& matrix, std::uint16_t index) const
+{
+    using Kind = PreparedImage::Matrix::Kind;
+    matrix.index = index;
+    matrix.kind = index == shaderCode::none ? Kind::None
+                  : program.matrixColumns(index, matrix.columns) ? Kind::Columns
+                                                                  : Kind::General;
 }
 
 const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex) const
@@ -425,64 +539,68 @@ TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t text
 Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u,
                                     float v) const
 {
-    const TextureView* view = imageView(code, textureIndex);
-    if (view == nullptr)
-        return zero;
-    switch (border)
-    {
-    case borderMode::black:
-    case borderMode::white:
-        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
-        {
-            const float value = border == borderMode::white ? 1.0f : 0.0f;
-            return {value, value, value, 1.0f};
-        }
-        break;
-    case borderMode::clamp:
-        u = clampUnit(u);
-        v = clampUnit(v);
-        break;
-    case borderMode::mirror:
-        u = mirrorCoordinate(u);
-        v = mirrorCoordinate(v);
-        break;
-    default:
-        // An image that may not wrap is still repeated; only its filter stops at the edges.
-        u = wrapCoordinate(u);
-        v = wrapCoordinate(v);
-        break;
-    }
-    const Texel texel = sample2D(*view, u, v);
-    if (view->channels == 1)
-        return {texel.f[0], texel.f[0], texel.f[0], 1.0f};
-    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+    Float4 texel;
+    _mm_storeu_ps(&texel[0], borderedTexelLanes(imageView(code, textureIndex), border, u, v));
+    return texel;
 }
 
-Float4 TextureEvaluator::imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const
+const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint16_t index,
+                                                                    const ShaderNode& entry) const
 {
+    PreparedImage& image = preparedImages[index % preparedImageCount];
+    image.index = index;
+    image.entry = entry;
+    image.projected = entry.word[4] != shaderCode::none;
+    image.projection = image.projected ? program.entry(entry.word[4]) : ShaderNode();
+    prepareMatrix(image.matrices[0], image.projection.word[2]);
+    prepareMatrix(image.matrices[1], image.projection.word[3]);
+    image.view = imageView(entry.word[0], entry.word[1]);
+    image.gamma = scalarOperand(entry.word[3], 1.0f);
+    const std::uint16_t power = entry.word[2];
+    image.plainPower = power == shaderCode::none || isPlainColour(program, power);
+    // A plain operand is never an image, so its evaluation leaves this record alone.
+    image.power = power != shaderCode::none && image.plainPower ? evaluateAt(power, TexturePoint(), 0)
+                                                                : Float4{1, 1, 1, 1};
+    return image;
+}
+
+Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const
+{
+    const ShaderNode& entry = image.entry;
     const std::uint16_t code = entry.word[0];
     const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
-    const Float3 uvw = textureCoordinates(entry.word[4], point);
-    Float4 texel = imageTexel(code, entry.word[1], flags & 0xFFu, uvw.x, uvw.y);
+    const Float3 uvw = preparedCoordinates(image, point);
+    __m128 value = borderedTexelLanes(image.view, flags & 0xFFu, uvw.x, uvw.y);
+    if (image.gamma != 1.0f)
+        value = colourLanesPower(value, image.gamma);
 
-    const float gamma = scalarOperand(entry.word[3], 1.0f);
-    if (gamma != 1.0f)
-        for (unsigned c = 0; c < 3; ++c)
-            texel[c] = std::pow(std::max(0.0f, texel[c]), gamma);
-
-    Float4 value = texel;
-    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
-        value = {texel.w, texel.w, texel.w, texel.w};
+    const bool alpha = code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr;
+    if (alpha)
+        value = _mm_shuffle_ps(value, value, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     if ((flags & 0x100u) != 0)
-        for (unsigned c = 0; c < 3; ++c)
-            value[c] = std::max(0.0f, 1.0f - value[c]);
-    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
-        value.w = value.x;
+    {
+        // max(0, 1 - v) for the colour: 1 - NaN stays NaN and becomes 0.
+        const __m128 inverted = _mm_sub_ps(_mm_set1_ps(1.0f), value);
+        const __m128 kept = _mm_and_ps(_mm_cmpgt_ps(inverted, _mm_setzero_ps()), inverted);
+        value = _mm_or_ps(_mm_andnot_ps(alphaLane, kept), _mm_and_ps(alphaLane, value));
+    }
+    if (alpha)
+        value = _mm_or_ps(_mm_andnot_ps(alphaLane, value),
+                          _mm_and_ps(alphaLane, _mm_shuffle_ps(value, value, _MM_SHUFFLE(0, 0, 0, 0))));
 
-    if (entry.word[2] == shaderCode::none)
-        return value;
-    const Float4 power = evaluateAt(entry.word[2], point, depth + 1);
-    return scaled(value, {power.x, power.y, power.z, 1.0f});
+    const std::uint16_t powerIndex = entry.word[2];
+    if (powerIndex != shaderCode::none)
+    {
+        // A power that reads the point may be another image, whose record may take this one's place.
+        const Float4 power = !image.plainPower           ? evaluateAt(powerIndex, point, depth + 1)
+                             : depth + 1 > deepestOperand ? zero
+                                                          : image.power;
+        value = _mm_mul_ps(value, _mm_setr_ps(power.x, power.y, power.z, 1.0f));
+    }
+    Float4 result;
+    _mm_storeu_ps(&result[0], value);
+    return result;
 }
 
 } // namespace cudaStandIn

@@ -60,6 +60,10 @@ public:
     // The point through matrixData's matrix at index (the linear part only for a direction);
     // the point itself for none.
     Float3 transform(std::uint16_t index, const Float3& point, bool direction = false) const;
+    // The matrix at index as four columns (the rows' x, y, z and translation terms, lane 3 zero):
+    // their products with the point's coordinates, summed in transform's order, are its floats.
+    // False where transform reads the matrix another way.
+    bool matrixColumns(std::uint16_t index, float (&columns)[4][4]) const;
 
 private:
     const TextureView& nodes;
@@ -114,7 +118,38 @@ protected:
     const KernelShaderProgram program;
 
 private:
-    Float4 imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    // What every lookup of an image entry reads from the program the same way, read once per
+    // evaluator: the entry, its projection entry, its image, its gamma and a power that reads
+    // no point. The program does not change during a launch.
+    struct PreparedImage
+    {
+        std::uint16_t index = 0xFFFFu; // names no entry (above largestOperand)
+        ShaderNode entry;
+        bool projected = false;
+        ShaderNode projection;
+        const TextureView* view = nullptr;
+        float gamma = 1.0f;
+        // The power when it is a plain value or colour (or none: 1).
+        bool plainPower = true;
+        Float4 power{1, 1, 1, 1};
+        // The projection's two matrices (words 2 and 3), as columns where the program has them
+        // so.
+        struct Matrix
+        {
+            enum class Kind : std::uint8_t { None, Columns, General };
+            Kind kind = Kind::None;
+            std::uint16_t index = 0;
+            alignas(16) float columns[4][4] = {};
+        };
+        Matrix matrices[2];
+    };
+    static constexpr unsigned preparedImageCount = 4;
+    mutable PreparedImage preparedImages[preparedImageCount];
+    const PreparedImage& prepareImage(std::uint16_t index, const ShaderNode& entry) const;
+    Float4 imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const;
+    Float3 projectedCoordinates(const ShaderNode& projection, const TexturePoint& point) const;
+    Float3 preparedCoordinates(const PreparedImage& image, const TexturePoint& point) const;
+    void prepareMatrix(PreparedImage::Matrix& matrix, std::uint16_t index) const;
     // The view of a slot or of an image pointer table entry; null when there is no image.
     const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
     TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;

@@ -345,6 +345,53 @@ TEST_F(ImageTexturesTest, GammaInvertAndPowerActOnTheTexel)
     }
 }
 
+TEST_F(ImageTexturesTest, ImagesPoweredByImagesMultiplyWhicheverEntryIsReadFirst)
+{
+    // A chain of more images than the evaluator keeps records of, each the power of the one
+    // before: reading any of them, in any order, gives the product of its texel and those after.
+    const unsigned char greys[] = {250, 128, 64, 200, 30, 99};
+    constexpr int count = sizeof greys;
+    ShaderSystem system;
+    Node* images[count] = {};
+    for (int i = count - 1; i >= 0; --i)
+    {
+        images[i] = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 1, 1, pixelBytes(&greys[i], 1));
+        if (i + 1 < count)
+            images[i]->pin(P_POWER).connectTo(images[i + 1], 0);
+    }
+    images[2]->pin(P_GAMMA).writeFloat(2.2f, 0);
+    const auto value = [&](int i) {
+        float product = 1.0f;
+        for (int k = count - 1; k >= i; --k)
+        {
+            const float texel = greys[k] / 255.0f;
+            product *= k == 2 ? std::pow(texel, 2.2f) : texel;
+        }
+        return product;
+    };
+    std::uint16_t entries[count];
+    entries[0] = system.compileTexture(images[0], noneOperand);
+    const ShaderData data = system.snapshot();
+    TextureBench bench(bound->device);
+    for (std::size_t k = 0; k < data.images.ref->size(); ++k)
+        ASSERT_TRUE(bench.place(data, k, Placement::PointerTable));
+    ASSERT_TRUE(bench.upload(data));
+    // The power operands' entries, from the program as compiled.
+    for (int i = 1; i < count; ++i)
+        entries[i] = (*data.shaderNodes.ref)[entries[i - 1]].word[2];
+    cudaStandIn::ModuleInstance* module = bench.snapshot();
+    ASSERT_NE(module, nullptr);
+    KernelReads reads(*module);
+    for (const int i : {3, 0, 5, 1, 0, 4, 2, 5, 3, 0})
+    {
+        const float expected = value(i);
+        EXPECT_TRUE(near(reads.textures.evaluate(entries[i], atUv({0.5f, 0.5f, 0})), {expected, expected, expected, 1},
+                         1e-6f))
+            << "image " << i;
+    }
+    EXPECT_FALSE(reads.faulted);
+}
+
 TEST_F(ImageTexturesTest, EntriesWithoutAPlacedImageReadBlack)
 {
     const unsigned char rgba[] = {200, 200, 200, 255};
