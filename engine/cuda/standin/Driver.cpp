@@ -84,6 +84,7 @@ struct DriverState
     std::map<std::string, CallFault> callFaults;
     std::map<std::string, unsigned> launchFaults;
     // Counts the launches begun: each names the allocations its blocks found by its number.
+    // Never reset, so that no later launch takes a number that threads still remember.
     unsigned long long launchesBegun = 0;
     std::deque<CallRecord> calls;
     std::deque<LaunchRecord> launches;
