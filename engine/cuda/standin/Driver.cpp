@@ -83,6 +83,9 @@ struct DriverState
 
     std::map<std::string, CallFault> callFaults;
     std::map<std::string, unsigned> launchFaults;
+    // Counts the launches begun: each names the allocations its blocks found by its number.
+    // Never reset, so that no later launch takes a number that threads still remember.
+    unsigned long long launchesBegun = 0;
     std::deque<CallRecord> calls;
     std::deque<LaunchRecord> launches;
     std::map<CUdevice, std::shared_ptr<WorkerPool>> pools;
@@ -462,6 +465,22 @@ std::function<bool()>& launchAbandonCheck()
     return check;
 }
 
+// What this thread's blocks of one launch have found: a launch's allocations stay as they are
+// while it runs (freeing a buffer that a running kernel writes is the caller's race, as on a
+// device), and each later launch starts afresh, as memory may have been freed in between.
+BlockContext::FoundAllocations& launchAllocations(unsigned long long launch)
+{
+    struct ThreadAllocations
+    {
+        unsigned long long launch = 0;
+        BlockContext::FoundAllocations found;
+    };
+    thread_local ThreadAllocations mine;
+    if (mine.launch != launch)
+        mine = {launch, {}};
+    return mine.found;
+}
+
 std::shared_ptr<WorkerPool> poolFor(DriverState& s, CUdevice device)
 {
     std::shared_ptr<WorkerPool>& pool = s.pools[device];
@@ -671,10 +690,11 @@ std::vector<std::string> leaks()
 
 void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const
 {
+    FoundAllocations& found = allocations();
     for (unsigned i = 0; i < knownRanges; ++i)
-        if (known[i].holds(address, bytes))
+        if (found.known[i].holds(address, bytes))
         {
-            lastKnown = i;
+            found.lastKnown = i;
             return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
         }
     DriverState& s = state();
@@ -687,12 +707,12 @@ void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) c
         return nullptr;
     }
     // The allocation holding the address starts at the greatest start not above it.
-    const auto found = std::prev(s.ranges.upper_bound(address));
+    const auto holding = std::prev(s.ranges.upper_bound(address));
     // The kernel may write what it is handed: the next launch sees a new generation.
     noteWrite(s, address);
-    known[nextKnown] = {found->first, which->bytes};
-    lastKnown = nextKnown;
-    nextKnown = (nextKnown + 1) % knownRanges;
+    found.known[found.nextKnown] = {holding->first, which->bytes};
+    found.lastKnown = found.nextKnown;
+    found.nextKnown = (found.nextKnown + 1) % knownRanges;
     return data;
 }
 
@@ -1383,6 +1403,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     ModuleInstance& module = *function->module;
     snapshotTextures(call.s, module);
     const std::shared_ptr<WorkerPool> pool = poolFor(call.s, device->handle);
+    const unsigned long long launchNumber = ++call.s.launchesBegun;
     CUctx_st* context = call.context;
     const CUdevice deviceHandle = device->handle;
     call.guard.unlock();
@@ -1410,7 +1431,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
         const std::function<bool()> abandon = launchAbandonCheck();
         complete = pool->run(blocks, [&](std::size_t index) {
             bool faulted = false;
-            BlockContext blockContext(module, faulted, hierarchy.get());
+            BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
             blockContext.gridDim = {gridX, gridY, gridZ};
             blockContext.blockDim = {blockX, blockY, blockZ};
             blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),

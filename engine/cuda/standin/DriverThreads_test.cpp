@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <thread>
@@ -100,14 +101,16 @@ TEST(StandInDriverThreadsTest, TwoDevicesLaunchAtOnce)
 
 // Launches far shorter than a worker's wake-up: most workers arrive after the blocks are all
 // taken, some only once a later launch has begun. Each launch runs each of its blocks once, on
-// its own task, and a launch that abandons keeps the blocks not yet taken out.
+// its own task, and a launch that abandons keeps the blocks not yet taken out. The block counts
+// give the threads' shares of none, one and uneven numbers of blocks.
 TEST(StandInDriverThreadsTest, ShortLaunchesRunEachBlockOnceWhateverTheWorkersArriveLate)
 {
     cudaStandIn::WorkerPool pool(8);
-    std::vector<std::atomic<int>> runs(3);
+    const std::size_t blockCounts[] = {1, 2, 3, 9, 37};
+    std::vector<std::atomic<int>> runs(37);
     for (int launch = 0; launch < 2000; ++launch)
     {
-        const std::size_t blocks = std::size_t(launch % 3) + 1;
+        const std::size_t blocks = blockCounts[std::size_t(launch) % std::size(blockCounts)];
         for (auto& count : runs)
             count = 0;
         const std::function<void(std::size_t)> task = [&runs](std::size_t index) { ++runs[index]; };

@@ -867,3 +867,30 @@ TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
     EXPECT_EQ(cuMemFree(other), CUDA_SUCCESS);
     EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
 }
+
+TEST_F(StandInDriverTest, MemoryThatEarlierLaunchesWroteFailsTheLaunchOnceFreed)
+{
+    // With one thread every block runs on the caller, whose earlier launches found the memory.
+    for (const unsigned workers : {1u, 4u})
+    {
+        SCOPED_TRACE(workers);
+        cudaStandIn::setWorkersPerDevice(workers);
+        ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});
+        ASSERT_TRUE(probing.ready);
+        CUdeviceptr output = 0, written = 0;
+        ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+        ASSERT_EQ(cuMemAlloc(&written, 16), CUDA_SUCCESS);
+        void* arguments[] = {&output, &written};
+        // Many blocks, so that every worker that joins takes several and finds both buffers.
+        for (int launch = 0; launch < 3; ++launch)
+        {
+            ASSERT_EQ(cuLaunchKernel(probing.probe, 64, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+            EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+        }
+        ASSERT_EQ(cuMemFree(written), CUDA_SUCCESS);
+        ASSERT_EQ(cuLaunchKernel(probing.probe, 64, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
+        // The failed context refuses the unload; its destruction frees the module and the rest.
+        probing.module = nullptr;
+    }
+}

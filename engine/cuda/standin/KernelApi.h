@@ -90,8 +90,14 @@ public:
     unsigned char* shared = nullptr;
     unsigned sharedBytes = 0;
 
-    BlockContext(const ModuleInstance& module, bool& faulted, const WideBvh* wideHierarchy = nullptr)
-        : module(module), faulted(faulted), hierarchy(wideHierarchy)
+    // Allocations found by earlier blocks of one launch on one thread (see KnownRange below).
+    class FoundAllocations;
+
+    // With `launchAllocations`, the block starts from and adds to what the thread's earlier
+    // blocks of the same launch found; without, from nothing.
+    BlockContext(const ModuleInstance& module, bool& faulted, const WideBvh* wideHierarchy = nullptr,
+                 FoundAllocations* launchAllocations = nullptr)
+        : module(module), faulted(faulted), hierarchy(wideHierarchy), launchFound(launchAllocations)
     {
     }
 
@@ -102,7 +108,8 @@ public:
     {
         // The allocation met last holds nearly every address a block asks for next (a path's
         // film pixel): checked in place, without a call.
-        const KnownRange& last = known[lastKnown];
+        const FoundAllocations& found = allocations();
+        const KnownRange& last = found.known[found.lastKnown];
         const std::size_t bytes = count * sizeof(T);
         if (last.holds(address, bytes))
             return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
@@ -133,8 +140,10 @@ public:
     const WideBvh* wideHierarchy() const { return hierarchy; }
 
 private:
-    // Allocations this block has found: a block writes the same few buffers for every sample, and
-    // the driver's table of allocations is shared by every thread under one lock.
+    // Allocations already found: the blocks write the same few buffers for every sample, and the
+    // driver's table of allocations is shared by every thread under one lock, so that a block
+    // that asked it each time would write the lock's cache line, and the allocation's write
+    // generation, in turn with every other worker.
     struct KnownRange
     {
         CUdeviceptr start = 0;
@@ -147,12 +156,22 @@ private:
     };
     static constexpr unsigned knownRanges = 4;
 
+public:
+    class FoundAllocations
+    {
+        friend class BlockContext;
+        KnownRange known[knownRanges];
+        unsigned nextKnown = 0;
+        unsigned lastKnown = 0;
+    };
+
+private:
     const ModuleInstance& module;
     bool& faulted;
     const WideBvh* hierarchy;
-    mutable KnownRange known[knownRanges];
-    mutable unsigned nextKnown = 0;
-    mutable unsigned lastKnown = 0;
+    FoundAllocations* launchFound;
+    mutable FoundAllocations own;
+    FoundAllocations& allocations() const { return launchFound != nullptr ? *launchFound : own; }
     void* checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const;
 };
 

@@ -1,5 +1,7 @@
 #include "cuda/standin/WorkerPool.h"
 
+#include <algorithm>
+
 namespace cudaStandIn {
 
 namespace {
@@ -30,10 +32,10 @@ bool stayAwakeUntil(const Ready& ready, std::chrono::microseconds window)
 
 } // namespace
 
-WorkerPool::WorkerPool(unsigned threads)
+WorkerPool::WorkerPool(unsigned threads) : shares(std::max(1u, threads))
 {
     for (unsigned i = 1; i < threads; ++i)
-        workers.emplace_back([this] { workerLoop(); });
+        workers.emplace_back([this, i] { workerLoop(i); });
 }
 
 WorkerPool::~WorkerPool()
@@ -61,8 +63,16 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
         task = &blockTask;
         abandon = abandonCheck != nullptr && *abandonCheck ? abandonCheck : nullptr;
         abandoned.store(false);
-        count = blockCount;
-        next.store(0);
+        // Shares as even as they come, in block order: neighbouring blocks, which often write
+        // the same cache lines, stay with one thread.
+        const std::size_t each = blockCount / shares.size(), more = blockCount % shares.size();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < shares.size(); ++i)
+        {
+            shares[i].next.store(start, std::memory_order_relaxed);
+            start += each + (i < more ? 1 : 0);
+            shares[i].end = start;
+        }
         busyWorkers = 0;
         open = true;
         ++generation;
@@ -70,7 +80,7 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
     }
     if (sleepers)
         wake.notify_all();
-    takeBlocks();
+    takeBlocks(0);
     {
         std::unique_lock<std::mutex> guard(lock);
         // Every block is taken (or the rest abandoned): no worker joins any more.
@@ -95,7 +105,7 @@ unsigned WorkerPool::sleepingWorkers() const
     return asleep;
 }
 
-void WorkerPool::workerLoop()
+void WorkerPool::workerLoop(unsigned share)
 {
     unsigned long long seen = 0;
     for (;;)
@@ -116,28 +126,44 @@ void WorkerPool::workerLoop()
             continue;
         ++busyWorkers;
         guard.unlock();
-        takeBlocks();
+        takeBlocks(share);
         guard.lock();
         if (--busyWorkers == 0)
             finished.notify_all();
     }
 }
 
-void WorkerPool::takeBlocks()
+bool WorkerPool::blocksLeft() const
 {
-    for (;;)
+    for (const Share& share : shares)
+        if (share.next.load() < share.end)
+            return true;
+    return false;
+}
+
+void WorkerPool::takeBlocks(unsigned own)
+{
+    const std::size_t shareCount = shares.size();
+    for (std::size_t offset = 0; offset < shareCount; ++offset)
     {
-        if (abandon != nullptr && (abandoned.load(std::memory_order_relaxed) || (*abandon)()))
+        Share& share = shares[(own + offset) % shareCount];
+        for (;;)
         {
-            // Blocks already handed out finish; the ones left are never taken.
-            if (next.load() < count)
-                abandoned.store(true);
-            return;
+            if (abandon != nullptr && (abandoned.load(std::memory_order_relaxed) || (*abandon)()))
+            {
+                // Blocks already handed out finish; the ones left are never taken.
+                if (blocksLeft())
+                    abandoned.store(true);
+                return;
+            }
+            // A share that is done is read, never written again: helpers pass over it cheaply.
+            if (share.next.load(std::memory_order_relaxed) >= share.end)
+                break;
+            const std::size_t index = share.next.fetch_add(1);
+            if (index >= share.end)
+                break;
+            (*task)(index);
         }
-        const std::size_t index = next.fetch_add(1);
-        if (index >= count)
-            return;
-        (*task)(index);
     }
 }
 

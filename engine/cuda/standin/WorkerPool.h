@@ -10,6 +10,11 @@
 // machine: while launches follow each other that closely, a worker that has left one stays
 // awake for a short while, so that the next one's blocks start on every core at once. Then it
 // sleeps until a launch wakes it.
+//
+// Each thread of the pool has a share of every launch's blocks, the same share launch after
+// launch, and takes them in turn before it helps with the others' shares: a render's passes
+// write the same pixels pass after pass, and a pixel last written on another core costs its
+// cache lines' journey there, as a block counter shared by every thread costs its line's.
 
 #include <atomic>
 #include <chrono>
@@ -51,8 +56,14 @@ private:
     const std::function<void(std::size_t)>* task = nullptr;
     const std::function<bool()>* abandon = nullptr;
     std::atomic<bool> abandoned{false};
-    std::size_t count = 0;
-    std::atomic<std::size_t> next{0};
+    // One thread's share of the launch's blocks; a line of its own, which only its owner writes
+    // until it helps with another's share.
+    struct alignas(64) Share
+    {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+    std::vector<Share> shares; // the caller's first, then the workers' in order
     std::atomic<unsigned> busyWorkers{0}; // workers that joined the launch and have not left it
     bool open = false;                    // workers may still join the launch
     // Written under lock; read without it by the workers that wait awake.
@@ -63,8 +74,10 @@ private:
     std::atomic<bool> inSuccession{false};
     std::chrono::steady_clock::time_point lastRunEnd{};
 
-    void workerLoop();
-    void takeBlocks();
+    void workerLoop(unsigned share);
+    // Takes blocks from its share, then from the others', until none is left.
+    void takeBlocks(unsigned share);
+    bool blocksLeft() const;
 };
 
 } // namespace cudaStandIn
