@@ -71,7 +71,7 @@ public:
     Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
     Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
     // The check's walk of one object, its caches and its children; rec is the parent's copy.
-    void objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index);
+    void objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index);
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
@@ -81,7 +81,8 @@ public:
     // A node found is taken out, so that links sharing it destroy it once.
     static void deleteNode(NodeSnapshot& snapshot, const KeptNode& node);
 
-    // The records of the last check: the walk, per group, the instances, particle sources, hair.
+    // The records of the last check: per group, the instances, particle sources, hair. The
+    // instance collector's base meshes take an empty list of other records.
     std::vector<HierarchyData> records;
     Int32 recordCount = 0;
     // One group's records: sized once per walk and filled by moves (the host's array copies each
@@ -96,6 +97,7 @@ public:
     RecordList groupRecords[MESH_GROUP_COUNT];
     std::vector<HierarchyData> instanceRecords;
     Int32 instanceCount = 0;
+    Int32 previousInstanceCount = 0;
     std::vector<HierarchyData> particleRecords;
     GeDynamicArray<HierarchyData> hairRecords;
     Int32 groupNeedsLayer[MESH_GROUP_COUNT] = {};
@@ -175,6 +177,11 @@ public:
 
 private:
     void serveStart();
+    // The walk's record into its group's list (an instance's into the instance list), over the
+    // last walk's record in that place; the lists then lose what this walk did not reach.
+    void storeRecord(const HierarchyData& rec);
+    void finishGroupLists();
+    size_t groupFill[MESH_GROUP_COUNT] = {};
     // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
     // of many new objects would otherwise scan every table once per object.
     struct LinkIndex

@@ -19,16 +19,6 @@
 
 namespace {
 
-// The walk's next record: over the previous pass's record in that place, or appended.
-void storeRecord(std::vector<HierarchyData>& list, Int32& count, const HierarchyData& rec)
-{
-    if (size_t(count) < list.size())
-        list[size_t(count)] = rec;
-    else
-        list.push_back(rec);
-    ++count;
-}
-
 bool isParticleSource(Int32 type)
 {
     return type == Oxpemitter || type == Otfdcontainer || type == Oparticlesource;
@@ -267,7 +257,50 @@ void SendThread::SharedMeshes::clear()
     byDigest.clear();
 }
 
-void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
+void SendThread::storeRecord(const HierarchyData& rec)
+{
+    ++recordCount;
+    const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
+    if (rec.object != nullptr && rec.object->IsInstanceOf(Oinstance))
+    {
+        // The previous pass's records stay in place up to its count: a moved instance shows
+        // against its old slot.
+        if (instanceCount < Int32(instanceRecords.size()))
+        {
+            HierarchyData& slot = instanceRecords[size_t(instanceCount)];
+            if (!instancesMoved && g != 0 && instanceCount < previousInstanceCount && !(slot.matrix == rec.matrix))
+                instancesMoved = 1;
+            slot = rec;
+        }
+        else
+            instanceRecords.push_back(rec);
+        ++instanceCount;
+        return;
+    }
+    RecordList& list = groupRecords[g];
+    size_t& fill = groupFill[g];
+    // Over the last walk's record in that place: its strings keep their storage.
+    if (fill < list.size())
+        list[Int(fill)] = rec;
+    else
+        list.push_back(rec);
+    ++fill;
+}
+
+void SendThread::finishGroupLists()
+{
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        RecordList& list = groupRecords[g];
+        list.erase(list.begin() + std::ptrdiff_t(groupFill[g]), list.end());
+        // A list that grew by steps (a new scene) gives its slack back once.
+        if (list.capacity() > list.size() + list.size() / 4 + 64)
+            list.shrink_to_fit();
+    }
+    instanceRecords.erase(instanceRecords.begin() + std::ptrdiff_t(instanceCount), instanceRecords.end());
+}
+
+void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
 {
     if (op == nullptr)
         return;
@@ -327,14 +360,14 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
                     rec.cloneIndex += rec.mgHelper->firstClone;
                 if (rec.particleMode == 0)
                 {
-                    storeRecord(list, recordCount, rec);
+                    storeRecord(rec);
                     down = rec;
                     down.dataDirty = 0;
                 }
             }
             else if (type == Oline && rec.renderAsHair && rec.renderVisible)
             {
-                storeRecord(list, recordCount, rec);
+                storeRecord(rec);
                 hairRecords.Push(rec);
             }
             else if (type == Oparticle && rec.renderVisible && op->GetDeformMode())
@@ -354,7 +387,7 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
             if (BaseTag* tag = op->GetTag(HAIR_MATERIAL_TAG); tag != nullptr && rec.material == nullptr)
                 rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIR_MATERIAL_LINK, Mbase));
             rec.dataDirty = Int32(op->GetDirty(DIRTYFLAGS_ALL));
-            storeRecord(list, recordCount, rec);
+            storeRecord(rec);
             rec.changed = 0;
             hairRecords.Push(rec);
             down = rec;
@@ -373,11 +406,11 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
 
     Int32 k = 0;
     if (BaseObject* cache = op->GetCache())
-        objectCollector(list, op, cache, down, k++);
+        objectCollector(op, cache, down, k++);
     if (BaseObject* deformed = op->GetDeformCache())
-        objectCollector(list, op, deformed, down, k++);
+        objectCollector(op, deformed, down, k++);
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-        objectCollector(list, nullptr, child, down, k++);
+        objectCollector(nullptr, child, down, k++);
 }
 
 Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
@@ -405,17 +438,14 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     particleRecords.clear();
     if (mgManager != nullptr)
         mgManager->reset();
-    // The walk's records live only until they are sorted into the groups below; a walk as big
-    // as the last one is sized once.
-    records.clear();
-    records.reserve(size_t(recordCount));
-    const Int32 previousInstances = instanceCount;
+    // Each group's records are written over the last walk's in place, in walk order.
+    previousInstanceCount = instanceCount;
     instanceCount = recordCount = instancesMoved = instancesChanged = 0;
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
         groupState[g] = 0;
         linkers[g].setDocument(doc);
-        groupRecords[g].clear();
+        groupFill[g] = 0;
         linkers[g].resetRemoveList();
         groupNeedsLayer[g] = 0;
     }
@@ -430,7 +460,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         HierarchyData rec(1);
         rec.matrix = op->GetMg();
         setHDATAVisibility(document, op, rec);
-        objectCollector(records, nullptr, op, rec, i);
+        objectCollector(nullptr, op, rec, i);
     }
     if (particleManager != nullptr)
     {
@@ -444,45 +474,14 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         mgManager->generateColors(inColProf.load());
         cloneTotal = mgManager->cloneTotal;
     }
-    records.resize(size_t(recordCount), HierarchyData(1));
+    finishGroupLists();
     collectTimer.endTime();
-
-    // Each group's list sized to its records before they move in: no growth, no slack.
-    size_t perGroup[MESH_GROUP_COUNT] = {};
-    for (const HierarchyData& rec : records)
-        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
-            ++perGroup[std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1))];
-    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
-        groupRecords[g].reserve(perGroup[g]);
-    for (HierarchyData& rec : records)
+    if (renderBreak.load())
     {
-        if (renderBreak.load())
-        {
-            endPass();
-            return 0;
-        }
-        const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
-        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
-        {
-            groupRecords[g].push_back(std::move(rec));
-            continue;
-        }
-        // The previous pass's records stay in place up to its count: a moved instance shows
-        // against its old slot.
-        if (instanceCount < Int32(instanceRecords.size()))
-        {
-            HierarchyData& slot = instanceRecords[size_t(instanceCount)];
-            if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
-                instancesMoved = 1;
-            slot = std::move(rec);
-        }
-        else
-            instanceRecords.push_back(std::move(rec));
-        ++instanceCount;
+        endPass();
+        return 0;
     }
-    instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
-    // Sorted: the group lists hold the records from here on.
-    std::vector<HierarchyData>().swap(records);
+    const Int32 previousInstances = previousInstanceCount;
 
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
