@@ -70,8 +70,9 @@ public:
     // returns whether anything in the engine changed.
     Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
     Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
-    // The check's walk of one object, its caches and its children; rec is the parent's copy.
-    void objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index);
+    // The check's walk of one object, its caches and its children; rec is the parent's copy,
+    // chainKey the counts of the object's ancestors (0: nothing below may keep its record).
+    void objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index, UInt64 chainKey, bool topLevel = false);
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
@@ -182,6 +183,27 @@ private:
     void storeRecord(const HierarchyData& rec);
     void finishGroupLists();
     size_t groupFill[MESH_GROUP_COUNT] = {};
+    Int32 lastStoredGroup = -1;
+    // What each step of the last walk met, in walk order. A plain object with nothing below it
+    // whose counts, its ancestors' and the pass's settings are those of the last walk keeps the
+    // record that walk made (or makes none again), without building it: the walk's work per
+    // unchanged object is reading a few counters.
+    struct WalkStep
+    {
+        const BaseObject* object = nullptr;
+        UInt64 key = 0;
+        // The group whose list took its record, kNoRecord, or kNotKept.
+        Int32 group = kNotKept;
+    };
+    static constexpr Int32 kNoRecord = -1;
+    static constexpr Int32 kNotKept = -2;
+    std::vector<WalkStep> walkSteps;
+    size_t walkStep = 0;
+    UInt64 lastSettingsKey = 0;
+    bool keepRecords = false;
+    UInt64 settingsKey(BaseDocument* doc, bool byPath) const;
+    bool keepLastRecord(size_t step, const BaseObject* op, UInt64 key);
+    void noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group);
     // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
     // of many new objects would otherwise scan every table once per object.
     struct LinkIndex

@@ -19,6 +19,24 @@
 
 namespace {
 
+UInt64 mixKey(UInt64 key, UInt64 value)
+{
+    key ^= value + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    key *= 0xff51afd7ed558ccdull;
+    return key ^ (key >> 33);
+}
+
+// What an object's record is made from on its side: which object it is and its own and
+// hierarchical counts (of the kinds given), after its ancestors' key; never 0.
+UInt64 objectKey(UInt64 chain, const BaseObject& op, HDIRTYFLAGS hierarchical)
+{
+    UInt64 key = mixKey(chain, reinterpret_cast<UInt64>(&op));
+    key = mixKey(key, op.GetGUID());
+    key = mixKey(key, op.GetDirty(DIRTYFLAGS_ALL));
+    key = mixKey(key, op.GetHDirty(hierarchical));
+    return key | 1;
+}
+
 bool isParticleSource(Int32 type)
 {
     return type == Oxpemitter || type == Otfdcontainer || type == Oparticlesource;
@@ -277,6 +295,7 @@ void SendThread::storeRecord(const HierarchyData& rec)
         ++instanceCount;
         return;
     }
+    lastStoredGroup = g;
     RecordList& list = groupRecords[g];
     size_t& fill = groupFill[g];
     // Over the last walk's record in that place: its strings keep their storage.
@@ -300,13 +319,73 @@ void SendThread::finishGroupLists()
     instanceRecords.erase(instanceRecords.begin() + std::ptrdiff_t(instanceCount), instanceRecords.end());
 }
 
-void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
+UInt64 SendThread::settingsKey(BaseDocument* doc, bool byPath) const
+{
+    // The document's own count moves with what enters or leaves its lists (objects, materials,
+    // layers); a layer's switches are its own.
+    UInt64 key = mixKey(reinterpret_cast<UInt64>(doc), doc->GetDirty(DIRTYFLAGS_ALL));
+    for (LayerObject* layer = doc->GetFirstLayer(); layer != nullptr; layer = static_cast<LayerObject*>(layer->GetNext()))
+        key = mixKey(mixKey(key, layer->GetDirty(DIRTYFLAGS_ALL)), layer->GetHDirty(HDIRTYFLAGS_ALL));
+    const ExportState* state = exportState();
+    const UInt64 switches = (byPath ? 1u : 0u) | (finalRenderRunning() ? 2u : 0u) | (rvlPrefs != nullptr && rvlPrefs->allMovable ? 4u : 0u) |
+                            (rvlPrefs != nullptr && rvlPrefs->useViewportSolo ? 8u : 0u) | (state != nullptr && state->analyzerInUse ? 16u : 0u);
+    return mixKey(key, switches) | 1;
+}
+
+bool SendThread::keepLastRecord(size_t step, const BaseObject* op, UInt64 key)
+{
+    if (step >= walkSteps.size())
+        return false;
+    const WalkStep& last = walkSteps[step];
+    if (last.object != op || last.key != key || last.group == kNotKept)
+        return false;
+    if (last.group == kNoRecord)
+        return true;
+    RecordList& list = groupRecords[last.group];
+    size_t& fill = groupFill[last.group];
+    // The walk before this object may have put other records in its place.
+    if (fill >= list.size() || list[Int(fill)].object != op || list[Int(fill)].reachedFrom != nullptr)
+        return false;
+    list[Int(fill)].keptFromLastWalk = 1;
+    ++fill;
+    ++recordCount;
+    return true;
+}
+
+void SendThread::noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group)
+{
+    if (step >= walkSteps.size())
+        walkSteps.resize(step + 1);
+    walkSteps[step] = WalkStep {op, key, group};
+}
+
+void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index, UInt64 chainKey, bool topLevel)
 {
     if (op == nullptr)
         return;
+    const size_t step = walkStep++;
+    // Only a plain object with nothing below it may keep its record: a cache's objects, clones
+    // and particles take state from outside their counts.
+    const bool plain = chainKey != 0 && cacheParent == nullptr && rec.mgHelper == nullptr && rec.particleMode == 0 && op->GetCache() == nullptr &&
+                       op->GetDeformCache() == nullptr && op->GetDown() == nullptr;
+    const UInt64 key = plain ? objectKey(chainKey, *op, HDIRTYFLAGS_ALL) : 0;
+    if (plain && keepRecords && keepLastRecord(step, op, key))
+        return;
+    noteStep(step, nullptr, 0, kNotKept);
     const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
     if (notExported && rvlPrefs != nullptr && rvlPrefs->useViewportSolo && !finalRenderRunning() && op->GetNBit(NODE_BIT_HIDDEN))
         return;
+    if (topLevel)
+    {
+        rec.matrix = op->GetMg();
+        setHDATAVisibility(document, op, rec);
+    }
+    const Int32 recordsBefore = recordCount;
+    const Int32 instancesBefore = instanceCount;
+    const size_t particlesBefore = particleRecords.size();
+    const Int hairBefore = hairRecords.GetCount();
+    lastStoredGroup = kNoRecord;
+    rec.keptFromLastWalk = 0;
     rec.reachedFrom = cacheParent;
     rec.object = op;
     rec.matrix = op->GetMg();
@@ -404,13 +483,22 @@ void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, Hierar
         down = rec;
     }
 
+    const bool madeOnlyItsRecord = !notExported && !isMoGraphGenerator(type) && instanceCount == instancesBefore &&
+                                   particleRecords.size() == particlesBefore && hairRecords.GetCount() == hairBefore &&
+                                   recordCount - recordsBefore <= 1;
+    if (plain && madeOnlyItsRecord)
+        noteStep(step, op, key, recordCount == recordsBefore ? kNoRecord : lastStoredGroup);
+
+    // Children take their parent's record: their keys take its counts.
+    const bool passesKey = chainKey != 0 && !notExported && !isMoGraphGenerator(type) && down.mgHelper == nullptr && down.particleMode == 0;
+    const UInt64 childKey = passesKey ? objectKey(chainKey, *op, HDIRTYFLAGS_TAG) : 0;
     Int32 k = 0;
     if (BaseObject* cache = op->GetCache())
-        objectCollector(op, cache, down, k++);
+        objectCollector(op, cache, down, k++, 0);
     if (BaseObject* deformed = op->GetDeformCache())
-        objectCollector(op, deformed, down, k++);
+        objectCollector(op, deformed, down, k++, 0);
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-        objectCollector(nullptr, child, down, k++);
+        objectCollector(nullptr, child, down, k++, cacheParent == nullptr ? childKey : 0);
 }
 
 Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
@@ -453,15 +541,15 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     if (motionBlur || live->analyzerInUse || firstPass)
         matchByPath = 1;
 
+    const UInt64 settings = settingsKey(doc, matchByPath != 0);
+    keepRecords = passCounter > 0 && !matchByPath && !finalRenderRunning() && settings == lastSettingsKey;
+    lastSettingsKey = settings;
+    walkStep = 0;
     collectTimer.startTime(true);
     Int32 i = 0;
     for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
-    {
-        HierarchyData rec(1);
-        rec.matrix = op->GetMg();
-        setHDATAVisibility(document, op, rec);
-        objectCollector(nullptr, op, rec, i);
-    }
+        objectCollector(nullptr, op, HierarchyData(1), i, settings, true);
+    walkSteps.resize(walkStep);
     if (particleManager != nullptr)
     {
         const Int32 firstFill = particleManager->getCount() != 0 && passCounter == 0 ? 1 : 0;
@@ -486,7 +574,7 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
-        linkers[g].calcC4dObjects();
+        linkers[g].prepareForWalk();
         index[g].build(linkers[g], firstPass);
     }
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
@@ -645,6 +733,8 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
             for (HierarchyData& hair : hairRecords)
                 if (hair.object == r.object)
                     hair.changed = 1;
+        // The link compared this very record in the last pass, and nothing it is made of changed.
+        link->recordUnchanged = found >= 0 && r.keptFromLastWalk != 0 && !firstPass && link->passStamp == passCounter - 1 && link->object == r.object;
         link->record = &r;
         link->passStamp = passCounter;
     }
