@@ -70,9 +70,11 @@ public:
     // returns whether anything in the engine changed.
     Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
     Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
-    // The check's walk of one object, its caches and its children; rec is the parent's copy,
-    // chainKey the counts of the object's ancestors (0: nothing below may keep its record).
-    void objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index, UInt64 chainKey, bool topLevel = false);
+    // The check's walk of one object, its caches and its children: its record starts as the
+    // parent's; chainKey holds the counts of the object's ancestors (0: nothing below may keep
+    // its record).
+    void objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
+                         bool topLevel = false);
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.

@@ -359,19 +359,21 @@ void SendThread::noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 g
     walkSteps[step] = WalkStep {op, key, group};
 }
 
-void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index, UInt64 chainKey, bool topLevel)
+void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
+                                 bool topLevel)
 {
     if (op == nullptr)
         return;
     const size_t step = walkStep++;
     // Only a plain object with nothing below it may keep its record: a cache's objects, clones
     // and particles take state from outside their counts.
-    const bool plain = chainKey != 0 && cacheParent == nullptr && rec.mgHelper == nullptr && rec.particleMode == 0 && op->GetCache() == nullptr &&
-                       op->GetDeformCache() == nullptr && op->GetDown() == nullptr;
+    const bool plain = chainKey != 0 && cacheParent == nullptr && parentRecord.mgHelper == nullptr && parentRecord.particleMode == 0 &&
+                       op->GetCache() == nullptr && op->GetDeformCache() == nullptr && op->GetDown() == nullptr;
     const UInt64 key = plain ? objectKey(chainKey, *op, HDIRTYFLAGS_ALL) : 0;
     if (plain && keepRecords && keepLastRecord(step, op, key))
         return;
     noteStep(step, nullptr, 0, kNotKept);
+    HierarchyData rec = parentRecord;
     const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
     if (notExported && rvlPrefs != nullptr && rvlPrefs->useViewportSolo && !finalRenderRunning() && op->GetNBit(NODE_BIT_HIDDEN))
         return;
@@ -547,8 +549,9 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     walkStep = 0;
     collectTimer.startTime(true);
     Int32 i = 0;
+    const HierarchyData topRecord(1);
     for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
-        objectCollector(nullptr, op, HierarchyData(1), i, settings, true);
+        objectCollector(nullptr, op, topRecord, i, settings, true);
     walkSteps.resize(walkStep);
     if (particleManager != nullptr)
     {
@@ -728,7 +731,8 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
             link->hostLink->SetLink(r.reachedFrom != nullptr ? r.reachedFrom : r.object);
             link->object = r.object;
         }
-        const bool hairKind = r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline);
+        // A kept record is never hair's: a hair object's walk step makes more than its record.
+        const bool hairKind = r.keptFromLastWalk == 0 && (r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline));
         if (hairKind && link->dirtySum != r.dataDirty)
             for (HierarchyData& hair : hairRecords)
                 if (hair.object == r.object)
