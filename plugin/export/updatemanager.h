@@ -50,7 +50,7 @@ public:
 
     // Every group's state back to 2 and its node list forgotten (the nodes stay in the engine).
     void resetValues();
-    // Empties the eight link tables.
+    // Empties the eight link tables; the next walk builds every record again.
     void resetObjectLinks();
     BaseDocument* getDoc() const { return document; }
     // 1 outside a final render when doc is not the pass's document.
@@ -204,6 +204,26 @@ private:
     UInt64 lastSettingsKey = 0;
     bool keepRecords = false;
     UInt64 settingsKey(BaseDocument* doc, bool byPath) const;
+    // A group whose walk met the same objects in the same places as the last walk, in the same
+    // list storage, beside the same link table, is stable: its links still point at their
+    // records, and only the records built again are bound and compared.
+    struct GroupBinding
+    {
+        // Per record: the index of its link in the table, -1 for a record without one.
+        std::vector<Int32> slotLinks;
+        const HierarchyData* records = nullptr;
+        const ObjectLink* links = nullptr;
+        size_t linkCount = 0;
+        Int32 needsLayer = 0;
+        bool valid = false;
+        // This walk: a record went elsewhere or came new, and the records built again.
+        bool moved = false;
+        std::vector<Int32> rebuilt;
+    };
+    GroupBinding bindings[MESH_GROUP_COUNT];
+    bool isStable(Int32 g) const;
+    Int32 checkStableGroup(Int32 g);
+    void rememberBindings(Int32 g, bool stable);
     bool keepLastRecord(size_t step, const BaseObject* op, UInt64 key);
     void noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group);
     // Where each table's links stand, by resolved object and (on a first pass) by path: a walk

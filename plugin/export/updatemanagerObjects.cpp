@@ -298,11 +298,21 @@ void SendThread::storeRecord(const HierarchyData& rec)
     lastStoredGroup = g;
     RecordList& list = groupRecords[g];
     size_t& fill = groupFill[g];
+    GroupBinding& binding = bindings[g];
+    binding.rebuilt.push_back(Int32(fill));
     // Over the last walk's record in that place: its strings keep their storage.
     if (fill < list.size())
-        list[Int(fill)] = rec;
+    {
+        HierarchyData& slot = list[Int(fill)];
+        if (slot.object != rec.object || slot.reachedFrom != rec.reachedFrom)
+            binding.moved = true;
+        slot = rec;
+    }
     else
+    {
+        binding.moved = true;
         list.push_back(rec);
+    }
     ++fill;
 }
 
@@ -311,6 +321,8 @@ void SendThread::finishGroupLists()
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
         RecordList& list = groupRecords[g];
+        if (groupFill[g] != list.size())
+            bindings[g].moved = true;
         list.erase(list.begin() + std::ptrdiff_t(groupFill[g]), list.end());
         // A list that grew by steps (a new scene) gives its slack back once.
         if (list.capacity() > list.size() + list.size() / 4 + 64)
@@ -536,6 +548,8 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         groupState[g] = 0;
         linkers[g].setDocument(doc);
         groupFill[g] = 0;
+        bindings[g].moved = false;
+        bindings[g].rebuilt.clear();
         linkers[g].resetRemoveList();
         groupNeedsLayer[g] = 0;
     }
@@ -569,25 +583,37 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     collectTimer.endTime();
     if (renderBreak.load())
     {
+        for (GroupBinding& binding : bindings)
+            binding.valid = false;
         endPass();
         return 0;
     }
     const Int32 previousInstances = previousInstanceCount;
 
+    bool stable[MESH_GROUP_COUNT] = {};
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+        stable[g] = isStable(g);
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
+        if (stable[g])
+            continue;
         linkers[g].prepareForWalk();
         index[g].build(linkers[g], firstPass);
     }
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
-        if (groupRecords[g].GetCount() > 0)
+        if (!stable[g] && groupRecords[g].GetCount() > 0)
             linkGroup(g, index);
-    for (ObjectLinker& linker : linkers)
-        linker.removeEmpty(passCounter);
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+        if (!stable[g])
+            linkers[g].removeEmpty(passCounter);
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
-        if (linkers[g].checkUpdates(finalRenderRunning() ? 1 : 0, cloneTotal))
+    {
+        const Int32 changedHere = stable[g] ? checkStableGroup(g) : linkers[g].checkUpdates(finalRenderRunning() ? 1 : 0, cloneTotal);
+        if (changedHere)
             result |= UPDATEFLAG_GEOMETRY;
+        rememberBindings(g, stable[g]);
+    }
 
     if (instanceCollector != nullptr && instanceCollector->findAndCheckBaseObjects(document, instanceRecords, full))
     {
@@ -621,6 +647,72 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
             String("  instUpd:") + String::IntToString(instancesChanged) + String("  cnt:") + String::IntToString(recordCount));
     ++passCounter;
     return result;
+}
+
+bool SendThread::isStable(Int32 g) const
+{
+    const GroupBinding& binding = bindings[g];
+    const ObjectLinker& table = linkers[g];
+    return keepRecords && cloneTotal == 0 && binding.valid && !binding.moved && binding.records == groupRecords[g].data() &&
+           binding.slotLinks.size() == size_t(groupRecords[g].GetCount()) && binding.links == table.links.data() &&
+           binding.linkCount == table.links.size() && table.removed.empty();
+}
+
+Int32 SendThread::checkStableGroup(Int32 g)
+{
+    ObjectLinker& table = linkers[g];
+    GroupBinding& binding = bindings[g];
+    table.changed.clear();
+    // The kept records ask for the layers they asked for (only a merged group mesh reads this).
+    groupNeedsLayer[g] = binding.needsLayer;
+    for (Int32 k : binding.rebuilt)
+    {
+        HierarchyData& r = groupRecords[g][k];
+        const Int32 at = binding.slotLinks[size_t(k)];
+        if (at < 0)
+            continue;
+        ObjectLink& link = table[at];
+        if (r.needsObjectLayer)
+            groupNeedsLayer[g] = 1;
+        const bool hairKind = r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline);
+        if (hairKind && link.dirtySum != r.dataDirty)
+            for (HierarchyData& hair : hairRecords)
+                if (hair.object == r.object)
+                    hair.changed = 1;
+        link.record = &r;
+        link.recordUnchanged = false;
+        link.passStamp = passCounter;
+        if (link.checkUpdate(cloneTotal, r.object) != 0)
+            table.changed.push_back(at);
+    }
+    // A kept record's link is not compared: its marks stay as its last compare left them, and
+    // the last regeneration took them.
+    return table.changed.empty() ? 0 : 1;
+}
+
+void SendThread::rememberBindings(Int32 g, bool stable)
+{
+    GroupBinding& binding = bindings[g];
+    const ObjectLinker& table = linkers[g];
+    const RecordList& list = groupRecords[g];
+    binding.records = list.data();
+    binding.links = table.links.data();
+    binding.linkCount = table.links.size();
+    binding.needsLayer = groupNeedsLayer[g];
+    binding.valid = true;
+    if (stable)
+        return;
+    binding.slotLinks.assign(size_t(list.GetCount()), -1);
+    for (Int32 i = 0; i < table.GetCount(); ++i)
+    {
+        const HierarchyData* r = table.links[size_t(i)].record;
+        if (r == nullptr || r < list.data() || r >= list.data() + list.size())
+        {
+            binding.valid = false;
+            continue;
+        }
+        binding.slotLinks[size_t(r - list.data())] = i;
+    }
 }
 
 void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
