@@ -662,6 +662,11 @@ Int32 SendThread::checkStableGroup(Int32 g)
 {
     ObjectLinker& table = linkers[g];
     GroupBinding& binding = bindings[g];
+    // Only the links the last compare found changed carry marks; a kept record's link would
+    // compare equal now, so its marks go as that compare would take them.
+    for (Int32 at : table.changed)
+        if (at >= 0 && at < table.GetCount() && table[at].record != nullptr)
+            table[at].sawNoChange(table[at].record->object);
     table.changed.clear();
     // The kept records ask for the layers they asked for (only a merged group mesh reads this).
     groupNeedsLayer[g] = binding.needsLayer;
@@ -685,8 +690,6 @@ Int32 SendThread::checkStableGroup(Int32 g)
         if (link.checkUpdate(cloneTotal, r.object) != 0)
             table.changed.push_back(at);
     }
-    // A kept record's link is not compared: its marks stay as its last compare left them, and
-    // the last regeneration took them.
     return table.changed.empty() ? 0 : 1;
 }
 

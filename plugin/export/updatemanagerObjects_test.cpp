@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/ApiChecker.h"
@@ -591,6 +592,11 @@ TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
             op->SetRelPos(op->GetRelPos() + Vector64(0, 7, 0));
         }
         ASSERT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        for (const std::string& name : names)
+        {
+            const bool moved = std::find(edit.moved.begin(), edit.moved.end(), name) != edit.moved.end();
+            EXPECT_EQ(linkOf(1, scene.objectNamed(name))->matrixChanged, moved ? 1 : 0) << name << ": the last edit's mark went";
+        }
         ValueChanges changes;
         for (ApiNode* node : all)
             changes.observe(node);
