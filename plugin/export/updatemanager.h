@@ -88,8 +88,8 @@ public:
     // instance collector's base meshes take an empty list of other records.
     std::vector<HierarchyData> records;
     Int32 recordCount = 0;
-    // One group's records: sized once per walk and filled by moves (the host's array copies each
-    // record in and grows by steps), read with the host array's calls.
+    // One group's records, in walk order: each walk writes over the last walk's in place, read
+    // with the host array's calls.
     class RecordList : public std::vector<HierarchyData>
     {
     public:
