@@ -1,6 +1,6 @@
 // The send thread's object pass after one object moved: the check (the walk, the grouping, the
 // links compared), the regeneration (one transform write) and the flush of that change, in scenes
-// of 10,000, 200,000 and 1,000,000 movable one-triangle objects (or the counts given as
+// of 10,000, 100,000 and 1,000,000 movable one-triangle objects (or the counts given as
 // arguments); beside them, in the same run, one A_TRANSFORMS write and flush through the exported
 // interface, which is all the engine must be told (the whole transform array of the scatter that
 // places the moved object). The pass's cost per object is printed, and the objects reached from
@@ -13,6 +13,10 @@
 // The regeneration after the move is the export's end of activity for that edit: its growth from
 // the smallest scene to the largest is printed too (work that follows the edit, not the scene,
 // gives a ratio near 1).
+// The figure the user waits for is the last: from the host's edit of one object (moved) to the
+// next image that shows it, with its parts (the dirty scan that notices the edit, the check, the
+// regeneration, the engine's flush, the wait for the image), medians of the moves; its growth
+// per object from the smallest scene to the largest is the last line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +41,8 @@
 namespace {
 
 constexpr int kRepeats = 3;
+// Moves per size for the edit-to-image figure (--moves M changes it, for profiles).
+constexpr int kMoves = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -99,19 +105,35 @@ bool waitForImage(uint64_t level, double boundSeconds)
     return true;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
 // The figures of one scene size; the child prints them after its row for the parent.
 struct SizeFigures
 {
     double passPerObjectUs = 0.0;
     double exportBytesPerObject = 0.0;
     double regenerationMs = 0.0;
+    double editToImageMs = 0.0;
 };
 
-int runOneSize(int objects);
+// The parts of one move, from the host's edit to the image that shows it.
+struct MoveParts
+{
+    std::vector<double> scan, check, regen, flush, image, total;
+};
+
+int runOneSize(int objects, int moves);
 
 // Runs each size in a child process (this program with --one N), prints its rows and the
 // growth of the per-object figures from the first size to the last.
-int runSizes(const char* self, const std::vector<int>& counts)
+int runSizes(const char* self, const std::vector<int>& counts, int moves)
 {
     std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush;\n", kRepeats);
     std::printf("sent: from the export's start to the flush of the user's document's first pass; first image: from the export's\n"
@@ -122,7 +144,7 @@ int runSizes(const char* self, const std::vector<int>& counts)
     std::vector<SizeFigures> figures;
     for (int objects : counts)
     {
-        const std::string command = std::string(self) + " --one " + std::to_string(objects);
+        const std::string command = std::string(self) + " --one " + std::to_string(objects) + " --moves " + std::to_string(moves);
         std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
         if (child == nullptr)
             return 1;
@@ -131,7 +153,7 @@ int runSizes(const char* self, const std::vector<int>& counts)
         while (std::fgets(line, sizeof line, child.get()) != nullptr)
         {
             SizeFigures f;
-            if (std::sscanf(line, "#figures %lf %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject, &f.regenerationMs) == 3)
+            if (std::sscanf(line, "#figures %lf %lf %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject, &f.regenerationMs, &f.editToImageMs) == 4)
             {
                 figures.push_back(f);
                 got = true;
@@ -154,6 +176,12 @@ int runSizes(const char* self, const std::vector<int>& counts)
                 "(following the edit: near 1; following the scene: %.0f)\n",
                 counts.back(), counts.front(), last.regenerationMs, first.regenerationMs,
                 first.regenerationMs > 0.0 ? last.regenerationMs / first.regenerationMs : 0.0, double(counts.back()) / double(counts.front()));
+    const double firstPerObject = first.editToImageMs / counts.front();
+    const double lastPerObject = last.editToImageMs / counts.back();
+    std::printf("edit to image per object, %d objects against %d: %.3f ms against %.3f ms, ratio %.3f (following the edit: %.3f; "
+                "following the scene: 1)\n",
+                counts.back(), counts.front(), last.editToImageMs, first.editToImageMs, firstPerObject > 0.0 ? lastPerObject / firstPerObject : 0.0,
+                double(counts.front()) / double(counts.back()));
     return 0;
 }
 
@@ -162,19 +190,66 @@ int runSizes(const char* self, const std::vector<int>& counts)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc == 3 && std::strcmp(argv[1], "--one") == 0)
-        return runOneSize(std::atoi(argv[2]));
+    int one = 0;
+    int moves = kMoves;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    {
+        if (std::strcmp(argv[i], "--one") == 0 && i + 1 < argc)
+            one = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc)
+            moves = std::max(1, std::atoi(argv[++i]));
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
+    if (one > 0)
+        return runOneSize(one, moves);
     if (counts.empty())
-        counts = {10000, 200000, 1000000};
-    return runSizes(argv[0], counts);
+        counts = {10000, 100000, 1000000};
+    return runSizes(argv[0], counts, moves);
 }
 
 namespace {
 
-int runOneSize(int objects)
+// Moves the object once per round, each round after the image of the last, and times each part
+// on the way from the host's edit to the next image.
+bool measureEditToImage(BaseDocument* doc, BaseObject* moved, int moves, MoveParts& parts)
+{
+    // The live update's scan has taken the counts of the scene before the user's edit.
+    RVLLIVE->dirtyChecker.checkScene(doc);
+    for (int r = 0; r < moves; ++r)
+    {
+        if (!waitForImage(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), 600.0))
+            return false;
+        const Clock::time_point edit = Clock::now();
+        moved->SetRelPos(Vector64(Float(r % 7 + 1) * 7.0, Float(r % 3) * 3.0, 0));
+        Clock::time_point start = Clock::now();
+        const Int32 dirty = RVLLIVE->dirtyChecker.checkScene(doc);
+        parts.scan.push_back(millisecondsSince(start));
+        start = Clock::now();
+        const Int32 flags = sendThread->checkObjectsNEW(doc, 0, 0);
+        parts.check.push_back(millisecondsSince(start));
+        start = Clock::now();
+        const bool changed = sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
+        parts.regen.push_back(millisecondsSince(start));
+        start = Clock::now();
+        ApiUpdate(true, String("bench"));
+        parts.flush.push_back(millisecondsSince(start));
+        if ((dirty & UPDATEFLAG_GEOMETRY) == 0 || flags != UPDATEFLAG_GEOMETRY || !changed)
+        {
+            std::printf("the move was not seen (scan %d, flags %d)\n", dirty, flags);
+            return false;
+        }
+        start = Clock::now();
+        if (!waitForImage(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), 600.0))
+            return false;
+        parts.image.push_back(millisecondsSince(start));
+        parts.total.push_back(millisecondsSince(edit));
+    }
+    return true;
+}
+
+int runOneSize(int objects, int moves)
 {
     HostSessionOptions options;
     options.virtualClock = false;
@@ -244,6 +319,12 @@ int runOneSize(int objects)
                 writeBest = std::min(writeBest, millisecondsSince(start));
             }
         }
+        MoveParts parts;
+        if (!measureEditToImage(doc, moved, moves, parts))
+        {
+            std::printf("%10d: no image after a move\n", objects);
+            return 1;
+        }
         const double pass = checkBest + regenBest;
         const double peak = statusBytes("VmHWM");
         char first[32];
@@ -251,7 +332,10 @@ int runOneSize(int objects)
         std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
                     1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), exportedSeconds, first,
                     exportResident / 1024.0 / objects, peak / 1024.0 / objects);
-        std::printf("#figures %f %f %f\n", 1000.0 * pass / objects, exportResident / objects, regenBest);
+        std::printf("%10s edit to image %.3f ms: scan %.3f, check %.3f, regen %.3f, flush %.3f, image %.3f (medians of %d moves)\n", "",
+                    median(parts.total), median(parts.scan), median(parts.check), median(parts.regen), median(parts.flush), median(parts.image),
+                    moves);
+        std::printf("#figures %f %f %f %f\n", 1000.0 * pass / objects, exportResident / objects, regenBest, median(parts.total));
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
         BaseDocument::Free(copy);

@@ -46,6 +46,9 @@ public:
     Int32 textureTagDirty = 0;
     Int32 tagDirty = 0;
     Int32 shaderDirty = 0;
+    // 1 when the check's walk kept this record from its last walk: nothing it is made from
+    // changed since.
+    Int32 keptFromLastWalk = 0;
     Float visibility = 1.0;
     Float subdivisionSharpness = 0.0;
     UInt64 guidSum = 0;

@@ -19,6 +19,16 @@ void ObjectLinker::calcC4dObjects()
     }
 }
 
+void ObjectLinker::prepareForWalk()
+{
+    for (ObjectLink& link : links)
+    {
+        link.resolvedObject = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->ForceGetLink()) : nullptr;
+        link.record = nullptr;
+        link.recordUnchanged = false;
+    }
+}
+
 bool ObjectLinker::metInWalk(const ObjectLink& link, Int32 stamp)
 {
     // The walk just met its object in the document, so its host link resolves there; this spares
@@ -170,6 +180,7 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
     const HierarchyData& r = *record;
     bool rebuild = false;
     Int32 code = 0;
+    matrixChanged = 0;
     if (matrixDirty != r.matrixDirty || !(r.matrix == lastMatrix))
     {
         if (projectsFromAncestor(r, op))
@@ -258,6 +269,11 @@ Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
         }
         // A link's object is the cache object itself, its host link the generator's.
         BaseObject* current = link.record != nullptr && link.record->object != nullptr ? link.record->object : op;
+        if (link.recordUnchanged && !finalRender && cloneTotal == 0)
+        {
+            link.sawNoChange(current);
+            continue;
+        }
         bool changedHere = link.checkUpdate(cloneTotal, current) != 0;
         if (finalRender && link.record != nullptr && link.record->checkGeometry)
         {

@@ -41,6 +41,9 @@ public:
     Vector64 checksum;
     Float generalVisibility = 0.0;
     Int32 passStamp = 0;
+    // Set by the walk when the link's record was kept from the last walk (nothing it is made
+    // from changed) and the link compared that record then: the next compare finds nothing.
+    bool recordUnchanged = false;
     // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
     // map then null): that scatter's chunk + 1; else 0.
     Int32 batched = 0;
@@ -63,6 +66,14 @@ public:
     // 2, 3, 4 general, camera or shadow visibility changed (one of them a call), 5 the mesh
     // must be rebuilt (`updated` 1). op is the object the record stands for now.
     Int32 checkUpdate(Int32 cloneTotal, BaseObject* op);
+    // What checkUpdate leaves on a link whose record is the one it compared last time.
+    void sawNoChange(BaseObject* op)
+    {
+        needChecksum = 0;
+        matrixChanged = 0;
+        updated = 0;
+        object = op;
+    }
     // The host link leaves the record: the caller owns it from here on.
     BaseLink* releaseHostLink()
     {
@@ -83,6 +94,10 @@ public:
     void setDocument(BaseDocument* doc) { document = doc; }
     // Every link's resolvedObject: its host link resolved in the table's document.
     void calcC4dObjects();
+    // Before a walk of the table's document: every link's resolvedObject is its host link's
+    // object wherever it lies (the walk compares it with the document's objects it meets, so an
+    // object of another document never matches), and its record is forgotten.
+    void prepareForWalk();
     // Lookups start at the last hit, run to the end and wrap round to it; a hit is stored in
     // index. Null (index untouched) when nothing matches.
     ObjectLink* findLink2(BaseObject* op, Int32& index);

@@ -77,6 +77,7 @@ TEST_F(ObjectLinkTest, EachKindOfEditGivesItsCode)
         EXPECT_EQ(link().needChecksum, c.needChecksum);
         EXPECT_EQ(link().matrixChanged, c.matrixChanged);
         EXPECT_EQ(link().checkUpdate(0, box), 0) << "the link took what it saw";
+        EXPECT_EQ(link().matrixChanged, 0) << "a compare that sees no move clears the mark";
     }
 }
 

@@ -105,6 +105,7 @@ void SendThread::resetValues()
         groupState[g] = 2;
         groupNodes[g].clear();
         placedGroups[g] = PlacedGroup();
+        bindings[g].valid = false;
     }
 }
 
@@ -117,6 +118,9 @@ void SendThread::resetObjectLinks()
         scatters.clear();
     for (PlacedGroup& placed : placedGroups)
         placed = PlacedGroup();
+    for (GroupBinding& binding : bindings)
+        binding.valid = false;
+    walkSteps.clear();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const

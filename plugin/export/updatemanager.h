@@ -50,7 +50,7 @@ public:
 
     // Every group's state back to 2 and its node list forgotten (the nodes stay in the engine).
     void resetValues();
-    // Empties the eight link tables.
+    // Empties the eight link tables; the next walk builds every record again.
     void resetObjectLinks();
     BaseDocument* getDoc() const { return document; }
     // 1 outside a final render when doc is not the pass's document.
@@ -70,8 +70,11 @@ public:
     // returns whether anything in the engine changed.
     Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
     Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
-    // The check's walk of one object, its caches and its children; rec is the parent's copy.
-    void objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index);
+    // The check's walk of one object, its caches and its children: its record starts as the
+    // parent's; chainKey holds the counts of the object's ancestors (0: nothing below may keep
+    // its record).
+    void objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
+                         bool topLevel = false);
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
@@ -81,11 +84,12 @@ public:
     // A node found is taken out, so that links sharing it destroy it once.
     static void deleteNode(NodeSnapshot& snapshot, const KeptNode& node);
 
-    // The records of the last check: the walk, per group, the instances, particle sources, hair.
+    // The records of the last check: per group, the instances, particle sources, hair. The
+    // instance collector's base meshes take an empty list of other records.
     std::vector<HierarchyData> records;
     Int32 recordCount = 0;
-    // One group's records: sized once per walk and filled by moves (the host's array copies each
-    // record in and grows by steps), read with the host array's calls.
+    // One group's records, in walk order: each walk writes over the last walk's in place, read
+    // with the host array's calls.
     class RecordList : public std::vector<HierarchyData>
     {
     public:
@@ -96,6 +100,7 @@ public:
     RecordList groupRecords[MESH_GROUP_COUNT];
     std::vector<HierarchyData> instanceRecords;
     Int32 instanceCount = 0;
+    Int32 previousInstanceCount = 0;
     std::vector<HierarchyData> particleRecords;
     GeDynamicArray<HierarchyData> hairRecords;
     Int32 groupNeedsLayer[MESH_GROUP_COUNT] = {};
@@ -175,6 +180,52 @@ public:
 
 private:
     void serveStart();
+    // The walk's record into its group's list (an instance's into the instance list), over the
+    // last walk's record in that place; the lists then lose what this walk did not reach.
+    void storeRecord(const HierarchyData& rec);
+    void finishGroupLists();
+    size_t groupFill[MESH_GROUP_COUNT] = {};
+    Int32 lastStoredGroup = -1;
+    // What each step of the last walk met, in walk order. A plain object with nothing below it
+    // whose counts, its ancestors' and the pass's settings are those of the last walk keeps the
+    // record that walk made (or makes none again), without building it: the walk's work per
+    // unchanged object is reading a few counters.
+    struct WalkStep
+    {
+        const BaseObject* object = nullptr;
+        UInt64 key = 0;
+        // The group whose list took its record, kNoRecord, or kNotKept.
+        Int32 group = kNotKept;
+    };
+    static constexpr Int32 kNoRecord = -1;
+    static constexpr Int32 kNotKept = -2;
+    std::vector<WalkStep> walkSteps;
+    size_t walkStep = 0;
+    UInt64 lastSettingsKey = 0;
+    bool keepRecords = false;
+    UInt64 settingsKey(BaseDocument* doc, bool byPath) const;
+    // A group whose walk met the same objects in the same places as the last walk, in the same
+    // list storage, beside the same link table, is stable: its links still point at their
+    // records, and only the records built again are bound and compared.
+    struct GroupBinding
+    {
+        // Per record: the index of its link in the table, -1 for a record without one.
+        std::vector<Int32> slotLinks;
+        const HierarchyData* records = nullptr;
+        const ObjectLink* links = nullptr;
+        size_t linkCount = 0;
+        Int32 needsLayer = 0;
+        bool valid = false;
+        // This walk: a record went elsewhere or came new, and the records built again.
+        bool moved = false;
+        std::vector<Int32> rebuilt;
+    };
+    GroupBinding bindings[MESH_GROUP_COUNT];
+    bool isStable(Int32 g) const;
+    Int32 checkStableGroup(Int32 g);
+    void rememberBindings(Int32 g, bool stable);
+    bool keepLastRecord(size_t step, const BaseObject* op, UInt64 key);
+    void noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group);
     // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
     // of many new objects would otherwise scan every table once per object.
     struct LinkIndex

@@ -19,14 +19,22 @@
 
 namespace {
 
-// The walk's next record: over the previous pass's record in that place, or appended.
-void storeRecord(std::vector<HierarchyData>& list, Int32& count, const HierarchyData& rec)
+UInt64 mixKey(UInt64 key, UInt64 value)
 {
-    if (size_t(count) < list.size())
-        list[size_t(count)] = rec;
-    else
-        list.push_back(rec);
-    ++count;
+    key ^= value + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    key *= 0xff51afd7ed558ccdull;
+    return key ^ (key >> 33);
+}
+
+// What an object's record is made from on its side: which object it is and its own and
+// hierarchical counts (of the kinds given), after its ancestors' key; never 0.
+UInt64 objectKey(UInt64 chain, const BaseObject& op, HDIRTYFLAGS hierarchical)
+{
+    UInt64 key = mixKey(chain, reinterpret_cast<UInt64>(&op));
+    key = mixKey(key, op.GetGUID());
+    key = mixKey(key, op.GetDirty(DIRTYFLAGS_ALL));
+    key = mixKey(key, op.GetHDirty(hierarchical));
+    return key | 1;
 }
 
 bool isParticleSource(Int32 type)
@@ -267,13 +275,131 @@ void SendThread::SharedMeshes::clear()
     byDigest.clear();
 }
 
-void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
+void SendThread::storeRecord(const HierarchyData& rec)
+{
+    ++recordCount;
+    const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
+    if (rec.object != nullptr && rec.object->IsInstanceOf(Oinstance))
+    {
+        // The previous pass's records stay in place up to its count: a moved instance shows
+        // against its old slot.
+        if (instanceCount < Int32(instanceRecords.size()))
+        {
+            HierarchyData& slot = instanceRecords[size_t(instanceCount)];
+            if (!instancesMoved && g != 0 && instanceCount < previousInstanceCount && !(slot.matrix == rec.matrix))
+                instancesMoved = 1;
+            slot = rec;
+        }
+        else
+            instanceRecords.push_back(rec);
+        ++instanceCount;
+        return;
+    }
+    lastStoredGroup = g;
+    RecordList& list = groupRecords[g];
+    size_t& fill = groupFill[g];
+    GroupBinding& binding = bindings[g];
+    binding.rebuilt.push_back(Int32(fill));
+    // Over the last walk's record in that place: its strings keep their storage.
+    if (fill < list.size())
+    {
+        HierarchyData& slot = list[Int(fill)];
+        if (slot.object != rec.object || slot.reachedFrom != rec.reachedFrom)
+            binding.moved = true;
+        slot = rec;
+    }
+    else
+    {
+        binding.moved = true;
+        list.push_back(rec);
+    }
+    ++fill;
+}
+
+void SendThread::finishGroupLists()
+{
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        RecordList& list = groupRecords[g];
+        if (groupFill[g] != list.size())
+            bindings[g].moved = true;
+        list.erase(list.begin() + std::ptrdiff_t(groupFill[g]), list.end());
+        // A list that grew by steps (a new scene) gives its slack back once.
+        if (list.capacity() > list.size() + list.size() / 4 + 64)
+            list.shrink_to_fit();
+    }
+    instanceRecords.erase(instanceRecords.begin() + std::ptrdiff_t(instanceCount), instanceRecords.end());
+}
+
+UInt64 SendThread::settingsKey(BaseDocument* doc, bool byPath) const
+{
+    // The document's own count moves with what enters or leaves its lists (objects, materials,
+    // layers); a layer's switches are its own.
+    UInt64 key = mixKey(reinterpret_cast<UInt64>(doc), doc->GetDirty(DIRTYFLAGS_ALL));
+    for (LayerObject* layer = doc->GetFirstLayer(); layer != nullptr; layer = static_cast<LayerObject*>(layer->GetNext()))
+        key = mixKey(mixKey(key, layer->GetDirty(DIRTYFLAGS_ALL)), layer->GetHDirty(HDIRTYFLAGS_ALL));
+    const ExportState* state = exportState();
+    const UInt64 switches = (byPath ? 1u : 0u) | (finalRenderRunning() ? 2u : 0u) | (rvlPrefs != nullptr && rvlPrefs->allMovable ? 4u : 0u) |
+                            (rvlPrefs != nullptr && rvlPrefs->useViewportSolo ? 8u : 0u) | (state != nullptr && state->analyzerInUse ? 16u : 0u);
+    return mixKey(key, switches) | 1;
+}
+
+bool SendThread::keepLastRecord(size_t step, const BaseObject* op, UInt64 key)
+{
+    if (step >= walkSteps.size())
+        return false;
+    const WalkStep& last = walkSteps[step];
+    if (last.object != op || last.key != key || last.group == kNotKept)
+        return false;
+    if (last.group == kNoRecord)
+        return true;
+    RecordList& list = groupRecords[last.group];
+    size_t& fill = groupFill[last.group];
+    // The walk before this object may have put other records in its place.
+    if (fill >= list.size() || list[Int(fill)].object != op || list[Int(fill)].reachedFrom != nullptr)
+        return false;
+    list[Int(fill)].keptFromLastWalk = 1;
+    ++fill;
+    ++recordCount;
+    return true;
+}
+
+void SendThread::noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group)
+{
+    if (step >= walkSteps.size())
+        walkSteps.resize(step + 1);
+    walkSteps[step] = WalkStep {op, key, group};
+}
+
+void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
+                                 bool topLevel)
 {
     if (op == nullptr)
         return;
+    const size_t step = walkStep++;
+    // Only a plain object with nothing below it may keep its record: a cache's objects, clones
+    // and particles take state from outside their counts.
+    const bool plain = chainKey != 0 && cacheParent == nullptr && parentRecord.mgHelper == nullptr && parentRecord.particleMode == 0 &&
+                       op->GetCache() == nullptr && op->GetDeformCache() == nullptr && op->GetDown() == nullptr;
+    const UInt64 key = plain ? objectKey(chainKey, *op, HDIRTYFLAGS_ALL) : 0;
+    if (plain && keepRecords && keepLastRecord(step, op, key))
+        return;
+    noteStep(step, nullptr, 0, kNotKept);
+    HierarchyData rec = parentRecord;
     const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
     if (notExported && rvlPrefs != nullptr && rvlPrefs->useViewportSolo && !finalRenderRunning() && op->GetNBit(NODE_BIT_HIDDEN))
         return;
+    if (topLevel)
+    {
+        rec.matrix = op->GetMg();
+        setHDATAVisibility(document, op, rec);
+    }
+    const Int32 recordsBefore = recordCount;
+    const Int32 instancesBefore = instanceCount;
+    const size_t particlesBefore = particleRecords.size();
+    const Int hairBefore = hairRecords.GetCount();
+    lastStoredGroup = kNoRecord;
+    rec.keptFromLastWalk = 0;
     rec.reachedFrom = cacheParent;
     rec.object = op;
     rec.matrix = op->GetMg();
@@ -327,14 +453,14 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
                     rec.cloneIndex += rec.mgHelper->firstClone;
                 if (rec.particleMode == 0)
                 {
-                    storeRecord(list, recordCount, rec);
+                    storeRecord(rec);
                     down = rec;
                     down.dataDirty = 0;
                 }
             }
             else if (type == Oline && rec.renderAsHair && rec.renderVisible)
             {
-                storeRecord(list, recordCount, rec);
+                storeRecord(rec);
                 hairRecords.Push(rec);
             }
             else if (type == Oparticle && rec.renderVisible && op->GetDeformMode())
@@ -354,7 +480,7 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
             if (BaseTag* tag = op->GetTag(HAIR_MATERIAL_TAG); tag != nullptr && rec.material == nullptr)
                 rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIR_MATERIAL_LINK, Mbase));
             rec.dataDirty = Int32(op->GetDirty(DIRTYFLAGS_ALL));
-            storeRecord(list, recordCount, rec);
+            storeRecord(rec);
             rec.changed = 0;
             hairRecords.Push(rec);
             down = rec;
@@ -371,13 +497,22 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
         down = rec;
     }
 
+    const bool madeOnlyItsRecord = !notExported && !isMoGraphGenerator(type) && instanceCount == instancesBefore &&
+                                   particleRecords.size() == particlesBefore && hairRecords.GetCount() == hairBefore &&
+                                   recordCount - recordsBefore <= 1;
+    if (plain && madeOnlyItsRecord)
+        noteStep(step, op, key, recordCount == recordsBefore ? kNoRecord : lastStoredGroup);
+
+    // Children take their parent's record: their keys take its counts.
+    const bool passesKey = chainKey != 0 && !notExported && !isMoGraphGenerator(type) && down.mgHelper == nullptr && down.particleMode == 0;
+    const UInt64 childKey = passesKey ? objectKey(chainKey, *op, HDIRTYFLAGS_TAG) : 0;
     Int32 k = 0;
     if (BaseObject* cache = op->GetCache())
-        objectCollector(list, op, cache, down, k++);
+        objectCollector(op, cache, down, k++, 0);
     if (BaseObject* deformed = op->GetDeformCache())
-        objectCollector(list, op, deformed, down, k++);
+        objectCollector(op, deformed, down, k++, 0);
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-        objectCollector(list, nullptr, child, down, k++);
+        objectCollector(nullptr, child, down, k++, cacheParent == nullptr ? childKey : 0);
 }
 
 Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
@@ -405,17 +540,16 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     particleRecords.clear();
     if (mgManager != nullptr)
         mgManager->reset();
-    // The walk's records live only until they are sorted into the groups below; a walk as big
-    // as the last one is sized once.
-    records.clear();
-    records.reserve(size_t(recordCount));
-    const Int32 previousInstances = instanceCount;
+    // Each group's records are written over the last walk's in place, in walk order.
+    previousInstanceCount = instanceCount;
     instanceCount = recordCount = instancesMoved = instancesChanged = 0;
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
         groupState[g] = 0;
         linkers[g].setDocument(doc);
-        groupRecords[g].clear();
+        groupFill[g] = 0;
+        bindings[g].moved = false;
+        bindings[g].rebuilt.clear();
         linkers[g].resetRemoveList();
         groupNeedsLayer[g] = 0;
     }
@@ -423,15 +557,16 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     if (motionBlur || live->analyzerInUse || firstPass)
         matchByPath = 1;
 
+    const UInt64 settings = settingsKey(doc, matchByPath != 0);
+    keepRecords = passCounter > 0 && !matchByPath && !finalRenderRunning() && settings == lastSettingsKey;
+    lastSettingsKey = settings;
+    walkStep = 0;
     collectTimer.startTime(true);
     Int32 i = 0;
+    const HierarchyData topRecord(1);
     for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
-    {
-        HierarchyData rec(1);
-        rec.matrix = op->GetMg();
-        setHDATAVisibility(document, op, rec);
-        objectCollector(records, nullptr, op, rec, i);
-    }
+        objectCollector(nullptr, op, topRecord, i, settings, true);
+    walkSteps.resize(walkStep);
     if (particleManager != nullptr)
     {
         const Int32 firstFill = particleManager->getCount() != 0 && passCounter == 0 ? 1 : 0;
@@ -444,60 +579,41 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
         mgManager->generateColors(inColProf.load());
         cloneTotal = mgManager->cloneTotal;
     }
-    records.resize(size_t(recordCount), HierarchyData(1));
+    finishGroupLists();
     collectTimer.endTime();
-
-    // Each group's list sized to its records before they move in: no growth, no slack.
-    size_t perGroup[MESH_GROUP_COUNT] = {};
-    for (const HierarchyData& rec : records)
-        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
-            ++perGroup[std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1))];
-    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
-        groupRecords[g].reserve(perGroup[g]);
-    for (HierarchyData& rec : records)
+    if (renderBreak.load())
     {
-        if (renderBreak.load())
-        {
-            endPass();
-            return 0;
-        }
-        const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
-        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
-        {
-            groupRecords[g].push_back(std::move(rec));
-            continue;
-        }
-        // The previous pass's records stay in place up to its count: a moved instance shows
-        // against its old slot.
-        if (instanceCount < Int32(instanceRecords.size()))
-        {
-            HierarchyData& slot = instanceRecords[size_t(instanceCount)];
-            if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
-                instancesMoved = 1;
-            slot = std::move(rec);
-        }
-        else
-            instanceRecords.push_back(std::move(rec));
-        ++instanceCount;
+        for (GroupBinding& binding : bindings)
+            binding.valid = false;
+        endPass();
+        return 0;
     }
-    instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
-    // Sorted: the group lists hold the records from here on.
-    std::vector<HierarchyData>().swap(records);
+    const Int32 previousInstances = previousInstanceCount;
 
+    bool stable[MESH_GROUP_COUNT] = {};
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+        stable[g] = isStable(g);
     LinkIndex index[MESH_GROUP_COUNT];
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
     {
-        linkers[g].calcC4dObjects();
+        if (stable[g])
+            continue;
+        linkers[g].prepareForWalk();
         index[g].build(linkers[g], firstPass);
     }
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
-        if (groupRecords[g].GetCount() > 0)
+        if (!stable[g] && groupRecords[g].GetCount() > 0)
             linkGroup(g, index);
-    for (ObjectLinker& linker : linkers)
-        linker.removeEmpty(passCounter);
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+        if (!stable[g])
+            linkers[g].removeEmpty(passCounter);
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
-        if (linkers[g].checkUpdates(finalRenderRunning() ? 1 : 0, cloneTotal))
+    {
+        const Int32 changedHere = stable[g] ? checkStableGroup(g) : linkers[g].checkUpdates(finalRenderRunning() ? 1 : 0, cloneTotal);
+        if (changedHere)
             result |= UPDATEFLAG_GEOMETRY;
+        rememberBindings(g, stable[g]);
+    }
 
     if (instanceCollector != nullptr && instanceCollector->findAndCheckBaseObjects(document, instanceRecords, full))
     {
@@ -531,6 +647,75 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
             String("  instUpd:") + String::IntToString(instancesChanged) + String("  cnt:") + String::IntToString(recordCount));
     ++passCounter;
     return result;
+}
+
+bool SendThread::isStable(Int32 g) const
+{
+    const GroupBinding& binding = bindings[g];
+    const ObjectLinker& table = linkers[g];
+    return keepRecords && cloneTotal == 0 && binding.valid && !binding.moved && binding.records == groupRecords[g].data() &&
+           binding.slotLinks.size() == size_t(groupRecords[g].GetCount()) && binding.links == table.links.data() &&
+           binding.linkCount == table.links.size() && table.removed.empty();
+}
+
+Int32 SendThread::checkStableGroup(Int32 g)
+{
+    ObjectLinker& table = linkers[g];
+    GroupBinding& binding = bindings[g];
+    // Only the links the last compare found changed carry marks; a kept record's link would
+    // compare equal now, so its marks go as that compare would take them.
+    for (Int32 at : table.changed)
+        if (at >= 0 && at < table.GetCount() && table[at].record != nullptr)
+            table[at].sawNoChange(table[at].record->object);
+    table.changed.clear();
+    // The kept records ask for the layers they asked for (only a merged group mesh reads this).
+    groupNeedsLayer[g] = binding.needsLayer;
+    for (Int32 k : binding.rebuilt)
+    {
+        HierarchyData& r = groupRecords[g][k];
+        const Int32 at = binding.slotLinks[size_t(k)];
+        if (at < 0)
+            continue;
+        ObjectLink& link = table[at];
+        if (r.needsObjectLayer)
+            groupNeedsLayer[g] = 1;
+        const bool hairKind = r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline);
+        if (hairKind && link.dirtySum != r.dataDirty)
+            for (HierarchyData& hair : hairRecords)
+                if (hair.object == r.object)
+                    hair.changed = 1;
+        link.record = &r;
+        link.recordUnchanged = false;
+        link.passStamp = passCounter;
+        if (link.checkUpdate(cloneTotal, r.object) != 0)
+            table.changed.push_back(at);
+    }
+    return table.changed.empty() ? 0 : 1;
+}
+
+void SendThread::rememberBindings(Int32 g, bool stable)
+{
+    GroupBinding& binding = bindings[g];
+    const ObjectLinker& table = linkers[g];
+    const RecordList& list = groupRecords[g];
+    binding.records = list.data();
+    binding.links = table.links.data();
+    binding.linkCount = table.links.size();
+    binding.needsLayer = groupNeedsLayer[g];
+    binding.valid = true;
+    if (stable)
+        return;
+    binding.slotLinks.assign(size_t(list.GetCount()), -1);
+    for (Int32 i = 0; i < table.GetCount(); ++i)
+    {
+        const HierarchyData* r = table.links[size_t(i)].record;
+        if (r == nullptr || r < list.data() || r >= list.data() + list.size())
+        {
+            binding.valid = false;
+            continue;
+        }
+        binding.slotLinks[size_t(r - list.data())] = i;
+    }
 }
 
 void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
@@ -641,11 +826,14 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
             link->hostLink->SetLink(r.reachedFrom != nullptr ? r.reachedFrom : r.object);
             link->object = r.object;
         }
-        const bool hairKind = r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline);
+        // A kept record is never hair's: a hair object's walk step makes more than its record.
+        const bool hairKind = r.keptFromLastWalk == 0 && (r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline));
         if (hairKind && link->dirtySum != r.dataDirty)
             for (HierarchyData& hair : hairRecords)
                 if (hair.object == r.object)
                     hair.changed = 1;
+        // The link compared this very record in the last pass, and nothing it is made of changed.
+        link->recordUnchanged = found >= 0 && r.keptFromLastWalk != 0 && !firstPass && link->passStamp == passCounter - 1 && link->object == r.object;
         link->record = &r;
         link->passStamp = passCounter;
     }

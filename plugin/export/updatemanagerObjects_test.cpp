@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/ApiChecker.h"
@@ -591,6 +592,11 @@ TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
             op->SetRelPos(op->GetRelPos() + Vector64(0, 7, 0));
         }
         ASSERT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        for (const std::string& name : names)
+        {
+            const bool moved = std::find(edit.moved.begin(), edit.moved.end(), name) != edit.moved.end();
+            EXPECT_EQ(linkOf(1, scene.objectNamed(name))->matrixChanged, moved ? 1 : 0) << name << ": the last edit's mark went";
+        }
         ValueChanges changes;
         for (ApiNode* node : all)
             changes.observe(node);
@@ -609,6 +615,98 @@ TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
             EXPECT_NEAR(sent.data[slot].m[0].w, float(at.x * sceneScale), 1e-5f) << name;
             EXPECT_NEAR(sent.data[slot].m[1].w, float(at.y * sceneScale), 1e-5f) << name;
         }
+    }
+}
+
+// An unchanged plain object keeps its last record in the check; these edits change what its
+// record must hold without moving the object's own counts.
+TEST_F(ObjectPassTest, EditsAroundAnUnchangedObjectStillReachItsRecord)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    const std::vector<Vector64> points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const std::vector<CPolygon> triangle = {CPolygon(0, 1, 2)};
+    scene.renderSize(32, 24).material("Paint");
+    scene.polygon("Still", points, triangle).at(Vector64(-60, 0, 0));
+    scene.polygon("On layer", points, triangle).at(Vector64(-30, 0, 0));
+    scene.polygon("Painted", points, triangle).tag(texture("Paint"));
+    scene.null("Shown").begin().polygon("Shown child", points, triangle).at(Vector64(30, 0, 0)).end();
+    scene.null("Carrier").begin().polygon("Carried", points, triangle).at(Vector64(60, 0, 0)).end();
+    scene.camera("Camera").at(Vector64(0, 0, -400)).sceneCamera("Camera");
+    LayerObject* layer = LayerObject::Alloc();
+    doc->InsertLayer(layer);
+    scene.objectNamed("On layer")->SetLayerObject(layer);
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    // The first check binds by path; the next ones compare.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        check(doc);
+        regenerate(doc);
+    }
+    const auto recordOf = [&](const char* name) -> const HierarchyData* {
+        ObjectLink* link = linkOf(1, scene.objectNamed(name));
+        return link != nullptr ? link->record : nullptr;
+    };
+    ASSERT_NE(recordOf("Still"), nullptr);
+    EXPECT_EQ(recordOf("Still")->keptFromLastWalk, 1) << "the unchanged object kept its record";
+    ASSERT_NE(recordOf("Painted"), nullptr);
+    ASSERT_EQ(recordOf("Painted")->material, scene.materialNamed("Paint"));
+
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> expect;
+    };
+    const Edit edits[] = {
+        {"its layer stops rendering",
+         [&] {
+             LayerData data = *layer->GetLayerData(doc);
+             data.render = false;
+             layer->SetLayerData(doc, data);
+         },
+         [&] { EXPECT_EQ(linkOf(1, scene.objectNamed("On layer")), nullptr) << "no longer rendered"; }},
+        {"its material leaves the document",
+         [&] {
+             BaseMaterial* paint = scene.materialNamed("Paint");
+             paint->Remove();
+             BaseMaterial::Free(paint);
+         },
+         [&] {
+             ASSERT_NE(recordOf("Painted"), nullptr);
+             EXPECT_EQ(recordOf("Painted")->material, nullptr);
+         }},
+        {"its parent is half seen",
+         [&] {
+             BaseTag* display = scene.objectNamed("Shown")->MakeTag(Tdisplay);
+             display->SetParameter(DescID(DISPLAYTAG_AFFECT_VISIBILITY), GeData(true), DESCFLAGS_SET_0);
+             display->SetParameter(DescID(DISPLAYTAG_VISIBILITY), GeData(0.5), DESCFLAGS_SET_0);
+         },
+         [&] {
+             ASSERT_NE(recordOf("Shown child"), nullptr);
+             EXPECT_EQ(recordOf("Shown child")->visibility, 0.5);
+         }},
+        {"its parent moves",
+         [&] { scene.objectNamed("Carrier")->SetRelPos(Vector64(0, 25, 0)); },
+         [&] {
+             ASSERT_NE(recordOf("Carried"), nullptr);
+             EXPECT_EQ(recordOf("Carried")->matrix.off, scene.objectNamed("Carried")->GetMg().off);
+             EXPECT_EQ(recordOf("Carried")->matrix.off.y, 25.0);
+         }},
+        {"every object stops being movable",
+         [&] { rvlPrefs->allMovable = false; },
+         [&] { EXPECT_EQ(linkOf(1, scene.objectNamed("Still")), nullptr) << "back in the static group"; }},
+    };
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        edit.apply();
+        EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+        edit.expect();
+        regenerate(doc);
+        EXPECT_EQ(check(doc) & UPDATEFLAG_GEOMETRY, 0) << "seen once";
+        regenerate(doc);
     }
 }
 
