@@ -9,6 +9,8 @@
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep places of their own. A run starts where the
 // one before ended, in the same pack, where it spans no more packs from there than it would alone.
+// A child whose whole subtree holds static triangles only, no more than a pack's lanes, is one
+// such leaf of them all: the ray tests them together instead of walking the nodes below.
 //
 // The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
