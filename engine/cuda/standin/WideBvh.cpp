@@ -182,7 +182,8 @@ private:
     std::unordered_map<uint64_t, int32_t> flattenedLeaves;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
-    // By leaf: where its references start in the compiled index array, and how many there are.
+    // By leaf: the runs of its references in the compiled index array (where each starts, how many),
+    // one for a leaf of the hierarchy, one per leaf of a flattened subtree.
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> leafSources;
     // The lanes of the last pack that hold a triangle.
     uint32_t lastPackLanes = width;
@@ -362,37 +363,38 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     // The first placement reads the arrays; a leaf placed before is copied from there.
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
+    // The leaf's ranges of references in the compiled index array, in order.
     for (const std::pair<uint32_t, uint32_t>& source : leafSources[leafIndex])
-    for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
-    {
-        const uint32_t primitive = arrays.references[i];
-        if (!packsTriangle(arrays, primitive))
-            continue;
-        float corners[3][3];
-        if (copied)
+        for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
         {
-            const uint32_t from = leaf.firstLane + triangle;
-            const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
+            const uint32_t primitive = arrays.references[i];
+            if (!packsTriangle(arrays, primitive))
+                continue;
+            float corners[3][3];
+            if (copied)
+            {
+                const uint32_t from = leaf.firstLane + triangle;
+                const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
+                for (unsigned axis = 0; axis < 3; ++axis)
+                {
+                    corners[0][axis] = own.a[axis][from % width];
+                    corners[1][axis] = own.edge1[axis][from % width];
+                    corners[2][axis] = own.edge2[axis][from % width];
+                }
+            }
+            else
+                cornersOf(arrays, primitive, corners);
+            const uint32_t to = place + triangle++;
+            TrianglePack& pack = (*layout.packs)[firstPack + to / width];
+            const uint32_t lane = to % width;
             for (unsigned axis = 0; axis < 3; ++axis)
             {
-                corners[0][axis] = own.a[axis][from % width];
-                corners[1][axis] = own.edge1[axis][from % width];
-                corners[2][axis] = own.edge2[axis][from % width];
+                pack.a[axis][lane] = corners[0][axis];
+                pack.edge1[axis][lane] = corners[1][axis];
+                pack.edge2[axis][lane] = corners[2][axis];
             }
+            pack.primitive[lane] = primitive;
         }
-        else
-            cornersOf(arrays, primitive, corners);
-        const uint32_t to = place + triangle++;
-        TrianglePack& pack = (*layout.packs)[firstPack + to / width];
-        const uint32_t lane = to % width;
-        for (unsigned axis = 0; axis < 3; ++axis)
-        {
-            pack.a[axis][lane] = corners[0][axis];
-            pack.edge1[axis][lane] = corners[1][axis];
-            pack.edge2[axis][lane] = corners[2][axis];
-        }
-        pack.primitive[lane] = primitive;
-    }
     if (firstPack + (end + width - 1) / width == layout.packs->size())
         lastPackLanes = (end - 1) % width + 1;
     if (!copied)
