@@ -151,6 +151,15 @@ private:
                   int& sourceCount);
     // The leaf's record, its triangles not yet placed in packs.
     int32_t leaf(int32_t reference);
+    // A node child whose subtree holds static triangles only, no more than a pack's lanes, is met
+    // as one leaf of them all: the ray that enters its box tests them in one pack instead of
+    // visiting the node below first. Every triangle the reference walk would test in the subtree
+    // is tested, a few more too, and the nearest hit stays the nearest.
+    static constexpr int flattenedLimit = width;
+    bool flattens(const Item& item, Space space);
+    int subtreeCount(int32_t reference, Space space, int depth);
+    int32_t flattenedLeaf(int32_t reference, Space space);
+    void addSubtreeRanges(int32_t reference, std::vector<std::pair<uint32_t, uint32_t>>& ranges) const;
     // Places the triangles of the node's leaves of static triangles in a run of packs of the
     // node's own, as many as the run holds; the node's other leaves not yet placed get packs of
     // their own.
@@ -167,10 +176,15 @@ private:
     std::unordered_map<uint64_t, int32_t> madeNodes;
     std::unordered_map<uint64_t, Costs> costs;
     std::unordered_map<uint32_t, int32_t> madeLeaves;
+    // By binary node and space: the static triangles of its subtree when few enough to be met as
+    // one leaf (flattenedLimit), else -1; and the leaves made of such subtrees.
+    std::unordered_map<uint64_t, int> subtreeTriangles;
+    std::unordered_map<uint64_t, int32_t> flattenedLeaves;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
-    // By leaf: where its references start in the compiled index array, and how many there are.
-    std::vector<std::pair<uint32_t, uint32_t>> leafSources;
+    // By leaf: the runs of its references in the compiled index array (where each starts, how many),
+    // one for a leaf of the hierarchy, one per leaf of a flattened subtree.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> leafSources;
     // The lanes of the last pack that hold a triangle.
     uint32_t lastPackLanes = width;
 };
@@ -205,7 +219,7 @@ bool WideBvh::Builder::openable(const Item& item, Space space) const
 float WideBvh::Builder::forestCost(const Item& item, Space space, int k)
 {
     // A leaf costs nothing more in one lane than anywhere else.
-    return item.reference < 0 ? 0.0f : costsOf(item, space).forest[k];
+    return item.reference < 0 || flattens(item, space) ? 0.0f : costsOf(item, space).forest[k];
 }
 
 float WideBvh::Builder::childrenCost(const std::vector<Item>& children, Space space, int k, int* firstLanes)
@@ -265,7 +279,7 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
     {
         const Item& item = children[c];
         const int share = c == 0 ? firstLanes : k - firstLanes;
-        if (item.reference >= 0 && share > 1 && sourceCount < maxSources)
+        if (item.reference >= 0 && share > 1 && sourceCount < maxSources && !flattens(item, space))
         {
             const Costs& cost = costsOf(item, space);
             std::vector<Item> grandchildren;
@@ -326,6 +340,8 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
         wide.lanes = uint16_t(wide.lanes | (1u << lane));
         if (item.reference < 0)
             wide.child[lane] = ~leaf(item.reference);
+        else if (flattens(item, itemSpace))
+            wide.child[lane] = ~flattenedLeaf(item.reference, itemSpace);
         else if (depth < maxDepth)
             wide.child[lane] = node(size_t(item.reference) / 4, childSpace(binary(item.reference), itemSpace), depth + 1);
         else
@@ -347,37 +363,38 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     // The first placement reads the arrays; a leaf placed before is copied from there.
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
-    const std::pair<uint32_t, uint32_t> source = leafSources[leafIndex];
-    for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
-    {
-        const uint32_t primitive = arrays.references[i];
-        if (!packsTriangle(arrays, primitive))
-            continue;
-        float corners[3][3];
-        if (copied)
+    // The leaf's ranges of references in the compiled index array, in order.
+    for (const std::pair<uint32_t, uint32_t>& source : leafSources[leafIndex])
+        for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
         {
-            const uint32_t from = leaf.firstLane + triangle;
-            const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
+            const uint32_t primitive = arrays.references[i];
+            if (!packsTriangle(arrays, primitive))
+                continue;
+            float corners[3][3];
+            if (copied)
+            {
+                const uint32_t from = leaf.firstLane + triangle;
+                const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
+                for (unsigned axis = 0; axis < 3; ++axis)
+                {
+                    corners[0][axis] = own.a[axis][from % width];
+                    corners[1][axis] = own.edge1[axis][from % width];
+                    corners[2][axis] = own.edge2[axis][from % width];
+                }
+            }
+            else
+                cornersOf(arrays, primitive, corners);
+            const uint32_t to = place + triangle++;
+            TrianglePack& pack = (*layout.packs)[firstPack + to / width];
+            const uint32_t lane = to % width;
             for (unsigned axis = 0; axis < 3; ++axis)
             {
-                corners[0][axis] = own.a[axis][from % width];
-                corners[1][axis] = own.edge1[axis][from % width];
-                corners[2][axis] = own.edge2[axis][from % width];
+                pack.a[axis][lane] = corners[0][axis];
+                pack.edge1[axis][lane] = corners[1][axis];
+                pack.edge2[axis][lane] = corners[2][axis];
             }
+            pack.primitive[lane] = primitive;
         }
-        else
-            cornersOf(arrays, primitive, corners);
-        const uint32_t to = place + triangle++;
-        TrianglePack& pack = (*layout.packs)[firstPack + to / width];
-        const uint32_t lane = to % width;
-        for (unsigned axis = 0; axis < 3; ++axis)
-        {
-            pack.a[axis][lane] = corners[0][axis];
-            pack.edge1[axis][lane] = corners[1][axis];
-            pack.edge2[axis][lane] = corners[2][axis];
-        }
-        pack.primitive[lane] = primitive;
-    }
     if (firstPack + (end + width - 1) / width == layout.packs->size())
         lastPackLanes = (end - 1) % width + 1;
     if (!copied)
@@ -464,9 +481,77 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     }
     const int32_t index = int32_t(layout.leaves.size());
     layout.leaves.push_back(made);
-    leafSources.emplace_back(first, count);
+    leafSources.push_back({{first, count}});
     placed.push_back(false);
     madeLeaves.emplace(first, index);
+    return index;
+}
+
+int WideBvh::Builder::subtreeCount(int32_t reference, Space space, int depth)
+{
+    if (reference < 0)
+    {
+        int count = 0;
+        for (size_t i = uint32_t(~reference); i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
+            if (!packsTriangle(arrays, arrays.references[i]) || ++count > flattenedLimit)
+                return -1;
+        return count;
+    }
+    if (!isNode(reference) || depth > flattenedLimit)
+        return -1;
+    const uint64_t key = uint64_t(reference / 4) * 3u + uint64_t(space);
+    if (const auto found = subtreeTriangles.find(key); found != subtreeTriangles.end())
+        return found->second;
+    const Bvh::VNode& node = binary(reference);
+    int count = space == Space::World && node.instanceSlot >= 0 ? -1 : 0;
+    for (int c = 0; c < 2 && count >= 0; ++c)
+    {
+        const Aabb box = Bvh::childBox(node, c);
+        if (Bvh::isUnusableBox(box))
+            continue;
+        const int below = subtreeCount(node.child[c], space, depth + 1);
+        count = below < 0 || count + below > flattenedLimit ? -1 : count + below;
+    }
+    subtreeTriangles.emplace(key, count);
+    return count;
+}
+
+bool WideBvh::Builder::flattens(const Item& item, Space space)
+{
+    return item.reference >= 0 && isNode(item.reference) && subtreeCount(item.reference, space, 0) > 0;
+}
+
+void WideBvh::Builder::addSubtreeRanges(int32_t reference, std::vector<std::pair<uint32_t, uint32_t>>& ranges) const
+{
+    if (reference < 0)
+    {
+        uint32_t count = 0;
+        for (size_t i = uint32_t(~reference); i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
+            ++count;
+        ranges.emplace_back(uint32_t(~reference), count);
+        return;
+    }
+    const Bvh::VNode& node = binary(reference);
+    for (int c = 0; c < 2; ++c)
+        if (!Bvh::isUnusableBox(Bvh::childBox(node, c)))
+            addSubtreeRanges(node.child[c], ranges);
+}
+
+int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
+{
+    const uint64_t key = uint64_t(reference / 4) * 3u + uint64_t(space);
+    if (const auto found = flattenedLeaves.find(key); found != flattenedLeaves.end())
+        return found->second;
+    Leaf made;
+    made.firstOther = uint32_t(layout.others.size());
+    made.triangleCount = uint32_t(subtreeCount(reference, space, 0));
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    addSubtreeRanges(reference, ranges);
+    const int32_t index = int32_t(layout.leaves.size());
+    layout.leaves.push_back(made);
+    leafSources.push_back(std::move(ranges));
+    placed.push_back(false);
+    flattenedLeaves.emplace(key, index);
     return index;
 }
 

@@ -9,15 +9,22 @@
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep places of their own. A run starts where the
 // one before ended, in the same pack, where it spans no more packs from there than it would alone.
+// A child whose whole subtree holds static triangles only, no more than a pack's lanes, is one
+// such leaf of them all: the ray tests them together instead of walking the nodes below.
 //
 // The driver makes the layout when a launch finds the hierarchy's arrays bound with contents it
 // has not laid out yet (HierarchyLayouts) and hands it to the launch's blocks (BlockContext);
 // the kernels only walk it (WideTraversal).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "contract/ReferenceTraversal.h"
 #include "cuda/standin/KernelApi.h"
@@ -51,6 +58,59 @@ struct HierarchyViews
 // The arrays the views hold, as the kernels walk them and the driver lays them out: no nodes
 // when the references or primitives are missing.
 ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views);
+
+// The storage of the arrays the walk reads. A large one lies on transparent huge pages: a ray
+// reaches nodes and packs all over it, and with small pages most of those visits miss the
+// address translation cache as well as the data caches.
+template <typename T>
+struct WalkedArrayAllocator
+{
+    using value_type = T;
+    static constexpr std::size_t hugePage = std::size_t(2) << 20;
+    // Past this the arrays outgrow the caches, and their translations those of small pages.
+    static constexpr std::size_t hugeFrom = std::size_t(4) << 20;
+
+    WalkedArrayAllocator() = default;
+    template <typename U>
+    WalkedArrayAllocator(const WalkedArrayAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < hugeFrom)
+            return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
+        void* memory = std::aligned_alloc(hugePage, roundedUp(bytes));
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        madvise(memory, roundedUp(bytes), MADV_HUGEPAGE);
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t count)
+    {
+        if (count * sizeof(T) < hugeFrom)
+            ::operator delete(memory, std::align_val_t(alignof(T)));
+        else
+            std::free(memory);
+    }
+    template <typename U>
+    bool operator==(const WalkedArrayAllocator<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const WalkedArrayAllocator<U>&) const
+    {
+        return false;
+    }
+
+private:
+    static std::size_t roundedUp(std::size_t bytes) { return (bytes + hugePage - 1) / hugePage * hugePage; }
+};
+
+template <typename T>
+using WalkedArray = std::vector<T, WalkedArrayAllocator<T>>;
 
 class WideBvh
 {
@@ -165,14 +225,14 @@ private:
 
     ReferenceTraversal::Arrays source;
     size_t walkedBytes = 0;
-    std::vector<Node> nodes;
+    WalkedArray<Node> nodes;
     std::vector<Sources> sources;
     std::vector<LaneSources> laneSources;
     uint64_t shape = 0;
     std::vector<Leaf> leaves;
     // Shared by a layout and the layouts refitted from it: the packs hold mesh-space triangles,
     // which a refit never changes.
-    std::shared_ptr<std::vector<TrianglePack>> packs = std::make_shared<std::vector<TrianglePack>>();
+    std::shared_ptr<WalkedArray<TrianglePack>> packs = std::make_shared<WalkedArray<TrianglePack>>();
     std::vector<uint32_t> others;
 };
 

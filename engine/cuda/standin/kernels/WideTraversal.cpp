@@ -15,6 +15,12 @@ namespace wideTraversalDetail {
 constexpr int stackSize = 2048;
 // The reference walk's slab margin: the same boxes pass, so the same hits come back.
 constexpr float slabMargin = 1e-5f;
+// The widened test's factors on the inverse direction (RayWords::widened): the margin and some
+// more, above the few roundings by which the two tests' distances part.
+constexpr float entryWidening = 1.0f - (slabMargin + 2e-6f), exitWidening = 1.0f + (slabMargin + 2e-6f);
+// Below this a direction's inverse times a bound's offset stays finite in any scene whose
+// coordinates do (2^64).
+constexpr float largestWidenedInverse = 18446744073709551616.0f;
 constexpr int halfWidth = WideBvh::width / 2;
 
 // Whether this processor (and its system, which must save the wide registers) runs AVX, and the
@@ -60,9 +66,18 @@ inline int nearestFirst(unsigned hits, const float entries[WideBvh::width], int 
 // leaves the axis out and the slab tests here leave that distance out: the other one then adds
 // no limit either, for a box whose bounds are in order. So each lane enters and leaves where the
 // reference's test has it, to the bit.
+//
+// Where the ray starts at a distance of 0 or more and runs along no axis, the walk takes a wider
+// test of fewer steps, which the walk waits on at every node: the margin folds into the inverse
+// direction (entryInverse, exitInverse), so each box is entered no later and left no earlier than
+// in the reference's test, and every box that one meets is met. Distances below 0 matter to
+// neither test, whose window starts at tMin. A box that only the wider test meets costs a visit,
+// never a hit: the triangles' own test decides.
 struct RayWords
 {
     float origin[3], direction[3], inverse[3], tMin;
+    float entryInverse[3], exitInverse[3];
+    bool widened = true;
     // Float offsets of the entering and leaving rows of an axis in a node's lower and upper
     // rows (lower[axis] at 8 axis, upper[axis] at 24 + 8 axis).
     unsigned nearRow[3], farRow[3];
@@ -74,10 +89,14 @@ struct RayWords
             origin[axis] = ray.origin[axis];
             direction[axis] = ray.direction[axis];
             inverse[axis] = 1.0f / ray.direction[axis];
+            entryInverse[axis] = inverse[axis] * entryWidening;
+            exitInverse[axis] = inverse[axis] * exitWidening;
+            widened = widened && std::fabs(inverse[axis]) <= largestWidenedInverse;
             const bool negative = std::signbit(inverse[axis]);
             nearRow[axis] = (negative ? 3 * WideBvh::width : 0) + axis * WideBvh::width;
             farRow[axis] = (negative ? 0 : 3 * WideBvh::width) + axis * WideBvh::width;
         }
+        widened = widened && tMin >= 0.0f;
     }
 };
 
@@ -89,10 +108,29 @@ inline const float* nodeRow(const WideBvh::Node& node, unsigned offset)
 }
 
 // The AVX forms of the SSE tests of RayLanes below: the same operations lane for lane (and no
-// fused multiply-adds, which would round otherwise), so both answer alike to the bit.
+// fused multiply-adds, which would round otherwise), so both answer alike to the bit, in the
+// reference's box test and in its widened form alike.
 __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, const RayWords& ray, float tMax,
                                                     float entries[WideBvh::width])
 {
+    if (ray.widened)
+    {
+        __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]);
+            const __m256 entry = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.nearRow[axis])), origin),
+                                               _mm256_broadcast_ss(&ray.entryInverse[axis]));
+            const __m256 exit = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.farRow[axis])), origin),
+                                              _mm256_broadcast_ss(&ray.exitInverse[axis]));
+            nearT = _mm256_max_ps(entry, nearT);
+            farT = _mm256_min_ps(exit, farT);
+        }
+        const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
+        if (met != 0)
+            _mm256_storeu_ps(entries, nearT);
+        return met;
+    }
     const __m256 signBit = _mm256_set1_ps(-0.0f), margin = _mm256_set1_ps(slabMargin);
     __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
     for (unsigned axis = 0; axis < 3; ++axis)
@@ -233,7 +271,7 @@ struct WideTraversal::RayLanes
 
 private:
     // ReferenceTraversal::hitsBox in the four lanes from `first`, rounding for rounding, with the
-    // entering and leaving slabs the ray's direction picks (RayWords). A slab distance 0 × inf
+    // entering and leaving slabs the ray's direction picks (RayWords), or its widened form. A slab distance 0 × inf
     // (the ray runs in the slab's plane) is NaN, and max(NaN, near) keeps near as
     // std::max(near, NaN) does (min likewise far), so that distance does not limit the span.
     unsigned boxesMet(const WideBvh::Node& node, int first, float tMax, float entries[halfWidth]) const
@@ -241,12 +279,21 @@ private:
         __m128 nearT = tMin, farT = _mm_set1_ps(tMax);
         for (unsigned axis = 0; axis < 3; ++axis)
         {
-            __m128 entry =
-                _mm_mul_ps(_mm_sub_ps(load(nodeRow(node, words.nearRow[axis]) + first), origin[axis]), inverse[axis]);
-            __m128 exit =
-                _mm_mul_ps(_mm_sub_ps(load(nodeRow(node, words.farRow[axis]) + first), origin[axis]), inverse[axis]);
-            entry = _mm_sub_ps(entry, _mm_mul_ps(_mm_andnot_ps(signBit, entry), margin));
-            exit = _mm_add_ps(exit, _mm_mul_ps(_mm_andnot_ps(signBit, exit), margin));
+            const __m128 nearOffset = _mm_sub_ps(load(nodeRow(node, words.nearRow[axis]) + first), origin[axis]);
+            const __m128 farOffset = _mm_sub_ps(load(nodeRow(node, words.farRow[axis]) + first), origin[axis]);
+            __m128 entry, exit;
+            if (words.widened)
+            {
+                entry = _mm_mul_ps(nearOffset, _mm_set1_ps(words.entryInverse[axis]));
+                exit = _mm_mul_ps(farOffset, _mm_set1_ps(words.exitInverse[axis]));
+            }
+            else
+            {
+                entry = _mm_mul_ps(nearOffset, inverse[axis]);
+                exit = _mm_mul_ps(farOffset, inverse[axis]);
+                entry = _mm_sub_ps(entry, _mm_mul_ps(_mm_andnot_ps(signBit, entry), margin));
+                exit = _mm_add_ps(exit, _mm_mul_ps(_mm_andnot_ps(signBit, exit), margin));
+            }
             nearT = _mm_max_ps(entry, nearT);
             farT = _mm_min_ps(exit, farT);
         }
@@ -371,8 +418,11 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 unsigned hits = lanes.boxesMet(node, limit, entries);
                 // The nodes entered next are asked for now: their misses overlap with this
                 // node's triangle tests, and a stacked one's with the walk until it is popped.
-                if (fetchAhead)
-                    for (unsigned rest = hits & ~node.inlineLeaves; rest != 0; rest &= rest - 1)
+                // A lone child node with no triangles before it is loaded at once, which the
+                // request would only delay.
+                const unsigned childNodes = hits & ~node.inlineLeaves;
+                if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != hits))
+                    for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
                         if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
                             prefetch(wide.node(uint32_t(child)));
                 if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
@@ -385,8 +435,9 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                         const unsigned count = node.leafCount[lane];
                         places |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << node.leafFirst[lane];
                     }
-                    // All the packs asked for at once, so that their misses overlap.
-                    if (fetchAhead)
+                    // All the packs asked for at once, so that their misses overlap (one alone is
+                    // loaded at once).
+                    if (fetchAhead && (places >> WideBvh::width) != 0)
                         for (uint64_t rest = places, p = uint32_t(node.pack); rest != 0; ++p, rest >>= WideBvh::width)
                             if ((rest & WideBvh::allLanes) != 0)
                                 prefetch(wide.pack(uint32_t(p)));

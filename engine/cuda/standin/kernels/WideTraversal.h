@@ -1,7 +1,9 @@
 #pragma once
 // The kernels' walk of a compiled hierarchy through its wide layout (WideBvh): the eight child
 // boxes of a node met at once in AVX lanes (four at a time in SSE lanes where the processor has no
-// AVX) with the reference walk's slab test, to the bit, the children met walked nearest first,
+// AVX) with the reference walk's slab test, to the bit, or where the ray allows with that test
+// widened by its margin (fewer steps, and no box of the reference's left out), the children met
+// walked nearest first,
 // and a leaf's static triangles met eight at a time with the scalar test's roundings. Hits are the
 // reference walk's: every box the walk skips encloses the boxes it tests instead, and of hits at
 // the same distance the same one wins (TraversalHit).

@@ -157,7 +157,9 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkForRaysAlongTheAxesAndInTheBoxesPla
     // hold several) next to an axis-aligned box: directions with zero components of either sign
     // (an inverse of +inf or -inf, slab distances of 0 x inf where the ray lies in a slab's
     // plane), and origins on the planes of the hierarchy's own boxes, where the wide walk's
-    // choice of entering and leaving slab must give the reference walk's spans to the bit.
+    // choice of entering and leaving slab must give the reference walk's spans to the bit. Rays
+    // of no zero component from those planes, with windows from below, at and above 0, take the
+    // widened box test where it starts at 0 or more, and the reference's below.
     std::vector<Vec3f> vertices;
     std::vector<int> indices;
     const int side = 24;
@@ -210,6 +212,19 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkForRaysAlongTheAxesAndInTheBoxesPla
                 origin[(i / 11) % 3] = (i / 13) % 2 == 0 ? box.min[(i / 11) % 3] : box.max[(i / 11) % 3];
         }
         rays.push_back(wideRay(origin, direction));
+    }
+    const float windowStarts[] = {-0.5f, 0.0f, 1e-4f, 0.25f};
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Float3 direction{unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f};
+        const Bvh::VNode& node = arrays.nodes[size_t(i) % arrays.nodeCount];
+        const Aabb box = Bvh::childBox(node, i % 2);
+        Float3 origin = inside();
+        if (!Bvh::isUnusableBox(box))
+            origin[(i / 3) % 3] = (i / 7) % 2 == 0 ? box.min[(i / 3) % 3] : box.max[(i / 3) % 3];
+        TraversalRay ray = wideRay(origin, direction);
+        ray.tMin = windowStarts[(i / 2) % 4];
+        rays.push_back(ray);
     }
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
 
