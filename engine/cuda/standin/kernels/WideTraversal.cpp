@@ -113,9 +113,9 @@ inline const float* nodeRow(const WideBvh::Node& node, unsigned offset)
 __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, const RayWords& ray, float tMax,
                                                     float entries[WideBvh::width])
 {
+    __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
     if (ray.widened)
     {
-        __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
         for (unsigned axis = 0; axis < 3; ++axis)
         {
             const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]);
@@ -126,22 +126,20 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
             nearT = _mm256_max_ps(entry, nearT);
             farT = _mm256_min_ps(exit, farT);
         }
-        const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
-        if (met != 0)
-            _mm256_storeu_ps(entries, nearT);
-        return met;
     }
-    const __m256 signBit = _mm256_set1_ps(-0.0f), margin = _mm256_set1_ps(slabMargin);
-    __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
-    for (unsigned axis = 0; axis < 3; ++axis)
+    else
     {
-        const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]), inverse = _mm256_broadcast_ss(&ray.inverse[axis]);
-        __m256 entry = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.nearRow[axis])), origin), inverse);
-        __m256 exit = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.farRow[axis])), origin), inverse);
-        entry = _mm256_sub_ps(entry, _mm256_mul_ps(_mm256_andnot_ps(signBit, entry), margin));
-        exit = _mm256_add_ps(exit, _mm256_mul_ps(_mm256_andnot_ps(signBit, exit), margin));
-        nearT = _mm256_max_ps(entry, nearT);
-        farT = _mm256_min_ps(exit, farT);
+        const __m256 signBit = _mm256_set1_ps(-0.0f), margin = _mm256_set1_ps(slabMargin);
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]), inverse = _mm256_broadcast_ss(&ray.inverse[axis]);
+            __m256 entry = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.nearRow[axis])), origin), inverse);
+            __m256 exit = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(nodeRow(node, ray.farRow[axis])), origin), inverse);
+            entry = _mm256_sub_ps(entry, _mm256_mul_ps(_mm256_andnot_ps(signBit, entry), margin));
+            exit = _mm256_add_ps(exit, _mm256_mul_ps(_mm256_andnot_ps(signBit, exit), margin));
+            nearT = _mm256_max_ps(entry, nearT);
+            farT = _mm256_min_ps(exit, farT);
+        }
     }
     const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
     if (met != 0)
