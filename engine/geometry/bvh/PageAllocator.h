@@ -3,7 +3,7 @@
 // builders' workers fill fragments that the laying out frees a moment later; from the general
 // heap those blocks would stay with each worker's own arena, whose free top the allocator gives
 // back to the system only past a threshold that a compile's large arrays raise to tens of
-// megabytes, and never on a trim: a render would keep tens of bytes a triangle of them.
+// megabytes: a render would keep tens of bytes a triangle of them.
 
 #include <sys/mman.h>
 
