@@ -15,8 +15,13 @@
 // kept busy), our processor time at 4 threads over the one at 1 and, as its last line, ours /
 // Cycles at every count.
 //
-//   pathtrace_compare_bench [--scene=KIND] [samples per pixel (16)] [blender executable ("blender")]
-//                           [thread counts ("1,4,all")] [size ("800x600")] [image prefix]
+//   pathtrace_compare_bench [--scene=KIND] [--rounds=N] [samples per pixel (16)]
+//                           [blender executable ("blender")] [thread counts ("1,4,all")]
+//                           [size ("800x600")] [image prefix]
+//
+// With N rounds (1 unless told) the counts run N times in turn (1, 4, 1, 4, ...): this machine's
+// speed for one thread drifts by a quarter within a minute, so each ratio line gives the median
+// of the rounds' own ratios, each of renders minutes apart at most.
 //
 // KIND is one of the reference script's scenes: "comparison" (the default), "textured" (every
 // surface under one 1024 x 1024 PNG image), "glossy" (glossy metal boxes and sphere) or "glass"
@@ -448,6 +453,66 @@ struct Row
 };
 
 double ratioOf(const Row& row) { return row.cycles.seconds > 0 ? row.cycles.seconds / row.ours.seconds : 0.0; }
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : 0.5 * (values[half - 1] + values[half]);
+}
+
+// Each round's rows at `threads`, paired with the same round's row at 1 thread (null when the
+// counts hold no 1): rows lie round after round, `counts.size()` a round.
+template <typename Visit>
+void forRounds(const std::vector<Row>& rows, const std::vector<int>& counts, int threads, Visit visit)
+{
+    const size_t perRound = counts.size();
+    const auto one = std::find(counts.begin(), counts.end(), 1);
+    for (size_t first = 0; first + perRound <= rows.size(); first += perRound)
+        for (size_t i = 0; i < perRound; ++i)
+            if (counts[i] == threads)
+                visit(rows[first + i], one != counts.end() ? &rows[first + size_t(one - counts.begin())] : nullptr);
+}
+
+void printSummary(const std::vector<Row>& rows, const std::vector<int>& counts, const SceneKind& kind, bool oursOnly)
+{
+    std::vector<double> busy;
+    std::vector<double> oursGrowth;
+    std::vector<double> cyclesGrowth;
+    forRounds(rows, counts, 4, [&](const Row& row, const Row* single) {
+        busy.push_back(row.ours.cpuSeconds / row.ours.seconds);
+        if (single != nullptr && single->ours.cpuSeconds > 0)
+            oursGrowth.push_back(row.ours.cpuSeconds / single->ours.cpuSeconds);
+        if (!oursOnly && single != nullptr && single->cycles.cpuSeconds > 0)
+            cyclesGrowth.push_back(row.cycles.cpuSeconds / single->cycles.cpuSeconds);
+    });
+    if (!busy.empty())
+        std::printf("ours CPU busy at 4 threads: %.2f of 4 CPUs (processor s / wall s; goal >= 3.7)\n", medianOf(busy));
+    if (!oursGrowth.empty())
+        std::printf("ours CPU s at 4 threads over 1 thread: %.2f (goal <= 1.15; Cycles %.2f)%s\n", medianOf(oursGrowth),
+                    medianOf(cyclesGrowth), oursGrowth.size() > 1 ? ", medians of the rounds" : "");
+    std::string ratios;
+    std::vector<int> shown;
+    for (int threads : counts)
+    {
+        if (std::find(shown.begin(), shown.end(), threads) != shown.end())
+            continue;
+        shown.push_back(threads);
+        std::vector<double> perRound;
+        forRounds(rows, counts, threads, [&](const Row& row, const Row*) { perRound.push_back(ratioOf(row)); });
+        char item[64];
+        std::snprintf(item, sizeof item, "%s%d %s %.2f", ratios.empty() ? "" : ", ", threads,
+                      threads == 1 ? "thread" : "threads", medianOf(perRound));
+        ratios += item;
+    }
+    char goal[32] = "no goal";
+    if (kind.goal > 0)
+        std::snprintf(goal, sizeof goal, "goal >= %.1f", kind.goal);
+    std::printf("ours / Cycles, %s scene (pixel samples per second, %s): %s\n", kind.name, goal,
+                oursOnly ? "no Cycles run" : ratios.c_str());
+}
 } // namespace pathtraceCompareBench
 
 int main(int argc, char** argv)
@@ -455,10 +520,16 @@ int main(int argc, char** argv)
     using namespace pathtraceCompareBench;
     // "--scene=KIND" may stand anywhere; the other arguments keep their places.
     const SceneKind* kind = &sceneKinds[0];
+    int rounds = 1;
     std::vector<char*> positional;
     for (int i = 0; i < argc; ++i)
     {
         const std::string option = argv[i];
+        if (i > 0 && option.rfind("--rounds=", 0) == 0)
+        {
+            rounds = std::max(1, std::atoi(option.c_str() + 9));
+            continue;
+        }
         if (i > 0 && option.rfind("--scene=", 0) == 0)
         {
             kind = sceneKindNamed(option.substr(8));
@@ -514,8 +585,8 @@ int main(int argc, char** argv)
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     std::vector<Row> rows;
-    for (int threads : counts)
-    {
+    // One count's renders, Cycles' and ours, printed as a row; false when either failed.
+    const auto renderAt = [&](int threads) {
         const std::string list = cpuList(cpus, threads);
         Row row;
         row.threads = threads;
@@ -523,7 +594,7 @@ int main(int argc, char** argv)
         if (!oursOnly && !row.cycles.ok)
         {
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
-            return 1;
+            return false;
         }
         if (!oursOnly)
             run.publishScene();
@@ -531,7 +602,7 @@ int main(int argc, char** argv)
         if (!row.ours.ok)
         {
             std::fprintf(stderr, "our render did not finish\n");
-            return 1;
+            return false;
         }
         const Timing& cycles = row.cycles;
         const Timing& ours = row.ours;
@@ -542,32 +613,13 @@ int main(int argc, char** argv)
                     ours.launchSeconds, cycles.processCpuSeconds);
         std::fflush(stdout);
         rows.push_back(row);
-    }
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round)
+        for (int threads : counts)
+            if (!renderAt(threads))
+                return 1;
     std::printf("\n");
-    for (const Row& row : rows)
-        if (row.threads == 4)
-        {
-            std::printf("ours CPU busy at 4 threads: %.2f of 4 CPUs (processor s / wall s; goal >= 3.7)\n",
-                        row.ours.cpuSeconds / row.ours.seconds);
-            if (!rows.empty() && rows.front().threads == 1 && rows.front().ours.cpuSeconds > 0)
-                std::printf("ours CPU s at 4 threads over 1 thread: %.2f (goal <= 1.15; Cycles %.2f)\n",
-                            row.ours.cpuSeconds / rows.front().ours.cpuSeconds,
-                            oursOnly || rows.front().cycles.cpuSeconds <= 0
-                                ? 0.0
-                                : row.cycles.cpuSeconds / rows.front().cycles.cpuSeconds);
-        }
-    std::string ratios;
-    for (const Row& row : rows)
-    {
-        char item[64];
-        std::snprintf(item, sizeof item, "%s%d %s %.2f", ratios.empty() ? "" : ", ", row.threads,
-                      row.threads == 1 ? "thread" : "threads", ratioOf(row));
-        ratios += item;
-    }
-    char goal[32] = "no goal";
-    if (kind->goal > 0)
-        std::snprintf(goal, sizeof goal, "goal >= %.1f", kind->goal);
-    std::printf("ours / Cycles, %s scene (pixel samples per second, %s): %s\n", kind->name, goal,
-                oursOnly ? "no Cycles run" : ratios.c_str());
+    printSummary(rows, counts, *kind, oursOnly);
     return 0;
 }
