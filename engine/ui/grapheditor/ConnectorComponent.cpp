@@ -9,6 +9,24 @@ namespace connectorComponentDetail
 {
 // Presses this near an end reach the pin, not the wire.
 constexpr float endClearance = 7.0f;
+// Presses this near the curve reach the wire: half the width of the hit band.
+constexpr float hitReach = 5.0f;
+
+// Whether the point lies within `reach` of the curve, flattened to within a unit. Worked out on
+// demand: a stroked outline kept per wire would cost kilobytes a wire for what only presses read.
+bool nearCurve(const juce::Path& curve, juce::Point<float> point, float reach)
+{
+    if (!curve.getBounds().expanded(reach).contains(point))
+        return false;
+    for (juce::PathFlatteningIterator segment(curve, {}, 1.0f); segment.next();)
+    {
+        const juce::Line<float> line(segment.x1, segment.y1, segment.x2, segment.y2);
+        juce::Point<float> closest;
+        if (line.getDistanceFromPoint(point, closest) <= reach)
+            return true;
+    }
+    return false;
+}
 } // namespace connectorComponentDetail
 
 using namespace connectorComponentDetail;
@@ -62,16 +80,13 @@ void ConnectorComponent::rebuildPath()
     curve.clear();
     curve.startNewSubPath(start);
     curve.cubicTo(start.x, start.y + c, end.x, end.y - c, end.x, end.y);
-    hitArea.clear();
-    juce::PathStrokeType(10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createStrokedPath(hitArea, curve, {}, 1.0f);
     repaint();
 }
 
 bool ConnectorComponent::hitTest(float x, float y)
 {
     const auto [toStart, toEnd] = getDistancesToEnds(x, y);
-    return hitArea.contains(x, y, 1.0f) && toStart > endClearance && toEnd > endClearance;
+    return toStart > endClearance && toEnd > endClearance && nearCurve(curve, {x, y}, hitReach);
 }
 
 float ConnectorComponent::lineWidth(float zoom) const

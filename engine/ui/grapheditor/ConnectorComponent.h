@@ -1,6 +1,6 @@
 #pragma once
 // A wire of the graph editor from an output (start) to an input (end): a vertical cubic curve
-// with a wide invisible hit area, drawn in pixels whatever the zoom.
+// with a wide invisible hit band (10 units), drawn in pixels whatever the zoom.
 
 #include "ui/grapheditor/NGEComponent.h"
 
@@ -12,7 +12,8 @@ public:
     ~ConnectorComponent() override;
 
     void paint(juce::Graphics& g) override;
-    // On the hit area, more than 7 units from either end (presses near an end reach the pin).
+    // Within 5 units of the curve, more than 7 units from either end (presses near an end reach
+    // the pin).
     bool hitTest(float x, float y) override;
     bool intersects(float, float, float, float) override { return false; }
     juce::Rectangle<int> getBounds() override;
@@ -36,7 +37,6 @@ private:
     juce::Point<float> start;
     juce::Point<float> end;
     juce::Path curve;
-    juce::Path hitArea;
     bool highlighted = false;
     bool dashed = false;
     bool translucent = false;

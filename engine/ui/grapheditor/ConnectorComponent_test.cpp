@@ -37,6 +37,21 @@ TEST_F(GraphEditorTest, WireShapeHitAreaAndWidths)
     EXPECT_TRUE(wire.hitTest(92, 0)) << "8 units from the end";
     EXPECT_TRUE(wire.hitTest(50, 4.5f));
     EXPECT_FALSE(wire.hitTest(50, 7.0f));
+    // A curved wire: its middle is (35, 50), where the curve runs along (75, 120); the band is
+    // 5 units either side of the curve, wherever the curve turns.
+    wire.setStartPoint({10, 0});
+    wire.setEndPoint({60, 100});
+    const juce::Point<float> middle(35, 50);
+    const juce::Point<float> across = juce::Point<float>(120, -75) / std::hypot(120.0f, 75.0f);
+    EXPECT_TRUE(wire.hitTest(middle.x, middle.y));
+    for (const float side : {1.0f, -1.0f})
+    {
+        const juce::Point<float> near = middle + across * (3.5f * side);
+        const juce::Point<float> far = middle + across * (7.0f * side);
+        EXPECT_TRUE(wire.hitTest(near.x, near.y)) << "3.5 units beside the curve, side " << side;
+        EXPECT_FALSE(wire.hitTest(far.x, far.y)) << "7 units beside the curve, side " << side;
+    }
+    EXPECT_FALSE(wire.hitTest(60, 0)) << "inside the curve's box, far from the curve";
     EXPECT_FALSE(wire.intersects(-1000, -1000, 1000, 1000)) << "wires are cut, not lassoed";
     const auto [toStart, toEnd] = wire.getDistancesToEnds(30, 40);
     EXPECT_FLOAT_EQ(toStart, 50.0f);
