@@ -618,14 +618,19 @@ ChangeManager::SelectionBatch::~SelectionBatch()
 
 ChangeManager::EditBatch::EditBatch(ChangeManager& changes) : manager(changes), selection(changes)
 {
+    std::lock_guard<std::recursive_mutex> guard(manager.impl->lock);
     ++manager.impl->editBatches;
 }
 
 ChangeManager::EditBatch::~EditBatch()
 {
     Impl& impl = *manager.impl;
-    if (--impl.editBatches > 0)
-        return;
+    {
+        // The count is read under the lock (deferUntilEditEnds), from whichever thread edits.
+        std::lock_guard<std::recursive_mutex> guard(impl.lock);
+        if (--impl.editBatches > 0)
+            return;
+    }
     // An observer may open a batch of its own here, or ask again: it then waits for that one.
     for (size_t i = 0; i < impl.editEndObservers.size(); ++i)
         if (EditEndObserver* observer = std::exchange(impl.editEndObservers[i], nullptr))

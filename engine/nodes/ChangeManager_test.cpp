@@ -276,6 +276,30 @@ TEST_F(ChangeManagerTest, AnEditBatchCallsItsWaitingObserversOnceBeforeTheHeldSe
     changes().removeSelectionObserver(&selection);
 }
 
+// Clearing a graph is one edit: its observers put their tidying off to its end, as the graph
+// editor does (tidying once an item made clearing a big graph quadratic).
+TEST_F(ChangeManagerTest, ClearingAGraphIsOneEditForItsObservers)
+{
+    struct Tidier : NodeItemObserver, EditEndObserver
+    {
+        std::vector<std::string> calls;
+        void notify(const ChangeEvent& event, void*) override
+        {
+            const bool deferred = ChangeManager::instance()->deferUntilEditEnds(this);
+            calls.push_back(std::string(deferred ? "deferred " : "now ") + event.item->name());
+        }
+        void editEnded() override { calls.push_back("tidied"); }
+    } tidier;
+    for (const char* name : {"a", "b", "c"})
+        changes().observe(node(*root, TV_FLOAT, name), &tidier, ITEM_DELETE, nullptr);
+    root->clear(false);
+    EXPECT_EQ(tidier.calls, (std::vector<std::string>{"deferred a", "deferred b", "deferred c", "tidied"}));
+    EXPECT_TRUE(root->ownedItems().empty());
+    tidier.calls.clear();
+    root->clear(false);
+    EXPECT_TRUE(tidier.calls.empty()) << "an empty graph's clear is no edit";
+}
+
 TEST_F(ChangeManagerTest, NullArgumentsAreRefusedWithTheirLines)
 {
     NodesTestLog log;

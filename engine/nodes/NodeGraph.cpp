@@ -1,6 +1,7 @@
 #include "nodes/NodeGraph.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/IconSet.h"
@@ -235,7 +236,9 @@ NodeGraph::NodeGraph(const NodeGraphInfo& info, const std::string& name, int32_t
 
 NodeGraph::~NodeGraph()
 {
-    clear(false);
+    // Without an edit batch: its end would call the observers back while this graph is half
+    // destroyed.
+    destroyAllOwned();
 }
 
 uint32_t NodeGraph::colour() const
@@ -458,6 +461,19 @@ void NodeGraph::destroyOwned(NodeItem* item, bool flush, const ItemMap* takenFro
 
 void NodeGraph::clear(bool flush)
 {
+    {
+        // One edit for the observers: an editor tidies its lists once at the end, not once an item.
+        std::optional<ChangeManager::EditBatch> batch;
+        if (ChangeManager* changes = ChangeManager::instance(); changes != nullptr && !items.empty())
+            batch.emplace(*changes);
+        destroyAllOwned();
+    }
+    if (flush)
+        ChangeManager::update();
+}
+
+void NodeGraph::destroyAllOwned()
+{
     // Observers of the deletions may create items here; each round clears what the previous one
     // left, so no item is dropped while it still names this graph as its owner. An observer
     // that creates on every deletion would never let the graph empty.
@@ -472,8 +488,6 @@ void NodeGraph::clear(bool flush)
         }
         destroyOwnedItemsOnce();
     }
-    if (flush)
-        ChangeManager::update();
 }
 
 void NodeGraph::destroyOwnedItemsOnce()

@@ -103,6 +103,8 @@ private:
     // The clear's round that took the item out of its list already need not look for it there.
     void destroyOwned(NodeItem* item, bool flush, const ItemMap* takenFrom = nullptr);
     void destroyOwnedItemsOnce();
+    // Every owned item, in rounds until none is left (or observers keep creating).
+    void destroyAllOwned();
     std::vector<Node*>& linkerList(const Node& linker);
     void storeLinkerIndices(const std::vector<Node*>& list, size_t from);
 };
