@@ -37,6 +37,11 @@ TEST_F(GraphEditorTest, WireShapeHitAreaAndWidths)
     EXPECT_TRUE(wire.hitTest(92, 0)) << "8 units from the end";
     EXPECT_TRUE(wire.hitTest(50, 4.5f));
     EXPECT_FALSE(wire.hitTest(50, 7.0f));
+    EXPECT_FALSE(wire.intersects(-1000, -1000, 1000, 1000)) << "wires are cut, not lassoed";
+    const auto [toStart, toEnd] = wire.getDistancesToEnds(30, 40);
+    EXPECT_FLOAT_EQ(toStart, 50.0f);
+    EXPECT_FLOAT_EQ(toEnd, std::hypot(70.0f, 40.0f));
+
     // A curved wire: its middle is (35, 50), where the curve runs along (75, 120); the band is
     // 5 units either side of the curve, wherever the curve turns.
     wire.setStartPoint({10, 0});
@@ -52,10 +57,6 @@ TEST_F(GraphEditorTest, WireShapeHitAreaAndWidths)
         EXPECT_FALSE(wire.hitTest(far.x, far.y)) << "7 units beside the curve, side " << side;
     }
     EXPECT_FALSE(wire.hitTest(60, 0)) << "inside the curve's box, far from the curve";
-    EXPECT_FALSE(wire.intersects(-1000, -1000, 1000, 1000)) << "wires are cut, not lassoed";
-    const auto [toStart, toEnd] = wire.getDistancesToEnds(30, 40);
-    EXPECT_FLOAT_EQ(toStart, 50.0f);
-    EXPECT_FLOAT_EQ(toEnd, std::hypot(70.0f, 40.0f));
 
     EXPECT_FLOAT_EQ(wire.lineWidth(1.0f), 1.5f);
     EXPECT_FLOAT_EQ(wire.lineWidth(0.25f), 0.5f);
