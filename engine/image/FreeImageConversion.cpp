@@ -12,6 +12,10 @@
 #include "image/ImageFileOutput.h"
 #include "image/ImageFormatCheck.h"
 #include "image/ImageSizeClaim.h"
+#include "image/JpegMetadataFilter.h"
+#include "image/PsdCheck.h"
+#include "image/TargaCheck.h"
+#include "image/TiffDecoder.h"
 
 namespace freeImageDetail
 {
@@ -234,6 +238,46 @@ bool mayDecode(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes,
     refusal.insert(0, formatName + " image: ");
     return false;
 }
+
+// What the library's decoder is handed instead of the bytes, for formats whose decoder would
+// otherwise parse parts of the file unchecked: JPEG streams without their metadata segments,
+// TARGA files uncompressed, PSD files as their merged image. Empty (and copy empty) when the
+// bytes go as they are.
+std::string decoderInput(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::vector<uint8_t>& copy)
+{
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    switch (format)
+    {
+    case FIF_JPEG: return jpegWithoutMetadata(b, size, copy);
+    case FIF_TARGA: uncompressedTarga(b, size, copy); return {};
+    case FIF_PSD: psdWithoutMetadata(b, size, copy); return {};
+    default: return {};
+    }
+}
+
+// The bitmap from the library's decoder for the format, or from libtiff for TIFF.
+bool decodeBitmap(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, DecodedImage& image)
+{
+    const std::string formatName = FreeImage_GetFormatFromFIF(format);
+    if (format == FIF_TIFF)
+    {
+        if (decodeTiff(bytes, size, image.bitmap, image.refusal))
+            return true;
+        image.refusal.insert(0, formatName + " image: ");
+        return false;
+    }
+    std::vector<uint8_t> copy;
+    image.refusal = decoderInput(format, bytes, size, copy);
+    if (!image.refusal.empty())
+    {
+        image.refusal.insert(0, formatName + " image: ");
+        return false;
+    }
+    if (copy.empty())
+        return image.bitmap.loadFromMemory(format, memory, 0) != FALSE;
+    fipMemoryIO copied(copy.data(), DWORD(copy.size()));
+    return image.bitmap.loadFromMemory(format, copied, 0) != FALSE;
+}
 } // namespace freeImageDetail
 
 using namespace freeImageDetail;
@@ -255,10 +299,8 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
-    if (!mayDecode(memory, format, bytes, size, image.refusal))
-        return false;
-    if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
-        || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
+    if (!mayDecode(memory, format, bytes, size, image.refusal) || !decodeBitmap(memory, format, bytes, size, image)
+        || !image.bitmap.isValid() || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;
     const FREE_IMAGE_TYPE type = image.bitmap.getImageType();
     const unsigned bits = image.bitmap.getBitsPerPixel();

@@ -230,9 +230,10 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"wide.png", crafted::png(1u << 30, 4, 1, 0), "cannot come from"},
         {"huge.gif", crafted::gif(65535, 65535), "65535 x 65535 pixels of 8 bits cannot come from"},
         {"huge.bmp", crafted::bmp(30000, 30000), "30000 x 30000 pixels of 24 bits cannot come from"},
-        {"huge.j2k", crafted::j2k(60000, 60000), "cannot come from"},
-        {"huge.xbm", crafted::xbm(60000, 60000), "cannot come from"},
-        {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
+        // Formats whose decoders parse what is not checked here are not read at all.
+        {"huge.j2k", crafted::j2k(60000, 60000), "J2K image: its decoder is not used on outside data"},
+        {"huge.xbm", crafted::xbm(60000, 60000), "XBM image: its decoder is not used on outside data"},
+        {"frames.mng", crafted::mng(64, 64), "MNG image: its decoder is not used on outside data"},
         {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
         {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
         // Below the floor of sizes never refused, but each chunk of 32 lines as wide as that.
@@ -247,7 +248,8 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"progressive.jpg", refusedFile("progressive_huge.jpg"), "JPEG image: 32781 x 32896 pixels of 24 bits cannot come from 428 bytes"},
         {"grey.jpg", refusedFile("progressive_grey_huge.jpg"), "JPEG image: 35000 x 35000 pixels of 8 bits cannot come from 568"},
         {"arithmetic.jpg", crafted::jpeg(30000, 30000, 3, 0xCA), "JPEG image: 30000 x 30000 pixels of 24 bits cannot come from"},
-        {"small.jng", crafted::jng(16, 16, refusedFile("progressive_huge.jpg"), 100), "JNG image: 32781 x 32896 pixels of 24 bits"},
+        {"small.jng", crafted::jng(16, 16, refusedFile("progressive_huge.jpg"), 100), "JNG image: its decoder is not used"},
+        {"rgb.jng", fuzzTest::fileBytes(std::string(ZIZUZA_RENDER_TEST_DATA) + "/rgb.jng"), "JNG image: its decoder is not used"},
         // 19 KB of strips that end early decoded as 2097165 x 7 pixels of zeros.
         {"strips.tif", refusedFile("short_strips.tif"), "TIFF image: strip 0 holds 2700 bytes of the 6291495 its rows need"},
         // Uncompressed chunks far shorter than their rows: the library read on past the data.
@@ -398,8 +400,8 @@ TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
     EXPECT_NE(loggedLines().back().find("Image 'damaged.exr' not decoded: "), std::string::npos) << loggedLines().back();
 }
 
-// Files of another writer whose sizes our checks read from the frame header, the JPEG stream
-// inside a JNG and the strips of a TIFF: they decode as before, each pixel where it was.
+// Files of another writer whose sizes our checks read from the frame header and the strips of
+// a TIFF: they decode as before, each pixel where it was.
 TEST(ImageBufferTest, FilesWhoseHeadersAndStripsOurChecksReadStillDecode)
 {
     const struct
@@ -409,7 +411,6 @@ TEST(ImageBufferTest, FilesWhoseHeadersAndStripsOurChecksReadStillDecode)
         int tolerance;              // the JPEG coding's
     } cases[] = {
         {"grey_progressive.jpg", {192, 192, 192, 255, 255, 255, 255, 255, 16, 16, 16, 255}, 12},
-        {"rgb.jng", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 40},
         {"rgb_strips.tif", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 0},
     };
     for (const auto& c : cases)
