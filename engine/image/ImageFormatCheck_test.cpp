@@ -76,6 +76,8 @@ TEST(ImageFormatCheck, BytesThatAreNotTheFormatAreRefused)
         {"bitmap width past an int", FIF_PBMRAW, "P4\n4294967294 2\n" + std::string(64, 'U'), "a width of more than 9 digits"},
         {"greymap maximum", FIF_PGMRAW, "P5 2 2 65536\n" + std::string(8, '\0'), "a maximum value of 65536"},
         {"pixmap pixels cut short", FIF_PPMRAW, "P6 2 2 255\n" + std::string(11, '\0'), "12 bytes needed, 11 there"},
+        // The reader converted 65535 / 1000 times the sample to a 16-bit integer.
+        {"raw sample above the maximum", FIF_PGMRAW, std::string("P5 1 2 1000\n\x03\xe8\x03\xe9", 16), "a sample of 1001 above the maximum of 1000"},
         {"16-bit greymap cut short", FIF_PGMRAW, "P5 2 2 256\n" + std::string(7, '\0'), "8 bytes needed, 7 there"},
         {"text sample above the maximum", FIF_PGM, "P2 2 1 100 7 101 ", "a sample of 101 above the maximum of 100"},
         {"text samples cut short", FIF_PPM, "P3 1 1 255 1 2 ", "cut short after 2 of 3 samples"},

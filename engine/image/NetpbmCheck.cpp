@@ -121,6 +121,21 @@ std::string textSamplesRefusal(const NetpbmHeader& header, const uint8_t* b, siz
     }
     return {};
 }
+// Every sample of a raw greymap or pixmap at most the maximum value: the reader scales 16-bit
+// samples by it in floating point and converts what comes out of range to a 16-bit integer.
+std::string rawSamplesRefusal(const NetpbmHeader& header, const uint8_t* b)
+{
+    const bool wide = header.maxValue > 255;
+    const uint64_t samples = header.width * header.height * channels(header.kind);
+    const uint8_t* p = b + header.pixelsStart;
+    for (uint64_t i = 0; i < samples; ++i)
+    {
+        const uint64_t value = wide ? uint64_t(p[2 * i]) << 8 | p[2 * i + 1] : p[i];
+        if (value > header.maxValue)
+            return "a sample of " + std::to_string(value) + " above the maximum of " + std::to_string(header.maxValue);
+    }
+    return {};
+}
 } // namespace netpbmCheckDetail
 
 uint64_t NetpbmHeader::bitsPerPixel() const
@@ -181,7 +196,8 @@ std::string netpbmRefusal(const uint8_t* b, size_t n)
     const uint64_t rowBits = header.width * header.bitsPerPixel();
     const uint64_t needs = (rowBits + 7) / 8 * header.height;
     const uint64_t holds = n - header.pixelsStart;
-    return needs <= holds ? std::string()
-                          : "pixel data cut short: " + std::to_string(needs) + " bytes needed, " + std::to_string(holds)
-                                + " there";
+    if (needs > holds)
+        return "pixel data cut short: " + std::to_string(needs) + " bytes needed, " + std::to_string(holds) + " there";
+    const bool scaled = header.kind == '5' || header.kind == '6';
+    return scaled ? rawSamplesRefusal(header, b) : std::string();
 }
