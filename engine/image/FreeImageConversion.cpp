@@ -187,50 +187,30 @@ void writeHdrRow(ImageType type, const float* in, unsigned width, bool keepAlpha
                 reinterpret_cast<uint16_t*>(out)[channels * x + c] = quantise16(v);
         }
 }
-enum class ClaimRead
+// The size the image claims, read without decoding a pixel; false when the format tells it only
+// with its pixels (every format read from outside has a reading of its own).
+bool readClaim(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, ImageSizeClaim& claim)
 {
-    FOUND,
-    UNREADABLE, // the library cannot read even the header: nothing to decode
-    UNKNOWN,    // the format tells its size only with its pixels
-};
-
-// The size the image claims, read without decoding a pixel.
-ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size,
-                    ImageSizeClaim& claim)
-{
-    if (hasImageSizePeek(format))
-        return peekImageSize(format, bytes, size, claim) ? ClaimRead::FOUND : ClaimRead::UNKNOWN;
-    if (!FreeImage_FIFSupportsNoPixels(format))
-        return ClaimRead::UNKNOWN;
-    fipImage header;
-    const bool read = header.loadFromMemory(format, memory, FIF_LOAD_NOPIXELS) != FALSE;
-    memory.seek(0, SEEK_SET);
-    if (!read || !header.isValid())
-        return ClaimRead::UNREADABLE;
-    claim.width = header.getWidth();
-    claim.height = header.getHeight();
-    claim.bitsPerPixel = header.getBitsPerPixel();
-    return ClaimRead::FOUND;
+    return hasImageSizePeek(format) && peekImageSize(format, bytes, size, claim);
 }
 
 // Whether the data goes to the decoder: its bytes must be the format's, and what its header
-// claims must be what they can hold. False with refusal empty when the library cannot read
-// even the header.
-bool mayDecode(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
+// claims must be what they can hold.
+bool mayDecode(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
 {
     const std::string formatName = FreeImage_GetFormatFromFIF(format);
     // The library's guess of the format goes no further than its decoders' header reading.
     refusal = imageFormatRefusal(format, bytes, size);
     ImageSizeClaim claim;
     if (refusal.empty())
-        switch (readClaim(memory, format, bytes, size, claim))
+    {
+        if (!readClaim(format, bytes, size, claim))
         {
-        case ClaimRead::UNREADABLE: return false;
-        case ClaimRead::UNKNOWN:
             refusal = formatName + " image whose size cannot be read before its pixels";
             return false;
-        case ClaimRead::FOUND: refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format)); break;
         }
+        refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
+    }
     if (refusal.empty())
         refusal = imageStructureRefusal(format, bytes, size);
     if (refusal.empty())
@@ -299,7 +279,7 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
-    if (!mayDecode(memory, format, bytes, size, image.refusal) || !decodeBitmap(memory, format, bytes, size, image)
+    if (!mayDecode(format, bytes, size, image.refusal) || !decodeBitmap(memory, format, bytes, size, image)
         || !image.bitmap.isValid() || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;
     const FREE_IMAGE_TYPE type = image.bitmap.getImageType();
@@ -334,7 +314,7 @@ uint64_t freeImageClaimedPixels(const void* bytes, size_t size)
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     ImageSizeClaim claim;
     if (format == FIF_UNKNOWN || format == FIF_EXR || !imageFormatRefusal(format, bytes, size).empty()
-        || readClaim(memory, format, bytes, size, claim) != ClaimRead::FOUND)
+        || !readClaim(format, bytes, size, claim))
         return 0;
     return claim.pixels();
 }

@@ -126,6 +126,21 @@ bool peekPsd(const uint8_t* b, size_t n, ImageSizeClaim& claim)
     return peekPsdSize(b, n, claim.width, claim.height, claim.bitsPerPixel);
 }
 
+// The information header of a Windows bitmap: OS/2's of 12 bytes with 16-bit sides, the others
+// with 32-bit ones, a negative height for rows stored top first.
+bool peekBmp(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    if (n < 26 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    if (le32(b + 14) == 12)
+        return setClaim(claim, le16(b + 18), le16(b + 20), le16(b + 24));
+    if (n < 30)
+        return false;
+    const int32_t height = int32_t(le32(b + 22));
+    const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+    return setClaim(claim, le32(b + 18), rows, le16(b + 28));
+}
+
 bool peekDds(const uint8_t* b, size_t n, ImageSizeClaim& claim)
 {
     return n >= 20 && std::memcmp(b, "DDS ", 4) == 0 && setClaim(claim, le32(b + 16), le32(b + 12), 32);
@@ -190,7 +205,7 @@ const Peek peeks[] = {
     {FIF_PNG, peekPng},       {FIF_HDR, peekHdr},       {FIF_PSD, peekPsd},       {FIF_GIF, peekGif},
     {FIF_DDS, peekDds},       {FIF_JPEG, peekJpeg},     {FIF_TARGA, peekTarga},   {FIF_TIFF, peekTiff},
     {FIF_PBM, peekNetpbm},    {FIF_PGM, peekNetpbm},    {FIF_PPM, peekNetpbm},    {FIF_PBMRAW, peekNetpbm},
-    {FIF_PGMRAW, peekNetpbm}, {FIF_PPMRAW, peekNetpbm}, {FIF_PFM, peekNetpbm},
+    {FIF_PGMRAW, peekNetpbm}, {FIF_PPMRAW, peekNetpbm}, {FIF_PFM, peekNetpbm},    {FIF_BMP, peekBmp},
 };
 
 const Peek* peekOf(int format)

@@ -37,8 +37,9 @@ std::string imageClaimRefusal(const ImageSizeClaim& claim, uint64_t encodedBytes
 // samples the header tells exactly), Radiance HDR and PSD (whose headers the library reads
 // wrongly when damaged), JPEG (whose header reading decodes a progressive stream's scans into
 // buffers of its claimed size: 3.3 GB for 428 bytes), TARGA (whose header reading loads a
-// thumbnail), the Netpbm maps (whose numbers it wraps) and TIFF. False when the format has no
-// such reading here or the header is not there; a format that has one is never read without it.
+// thumbnail), the Netpbm maps (whose numbers it wraps), TIFF and Windows bitmaps: every format
+// read from outside. False when the format has no such reading here or the header is not there;
+// a format that has one is never read without it.
 bool hasImageSizePeek(int imageLibraryFormat);
 bool peekImageSize(int imageLibraryFormat, const void* bytes, size_t size, ImageSizeClaim& claim);
 // Lengths inside the data that the library's readers trust: PNG chunks, the sections
