@@ -216,6 +216,23 @@ bool refusalLogged(const FileName& file, const std::string& reason)
     return false;
 }
 
+// The bytes written into the file and loaded from there as colour, the lines logged meanwhile in
+// loggedLines() and the heap's largest growth in growth.
+RefPtr<ImageBuffer> loadWritten(const FileName& file, const std::string& bytes, int64_t& growth)
+{
+    EXPECT_TRUE(file.toJuceFile().replaceWithData(bytes.data(), bytes.size()));
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    RefPtr<ImageBuffer> image;
+    {
+        const mAllocationMeterTestSupport::AllocationMeter meter;
+        image = ImageBuffer::loadFromFile(file, COLOUR);
+        growth = meter.peakGrowth();
+    }
+    Log::removeCallback(&recordLine);
+    return image;
+}
+
 TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
 {
     namespace crafted = imageFileTest::crafted;
@@ -263,16 +280,8 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
     {
         SCOPED_TRACE(c.name);
         const FileName file = folder.file(c.name);
-        ASSERT_TRUE(file.toJuceFile().replaceWithData(c.bytes.data(), c.bytes.size()));
-        loggedLines().clear();
-        Log::addCallback(&recordLine);
         int64_t growth = 0;
-        {
-            const mAllocationMeterTestSupport::AllocationMeter meter;
-            EXPECT_FALSE(ImageBuffer::loadFromFile(file, COLOUR));
-            growth = meter.peakGrowth();
-        }
-        Log::removeCallback(&recordLine);
+        EXPECT_FALSE(loadWritten(file, c.bytes, growth));
         EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
         EXPECT_LT(growth, 8 << 20);
     }
@@ -352,17 +361,8 @@ TEST(ImageBufferTest, StructuresTheDecodersParseAreRefusedOrDecodedWithinTheirBo
     {
         SCOPED_TRACE(c.name);
         const FileName file = folder.file(c.name);
-        ASSERT_TRUE(file.toJuceFile().replaceWithData(c.bytes.data(), c.bytes.size()));
-        loggedLines().clear();
-        Log::addCallback(&recordLine);
         int64_t growth = 0;
-        RefPtr<ImageBuffer> image;
-        {
-            const mAllocationMeterTestSupport::AllocationMeter meter;
-            image = ImageBuffer::loadFromFile(file, COLOUR);
-            growth = meter.peakGrowth();
-        }
-        Log::removeCallback(&recordLine);
+        RefPtr<ImageBuffer> image = loadWritten(file, c.bytes, growth);
         if (c.reason)
         {
             EXPECT_FALSE(image);
