@@ -6,7 +6,7 @@
 # target stops at its first crasher. Prints per target the inputs run, the edges covered (libFuzzer's
 # "cov:") and the crashers, and exits 1 when a target crashed. ZIZUZA_FUZZ_TARGETS="obj drux"
 # limits the run to some targets; as many run at once as there are processors and memory for them,
-# or ZIZUZA_FUZZ_PARALLEL at most, and the build uses ZIZUZA_FUZZ_JOBS processes (all by default).
+# or ZIZUZA_FUZZ_PARALLEL, and the build uses ZIZUZA_FUZZ_JOBS processes (all by default).
 # `scripts/setup.sh fuzz [SECONDS]` installs the compiler and unpacks the image library's source
 # first (scripts/freeimage_source.sh), which the build then compiles with the readers.
 set -euo pipefail
@@ -41,8 +41,9 @@ rss_limit_mb=2048
 available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 parallel=$(( available_mb / (rss_limit_mb + 512) ))
 [ "$parallel" -gt "$jobs" ] && parallel=$jobs
-# ZIZUZA_FUZZ_PARALLEL caps the targets running at once (a machine shared with others).
-if [ -n "${ZIZUZA_FUZZ_PARALLEL:-}" ] && [ "$parallel" -gt "$ZIZUZA_FUZZ_PARALLEL" ]; then
+# ZIZUZA_FUZZ_PARALLEL sets the targets running at once instead (a machine shared with others, or
+# targets known to stay far below their limit: the image targets take about 300 MB each).
+if [ -n "${ZIZUZA_FUZZ_PARALLEL:-}" ]; then
   parallel=$ZIZUZA_FUZZ_PARALLEL
 fi
 [ "$parallel" -lt 1 ] && parallel=1
