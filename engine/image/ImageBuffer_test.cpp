@@ -341,6 +341,8 @@ TEST(ImageBufferTest, StructuresTheDecodersParseAreRefusedOrDecodedWithinTheirBo
         // Two samples marked RGB with one extra: 16 bytes written past each tile's rows.
         {"tiled.tif", refusedFile("tiled_two_samples.tif"),
          "TIFF image: 2 samples of 8 bits (format 1) for photometric 2 with 1 extra samples", 0, 0},
+        // Tiles 19714 pixels wide for an image of 20 x 18: their buffer was sized by them.
+        {"tiles.tif", refusedFile("huge_tiles.tif"), "TIFF image: tiles of", 0, 0},
         // The run-length decoder's cache of one byte, read three bytes at a time.
         {"cache.tga", refusedFile("rle_cache.tga"), nullptr, 3, 8},
         // A marker the JPEG library does not know ends where its code does, not after a length:

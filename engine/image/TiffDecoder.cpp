@@ -64,13 +64,19 @@ struct TiffCloser
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// No single buffer libtiff allocates for a strip or tile of a file we accept comes near this.
-constexpr tmsize_t largestTiffAllocation = tmsize_t(1) << 30;
+// The largest single buffer libtiff may allocate for a file: what its bytes can expand to (with
+// 16 MB for any file), as the pixels of a file are bounded; a strip or tile buffer of a file we
+// accept stays far below it.
+tmsize_t largestTiffAllocation(uint64_t size)
+{
+    const uint64_t expanded = std::min<uint64_t>(size, uint64_t(1) << 30) * imageLibraryExpansion(FIF_TIFF);
+    return tmsize_t(std::min<uint64_t>(std::max<uint64_t>(expanded, uint64_t(16) << 20), uint64_t(1) << 30));
+}
 
 TiffHandle open(Source& source)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestTiffAllocation);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, largestTiffAllocation(source.size));
     // "m": read through the functions above rather than a mapping of the file.
     TIFF* tiff = TIFFClientOpenExt("memory", "rm", &source, readSource, writeNothing, seekSource, closeNothing,
                                    sourceSize, nullptr, nullptr, options);
@@ -193,6 +199,11 @@ struct Samples
     size_t rowBytes = 0;
 };
 
+uint64_t roundUp16(uint32_t side)
+{
+    return (uint64_t(side) + 15) / 16 * 16;
+}
+
 // One plane's rows (or all samples' when they are contiguous) from its strips or tiles into
 // out, rowBytes apart.
 bool readPlane(TIFF* tiff, const Fields& f, uint16_t plane, uint8_t* out, size_t rowBytes, std::string& refusal)
@@ -221,8 +232,12 @@ bool readPlane(TIFF* tiff, const Fields& f, uint16_t plane, uint8_t* out, size_t
     const tmsize_t tileBytes = TIFFTileSize(tiff);
     const tmsize_t tileRowBytes = TIFFTileRowSize(tiff);
     const uint64_t samplesAcross = f.separate() ? 1 : f.samples;
-    // A tile starts at a whole byte of the row (tile widths are multiples of 16).
+    // A tile starts at a whole byte of the row (tile widths are multiples of 16), and is no larger
+    // than the image's sides rounded up to whole tiles of 16, unless it is one of the 256 x 256
+    // tiles writers use for any image: its buffer costs what its size says.
+    const uint64_t sides = uint64_t(roundUp16(f.width)) * roundUp16(f.height);
     if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || tileRowBytes <= 0
+        || uint64_t(tileWidth) * tileHeight > std::max<uint64_t>(sides, 65536)
         || uint64_t(tileWidth) * samplesAcross * f.bits % 8 != 0 || uint64_t(tileRowBytes) * tileHeight > uint64_t(tileBytes))
     {
         refusal = "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels";
