@@ -210,6 +210,11 @@ bool mayDecode(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::st
             return false;
         }
         refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
+        // The decoders allocate their bitmap, and some a copy of the pixels, before the size of
+        // what they made can be refused.
+        if (refusal.empty() && claim.pixels() > maxFreeImagePixels)
+            refusal = std::to_string(claim.width) + " x " + std::to_string(claim.height) + " pixels, more than the "
+                      + std::to_string(maxFreeImagePixels) + " of a bitmap";
     }
     if (refusal.empty())
         refusal = imageStructureRefusal(format, bytes, size);

@@ -343,6 +343,10 @@ TEST(ImageBufferTest, StructuresTheDecodersParseAreRefusedOrDecodedWithinTheirBo
          "TIFF image: 2 samples of 8 bits (format 1) for photometric 2 with 1 extra samples", 0, 0},
         // Tiles 19714 pixels wide for an image of 20 x 18: their buffer was sized by them.
         {"tiles.tif", refusedFile("huge_tiles.tif"), "TIFF image: tiles of", 0, 0},
+        // 1.2 GB of pixels from 300 KB: what the bytes can hold, but more than a bitmap may have,
+        // which the decoder allocated before its size was refused.
+        {"largest.bmp", imageFileTest::crafted::bmp(20000, 20000) + std::string(300000, '\0'),
+         "BMP image: 20000 x 20000 pixels, more than the 268435456 of a bitmap", 0, 0},
         // The run-length decoder's cache of one byte, read three bytes at a time.
         {"cache.tga", refusedFile("rle_cache.tga"), nullptr, 3, 8},
         // A marker the JPEG library does not know ends where its code does, not after a length:
