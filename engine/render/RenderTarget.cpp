@@ -614,7 +614,7 @@ void RenderTarget::compile()
     // No compiler only while the target is being destroyed.
     if (!compiler)
         return;
-    if (asyncCallback != nullptr)
+    if (asyncCallback != nullptr && compiler->hasThread())
     {
         if (compiler->compileAsync(*scene, changeLevel))
             compilePending = true;
@@ -628,7 +628,22 @@ void RenderTarget::compile()
         compilePending = false;
     }
     if (!compilePending)
-        commitRenderData();
+        commitCompiled();
+}
+
+// Under the target mutex. Every update that finds the scene failed tells it again: its change
+// level will never have an image.
+void RenderTarget::commitCompiled()
+{
+    if (compiler->geometryFailed())
+    {
+        compileFailureUntold = true;
+        compileFailed = true;
+        notify();
+        return;
+    }
+    compileFailed = false;
+    commitRenderData();
 }
 
 void RenderTarget::setAsyncUpdateCallback(AsyncUpdateCallback callback, void* userData)
@@ -644,7 +659,7 @@ void RenderTarget::onCompileFinished()
     if (!compilePending)
         return;
     compilePending = false;
-    commitRenderData();
+    commitCompiled();
     if (asyncCallback != nullptr)
         asyncCallback(changeLevel, asyncUserData);
 }

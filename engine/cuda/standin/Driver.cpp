@@ -1429,20 +1429,28 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
         const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
         const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
         const std::function<bool()> abandon = launchAbandonCheck();
-        complete = pool->run(blocks, [&](std::size_t index) {
-            bool faulted = false;
-            BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
-            blockContext.gridDim = {gridX, gridY, gridZ};
-            blockContext.blockDim = {blockX, blockY, blockZ};
-            blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),
-                                static_cast<unsigned>(index / gridX / gridY)};
-            std::vector<unsigned char> shared(sharedBytes);
-            blockContext.shared = shared.data();
-            blockContext.sharedBytes = sharedBytes;
-            kernel.function(blockContext, valuePointers.data());
-            if (faulted)
-                kernelFault = true;
-        }, &abandon);
+        // A block that cannot get its memory fails the launch, as a device's would.
+        try
+        {
+            complete = pool->run(blocks, [&](std::size_t index) {
+                bool faulted = false;
+                BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
+                blockContext.gridDim = {gridX, gridY, gridZ};
+                blockContext.blockDim = {blockX, blockY, blockZ};
+                blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),
+                                    static_cast<unsigned>(index / gridX / gridY)};
+                std::vector<unsigned char> shared(sharedBytes);
+                blockContext.shared = shared.data();
+                blockContext.sharedBytes = sharedBytes;
+                kernel.function(blockContext, valuePointers.data());
+                if (faulted)
+                    kernelFault = true;
+            }, &abandon);
+        }
+        catch (const std::exception&)
+        {
+            kernelFault = true;
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
