@@ -122,7 +122,12 @@ RenderTarget::RenderTarget(RenderEngine& renderEngine)
     scene = std::make_unique<SceneGraph>(this);
     compiler.reset(new RenderDataCompiler(*this));
     asyncTonemapPassSet.insert(RENDER_PASS_BEAUTY);
-    startThread();
+    // Without the blend thread no image would ever come: the render has failed from the start.
+    if (!startThread())
+    {
+        reportError("The render target's blend thread could not start: nothing renders");
+        blendThreadMissing = true;
+    }
 }
 
 RenderTarget::~RenderTarget()

@@ -446,6 +446,8 @@ private:
     // blend thread, which holds no lock, tells the consumers of each such compile.
     std::atomic<bool> compileFailed{false};
     std::atomic<bool> compileFailureUntold{false};
+    // The system refused the blend thread (written before any consumer comes).
+    bool blendThreadMissing = false;
     // The render threads whose failure the consumers have heard of. Its mutex is taken last and
     // alone: consumers may call into the target while they are told.
     std::mutex failureMutex;

@@ -277,7 +277,7 @@ bool RenderTarget::renderFailureStands()
 {
     // A compile failure still to be told is not news to a consumer that comes meanwhile: the
     // telling reaches it.
-    if (compileFailed.load() && !compileFailureUntold.load())
+    if (blendThreadMissing || (compileFailed.load() && !compileFailureUntold.load()))
         return true;
     std::lock_guard<std::mutex> lock(failureMutex);
     return !failedThreads.empty() || failureReported.load();

@@ -80,7 +80,9 @@ protected:
 TEST_F(ApiClientSaveStopTest, SavesWhileAnotherThreadStopsAndRetargetsTheRender)
 {
     ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
-    const std::string package = (folder / "scene.drux").string();
+    // Two packages in turn: each save copies the files out of the other and points the nodes
+    // and the cached file data at its own entries.
+    const std::string packages[] = {(folder / "first.drux").string(), (folder / "second.drux").string()};
     const std::string text = (folder / "scene.rvs").string();
 
     std::atomic<bool> saving{true};
@@ -93,13 +95,12 @@ TEST_F(ApiClientSaveStopTest, SavesWhileAnotherThreadStopsAndRetargetsTheRender)
             ++stopsDuringSaves;
         }
     });
-    int packageSaves = 0, textSaves = 0;
+    int packageSaves = 0, textSaves = 0, round = 0;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (int round = 0; round < saveRounds || (stopsDuringSaves.load() < wantedStops &&
-                                               std::chrono::steady_clock::now() < deadline);
+    for (; round < saveRounds || (stopsDuringSaves.load() < wantedStops && std::chrono::steady_clock::now() < deadline);
          ++round)
     {
-        packageSaves += ApiProjectManager::saveProject(package.c_str()) ? 1 : 0;
+        packageSaves += ApiProjectManager::saveProject(packages[round % 2].c_str()) ? 1 : 0;
         textSaves += ApiProjectManager::saveProject(text.c_str()) ? 1 : 0;
     }
     saving = false;
@@ -109,19 +110,23 @@ TEST_F(ApiClientSaveStopTest, SavesWhileAnotherThreadStopsAndRetargetsTheRender)
     EXPECT_EQ(textSaves, rounds) << "every text save succeeds";
     ASSERT_GE(stopsDuringSaves.load(), wantedStops) << "the other thread stopped and retargeted during the saves";
 
-    // The last save was the text: the project is known under it, and its mesh and texture still
-    // name the package's entries, where the package saves put them.
+    // The last save was the text: the project is known under it, and its mesh still names its
+    // entry in the package saved last, where that save put it.
+    const std::string& lastPackage = packages[(round - 1) % 2];
     EXPECT_EQ(std::string(ApiProjectManager::getCurrentProject()), text);
-    EXPECT_STREQ(mesh->getString(A_PACKAGE), package.c_str());
+    EXPECT_STREQ(mesh->getString(A_PACKAGE), lastPackage.c_str());
     EXPECT_STREQ(mesh->getString(A_FILENAME), "assets/cube_usemtl.obj");
 
-    // What the saves wrote loads back: the package with the mesh read from inside it.
-    ASSERT_TRUE(ApiProjectManager::loadProject(package.c_str()));
-    EXPECT_TRUE(ApiProjectManager::loadedFromPackage());
-    const ApiNode* loaded = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_GEO_MESH);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_STREQ(loaded->getString(A_FILENAME), "assets/cube_usemtl.obj");
-    EXPECT_STREQ(loaded->getString(A_PACKAGE), package.c_str());
-    EXPECT_GT(loaded->getFloat3Array(A_VERTICES).size, 0u) << "the mesh read its vertices from the package";
+    // What the saves wrote loads back: each package with the mesh read from inside it.
+    for (const std::string& package : packages)
+    {
+        ASSERT_TRUE(ApiProjectManager::loadProject(package.c_str())) << package;
+        EXPECT_TRUE(ApiProjectManager::loadedFromPackage());
+        const ApiNode* loaded = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_GEO_MESH);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ(loaded->getString(A_FILENAME), "assets/cube_usemtl.obj");
+        EXPECT_STREQ(loaded->getString(A_PACKAGE), package.c_str());
+        EXPECT_GT(loaded->getFloat3Array(A_VERTICES).size, 0u) << "the mesh read its vertices from " << package;
+    }
 }
 } // namespace apiClientSaveStopTest

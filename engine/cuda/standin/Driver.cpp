@@ -1424,14 +1424,15 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     bool complete = true;
     if (!failed)
     {
-        // Made here once for all the blocks, on the launching thread, the only one that binds
-        // the module's textures.
-        const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
-        const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
-        const std::function<bool()> abandon = launchAbandonCheck();
-        // A block that cannot get its memory fails the launch, as a device's would.
+        // Memory the launch cannot get (the hierarchy's layout, a block's own) fails it, as a
+        // device's would: nothing leaves the driver thrown.
         try
         {
+            // Made here once for all the blocks, on the launching thread, the only one that binds
+            // the module's textures.
+            const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
+            const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
+            const std::function<bool()> abandon = launchAbandonCheck();
             complete = pool->run(blocks, [&](std::size_t index) {
                 bool faulted = false;
                 BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
