@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "base/OutOfMemory.h"
 #include "base/ThreadStop.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneGraph.h"
@@ -187,18 +188,7 @@ bool RenderDataCompiler::takeWork()
 // or the thread would end without a word and later compiles would wait for it for good.
 void RenderDataCompiler::compileCurrent()
 {
-    try
-    {
-        compileParts();
-    }
-    catch (const std::bad_alloc&)
-    {
-        failForMemory();
-    }
-    catch (const std::length_error&)
-    {
-        failForMemory();
-    }
+    runFailingForMemory([this] { compileParts(); }, [this] { failForMemory(); });
 }
 
 void RenderDataCompiler::failForMemory()

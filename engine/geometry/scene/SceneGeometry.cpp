@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "base/OutOfMemory.h"
 #include "contract/InstanceTransform.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
@@ -198,18 +199,7 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     failed = false;
     movedOnly = false;
     cancelFlag = flag;
-    try
-    {
-        compileTree(buildMode, displacementCache, previous);
-    }
-    catch (const std::bad_alloc&)
-    {
-        failForMemory();
-    }
-    catch (const std::length_error&)
-    {
-        failForMemory();
-    }
+    runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
 }
 
 void SceneGeometry::failForMemory()
