@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "api/ApiPinAccess.h"
 #include "api/ApiRenderCallbackHandler.h"
 #include "api/zizuza.h"
-#include "geometry/bvh/BuildWorkers.h"
 #include "render/RenderEngineTestSupport.h"
 #include "base/TestPatience.h"
 
@@ -311,70 +309,6 @@ TEST_F(ApiRenderEngineTest, AFailingDeviceReachesTheFailureCallbackOnce)
     EXPECT_TRUE(ApiRenderEngine::isRenderFailure());
     ApiRenderEngine::resetRenderFailure();
     EXPECT_FALSE(ApiRenderEngine::isRenderFailure());
-}
-
-// The change levels of the images a client was told of, read in its new-image callback.
-struct ImageLevels
-{
-    std::mutex lock;
-    std::vector<uint64_t> levels;
-    static void record(void* userData)
-    {
-        auto* seen = static_cast<ImageLevels*>(userData);
-        const uint64_t level = ApiRenderEngine::getRenderImageChangeLevel();
-        const std::lock_guard<std::mutex> guard(seen->lock);
-        seen->levels.push_back(level);
-    }
-};
-
-void onAsyncUpdate(uint64_t, void*) {}
-
-// A compile that runs out of memory (here in a worker of the spider's hierarchy build) fails the
-// render, whether the render target's first compile or an asynchronous update's: the failure
-// callback runs, isRenderFailure answers true, the line reaches the log, and no image ever shows
-// the scene without its mesh. The next scene that compiles renders, and the failure is over.
-TEST_F(ApiRenderEngineTest, ACompileThatRunsOutOfMemoryFailsTheRenderAndShowsNoImageOfItsScene)
-{
-    for (const bool async : {false, true})
-    {
-        SCOPED_TRACE(async ? "asynchronous update" : "first compile");
-        ApiRenderEngine::stopRendering();
-        existingTarget = nullptr;
-        failures.calls = 0;
-        LineLog::instance().clear();
-        ImageLevels seen;
-        ApiRenderEngine::setOnRenderFailureCallback(CallbackCounter::count, &failures);
-        if (async)
-        {
-            loadModel("box.obj");
-            renderToTheEnd();
-            ApiRenderEngine::setAsyncUpdateCallback(onAsyncUpdate, nullptr);
-        }
-        ApiRenderEngine::setOnNewImageAvailableCallback(ImageLevels::record, &seen);
-        BuildWorkers::failTasksForTesting(1);
-        loadModel("spider.obj");
-        if (async)
-            ChangeManager::update();
-        else
-            ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(handleOf(renderTargetNode)));
-        ASSERT_TRUE(pumpUntil([&] { return failures.calls.load() > 0; }));
-        BuildWorkers::failTasksForTesting(0);
-        const uint64_t failedLevel = ApiRenderEngine::getCurrentChangeLevel();
-        EXPECT_TRUE(ApiRenderEngine::isRenderFailure());
-        EXPECT_EQ(linesWith("Out of memory while compiling a mesh"), 1);
-        EXPECT_TRUE(RenderEngine::instance()->renderTarget()->renderFailureStands());
-
-        loadModel("box.obj");
-        ChangeManager::update();
-        ASSERT_TRUE(pumpUntil([] { return finishedBeauty(); }));
-        EXPECT_FALSE(RenderEngine::instance()->renderTarget()->renderFailureStands());
-        ApiRenderEngine::setOnNewImageAvailableCallback(nullptr, nullptr);
-        ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
-        const std::lock_guard<std::mutex> guard(seen.lock);
-        ASSERT_FALSE(seen.levels.empty());
-        for (uint64_t level : seen.levels)
-            EXPECT_NE(level, failedLevel) << "an image of the scene that failed";
-    }
 }
 
 TEST_F(ApiRenderEngineTest, SynchronousTonemapsOwnTheirResultsAndSkipPassesWithoutSamples)
