@@ -1,31 +1,114 @@
 #include "image/ImageFileOutput.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/FileName.h"
+#include "base/FileReplacement.h"
 #include "base/Log.h"
+
+namespace imageFileOutputDetail
+{
+constexpr int temporaryNameAttempts = 10000;
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// File systems without unnamed files answer O_TMPFILE so.
+bool lacksUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+} // namespace imageFileOutputDetail
 
 ImageFileOutput::ImageFileOutput(const std::string& file) : path(file)
 {
-    if (!path.empty())
-        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0)
+    target = path.empty() ? std::string() : FileReplacement::target(path);
+    struct stat status;
+    if (target.empty())
+        refuse(path.empty() ? "no file name" : "its symbolic links lead in a circle");
+    else if (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        refuse(std::strerror(EISDIR));
+    else if (const std::string refusal = FileReplacement::writeRefusal(target); !refusal.empty())
+        refuse(refusal);
+    else if (!openBeside())
     {
         broken = true;
         Log::error("can't write \"%s\": %s", path.c_str(), std::strerror(errno));
     }
+    else if (!FileReplacement::keepPermissions(descriptor, target))
+        fail("give the permissions of");
 }
 
 ImageFileOutput::~ImageFileOutput()
 {
-    if (descriptor < 0)
-        return;
-    ::close(descriptor);
-    std::remove(path.c_str());
+    discard();
+}
+
+bool ImageFileOutput::openBeside()
+{
+    using namespace imageFileOutputDetail;
+    FileReplacement::removeAbandonedTemporaries(target, nullptr);
+    descriptor = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || !lacksUnnamedFiles(errno))
+        return descriptor >= 0;
+    descriptor = FileReplacement::createBeside(target, temporary, hold);
+    return descriptor >= 0;
+}
+
+// Links the unnamed content under a temporary name beside the target, the name the rename then
+// moves. The content is locked first, and held by name after, so that another save of the same
+// target never takes it for an abandoned one.
+bool ImageFileOutput::nameBeside()
+{
+    if (!temporary.empty())
+        return true;
+    struct flock region{};
+    region.l_type = F_RDLCK;
+    region.l_whence = SEEK_SET;
+    if (::fcntl(descriptor, F_OFD_SETLK, &region) != 0)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    for (int n = 0; n < imageFileOutputDetail::temporaryNameAttempts; ++n)
+    {
+        const std::string name = FileReplacement::temporaryName(target, n);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        {
+            temporary = name;
+            return hold.lockForReading(FileName(temporary));
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+void ImageFileOutput::discard()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+    temporary.clear();
+    hold.release();
+}
+
+void ImageFileOutput::refuse(const std::string& reason)
+{
+    broken = true;
+    Log::error("can't write \"%s\": %s", path.c_str(), reason.c_str());
 }
 
 void ImageFileOutput::fail(const char* what)
@@ -92,10 +175,18 @@ bool ImageFileOutput::finish()
 {
     if (descriptor < 0)
         return false;
-    if (::close(descriptor) != 0 && !broken)
-        fail("close");
+    if (!broken && ::fsync(descriptor) != 0)
+        fail("write");
+    if (!broken && !nameBeside())
+        fail("write");
+    const int closing = descriptor;
     descriptor = -1;
-    if (broken)
-        std::remove(path.c_str());
+    if (::close(closing) != 0 && !broken)
+        fail("close");
+    if (!broken && std::rename(temporary.c_str(), target.c_str()) != 0)
+        fail("replace");
+    if (!broken)
+        temporary.clear();
+    discard();
     return !broken;
 }

@@ -1,4 +1,4 @@
-#include "project/FileReplacement.h"
+#include "base/FileReplacement.h"
 
 #include <cerrno>
 #include <climits>
@@ -119,7 +119,8 @@ int FileReplacement::createBeside(const std::string& target, std::string& tempor
     for (int n = 0; n < fileReplacementDetail::temporaryNameAttempts; ++n)
     {
         temporary = temporaryName(target, n);
-        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable as well: image encoders read back what they wrote.
+        const int descriptor = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0)
         {
             if (hold.lockForReading(FileName(temporary)))
