@@ -158,42 +158,39 @@ grep -qE "^time limit of 2 s reached: saving the passes with [0-9]+ of 256000 sa
   fail "time limit: no line says it ended the render"
 check_files "time limit" "$work/limit" "$(basename "$model" .obj)" $status "$work/limit.txt" 0 3
 
+# Renders the model into $work/NAME with far more samples than it takes, sends SIGNAL at the first
+# progress line and waits for the end: seen says whether the client still ran when the line came,
+# status is its exit code, $work/NAME.txt its output.
+signal_while_rendering() {
+  local signal=$1 name=$2
+  mkfifo "$work/$name.pipe"
+  # The time limit only ends a run that never shows progress.
+  "$example" "$model" -o "$work/$name" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/$name.pipe" 2>&1 &
+  local pid=$!
+  seen=""
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$work/$name.txt"
+    if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
+      kill -0 "$pid" 2>/dev/null && seen=running || seen=gone
+      kill "-$signal" "$pid"
+    fi
+  done <"$work/$name.pipe"
+  wait "$pid"
+  status=$?
+  rm -f "$work/$name.pipe"
+}
+
 # Progress reaches a pipe while the render runs (the client is still there when the line comes),
 # and an interrupt saves the passes so far.
-mkfifo "$work/pipe"
-# The time limit only ends a run that never shows progress.
-"$example" "$model" -o "$work/interrupted" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/pipe" 2>&1 &
-pid=$!
-seen=""
-while IFS= read -r line; do
-  printf '%s\n' "$line" >>"$work/interrupted.txt"
-  if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
-    kill -0 "$pid" 2>/dev/null && seen=running || seen=gone
-    kill -INT "$pid"
-  fi
-done <"$work/pipe"
-wait "$pid"
-status=$?
+signal_while_rendering INT interrupted
 [ "$seen" = running ] || fail "interrupt: no progress line while the render ran (${seen:-none})"
 grep -q "^interrupted: saving the passes" "$work/interrupted.txt" || fail "interrupt: no line says it saved"
 check_files "interrupt" "$work/interrupted" "$(basename "$model" .obj)" $status "$work/interrupted.txt" 0 130
 
 # The terminal's hang-up ends the run as SIGTERM does: the passes so far, 128 + SIGHUP, and no
 # staging folder left (check_files counts every entry).
-mkfifo "$work/hangup_pipe"
-"$example" "$model" -o "$work/hangup" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/hangup_pipe" 2>&1 &
-pid=$!
-seen=""
-while IFS= read -r line; do
-  printf '%s\n' "$line" >>"$work/hangup.txt"
-  if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
-    seen=running
-    kill -HUP "$pid"
-  fi
-done <"$work/hangup_pipe"
-wait "$pid"
-status=$?
-[ "$seen" = running ] || fail "hang-up: no progress line while the render ran"
+signal_while_rendering HUP hangup
+[ "$seen" = running ] || fail "hang-up: no progress line while the render ran (${seen:-none})"
 check_files "hang-up" "$work/hangup" "$(basename "$model" .obj)" $status "$work/hangup.txt" 0 129
 
 # A staging folder that a dead run left goes at the next run into the folder; one that holds files

@@ -16,17 +16,11 @@
 
 namespace fileReplacementDetail
 {
+using FileReplacement::folderOf;
+
 // As the kernel's own bound on links in one lookup.
 constexpr int maxLinkHops = 40;
 constexpr int temporaryNameAttempts = 10000;
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string leafOf(const std::string& path)
 {
@@ -91,6 +85,14 @@ mode_t permissionBits(mode_t mode)
     return mode & (S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
 }
 } // namespace fileReplacementDetail
+
+std::string FileReplacement::folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string FileReplacement::target(const std::string& path)
 {

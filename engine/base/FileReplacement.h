@@ -10,6 +10,8 @@
 
 namespace FileReplacement
 {
+// The folder part of a path ("." for a bare name, "/" for a file of the root).
+std::string folderOf(const std::string& path);
 // The file a save to path replaces: the end of its chain of symbolic links (relative links read
 // from the link's folder), with the folder's own links resolved. Empty when the chain loops.
 std::string target(const std::string& path);

@@ -16,14 +16,6 @@ namespace imageFileOutputDetail
 {
 constexpr int temporaryNameAttempts = 10000;
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // File systems without unnamed files answer O_TMPFILE so.
 bool lacksUnnamedFiles(int error)
 {
@@ -59,7 +51,7 @@ bool ImageFileOutput::openBeside()
 {
     using namespace imageFileOutputDetail;
     FileReplacement::removeAbandonedTemporaries(target, nullptr);
-    descriptor = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    descriptor = ::open(FileReplacement::folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (descriptor >= 0 || !lacksUnnamedFiles(errno))
         return descriptor >= 0;
     descriptor = FileReplacement::createBeside(target, temporary, hold);
@@ -67,8 +59,9 @@ bool ImageFileOutput::openBeside()
 }
 
 // Links the unnamed content under a temporary name beside the target, the name the rename then
-// moves. The content is locked first, and held by name after, so that another save of the same
-// target never takes it for an abandoned one.
+// moves at once. The content is locked first, so that another save of the same target never
+// takes the name for an abandoned one; a process killed between the link and the rename leaves
+// the name, which the next save of the target removes.
 bool ImageFileOutput::nameBeside()
 {
     if (!temporary.empty())
@@ -85,7 +78,7 @@ bool ImageFileOutput::nameBeside()
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         {
             temporary = name;
-            return hold.lockForReading(FileName(temporary));
+            return true;
         }
         if (errno != EEXIST)
             return false;
@@ -171,6 +164,9 @@ bool ImageFileOutput::seek(int64_t offset, int whence)
     return true;
 }
 
+// The content is on the disk before its name replaces the target's (a crash then finds the old
+// image or the new one), and the close comes after: the synced file has nothing left to fail on,
+// and its lock holds the temporary name until the rename has moved it.
 bool ImageFileOutput::finish()
 {
     if (descriptor < 0)
@@ -179,14 +175,14 @@ bool ImageFileOutput::finish()
         fail("write");
     if (!broken && !nameBeside())
         fail("write");
-    const int closing = descriptor;
-    descriptor = -1;
-    if (::close(closing) != 0 && !broken)
-        fail("close");
     if (!broken && std::rename(temporary.c_str(), target.c_str()) != 0)
         fail("replace");
     if (!broken)
         temporary.clear();
+    const int closing = descriptor;
+    descriptor = -1;
+    if (::close(closing) != 0 && !broken)
+        fail("close");
     discard();
     return !broken;
 }

@@ -186,6 +186,15 @@ bool isRegularOrMissing(const char* path)
     return ::stat(path, &entry) != 0 || S_ISREG(entry.st_mode) || S_ISDIR(entry.st_mode);
 }
 
+// Lua parses a chunk in one step in C, where no hook reaches: source longer than the engine
+// reads for a scene script would hold the host past the slice.
+void refuseLongSource(lua_State* L, const char* path)
+{
+    uint64_t length = 0;
+    if (LuaSandbox::exceedsReadLength(path, length))
+        luaL_error(L, "can't load \"%s\": %s", path, LuaSandbox::readLengthRefusal(length).c_str());
+}
+
 bool mayOpen(const char* path, bool writes)
 {
     return (writes ? LuaSandbox::isWritablePath(path) : LuaSandbox::isReadablePath(path)) && isRegularOrMissing(path);
@@ -377,6 +386,7 @@ int sandboxLoadfile(lua_State* L)
         lua_pushfstring(L, "cannot open %s: Permission denied", path);
         return 2;
     }
+    refuseLongSource(L, path);
     lua_settop(L, 3);
     lua_pushliteral(L, "t");
     lua_replace(L, 2);
@@ -388,6 +398,7 @@ int sandboxDofile(lua_State* L)
     const char* path = luaL_checkstring(L, 1);
     if (!mayOpen(path, false))
         return luaL_error(L, "cannot open %s: Permission denied", path);
+    refuseLongSource(L, path);
     if (luaL_loadfilex(L, path, "t") != 0)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
@@ -443,6 +454,7 @@ int sandboxSearcher(lua_State* L)
         lua_pushlstring(L, notFound.data(), notFound.size());
         return 1;
     }
+    refuseLongSource(L, found.c_str());
     if (luaL_loadfilex(L, found.c_str(), "t") != 0)
         return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), found.c_str(),
                           lua_tostring(L, -1));
@@ -1035,14 +1047,29 @@ bool LuaSandbox::mayLoadFileData(const FileReference& reference, const NodeItem*
         return false;
     }
     // A packaged file's entry is read from the package, which holds that entry and others.
-    struct stat entry;
-    const uint64_t bound = limits().readBytes;
-    if (!reference.hasPackage() && ::stat(file.toString().c_str(), &entry) == 0 && uint64_t(entry.st_size) > bound)
+    uint64_t length = 0;
+    if (!reference.hasPackage() && exceedsReadLength(file.toString(), length))
     {
-        Log::error("can't read \"%s\" for a scene script: it holds %llu bytes, more than the %llu a scene script's "
-                   "file may hold",
-                   reference.toString(false).c_str(), (unsigned long long)entry.st_size, (unsigned long long)bound);
+        Log::error("can't read \"%s\" for a scene script: %s", reference.toString(false).c_str(),
+                   readLengthRefusal(length).c_str());
         return false;
     }
     return true;
+}
+
+std::string LuaSandbox::readLengthRefusal(uint64_t length)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "it holds %llu bytes, more than the %llu a scene script's file may hold",
+                  (unsigned long long)length, (unsigned long long)limits().readBytes);
+    return text;
+}
+
+bool LuaSandbox::exceedsReadLength(const std::string& path, uint64_t& length)
+{
+    struct stat entry;
+    if (::stat(path.c_str(), &entry) != 0)
+        return false;
+    length = uint64_t(entry.st_size);
+    return length > limits().readBytes;
 }

@@ -100,6 +100,12 @@ public:
     static bool mayRead(lua_State* state, const std::string& path);
     static bool mayWrite(lua_State* state, const std::string& path);
 
+    // Whether the file is longer than the engine reads for a scene script (readBytes); its
+    // length goes to length. The engine reads such files whole, in one step on the message thread.
+    static bool exceedsReadLength(const std::string& path, uint64_t& length);
+    // "it holds <length> bytes, more than the <readBytes> a scene script's file may hold"
+    static std::string readLengthRefusal(uint64_t length);
+
     // The read check of file data (texts, images) that items load: applied while a sandboxed
     // script runs, and for items that a scripted graph's script made (those inside a scripted
     // graph, not held by its input linkers), whenever they load.

@@ -716,6 +716,11 @@ const HostileScript hostileScripts[] = {
     {"local g = zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "g:setAttribute(zizuza.A_FILENAME, '%P%/huge.obj') print(g:getAttribute(zizuza.A_SCRIPT) == '' and 'refused')",
      "refused"},
+    {"zizuza.image.load('%P%/huge.obj', 0)", "more than the 67108864 a scene script's file may hold"},
+    {"zizuza.nodegraph.createRootGraph():importFromFile('%P%/huge.obj')", "more than the 67108864"},
+    {"dofile('%P%/huge.obj')", "more than the 67108864"},
+    {"loadfile('%P%/huge.obj')", "more than the 67108864"},
+    {"package.path = '%P%/?.obj' require('huge')", "more than the 67108864"},
     {"io.output('%P%/out.bin') local chunk = string.rep('x', 2 ^ 20) while true do io.write(chunk, 1) end",
      "file write limit"},
     {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:save('%P%/saved.png') end",
