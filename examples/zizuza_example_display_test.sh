@@ -20,12 +20,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=examples/test_reporting.sh
+. "$(dirname "$0")/test_reporting.sh"
 
 # A complete run: exit status 0, the multi-layer EXR that exrheader reads and a PNG per pass that
 # pngcheck passes.
@@ -89,11 +85,4 @@ case "$mode" in
     ;;
 esac
 
-if [ "$failures" -ne 0 ]; then
-  for log in "$work"/*.txt; do
-    echo "--- $(basename "$log")"
-    cat "$log"
-  done
-  exit 1
-fi
-echo "the $mode run behaved"
+finish "the $mode run behaved"

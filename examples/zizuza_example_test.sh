@@ -18,12 +18,8 @@ script=$4
 broken_script=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=examples/test_reporting.sh
+. "$(dirname "$0")/test_reporting.sh"
 
 # The names of the channels exrheader lists, one per line.
 exr_channels() {
@@ -270,11 +266,4 @@ status=$?
 [ "$status" -ne 0 ] && grep -qF "cannot read the script" "$work/missing_script.txt" ||
   fail "missing script: exit status $status"
 
-if [ "$failures" -ne 0 ]; then
-  for log in "$work"/*.txt; do
-    echo "--- $(basename "$log")"
-    cat "$log"
-  done
-  exit 1
-fi
-echo "all example runs behaved"
+finish "all example runs behaved"
