@@ -27,7 +27,8 @@ std::atomic<::Display*> opened{nullptr};
 std::atomic<::Display*> broken{nullptr};
 
 std::once_flag handlerInstalled;
-XIOErrorHandler previousHandler = nullptr;
+// Read by whichever thread meets a broken connection.
+std::atomic<XIOErrorHandler> previousHandler{nullptr};
 
 // Xlib's fatal-error path calls this first (its default prints and exits); for the toolkit's
 // display it only marks the connection lost. Other displays of the process (a host's own
@@ -35,7 +36,10 @@ XIOErrorHandler previousHandler = nullptr;
 int onBrokenConnection(::Display* display)
 {
     if (display != opened.load())
-        return previousHandler != nullptr ? previousHandler(display) : 0;
+    {
+        const XIOErrorHandler previous = previousHandler.load();
+        return previous != nullptr ? previous(display) : 0;
+    }
     if (broken.exchange(display) == display)
         return 0;
     // The dead socket stays readable: the toolkit's event loop would wake for it without end.
