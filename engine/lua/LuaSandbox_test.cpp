@@ -713,7 +713,7 @@ const HostileScript hostileScripts[] = {
      "for i = 1, 100 do zizuza.file.copy('%P%/tree', '%P%/tree' .. i) end",
      "file write limit"},
     // The engine's reads of a file a script names end with the run, or are refused by its length.
-    {"zizuza.file.checksum('%P%/huge.obj')", "wall time limit of 6000 ms"},
+    {"zizuza.file.checksum('%P%/huge.obj')", "wall time limit of 6000 ms", true},
     {"local n = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "n:setAttribute(zizuza.A_FILENAME, '%P%/huge.obj') print(n:getAttribute(zizuza.A_FILENAME) == '' and 'refused')",
      "refused"},
