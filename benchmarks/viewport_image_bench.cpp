@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/ZizuzaApp.h"
+#include "base/ToolkitDisplay.h"
 #include "image/RenderResult.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -317,6 +318,8 @@ int run(int rounds)
         std::fprintf(stderr, "could not start: %s\n", error.c_str());
         return 1;
     }
+    // The library connects to a display only once a window is wanted: these are.
+    toolkitDisplay::connect();
     {
         const RefPtr<RenderResult> ldr[2] = {makeResult(LDR_RGBA, 0), makeResult(LDR_RGBA, 1)};
         const RefPtr<RenderResult> hdr[2] = {makeResult(HDR_RGBA, 0), makeResult(HDR_RGBA, 1)};

@@ -25,6 +25,11 @@ foreach(_module IN LISTS ZIZUZA_JUCE_MODULES)
 endforeach()
 
 add_library(zizuza_juce STATIC ${_juce_sources})
+# The window system reads DISPLAY when anything first asks for the desktop (a font, the look and
+# feel) and connects at once, to ":0.0" where DISPLAY is unset: its read goes through the engine
+# (base/ToolkitDisplay.cpp), which names a display only once one is wanted.
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp PROPERTIES
+                            COMPILE_OPTIONS "-include;${PROJECT_SOURCE_DIR}/engine/base/ToolkitEnvironment.h")
 set_target_properties(zizuza_juce PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 target_compile_definitions(zizuza_juce PUBLIC ${_juce_defines} $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1> $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>)
 target_include_directories(zizuza_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})

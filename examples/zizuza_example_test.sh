@@ -26,12 +26,8 @@ no_passes=$6
 alembic=${7:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=examples/test_reporting.sh
+. "$(dirname "$0")/test_reporting.sh"
 
 # The names of the channels exrheader lists, one per line.
 exr_channels() {
@@ -369,11 +365,4 @@ if [ -f "$alembic" ]; then
   check_render "Alembic archive" "$work/alembic" "$(basename "$alembic" .abc)" $? "$work/alembic.txt"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  for log in "$work"/*.txt; do
-    echo "--- $(basename "$log")"
-    cat "$log"
-  done
-  exit 1
-fi
-echo "all example runs behaved"
+finish "all example runs behaved"

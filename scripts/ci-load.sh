@@ -54,11 +54,11 @@ run_tests() {
   shift 2
   local log="$work/$name.log" started=$SECONDS
   if (cd "$clone" && env ZIZUZA_SKIP_INSTALL=1 "$@" bash scripts/setup.sh test) > "$log" 2>&1; then
-    echo "$name: passed in $((SECONDS - started)) s ($(grep 'tests:' "$log" | tail -1))"
+    echo "$name: passed in $((SECONDS - started)) s ($(grep 'release build: configure' "$log" | tail -1))"
   else
     failed=1
-    echo "$name: FAILED after $((SECONDS - started)) s ($(grep 'tests:' "$log" | tail -1)); log $log"
-    grep -E "^[0-9]+% tests passed|\*\*\*Failed|\*\*\*Timeout|\(Failed\)|\(Timeout\)" "$log" || true
+    echo "$name: FAILED after $((SECONDS - started)) s ($(grep 'release build: configure' "$log" | tail -1)); log $log"
+    grep -E "^[0-9]+% tests passed|entries failed \(each entry runs once\)|^  (sanitizer|release) road: " "$log" || true
   fi
 }
 

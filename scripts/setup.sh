@@ -21,10 +21,11 @@ packages=(
   libcairo2-dev fonts-dejavu-core assimp-testmodels
 )
 # What only the tests build against or run: GoogleTest, the reference libraries they compare
-# with, the test displays and window tools, the file checkers and the network peers.
+# with, the test displays and window tools, the tracer that watches for X connections, the file
+# checkers and the network peers.
 test_packages=(
   ccache git libgtest-dev libgmock-dev libgsl-dev libtinyexr-dev libeigen3-dev liblcms2-dev
-  xvfb openbox x11-utils xdotool xclip libgl1-mesa-dri imagemagick pngcheck openexr libtiff-tools
+  xvfb openbox x11-utils xdotool xclip strace libgl1-mesa-dri imagemagick pngcheck openexr libtiff-tools
   libxml2-utils assimp-utils python3 python3-lz4 gzip lua-dkjson curl openssl
 )
 # Peers that only the benchmarks link or run (blender renders the path tracing comparison), and
@@ -65,28 +66,48 @@ case "$mode" in
     ;;
   test)
     # Two roads: the sanitizer build (Ninja, with AddressSanitizer's initialisation-order checks in
-    # every entry), then the build a user makes with CMake's default generator in Release. Both
-    # run every test; the run fails when either fails. An entry that fails is run once more (its
-    # first output stays in the log): the windows' tests meet a loaded window manager now and then.
+    # every entry), then the build a user makes with CMake's default generator in Release. Every
+    # entry runs once on each: an entry that fails (a crash, a timeout, a failed check) fails the
+    # run, and the last lines name every failed entry of both roads with ctest's reason.
+    failed=()
+    # Runs a road's entries; its failures go into `failed`, as "road: entry (reason)".
+    run_entries() {
+      local road=$1 folder=$2 log="$2/Testing/first-run.log" code=0
+      mkdir -p "$folder/Testing"
+      (cd "$folder" && ctest --output-on-failure -j "$test_jobs") 2>&1 | tee "$log" || code=$?
+      if [ "$code" -ne 0 ]; then
+        local entries
+        entries=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - //p' "$log")
+        [ -n "$entries" ] || entries="ctest ended with status $code"
+        while IFS= read -r entry; do
+          failed+=("$road: $entry")
+        done <<<"$entries"
+      fi
+    }
     started=$SECONDS
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
     cmake --build build-test -j "$jobs"
     built=$SECONDS
     echo "sanitizer build, configure and build: $((built - started)) s"
-    status=0
-    (cd build-test && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs") || status=$?
+    run_entries "sanitizer road" build-test
     tested=$SECONDS
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s"
     cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
     cmake --build build-release -j "$jobs"
     release_built=$SECONDS
     release_out=$(mktemp -d)
-    ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" || status=$?
+    ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" ||
+      failed+=("release road: the example client's render of box.obj (exit status $?)")
     rm -rf "$release_out"
-    (cd build-release && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs") || status=$?
+    run_entries "release road" build-release
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s;" \
          "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
-    exit "$status"
+    if [ "${#failed[@]}" -ne 0 ]; then
+      echo "${#failed[@]} entries failed (each entry runs once):"
+      printf '  %s\n' "${failed[@]}"
+      exit 1
+    fi
+    echo "every entry of both roads passed on its first run"
     ;;
   bench)
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON

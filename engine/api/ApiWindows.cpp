@@ -13,6 +13,7 @@
 #include "api/ApiRootNodeGraphAccess.h"
 #include "api/zizuza.h"
 #include "base/Log.h"
+#include "base/ToolkitDisplay.h"
 #include "nodes/RootNodeGraph.h"
 
 namespace apiWindowsDetail
@@ -20,10 +21,10 @@ namespace apiWindowsDetail
 std::atomic<const ApiWindowCalls*> registeredCalls{nullptr};
 std::atomic<bool> graphWindowOpen{false};
 
-// Message thread only.
+// Message thread only: a window is what connects the library to the display.
 bool displayAvailable()
 {
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return toolkitDisplay::connect() && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 // The calls on the message thread, or null after the error line.

@@ -127,10 +127,9 @@ bool startInOwnThread(const char* clientIdentifier)
 }
 
 // A process that ends while the library runs (its client returned from main without
-// apiMode_Shared_exit, or exit() was called on the message thread, as Xlib does when the display
-// is lost) would take the library's static data down under its running threads: the library
-// stops first. The render notification handler is built before the stop is registered, so that
-// it is still there when the stop detaches it.
+// apiMode_Shared_exit, or exit() was called on another thread) would take the library's static
+// data down under its running threads: the library stops first. The render notification handler
+// is built before the stop is registered, so that it is still there when the stop detaches it.
 void stopAtProcessExit()
 {
     if (!libraryStarted)
@@ -175,6 +174,11 @@ bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread,
     if (libraryStarted)
     {
         ApiRenderCallbackHandler::instance();
+        // The toolkit keeps the registry of its threads in a static made on first use. Made after
+        // the stop is registered (when the first toolkit thread starts with the render), it would
+        // be destroyed before the stop, and a toolkit thread that starts or ends during the stop
+        // (its timer thread, which the stop deletes) would read freed memory.
+        juce::Thread::getCurrentThread();
         processExit::setStop(stopAtProcessExit);
     }
     if (errorText != nullptr)

@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "base/ToolkitDisplay.h"
 #include "lua/browser/LuaApiBrowser.h"
 #include "lua/editor/LuaScriptingWindow.h"
 #include "nodes/ChangeManager.h"
@@ -75,8 +76,7 @@ void showStatus(const juce::String& text)
 void showImportFailure(const std::string& errorText)
 {
     const juce::String text = juce::String("Error during loading of VazivuDodaro macro:") + juce::String(errorText);
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-        !juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (toolkitDisplay::connected())
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Package import", text, "OK");
     else
         Log::errorText(text);

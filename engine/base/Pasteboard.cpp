@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "base/ToolkitDisplay.h"
+
 #include <mutex>
 
 namespace {
@@ -92,23 +94,31 @@ bool ToolkitTextPasteboard::decode(const std::string& text, const std::string& f
 
 bool ToolkitTextPasteboard::clear()
 {
+    if (!toolkitDisplay::connected())
+        return withoutDisplay.clear();
     juce::SystemClipboard::copyTextToClipboard(juce::String());
     return true;
 }
 
 bool ToolkitTextPasteboard::put(const std::string& flavour, const std::string& bytes)
 {
+    if (!toolkitDisplay::connected())
+        return withoutDisplay.put(flavour, bytes);
     juce::SystemClipboard::copyTextToClipboard(juce::String(encode(flavour, bytes)));
     return true;
 }
 
 bool ToolkitTextPasteboard::read(const std::string& flavour, std::string& bytes) const
 {
+    if (!toolkitDisplay::connected())
+        return withoutDisplay.read(flavour, bytes);
     return decode(juce::SystemClipboard::getTextFromClipboard().toStdString(), flavour, bytes);
 }
 
 void ToolkitTextPasteboard::copyText(const std::string& text)
 {
+    if (!toolkitDisplay::connected())
+        return withoutDisplay.copyText(text);
     juce::SystemClipboard::copyTextToClipboard(juce::String(text));
 }
 
@@ -126,8 +136,7 @@ void setGeneralPasteboard(std::unique_ptr<Pasteboard> pasteboard)
 
 std::unique_ptr<Pasteboard> createSystemPasteboard()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr &&
-        !juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         return std::make_unique<ToolkitTextPasteboard>();
     return std::make_unique<InProcessPasteboard>();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The system's general pasteboard as the clipboard sees it: item 0 with data under named
 // flavours. Whatever another application copies replaces the contents. The process uses one
-// general pasteboard; the application start picks the toolkit's text clipboard where a display
-// exists and an in-process pasteboard otherwise (tests install their own).
+// general pasteboard; the application start installs the toolkit's text clipboard (tests install
+// their own).
 
 #include <memory>
 #include <string>
@@ -38,7 +38,9 @@ private:
 
 // The toolkit's text clipboard, shared with the other applications of the display. It carries
 // text only, so flavoured data travels as a marked text line ("flavour:" and the bytes in hex);
-// any other text on the clipboard holds no flavour.
+// any other text on the clipboard holds no flavour. A copy or paste opens no display of its own:
+// while the toolkit is not connected to one (no window was asked for, or the display went away),
+// the contents stay in the process.
 class ToolkitTextPasteboard : public Pasteboard
 {
 public:
@@ -50,12 +52,15 @@ public:
     // The text that stands for the flavoured bytes, and back; false for text of another kind.
     static std::string encode(const std::string& flavour, const std::string& bytes);
     static bool decode(const std::string& text, const std::string& flavour, std::string& bytes);
+
+private:
+    InProcessPasteboard withoutDisplay;
 };
 
 // The general pasteboard; an in-process one until another is installed.
 Pasteboard& generalPasteboard();
 // Replaces the general pasteboard (null installs a fresh in-process one).
 void setGeneralPasteboard(std::unique_ptr<Pasteboard> pasteboard);
-// The toolkit's text clipboard when the toolkit has a display to reach it through, else an
-// in-process pasteboard. Needs the toolkit's GUI layer to be initialised.
+// The toolkit's text clipboard once the toolkit's GUI layer is initialised, else an in-process
+// pasteboard.
 std::unique_ptr<Pasteboard> createSystemPasteboard();

@@ -13,6 +13,7 @@
 #include "base/FileName.h"
 #include "base/MainWindow.h"
 #include "base/ThreadStop.h"
+#include "base/ToolkitDisplay.h"
 #include "image/ImageSaveJob.h"
 
 namespace imageSaveQueueDetail
@@ -209,9 +210,10 @@ void waitForPendingImageSaves()
     QueueState& queue = state();
     if (queue.saveWaitWindow || queue.pendingSaves.empty())
         return;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!toolkitDisplay::connected())
     {
-        // No display to show the window on: the saves are waited for all the same.
+        // No display to show the window on (a save opens none): the saves are waited for all
+        // the same.
         while (!queue.pendingSaves.empty())
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         return;

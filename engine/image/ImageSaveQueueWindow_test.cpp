@@ -23,6 +23,7 @@
 
 #include "app/ZizuzaApp.h"
 #include "base/FileName.h"
+#include "base/ToolkitDisplay.h"
 #include "image/ImageFileTestSupport.h"
 #include "image/ImageSaveJob.h"
 #include "support/DisplayServer.h"
@@ -160,6 +161,9 @@ TEST(ImageSaveQueueWindow, DISABLED_WindowPart)
     ASSERT_NE(folder, nullptr);
     juce::ScopedJuceInitialiser_GUI gui;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    // A program with windows of the library has connected to the display: the waiting window
+    // opens none of its own.
+    ASSERT_TRUE(toolkitDisplay::connect());
     ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     zizuzaApp().setMainWindow(std::make_unique<TextRecorder>());
     startImageSaveQueue(1);

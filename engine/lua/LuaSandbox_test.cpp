@@ -491,11 +491,14 @@ TEST_F(LuaSandboxTest, SandboxedPatternFunctionsAnswerAsLuaJITsOwn)
 }
 
 // Scene scripts as an attacker writes them. Each must end within the bound, with the error that
-// stops it where one is named, and leave the host as it was.
+// stops it where one is named, and leave the host as it was. Only the cases of native work that
+// takes long for few instructions are there to meet the run's wall time; every other case ends
+// by its own ending (a stack overflow, a budget), however slow the machine.
 struct HostileScript
 {
     const char* code;
     const char* ending;
+    bool endsAtTheWallTime = false;
 };
 
 const HostileScript hostileScripts[] = {
@@ -648,10 +651,11 @@ const HostileScript hostileScripts[] = {
     {"return os.getenv('HOME')", "attempt to call field 'getenv'"},
     // Native work that takes long for few instructions ends at the run's wall time (and at the
     // message thread's slice long before, where it is the default).
-    {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 6000 ms"},
+    {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 6000 ms",
+     true},
     {"local a, b = string.rep('x', 4e6) .. 'a', string.rep('x', 4e6) .. 'b' while true do local _ = a < b end",
-     "wall time limit of 6000 ms"},
-    {"while true do local image = zizuza.image.create{size = {2048, 2048}} end", "Script killed:"},
+     "wall time limit of 6000 ms", true},
+    {"while true do local image = zizuza.image.create{size = {2048, 2048}} end", "Script killed:", true},
     // What a script makes in the engine counts against the run's budgets before it is made.
     {"local g = zizuza.nodegraph.createRootGraph() "
      "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g} end",
@@ -709,7 +713,7 @@ const HostileScript hostileScripts[] = {
      "for i = 1, 100 do zizuza.file.copy('%P%/tree', '%P%/tree' .. i) end",
      "file write limit"},
     // The engine's reads of a file a script names end with the run, or are refused by its length.
-    {"zizuza.file.checksum('%P%/huge.obj')", "wall time limit of 6000 ms"},
+    {"zizuza.file.checksum('%P%/huge.obj')", "wall time limit of 6000 ms", true},
     {"local n = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "n:setAttribute(zizuza.A_FILENAME, '%P%/huge.obj') print(n:getAttribute(zizuza.A_FILENAME) == '' and 'refused')",
      "refused"},
@@ -840,6 +844,17 @@ LuaSandboxLimits hostileLimits()
     return limits;
 }
 
+// The limits a case runs with: a case that is not there for the wall time gets one (and a
+// message thread slice) far beyond what its own ending takes on a machine that other work slows
+// down many times over, still within the watchdog's bound.
+LuaSandboxLimits limitsFor(const HostileScript& hostile)
+{
+    LuaSandboxLimits limits = hostileLimits();
+    if (!hostile.endsAtTheWallTime)
+        limits.wallMilliseconds = limits.sliceMilliseconds = 100000;
+    return limits;
+}
+
 TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
 {
     const LuaSandboxLimits limits = hostileLimits();
@@ -851,6 +866,7 @@ TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
         const std::string text = replaced(hostile.code, folders);
         Outcome outcome;
         {
+            const luaTest::ScopedSandboxLimits caseLimits(limitsFor(hostile));
             const luaTest::Watchdog watchdog(text, std::chrono::seconds(120));
             outcome = run(text, LuaApiContext::GRAPH);
         }

@@ -319,6 +319,8 @@ private:
     void resetSampling(const RenderTargetData& snapshot);
     void resetSampleCounts();
     void handOutSnapshot(const RenderTargetData& snapshot);
+    // All the data of the current level, for a thread that renders none of it yet.
+    RenderTargetData newcomerSnapshot();
     void startPolling(bool fromStart);
 
     // Work steps.

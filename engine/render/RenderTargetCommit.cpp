@@ -276,13 +276,32 @@ void RenderTarget::resetSampleCounts()
 
 void RenderTarget::handOutSnapshot(const RenderTargetData& snapshot)
 {
+    std::unique_ptr<RenderTargetData> whole;
     for (RenderThreadEntry& entry : renderThreads)
     {
-        // A paused snapshot only updates data a thread already renders.
+        // A paused snapshot only updates data a thread already renders. A thread that renders
+        // none yet (it came after the last whole snapshot, whose data it may still apply) gets
+        // all of this level's instead: with an older level applied it would answer no result
+        // request of this one, and the render would wait for it for good.
         if (snapshot.partial && entry.thread->appliedChangeLevel() == 0)
-            continue;
-        entry.thread->setRenderData(snapshot);
+        {
+            if (!whole)
+                whole = std::make_unique<RenderTargetData>(newcomerSnapshot());
+            entry.thread->setRenderData(*whole);
+        }
+        else
+            entry.thread->setRenderData(snapshot);
     }
+}
+
+RenderTargetData RenderTarget::newcomerSnapshot()
+{
+    RenderTargetData snapshot;
+    buildRenderData(0, snapshot);
+    snapshot.options.subsampling = 1;
+    if (!blendNeeded && infoPasses.empty())
+        snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);
+    return snapshot;
 }
 
 void RenderTarget::startPolling(bool fromStart)

@@ -29,12 +29,7 @@ void RenderTarget::addRenderThread(RenderThread* thread)
         return;
     }
     // The others keep rendering what they have; the newcomer needs everything at once.
-    RenderTargetData snapshot;
-    buildRenderData(0, snapshot);
-    snapshot.options.subsampling = 1;
-    if (!blendNeeded && infoPasses.empty())
-        snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);
-    thread->setRenderData(snapshot);
+    thread->setRenderData(newcomerSnapshot());
     requestResults();
 }
 

@@ -176,6 +176,28 @@ TEST_F(RenderTargetWork, ALateThreadGetsACompleteSnapshotWithoutSubsampling)
     EXPECT_EQ(target->renderThreadCount(), 2u);
 }
 
+// A thread that comes while the render runs, and applies what it got only after an edit made while
+// paused, applies the edit's level: it answers the result requests the target then waits for, and
+// the render goes on once continued (with the level it came at, it would answer none of them).
+TEST_F(RenderTargetWork, AThreadThatAppliesOnlyAfterAPausedEditAppliesTheEditsLevel)
+{
+    startWithResolution(64, 48);
+    ScriptedRenderThread& first = addThread();
+    ASSERT_TRUE(apply(first));
+    ScriptedRenderThread& late = addThread();
+    const std::uint64_t cameLevel = target->committedLevel();
+    target->pause();
+    // No result of the first thread is awaited: the edit is committed at once.
+    target->reportProgress(&first, false, 0, 0.0f);
+    settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
+    flush();
+    ASSERT_GT(target->committedLevel(), cameLevel);
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.appliedChangeLevel(), target->committedLevel());
+    EXPECT_TRUE(late.hasCompleteData());
+    EXPECT_EQ(first.pendingState(), 1) << "the thread that renders gets only the paused edit";
+}
+
 TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothing)
 {
     startWithResolution(64, 48);

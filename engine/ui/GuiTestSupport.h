@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppTestSupport.h"
+#include "base/ToolkitDisplay.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -64,7 +65,9 @@ juce::Point<int> pointerOnScreen();
 // manager made active and which one has the keys.
 std::string windowStateOnScreen(unsigned long window);
 
-// The process's display: the shared test display, named in the environment for the toolkit.
+// The process's display: the shared test display, named in the environment for the toolkit,
+// which may connect to it once it is ready (the library connects only once a window is wanted;
+// these tests make theirs directly).
 class VirtualDisplay
 {
 public:
@@ -81,7 +84,11 @@ public:
     const std::string& displayName() const { return server.name(); }
 
 private:
-    VirtualDisplay() : server(startServer()) {}
+    VirtualDisplay() : server(startServer())
+    {
+        if (server.ready())
+            toolkitDisplay::connect();
+    }
 
     static testDisplay::DisplayServer& startServer()
     {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "api/zizuza.h"
 // The stand-in driver's device list is shaped as a fixture, the way a machine with two GPUs
 // would present itself.
@@ -163,13 +165,20 @@ void startRendering(bool ownMessageThread, SceneKind kind, int devices, void (*o
 }
 
 // Renders the scene, then ends the process as the client's main would on its return, with the
-// library still rendering.
+// library still rendering. Started in the caller's thread, the library's messages (the render
+// target's polls for results among them) are the client's event loop's to dispatch, as a host's
+// run loop does: without them the first image may never come.
 [[noreturn]] void renderAndLeave(bool ownMessageThread, SceneKind kind, int devices)
 {
     startRendering(ownMessageThread, kind, devices, countImage);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (images.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        if (ownMessageThread)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        else
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
     if (images.load() == 0)
         std::_Exit(5);
     std::exit(0);
@@ -299,9 +308,10 @@ TEST(ApiClientExit, EveryKindOfSceneStopsBeforeTheDataItsWorkersReadIsGone)
     }
 }
 
-// exit() is not only main's to call: Xlib calls it on whatever thread finds the display gone, and
-// a client may end the process from any of its threads. Several processes each, since what goes
-// wrong depends on where the workers are when the handlers run.
+// exit() is not only main's to call: a client may end the process from any of its threads, its
+// image callback among them. Several processes each, since what goes wrong depends on where the
+// workers are when the handlers run (a toolkit thread that started during the stop once read the
+// toolkit's registry of threads after its destruction, about once in 500 processes).
 TEST(ApiClientExit, ExitOnAnotherThreadWhileTexturesRenderOnEveryDeviceEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

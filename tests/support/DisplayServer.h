@@ -85,6 +85,18 @@ public:
     const std::string& name() const { return name_; }
     // Runs a shell command with this display; its exit status.
     int run(const std::string& command) const { return std::system(("DISPLAY=" + name_ + " " + command).c_str()); }
+    // Ends the X server at once, as a display goes away under its clients (a desktop session that
+    // ends, an ssh forwarding that drops); the window manager goes with it.
+    void end()
+    {
+        if (server_ > 0)
+        {
+            kill(server_, SIGKILL);
+            waitpid(server_, nullptr, 0);
+        }
+        server_ = -1;
+        managed_ = false;
+    }
 
     ~DisplayServer()
     {

@@ -48,6 +48,7 @@ public:
     bool ready() const { return server.ready(); }
     const std::string& name() const { return server.name(); }
     int run(const std::string& command) const { return server.run(command); }
+    void end() { server.end(); }
 
 private:
     VirtualDisplay() : server(DisplayServer::instance([](const std::string&) { ignoreVanishedWindowErrors(); })) {}

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ToolkitDisplay.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaBinding.h"
@@ -134,7 +135,7 @@ void luaReadTypeField(lua_State* L, int index, LuaValue& value)
 // line client) the toolkit would dereference the missing display.
 void checkDisplay(LuaApiContext& context, const char* what)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!toolkitDisplay::connect() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         context.error("can't open a %s: there is no display", what);
 }
 
