@@ -322,26 +322,45 @@ TEST_F(SettingsDialogTest, EachPageAsksForItsHelpTopic)
     EXPECT_EQ(pages->of(18010), std::vector<std::string> {"set.html"});
 }
 
-// The rows of every page fit the dialog's opening width: labels, combos and slider tracks. The
-// widest row of fixed sizes, the node colours' two columns of a 160-pixel label and a colour
-// field, needs 20 pixels more at the stand-in's font, which the scroll group scrolls.
+// Every gadget of every page ends inside the part of the scroll group the user sees at the
+// dialog's opening size, left of its vertical bar, and nothing makes it scroll sideways.
+void expectInside(const SettingsDialog& d, const C4DGadget& g, Int32 right, const char* page)
+{
+    if (g.hidden)
+        return;
+    if (g.id > 0 && g.kind != GadgetKind::ScrollGroup)
+    {
+        const HostRect r = d.HostGadgetRect(g.id);
+        EXPECT_GT(r.w, 0) << page << ": " << g.id << " not laid out";
+        EXPECT_GE(r.x, 0) << page << ": " << g.id;
+        EXPECT_LE(r.x + r.w, right) << page << ": " << g.id << " ends " << r.x + r.w - right << " pixels beyond what is seen";
+    }
+    // Of a tab group only the page it shows.
+    if (g.kind == GadgetKind::TabGroup)
+    {
+        if (const C4DGadget* shown = g.ShownPage())
+            expectInside(d, *shown, right, page);
+        return;
+    }
+    for (const auto& c : g.children)
+        expectInside(d, *c, right, page);
+}
+
 TEST_F(SettingsDialogTest, EveryPagesRowsFitTheDialogsWidth)
 {
     SettingsDialog* d = openDialog();
     ASSERT_NE(d, nullptr);
-    constexpr Int32 kNodeColoursOverhang = 20;
-    const Int32 width = d->HostOpenArgs().width + kNodeColoursOverhang;
     struct Page
     {
         Int32 main, sub;
-        std::vector<Int32> gadgets;
+        const char* name;
     } pages[] = {
-        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, {12240, 12242, 12254}},
-        {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, {12191, 12185, 12183}},
-        {SETDLG_CAMERAIMAGER, 0, {SETDLG_RESPONSE, 12153, 12156}},
-        {SETDLG_SETTINGS, SETDLG_DEVICES, {SETDLG_RENDER_PRIORITY}},
-        {SETDLG_SETTINGS, SETDLG_OTHER, {SETDLG_LOG_OUTPUT, SETDLG_SLIDER_TYPE, 12090, SETDLG_APPLICATION_BROWSE}},
-        {SETDLG_SETTINGS, SETDLG_NODES, {12117, 12118, 12120}},
+        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "Infochannels"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "Directlighting"},
+        {SETDLG_KERNELS, SETDLG_PATHTRACING, "Pathtracing"},   {SETDLG_KERNELS, SETDLG_PMC, "PMC"},
+        {SETDLG_CAMERAIMAGER, 0, "CameraImager"},              {SETDLG_POST, 0, "Post"},
+        {SETDLG_SETTINGS, SETDLG_DEVICES, "Devices"},          {SETDLG_SETTINGS, SETDLG_SHADERS, "C4D shaders"},
+        {SETDLG_SETTINGS, SETDLG_OTHER, "Other"},              {SETDLG_SETTINGS, SETDLG_ENV, "Environment"},
+        {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "Out of core"},  {SETDLG_SETTINGS, SETDLG_NODES, "Nodes"},
     };
     for (const Page& p : pages)
     {
@@ -349,13 +368,11 @@ TEST_F(SettingsDialogTest, EveryPagesRowsFitTheDialogsWidth)
         if (p.sub != 0)
             d->SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
         d->HostPaint();
-        for (Int32 id : p.gadgets)
-        {
-            const HostRect r = d->HostGadgetRect(id);
-            EXPECT_GT(r.w, 0) << id;
-            EXPECT_GE(r.x, 0) << id;
-            EXPECT_LE(r.x + r.w, width) << id << " ends right of the dialog";
-        }
+        const C4DGadget* scroll = d->HostGadget(SETDLG_SCROLL);
+        ASSERT_NE(scroll, nullptr);
+        const HostRect view = d->HostGadgetRect(SETDLG_SCROLL);
+        EXPECT_LE(scroll->contentW, scroll->viewW) << p.name << ": a sideways scroll bar";
+        expectInside(*d, *scroll, view.x + scroll->viewW, p.name);
     }
 }
 
