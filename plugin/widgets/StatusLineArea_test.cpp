@@ -1,0 +1,42 @@
+#include "widgets/StatusLineArea.h"
+
+#include <gtest/gtest.h>
+
+namespace plugintest {
+
+// Six pixels a character (a UTF-8 sequence is one), so that the widths below are easy to read.
+Int32 sixPerCharacter(const std::string& s)
+{
+    Int32 characters = 0;
+    for (unsigned char c : s)
+        characters += (c & 0xc0) != 0x80 ? 1 : 0;
+    return 6 * characters;
+}
+
+TEST(StatusLineTest, ATextTooWideEndsAfterItsLastWordThatFitsWithAnEllipsis)
+{
+    const std::string status = "[RENDERING]  Total export Time = 465.3 ms";  // 41 characters
+    const struct
+    {
+        Int32 width;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {246, status.c_str(), status.c_str()},
+        {245, status.c_str(), "[RENDERING]  Total export Time = 465.3\xe2\x80\xa6"},
+        // "Tim" would fit; the word does not.
+        {178, status.c_str(), "[RENDERING]  Total export\xe2\x80\xa6"},
+        // The two blanks after the status word are not shown before the ellipsis.
+        {100, status.c_str(), "[RENDERING]\xe2\x80\xa6"},
+        {60, status.c_str(), "\xe2\x80\xa6"},
+        {5, status.c_str(), ""},
+        {60, "Unbrokenwordlongerthanthat", "\xe2\x80\xa6"},
+        // A word of multi-byte characters is kept whole or dropped, never cut inside.
+        {59, "Gr\xc3\xb6\xc3\x9f" "e des Bildes", "Gr\xc3\xb6\xc3\x9f" "e\xe2\x80\xa6"},
+        {0, "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textCutAtWord(c.text, c.width, sixPerCharacter), c.shown) << c.width << ": " << c.text;
+}
+
+} // namespace plugintest
