@@ -4,15 +4,7 @@
 // bubble help. Main thread.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "c4d.h"
-
-// The text when it is no wider than the width, else its words that fit (the text up to a
-// blank, blanks before the cut dropped) followed by "…"; "…" alone when no word fits, and
-// nothing when even that does not. Words are never split, so no UTF-8 sequence is either.
-std::string textCutAtWord(const std::string& text, Int32 width, const std::function<Int32(const std::string&)>& widthOf);
 
 class StatusLineArea : public GeUserArea
 {

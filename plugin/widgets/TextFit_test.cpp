@@ -1,4 +1,4 @@
-#include "widgets/StatusLineArea.h"
+#include "widgets/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ Int32 sixPerCharacter(const std::string& s)
     return 6 * characters;
 }
 
-TEST(StatusLineTest, ATextTooWideEndsAfterItsLastWordThatFitsWithAnEllipsis)
+TEST(TextFitTest, ATextTooWideEndsAfterItsLastWordThatFitsWithAnEllipsis)
 {
     const std::string status = "[RENDERING]  Total export Time = 465.3 ms";  // 41 characters
     const struct
@@ -37,6 +37,26 @@ TEST(StatusLineTest, ATextTooWideEndsAfterItsLastWordThatFitsWithAnEllipsis)
     };
     for (const auto& c : cases)
         EXPECT_EQ(textCutAtWord(c.text, c.width, sixPerCharacter), c.shown) << c.width << ": " << c.text;
+}
+
+// Where no whole word fits, the beginning of the first word stays, in whole characters.
+TEST(TextFitTest, ANameWithoutAWordThatFitsKeepsItsFirstCharactersThatFit)
+{
+    const struct
+    {
+        Int32 width;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {60, "Absorption Medium", "Absorptio\xe2\x80\xa6"},
+        {72, "Absorption Medium", "Absorption\xe2\x80\xa6"},
+        {29, "Gr\xc3\xb6\xc3\x9f" "e", "Gr\xc3\xb6\xe2\x80\xa6"},
+        {6, "Displacement", "\xe2\x80\xa6"},
+        {5, "Displacement", ""},
+        {600, "Displacement", "Displacement"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textCutToFit(c.text, c.width, sixPerCharacter), c.shown) << c.width << ": " << c.text;
 }
 
 } // namespace plugintest
