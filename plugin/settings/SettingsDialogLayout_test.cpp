@@ -322,6 +322,28 @@ TEST_F(SettingsDialogTest, EachPageAsksForItsHelpTopic)
     EXPECT_EQ(pages->of(18010), std::vector<std::string> {"set.html"});
 }
 
+// Every page of the dialog, with the picture it is compared with.
+struct DialogPage
+{
+    Int32 main, sub;
+    const char* golden;
+};
+const DialogPage kDialogPages[] = {
+    {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "settings_infochannels.png"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "settings_directlighting.png"},
+    {SETDLG_KERNELS, SETDLG_PATHTRACING, "settings_pathtracing.png"},   {SETDLG_KERNELS, SETDLG_PMC, "settings_pmc.png"},
+    {SETDLG_CAMERAIMAGER, 0, "settings_cameraimager.png"},              {SETDLG_POST, 0, "settings_post.png"},
+    {SETDLG_SETTINGS, SETDLG_DEVICES, "settings_devices.png"},         {SETDLG_SETTINGS, SETDLG_SHADERS, "settings_shaders.png"},
+    {SETDLG_SETTINGS, SETDLG_OTHER, "settings_other.png"},             {SETDLG_SETTINGS, SETDLG_ENV, "settings_env.png"},
+    {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "settings_out_of_core.png"}, {SETDLG_SETTINGS, SETDLG_NODES, "settings_nodes.png"},
+};
+
+void showPage(SettingsDialog& d, const DialogPage& p)
+{
+    d.SetInt32(SETDLG_MAIN_TABS, p.main);
+    if (p.sub != 0)
+        d.SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
+}
+
 // Every gadget of every page ends inside the part of the scroll group the user sees at the
 // dialog's opening size, left of its vertical bar, and nothing makes it scroll sideways.
 void expectInside(const SettingsDialog& d, const C4DGadget& g, Int32 right, const char* page)
@@ -350,29 +372,15 @@ TEST_F(SettingsDialogTest, EveryPagesRowsFitTheDialogsWidth)
 {
     SettingsDialog* d = openDialog();
     ASSERT_NE(d, nullptr);
-    struct Page
+    for (const DialogPage& p : kDialogPages)
     {
-        Int32 main, sub;
-        const char* name;
-    } pages[] = {
-        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "Infochannels"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "Directlighting"},
-        {SETDLG_KERNELS, SETDLG_PATHTRACING, "Pathtracing"},   {SETDLG_KERNELS, SETDLG_PMC, "PMC"},
-        {SETDLG_CAMERAIMAGER, 0, "CameraImager"},              {SETDLG_POST, 0, "Post"},
-        {SETDLG_SETTINGS, SETDLG_DEVICES, "Devices"},          {SETDLG_SETTINGS, SETDLG_SHADERS, "C4D shaders"},
-        {SETDLG_SETTINGS, SETDLG_OTHER, "Other"},              {SETDLG_SETTINGS, SETDLG_ENV, "Environment"},
-        {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "Out of core"},  {SETDLG_SETTINGS, SETDLG_NODES, "Nodes"},
-    };
-    for (const Page& p : pages)
-    {
-        d->SetInt32(SETDLG_MAIN_TABS, p.main);
-        if (p.sub != 0)
-            d->SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
+        showPage(*d, p);
         d->HostPaint();
         const C4DGadget* scroll = d->HostGadget(SETDLG_SCROLL);
         ASSERT_NE(scroll, nullptr);
         const HostRect view = d->HostGadgetRect(SETDLG_SCROLL);
-        EXPECT_LE(scroll->contentW, scroll->viewW) << p.name << ": a sideways scroll bar";
-        expectInside(*d, *scroll, view.x + scroll->viewW, p.name);
+        EXPECT_LE(scroll->contentW, scroll->viewW) << p.golden << ": a sideways scroll bar";
+        expectInside(*d, *scroll, view.x + scroll->viewW, p.golden);
     }
 }
 
@@ -381,26 +389,12 @@ TEST_F(SettingsDialogTest, EveryPageMatchesItsGolden)
 {
     SettingsDialog* d = openDialog();
     ASSERT_NE(d, nullptr);
-    struct Shot
+    for (const DialogPage& p : kDialogPages)
     {
-        Int32 main, sub;
-        const char* name;
-    } shots[] = {
-        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "settings_infochannels.png"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "settings_directlighting.png"},
-        {SETDLG_KERNELS, SETDLG_PATHTRACING, "settings_pathtracing.png"},   {SETDLG_KERNELS, SETDLG_PMC, "settings_pmc.png"},
-        {SETDLG_CAMERAIMAGER, 0, "settings_cameraimager.png"},              {SETDLG_POST, 0, "settings_post.png"},
-        {SETDLG_SETTINGS, SETDLG_DEVICES, "settings_devices.png"},         {SETDLG_SETTINGS, SETDLG_SHADERS, "settings_shaders.png"},
-        {SETDLG_SETTINGS, SETDLG_OTHER, "settings_other.png"},             {SETDLG_SETTINGS, SETDLG_ENV, "settings_env.png"},
-        {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "settings_out_of_core.png"}, {SETDLG_SETTINGS, SETDLG_NODES, "settings_nodes.png"},
-    };
-    for (const Shot& s : shots)
-    {
-        d->SetInt32(SETDLG_MAIN_TABS, s.main);
-        if (s.sub != 0)
-            d->SetInt32(s.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, s.sub);
-        const Filename png = session->root() + Filename(s.name);
+        showPage(*d, p);
+        const Filename png = session->root() + Filename(p.golden);
         ASSERT_TRUE(d->HostSavePng(png));
-        EXPECT_TRUE(matchesGolden(png, s.name));
+        EXPECT_TRUE(matchesGolden(png, p.golden));
     }
 }
 
