@@ -2,8 +2,8 @@
 # code may include besides its own (the engine only through api/zizuza.h and the host stand-in
 # through its own headers, which layering.plugin checks). A folder names only folders listed
 # before it, so no two folders include each other. The custom GUIs and drawing-surface widgets
-# (widgets/) sit just above core, under the settings dialog and the live viewer that draw with
-# them. The live controller (live/zizuzaLive.h) is above everything that exports, converts and
+# (widgets/) sit just above core, under the settings dialog, the node editor and the live viewer
+# that draw with them. The live controller (live/zizuzaLive.h) is above everything that exports, converts and
 # edits nodes: what lower folders read of it is in core/LiveState.h, core/PluginState.h and, for
 # the export, export/ExportState.h, which the controller derives from and fills. The host plug-in
 # classes (src/) use the controller; the entry (entry/Main.cpp) registers the plug-ins of every
@@ -16,7 +16,7 @@ set(ZIZUZA_PLUGIN_LAYERS
     "settings: host core widgets"
     "materials: host core settings"
     "export: host core materials"
-    "nodeeditor: host core materials"
+    "nodeeditor: host core widgets materials"
     "live: host core widgets settings materials export nodeeditor"
     "src: host core widgets settings materials export live"
     "entry: host core widgets settings materials export nodeeditor live src"

@@ -217,6 +217,8 @@ ApiNode* ApiNode::create(NodeType type, ApiNodeGraph& ownerGraph, bool configure
     const ApiNodeGraph* ownerHandle = &ownerGraph;
     NodeGraph& owner = ownerHandle != nullptr ? asGraph(apiItemAccess::itemPointer(ownerHandle)) : nullNodeGraph();
     Node* node = owner.createNode(type, 3, "", false, configurePins, {0.0f, 0.0f});
+    if (node != nullptr)
+        node->markWithoutPlace();
     ZIZUZA_API_WRITE_LINE("created %s in %s", describeItem(node).c_str(), describeHandle(ownerHandle).c_str());
     return toHandle(node);
 }

@@ -85,6 +85,8 @@ ApiNodeGraph* ApiNodeGraph::create(NodeGraphType type, ApiNodeGraph& owner)
     }
     const ApiNodeGraph* ownerHandle = &owner;
     NodeGraph* graph = graphOf(ownerHandle).createGraph(type, 0, "", false, {0.0f, 0.0f});
+    if (graph != nullptr)
+        graph->markWithoutPlace();
     ZIZUZA_API_WRITE_LINE("created %s in %s", describeItem(graph).c_str(), describeHandle(ownerHandle).c_str());
     return toHandle(graph);
 }

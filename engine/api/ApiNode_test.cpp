@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiItemAccess.h"
 #include "api/ApiItemTestSupport.h"
 #include "api/zizuza.h"
 #include "base/LogFlags.h"
@@ -52,6 +53,24 @@ TEST_F(ApiNodeTest, CreateWithConfigurePinsGivesEveryPinItsDefaultNode)
     // Filling the empty pins afterwards gives the same defaults.
     bare->configureEmptyPins();
     EXPECT_EQ(built->connectedNode(P_DIFFUSE)->type(), bare->connectedNode(P_DIFFUSE)->type());
+}
+
+// The interface takes no position: what it makes sits at the origin without a place of its own
+// (the node graph window places it) until the client gives it one.
+TEST_F(ApiNodeTest, NodesAndGraphsMadeThroughTheInterfaceHaveNoPlaceUntilTheClientGivesOne)
+{
+    ApiNode* node = make(NT_TEX_RGB);
+    ApiNodeGraph* graph = ApiNodeGraph::create(GT_STANDARD, *root);
+    ASSERT_TRUE(node != nullptr && graph != nullptr);
+    for (ApiItem* made : std::initializer_list<ApiItem*>{node, graph})
+    {
+        EXPECT_EQ(made->position().x, 0.0f);
+        EXPECT_EQ(made->position().y, 0.0f);
+        EXPECT_FALSE(apiItemAccess::itemPointer(made)->hasPlace());
+    }
+    node->setPosition({0.0f, 0.0f});
+    EXPECT_TRUE(apiItemAccess::itemPointer(node)->hasPlace()) << "the origin, chosen";
+    EXPECT_FALSE(apiItemAccess::itemPointer(graph)->hasPlace());
 }
 
 TEST_F(ApiNodeTest, CreateRefusesInternalAndUnknownTypes)

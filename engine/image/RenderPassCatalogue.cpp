@@ -230,6 +230,11 @@ bool isShadowPass(RenderPassId id)
            id == RENDER_PASS_LAYER_COLOR_SHADOWS;
 }
 
+bool isSingleChannelPass(RenderPassId id)
+{
+    return id == RENDER_PASS_Z_DEPTH || id == RENDER_PASS_AMBIENT_OCCLUSION || id == RENDER_PASS_RENDER_LAYER_MASK;
+}
+
 bool findRenderPassIdForPinId(PinId pin, RenderPassId& id)
 {
     const Zizuza::ApiRenderPassInfo* record = renderPassCatalogueDetail::findRecordForPin(pin);

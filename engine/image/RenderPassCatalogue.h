@@ -15,6 +15,9 @@ const char* renderPassName(RenderPassId id);
 const char* renderPassShortName(RenderPassId id);
 // The three layer shadow passes: they share one alpha buffer and are shown at unit exposure.
 bool isShadowPass(RenderPassId id);
+// The info passes with one value per pixel (Z-depth, ambient occlusion, the render layer mask):
+// the value is in red (Z-depth leaves green and blue 0), and they are shown grey.
+bool isSingleChannelPass(RenderPassId id);
 
 // Absence is told only through the result: no log line. The beauty pass has the pin P_UNKNOWN.
 bool findRenderPassIdForPinId(PinId pin, RenderPassId& id);

@@ -1,6 +1,7 @@
 #include "nodes/GraphUnfoldLayout.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -71,6 +72,29 @@ void pack(Row& row)
         record->position.x = first ? record->half() : previousRight + packedGap + record->half();
         previousRight = record->position.x + record->half();
         first = false;
+    }
+}
+
+// Rows of boxes packed from x = 0 with the packed gap, each row a pitch below the one before
+// from y = top; a box that would end beyond the width starts the next row.
+template <typename Width, typename Place>
+void wrapInRows(size_t count, float rowWidth, float top, float pitch, Width width, Place place)
+{
+    float right = 0.0f;
+    float y = top;
+    bool rowEmpty = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float w = width(i);
+        float left = rowEmpty ? 0.0f : right + packedGap;
+        if (!rowEmpty && left + w > rowWidth)
+        {
+            y += pitch;
+            left = 0.0f;
+        }
+        place(i, Vec2f{left + w / 2.0f, y});
+        right = left + w;
+        rowEmpty = false;
     }
 }
 
@@ -168,9 +192,19 @@ void link(Record& reader, const NodePin& pin, int slot, std::map<NodeItem*, Reco
     reader.in.push_back(Link{source, output, slot});
     source->out.push_back(Link{&reader, output, slot});
 }
+// The bottom row in rows no wider than the width, going down from where it lies: what takes
+// part in connections first (its feeders sit above it), then the items that take part in none.
+void wrapBottomRow(Row& row, float rowWidth, float pitch)
+{
+    std::stable_partition(row.begin(), row.end(), [](const Record* record) {
+        return record->item->isLinker() || !record->in.empty() || !record->out.empty();
+    });
+    wrapInRows(row.size(), rowWidth, row.front()->position.y, pitch, [&](size_t i) { return row[i]->size.x; },
+               [&](size_t i, Vec2f place) { row[i]->position = place; });
+}
 } // namespace graphUnfoldLayoutDetail
 
-void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
+void GraphUnfoldLayout::layoutItems(NodeGraph& graph, float rowWidth)
 {
     using namespace graphUnfoldLayoutDetail;
     if (!graph.isInspectable() || graph.ownedItems().empty())
@@ -248,7 +282,11 @@ void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
         for (Record* record : rows[r])
             record->position.y = float(n - 1 - r) * pitch;
     if (n > 0)
+    {
         pack(rows[0]);
+        if (rowWidth > 0.0f && !rows[0].empty() && rows[0].back()->position.x + rows[0].back()->half() > rowWidth)
+            wrapBottomRow(rows[0], rowWidth, pitch);
+    }
     for (size_t r = 1; r < n; ++r)
     {
         Row& row = rows[r];
@@ -292,4 +330,47 @@ void GraphUnfoldLayout::unfold(NodeGraph& graph)
     for (NodeGraph* sub : subGraphs)
         unfold(*sub);
     layoutItems(graph);
+}
+
+void GraphUnfoldLayout::placeItemsWithoutPlace(NodeGraph& graph, float rowWidth)
+{
+    using namespace graphUnfoldLayoutDetail;
+    if (!graph.isInspectable() || graph.ownedItems().empty())
+        return;
+    std::vector<NodeItem*> unplaced;
+    std::vector<NodeGraph*> subGraphs;
+    bool anyPlaced = false;
+    float left = 0.0f;
+    float bottom = 0.0f;
+    for (const auto& entry : graph.ownedItems())
+    {
+        NodeItem* item = entry.first;
+        if (item->isGraph())
+            subGraphs.push_back(static_cast<NodeGraph*>(item));
+        if (!item->hasPlace())
+        {
+            unplaced.push_back(item);
+            continue;
+        }
+        const Vec2f half{nodeBoxSize(item).x / 2.0f, nodeBoxSize(item).y / 2.0f};
+        left = anyPlaced ? std::min(left, item->position().x - half.x) : item->position().x - half.x;
+        bottom = anyPlaced ? std::max(bottom, item->position().y + half.y) : item->position().y + half.y;
+        anyPlaced = true;
+    }
+    for (NodeGraph* sub : subGraphs)
+        placeItemsWithoutPlace(*sub, rowWidth);
+    if (unplaced.empty())
+        return;
+    if (!anyPlaced)
+    {
+        layoutItems(graph, rowWidth);
+        return;
+    }
+    const float pitch = 4.0f * nodeBoxSize(&graph).y;
+    const float width = rowWidth > 0.0f ? rowWidth : std::numeric_limits<float>::max();
+    wrapInRows(unplaced.size(), width, boundedPlace({0.0f, bottom}).y + pitch, pitch,
+               [&](size_t i) { return nodeBoxSize(unplaced[i]).x; },
+               [&](size_t i, Vec2f place) {
+                   unplaced[i]->setPosition(boundedPlace(Vec2f{place.x + left, place.y}));
+               });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
@@ -127,6 +128,121 @@ TEST_F(GraphUnfoldLayoutTest, InputsGetTheirOwnTopRowAndClosedGraphsStay)
     EXPECT_TRUE(empty->ownedItems().empty());
     EXPECT_EQ(hidden->position(), (Vec2f{123, 456}));
 }
+// The rows of boxes the items make, by their y, each as (left edge, right edge).
+std::map<float, std::pair<float, float>> rowSpans(const std::vector<NodeItem*>& items)
+{
+    std::map<float, std::pair<float, float>> rows;
+    for (const NodeItem* item : items)
+    {
+        const float half = nodeBoxSize(item).x / 2;
+        const float x = item->position().x;
+        auto [row, added] = rows.emplace(item->position().y, std::make_pair(x - half, x + half));
+        if (!added)
+            row->second = {std::min(row->second.first, x - half), std::max(row->second.second, x + half)};
+    }
+    return rows;
+}
+
+TEST_F(GraphUnfoldLayoutTest, WithARowWidthTheBottomRowWrapsWhatTakesPartInConnectionsFirst)
+{
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    // The reader lies right of every loner: the row's order by place would put it last.
+    TestNode* sink = node(*graph, TV_MIXER, "sink", {900, 0});
+    TestNode* source = node(*graph, TV_FLOAT, "source", {0, -300});
+    sink->pin(P_AMOUNT).connectTo(source, 0);
+    std::vector<NodeItem*> bottom{sink};
+    for (int i = 0; i < 10; ++i)
+        bottom.push_back(node(*graph, TV_FLOAT, "loner" + std::to_string(i), {float(10 * i), 0}));
+
+    GraphUnfoldLayout::layoutItems(*graph);
+    EXPECT_EQ(rowSpans(bottom).size(), 1u) << "without a width one row, however long";
+
+    // Boxes 96 (sink) and 114 wide with gaps of 80: the sink and one loner, then two a row.
+    GraphUnfoldLayout::layoutItems(*graph, 400);
+    const auto rows = rowSpans(bottom);
+    ASSERT_EQ(rows.size(), 6u);
+    float previousY = rows.begin()->first - 100;
+    for (const auto& [y, span] : rows)
+    {
+        EXPECT_LE(span.second - span.first, 400.0f) << y;
+        EXPECT_FLOAT_EQ(y - previousY, 100.0f) << "one row pitch apart";
+        previousY = y;
+    }
+    EXPECT_EQ(sink->position().y, rows.begin()->first) << "the reader in the first row, under its feeder";
+    EXPECT_FLOAT_EQ(source->position().y, sink->position().y - 100);
+    const float slot = sink->position().x - nodeBoxSize(sink).x / 2 + nodeBoxSize(sink).x / float(sink->pinCount() + 1);
+    EXPECT_NEAR(source->position().x, slot, 1e-3f);
+    // The loners keep their order along the rows.
+    for (size_t i = 2; i < bottom.size(); ++i)
+    {
+        const Vec2f before = bottom[i - 1]->position(), here = bottom[i]->position();
+        EXPECT_TRUE(here.y > before.y || (here.y == before.y && here.x > before.x)) << bottom[i]->name();
+    }
+}
+
+TEST_F(GraphUnfoldLayoutTest, ItemsWithoutAPlaceArePlacedAndTheOthersStay)
+{
+    // All without one: laid out as the layout does, feeders above their readers.
+    NodeGraph* built = root->createGraph(GT_STANDARD, 0, "built", false, {0, 0});
+    TestNode* reader = node(*built, TV_MIXER, "reader");
+    TestNode* feeder = node(*built, TV_FLOAT, "feeder");
+    reader->pin(P_AMOUNT).connectTo(feeder, 0);
+    std::vector<NodeItem*> loners;
+    for (int i = 0; i < 6; ++i)
+        loners.push_back(node(*built, TV_FLOAT, "loner" + std::to_string(i)));
+    for (const auto& entry : built->ownedItems())
+        entry.first->markWithoutPlace();
+    // Inside an inspectable graph they are placed too; inside a closed one they stay.
+    NodeGraph* inner = root->createGraph(GT_STANDARD, 0, "inner", false, {0, 0});
+    TestNode* innerItem = node(*inner, TV_FLOAT, "innerItem");
+    innerItem->markWithoutPlace();
+    closedGraphInfo();
+    NodeGraph* closed = root->createGraph(TL_CLOSED, 0, "closed", false, {0, 0});
+    TestNode* hidden = node(*closed, TV_FLOAT, "hidden");
+    hidden->markWithoutPlace();
+
+    GraphUnfoldLayout::placeItemsWithoutPlace(*root, 300);
+    EXPECT_FLOAT_EQ(feeder->position().y, reader->position().y - 100);
+    loners.push_back(reader);
+    const auto rows = rowSpans(loners);
+    EXPECT_GT(rows.size(), 1u) << "wrapped";
+    for (const auto& [y, span] : rows)
+        EXPECT_LE(span.second - span.first, 300.0f) << y;
+    for (const auto& entry : built->ownedItems())
+        EXPECT_TRUE(entry.first->hasPlace()) << entry.first->name();
+    EXPECT_TRUE(innerItem->hasPlace());
+    EXPECT_FALSE(hidden->hasPlace());
+
+    // Some with a place: those stay, the others go in rows below them from their left edge.
+    NodeGraph* mixed = root->createGraph(GT_STANDARD, 0, "mixed", false, {0, 0});
+    TestNode* left = node(*mixed, TV_FLOAT, "left", {-200, 0});
+    TestNode* low = node(*mixed, TV_FLOAT, "low", {500, 300});
+    std::vector<NodeItem*> added;
+    for (int i = 0; i < 5; ++i)
+    {
+        added.push_back(node(*mixed, TV_FLOAT, "added" + std::to_string(i)));
+        added.back()->markWithoutPlace();
+    }
+    // Given a place by its client after all: it keeps it.
+    TestNode* moved = node(*mixed, TV_FLOAT, "moved");
+    moved->markWithoutPlace();
+    moved->setPosition({40, 50});
+    GraphUnfoldLayout::placeItemsWithoutPlace(*mixed, 300);
+    EXPECT_EQ(left->position(), (Vec2f{-200, 0}));
+    EXPECT_EQ(low->position(), (Vec2f{500, 300}));
+    EXPECT_EQ(moved->position(), (Vec2f{40, 50}));
+    const float leftEdge = -200 - nodeBoxSize(left).x / 2;
+    const float lowBottom = 300 + nodeBoxSize(low).y / 2;
+    const auto placed = rowSpans(added);
+    EXPECT_EQ(placed.begin()->first, lowBottom + 100);
+    for (const auto& [y, span] : placed)
+    {
+        EXPECT_FLOAT_EQ(span.first, leftEdge) << y;
+        EXPECT_LE(span.second - span.first, 300.0f) << y;
+    }
+    EXPECT_GT(placed.size(), 1u) << "wrapped";
+}
+
 bool allPositionsFinite(const NodeGraph& graph)
 {
     for (const auto& entry : graph.ownedItems())

@@ -258,6 +258,7 @@ void NodeItem::setPosition(Vec2f position)
         return;
     }
     itemPosition = position;
+    withoutPlace = false;
     ChangeManager::sendItemMoved(this);
     if (isLinker() && itemOwner && !itemOwner->isPin)
         static_cast<NodeGraph*>(itemOwner)->updateLinkerOrder(static_cast<Node*>(this));

@@ -87,6 +87,11 @@ public:
     void setName(const std::string& name);
     // A NaN or infinite position is refused with an error line; the item stays where it is.
     void setPosition(Vec2f position);
+    // An item made without a place of its own (through the exported interface, which takes no
+    // position) sits at the origin until it is given one; the node graph window places such
+    // items where they can be seen. Any accepted setPosition gives the item its place.
+    void markWithoutPlace() { withoutPlace = true; }
+    bool hasPlace() const { return !withoutPlace; }
     bool hasDefaultName() const;
     // The root graph above this item, or null when the top graph is no root graph.
     RootNodeGraph* rootGraph() const;
@@ -140,6 +145,8 @@ private:
     friend class NodePin;
     friend class RootNodeGraph;
 
+    // Beside the flags byte, where the layout has room.
+    bool withoutPlace = false;
     NodeItemOwner* itemOwner;
     Vec2f itemPosition;
     std::string itemName;

@@ -18,8 +18,10 @@ String LSS(Int32 n)
 
 String MSS(uint64_t bytes)
 {
+    // Gigabytes to a hundredth: the float text of the bare quotient ("3.99999612569808Gb")
+    // ran off the Live Viewer's memory bar.
     if (bytes >= 1073741824ull)
-        return String::FloatToString(Float(bytes) / 1073741824.0) + String("Gb");
+        return String::FloatToString(std::round(Float(bytes) / 1073741824.0 * 100.0) / 100.0) + String("Gb");
     if (bytes >= 1048576ull)
         return String::UIntToString(bytes / 1048576ull) + String("Mb");
     return String::UIntToString(bytes / 1024ull) + String("Kb");

@@ -16,7 +16,7 @@ TEST(StatisticsTexts, ShortNumberTexts)
         EXPECT_EQ(LSS(c.first).GetStdString(), c.second) << c.first;
     const std::pair<uint64_t, std::string> bytes[] = {
         {1023, "0Kb"}, {1048575, "1023Kb"}, {1048576, "1Mb"}, {1073741824ull, String::FloatToString(1.0).GetStdString() + "Gb"},
-        {3221225472ull, "3Gb"},
+        {3221225472ull, "3Gb"}, {4294963000ull, "4Gb"}, {2684354560ull, "2.5Gb"}, {3500000000ull, "3.26Gb"},
     };
     for (const auto& b : bytes)
         EXPECT_EQ(MSS(b.first).GetStdString(), b.second) << b.first;

@@ -71,6 +71,7 @@ enum : Int32 {
     BFM_ACTION_VALUE = 1835365985,
     BFM_CIRM = HostFourCC("cirm"),
     BFM_GETCURSORINFO = HostFourCC("cinf"),
+    RESULT_BUBBLEHELP = 2,  // cursor information result: the bubble help text
     BFM_DRAGRECEIVE = 10003,
     BFM_DRAG_SCREENX = 3,  // drag and cursor messages: the pointer in screen pixels
     BFM_DRAG_SCREENY = 4,

@@ -127,7 +127,7 @@ void LiveStatus::displayRenderStatus(Int32)
     if (live.getStatus() != RENDERSTATUS_NOT_INITIALISED)
         statusWord = renderStatusWord(live.getStatus());
     takeNewestStatusLine(lastStatusLine);
-    renderDlg->SetString(RenderDialog::ID_STATUS, statusWord + String("  ") + lastStatusLine);
+    renderDlg->setStatusText(statusWord + String("  ") + lastStatusLine);
 }
 
 void LiveStatus::showInViewerStatus(const String& text)

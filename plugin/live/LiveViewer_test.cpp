@@ -384,6 +384,36 @@ TEST_F(LiveViewerTest, RenderSettingsRegionFractionsThatAreNoNumbersOrHugeStayIn
     }
 }
 
+// The status line at the viewer's opening size: a text longer than its room ends after a word
+// with an ellipsis, never inside one, and offers the whole text as its bubble help; a text that
+// fits shows whole and offers none.
+TEST_F(LiveViewerTest, TheStatusLineShowsTheWordsThatFitAndTheWholeTextAsItsBubbleHelp)
+{
+    ASSERT_TRUE(openRenderDialog());
+    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    live->liveStatus.showInViewerStatus(String("Total export Time = 465.312 ms. Mesh:2 Nodes:21"));
+    renderDlg->HostPaint();
+    const HostRect line = renderDlg->HostGadgetRect(RenderDialog::ID_STATUS);
+    ASSERT_GT(line.w, 0);
+    const std::string whole = renderDlg->statusLine.text().GetStdString();
+    const std::string shown = renderDlg->statusLine.shownText().GetStdString();
+    EXPECT_EQ(whole, "[RENDERING]  Total export Time = 465.312 ms. Mesh:2 Nodes:21");
+    const std::string ellipsis = "\xe2\x80\xa6";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    ASSERT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << shown << ": the menu line has less room";
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(whole.substr(0, kept.size()), kept);
+    EXPECT_EQ(whole[kept.size()], ' ') << shown << ": cut inside a word";
+    EXPECT_NE(kept.back(), ' ');
+    EXPECT_LE(renderDlg->statusLine.DrawGetTextWidth(String(shown)), line.w);
+    EXPECT_EQ(renderDlg->HostCursorInfo(line.x + 4, line.y + line.h / 2).GetString(RESULT_BUBBLEHELP).GetStdString(), whole);
+
+    live->liveStatus.showInViewerStatus(String("Updated: 3 ms."));
+    renderDlg->HostPaint();
+    EXPECT_EQ(renderDlg->statusLine.shownText().GetStdString(), "[RENDERING]  Updated: 3 ms.");
+    EXPECT_EQ(renderDlg->HostCursorInfo(line.x + 4, line.y + line.h / 2).GetString(RESULT_BUBBLEHELP).GetStdString(), "");
+}
+
 // Content-browser items dropped on the viewer are only described in the log: several by their
 // count, one by its name, type and file once its link is resolved, a dead link as such.
 TEST_F(LiveViewerTest, ContentBrowserDropsAreDescribedInTheLog)

@@ -154,8 +154,12 @@ Bool RenderDialog::CreateLayout()
         createZizuzaMenu(this, rvlPrefs == nullptr || rvlPrefs->lvMenu ? 1 : 0);
     if (showStatusLine)
     {
+        // Drawn by the plug-in rather than a static text: the menu line cuts its gadgets where
+        // the room ends, and a static text would end mid-word there.
         GroupBeginInMenuLine();
-        AddStaticText(ID_STATUS, BFV_SCALEFIT, SizeChr(200), 0, String("..........."), 0);
+        AddUserArea(ID_STATUS, BFV_SCALEFIT, SizeChr(200), 0);
+        AttachUserArea(statusLine, ID_STATUS);
+        statusLine.setText(String("..........."));
         GroupEnd();
     }
     if (rvlPrefs != nullptr && rvlPrefs->lvIcons && !fullScreen)
@@ -196,7 +200,7 @@ Bool RenderDialog::InitValues()
     }
     else
         renderArea.fitSafeFrame = 1;
-    SetString(ID_STATUS, String());
+    statusLine.setText(String());
     return true;
 }
 

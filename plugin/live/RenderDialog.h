@@ -8,6 +8,7 @@
 
 #include "RenderArea.h"
 #include "c4d.h"
+#include "widgets/StatusLineArea.h"
 
 class RenderDialog : public GeDialog
 {
@@ -27,6 +28,8 @@ public:
     void refreshRenderView(Int32 threaded);
     // The size of the image area.
     void getSize(Int32& width, Int32& height) const;
+    // The status line in the menu line: the words that fit, the whole text as its bubble help.
+    void setStatusText(const String& text) { statusLine.setText(text); }
 
     Bool CreateLayout() override;
     Bool InitValues() override;
@@ -37,6 +40,7 @@ public:
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
 
     cRenderArea renderArea;
+    StatusLineArea statusLine;
     Int32 imageWidth = 400, imageHeight = 300;
     BaseDocument* liveDoc = nullptr;
     BaseDocument* renderDoc = nullptr;

@@ -64,6 +64,26 @@ Int32 dirtyOf(BaseList2D* node)
     return Int32(node->GetDirty(DIRTYFLAGS_ALL));
 }
 
+// Where a cell's and its header's text start in the column, and the room around the text, so
+// that neighbouring columns' texts do not touch.
+constexpr Int32 kTextIndent = 4, kCellPadding = 10;
+
+// The text a row shows in a text column; false for the columns that show no text.
+bool cellText(const TextureInfo& e, Int32 col, String& text)
+{
+    switch (col)
+    {
+    case COL_PATH: text = e.path; return true;
+    case COL_NEW_PATH: text = e.newPath; return true;
+    case COL_REAL: text = e.realPath; return true;
+    case COL_SIZE: text = e.sizeStr(); return true;
+    case COL_VRAM: text = MSS(uint64_t(std::max<int64_t>(e.vram, 0))); return true;
+    case COL_USAGE: text = String(e.used ? "Used" : "Unused"); return true;
+    case COL_MATERIALS: text = e.owner != nullptr ? e.owner->GetName() : String(); return true;
+    default: return false;
+    }
+}
+
 // The callbacks of the tree view: one object for the whole plug-in.
 class Function3 : public TreeViewFunctions
 {
@@ -73,25 +93,29 @@ public:
     void* GetDown(void*, void*, void* obj) override { return entry(obj)->children.GetFirst(); }
     void* GetNext(void*, void*, void* obj) override { return entry(obj)->GetNext(); }
     void* GetPred(void*, void*, void* obj) override { return entry(obj)->GetPrev(); }
-    Int32 GetColumnWidth(void*, void*, void*, Int32 col, GeUserArea* area) override
+    // A text column is as wide as its header and the texts of its rows need: columns kept at
+    // fixed starting widths let long paths and names run under the next column.
+    Int32 GetColumnWidth(void*, void*, void* obj, Int32 col, GeUserArea* area) override
     {
         switch (col)
         {
         case COL_CHECK: return 16;
         case COL_ICON: return area != nullptr ? area->DrawGetFontHeight() + 4 : 20;
-        case COL_PATH: return pathWidth;
-        case COL_NEW_PATH: return newPathWidth;
-        case COL_REAL: return realPathWidth;
-        case COL_SIZE: return sizeWidth;
-        case COL_VRAM: return vramWidth;
-        case COL_USAGE: return area != nullptr ? area->DrawGetTextWidth(String("Unused")) + 8 : 50;
-        case COL_MATERIALS: return area != nullptr ? area->DrawGetTextWidth(String("0x8888888888888888")) + 4 : 120;
-        default: return 0;
+        default: break;
         }
+        String text;
+        if (area == nullptr || obj == nullptr || !cellText(*entry(obj), col, text))
+            return 0;
+        return area->DrawGetTextWidth(text) + kCellPadding;
     }
-    Int32 GetHeaderColumnWidth(void*, void*, Int32, GeUserArea* area) override
+    Int32 GetHeaderColumnWidth(void*, void*, Int32 col, GeUserArea* area) override
     {
-        return area != nullptr ? area->DrawGetTextWidth(String("8888")) + 4 : 0;
+        if (area == nullptr)
+            return 0;
+        for (const Column& c : kColumns)
+            if (c.id == col && c.header[0] != '\0')
+                return area->DrawGetTextWidth(String(c.header)) + kCellPadding;
+        return area->DrawGetTextWidth(String("8888")) + 4;
     }
     Int32 GetLineHeight(void*, void*, void*, Int32, GeUserArea* area) override { return area != nullptr ? area->DrawGetFontHeight() : 16; }
     void DrawCell(void*, void*, void* obj, Int32 col, DrawInfo* info, const GeData& bgColor) override
@@ -109,22 +133,10 @@ public:
             return;
         }
         String text;
-        Int32* width = nullptr;
-        switch (col)
-        {
-        case COL_PATH: text = e->path, width = &pathWidth; break;
-        case COL_NEW_PATH: text = e->newPath, width = &newPathWidth; break;
-        case COL_REAL: text = e->realPath, width = &realPathWidth; break;
-        case COL_SIZE: text = e->sizeStr(), width = &sizeWidth; break;
-        case COL_VRAM: text = MSS(uint64_t(std::max<int64_t>(e->vram, 0))), width = &vramWidth; break;
-        case COL_USAGE: text = String(e->used ? "Used" : "Unused"); break;
-        case COL_MATERIALS: text = e->owner != nullptr ? e->owner->GetName() : String(); break;
-        default: return;
-        }
+        if (!cellText(*e, col, text))
+            return;
         area->DrawSetTextCol(e->selected ? 1157 : 1159, bgColor.GetInt32());
-        area->DrawText(text, info->xpos, info->ypos);
-        if (width != nullptr)
-            *width = std::max(*width, area->DrawGetTextWidth(text) + 4);
+        area->DrawText(text, info->xpos + kTextIndent, info->ypos);
     }
     void DrawHeaderCell(void*, void*, Int32 col, DrawInfo* info) override
     {
@@ -138,7 +150,7 @@ public:
         area->DrawSetTextCol(1003, 1000);
         for (const Column& c : kColumns)
             if (c.id == col)
-                area->DrawText(String(c.header), info->xpos + 4, info->ypos);
+                area->DrawText(String(c.header), info->xpos + kTextIndent, info->ypos);
         area->DrawSetPen(1006);
         area->DrawLine(info->xpos, info->ypos, x2, info->ypos);
         area->DrawLine(info->xpos, info->ypos, info->xpos, y2);
@@ -165,7 +177,6 @@ public:
     String GetName(void*, void*, void* obj) override { return entry(obj)->name; }
     Int GetId(void*, void*, void* obj) override { return Int(reinterpret_cast<intptr_t>(obj)); }
 
-    Int32 pathWidth = 80, newPathWidth = 50, realPathWidth = 120, sizeWidth = 40, vramWidth = 30;
     BaseBitmap* okIcon = nullptr;
     BaseBitmap* missingIcon = nullptr;
 };
@@ -332,7 +343,6 @@ Bool TextureDialog::CreateLayout()
 {
     if (!GeDialog::CreateLayout())
         return false;
-    functable2.pathWidth = 80, functable2.newPathWidth = 50, functable2.realPathWidth = 120, functable2.sizeWidth = 40, functable2.vramWidth = 30;
     SetTitle(String("Zizuza Texture Manager"));
     MenuFlushAll();
     MenuSubBegin(String("Edit"));

@@ -6,6 +6,7 @@
 #include "GeClipMap.h"
 #include "core/MyPrefs.h"
 #include "core/LiveState.h"
+#include "widgets/TextFit.h"
 
 namespace {
 
@@ -123,21 +124,10 @@ Int32 cConnectLine::isOverLine(const GraphPoint& p) const
 
 String clipText(const GeClipMap& map, double maxWidth, const String& text)
 {
-    if (map.GetTextWidth(text) < maxWidth)
-        return text;
-    std::string s = text.GetStdString();
-    while (!s.empty())
-    {
-        // Whole UTF-8 characters only.
-        do
-            s.pop_back();
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80);
-        if (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0xC0)
-            s.pop_back();
-        if (map.GetTextWidth(String(s)) < maxWidth - 12)
-            break;
-    }
-    return String(s);
+    // Cut after a word where one fits, with an ellipsis that says so: cut by characters alone,
+    // "Absorption Medium" read "Absorption Med".
+    const Int32 room = Int32(std::ceil(maxWidth)) - 1;
+    return String(textCutToFit(text.GetStdString(), room, [&map](const std::string& s) { return map.GetTextWidth(String(s)); }));
 }
 
 cFuncBox::cFuncBox()

@@ -332,10 +332,17 @@ TEST(NodeBoxGeometry, ResizeStatesCurvesAndTitles)
     GeClipMap* map = GeClipMap::Alloc();
     ASSERT_EQ(map->Init(200, 20, 32), IMAGERESULT_OK);
     const String title("A very long material title for a small box");
-    const String cut = clipText(*map, 80, title);
-    EXPECT_LT(map->GetTextWidth(cut), 80 - 12);
-    EXPECT_EQ(title.GetStdString().rfind(cut.GetStdString(), 0), 0u) << "a prefix, no ellipsis";
-    EXPECT_GE(map->GetTextWidth(String(title.GetStdString().substr(0, cut.GetStdString().size() + 1))), 80 - 12);
+    // Cut after the last word that fits, with an ellipsis: one more word would not fit.
+    const std::string cut = clipText(*map, 80, title).GetStdString();
+    const std::string ellipsis = "\xe2\x80\xa6";
+    ASSERT_GT(cut.size(), ellipsis.size());
+    EXPECT_LT(map->GetTextWidth(String(cut)), 80);
+    const std::string kept = cut.substr(0, cut.size() - ellipsis.size());
+    EXPECT_EQ(cut.substr(kept.size()), ellipsis);
+    EXPECT_EQ(title.GetStdString().rfind(kept, 0), 0u) << cut;
+    EXPECT_EQ(title.GetStdString()[kept.size()], ' ') << cut << ": cut inside a word";
+    const size_t nextWord = title.GetStdString().find(' ', kept.size() + 1);
+    EXPECT_GE(map->GetTextWidth(String(title.GetStdString().substr(0, nextWord) + ellipsis)), 80);
     EXPECT_EQ(clipText(*map, 500, title), title);
     GeClipMap::Free(map);
 }

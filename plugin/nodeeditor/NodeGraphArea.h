@@ -53,6 +53,13 @@ struct PaletteButton
     bool underMouse(Int32 px, Int32 py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
 
+// What a palette button is drawn in: its background and its text, readable on it.
+struct PaletteColours
+{
+    Vector64 back, text;
+};
+PaletteColours paletteButtonColours(const PaletteButton& b, bool active);
+
 // The state of the pointer's buttons in one event.
 struct NodePointer
 {
@@ -179,6 +186,8 @@ public:
     std::vector<Command> commands;
     std::vector<PaletteButton> buttons;
     Int32 paletteShown = 0;
+    // The entries' width: the preferred button size, or what the longest name needs.
+    Int32 paletteWidth = 0;
     double paletteScroll = -1.0, paletteTop = 0, paletteBottom = 0;
     Int32 pickedCommand = 0;
     Int32 soloCategory = -1;

@@ -6,6 +6,7 @@
 #include "core/ShaderTree.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
 #include "core/MyPrefs.h"
+#include "widgets/TextContrast.h"
 
 namespace plugintest {
 
@@ -181,6 +182,31 @@ TEST_F(NodeGraphInputTest, ThePaletteFiltersAndCreatesConnectedBoxes)
     EXPECT_EQ(area->lines.size(), 2u);
 }
 
+// Every tab and entry of the palette shows its whole name inside it, in a colour that reads on
+// the button's colour, pressed or not: the dark default text stays where it reads (the entries'
+// grey) and turns light on the dark slate of "Oth" and the purple of "Ems".
+TEST_F(NodeGraphInputTest, ThePalettesNamesFitTheirButtonsAndReadOnTheirColours)
+{
+    ASSERT_EQ(area->paletteShown, 1);
+    ASSERT_FALSE(area->buttons.empty());
+    for (const PaletteButton& b : area->buttons)
+    {
+        const std::string name = b.name.GetStdString();
+        const Int32 textLeft = b.style == 3 ? 2 : 8;
+        EXPECT_LE(textLeft + area->DrawGetTextWidth(b.name), b.x + b.w - b.x) << name << " runs past its button";
+        for (const bool active : {true, false})
+        {
+            const PaletteColours c = paletteButtonColours(b, active);
+            EXPECT_GE(contrastRatio(c.text, c.back), kReadableContrast) << name << (active ? " pressed" : "");
+        }
+    }
+    EXPECT_LT(contrastRatio(paletteButtonColours(button("Float"), false).text, nodePrefs().buttonTextColor), 1.05)
+        << "readable as the user chose it";
+    for (const char* dark : {"Oth", "Ems"})
+        EXPECT_GT(contrastRatio(paletteButtonColours(button(dark), true).text, Vector64(0, 0, 0)), 10.0) << dark;
+    EXPECT_EQ(button("Blackbody Emission").w, button("Float").w) << "one column";
+}
+
 // The window as the user sees it: grid, boxes, Bezier lines and palette, against the golden.
 TEST_F(NodeGraphInputTest, TheWindowMatchesItsGolden)
 {
@@ -247,7 +273,7 @@ TEST_F(NodeGraphInputTest, KeysSelectFrameCopyAndDelete)
     ASSERT_NE(medium->selected, 0);
     EXPECT_TRUE(key('S'));
     const GraphPoint middle = area->p2s(medium->pos + medium->size * 0.5);
-    const double side = nodePrefs().sideMenu ? nodePrefs().buttonSize : 0;
+    const double side = nodePrefs().sideMenu ? area->paletteWidth : 0;
     EXPECT_NEAR(middle.x, (area->viewSize.x + side) / 2, 1.0);
     EXPECT_NEAR(middle.y, area->viewSize.y / 2, 1.0);
 

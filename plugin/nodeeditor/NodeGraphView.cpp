@@ -306,7 +306,7 @@ void NodeGraphArea::frameAll(Int32 selectedOnly)
     const double w = maxX - minX, h = maxY - minY;
     if (!any || w == 0 || h == 0)
         return;
-    const double side = nodePrefs().sideMenu ? nodePrefs().buttonSize : 0;
+    const double side = nodePrefs().sideMenu ? paletteWidth : 0;
     zoom = std::min((viewSize.x - side) / w, viewSize.y / h);
     pan = {0.5 * viewSize.x - zoom * (minX + 0.5 * w) + side / 2, 0.5 * viewSize.y - zoom * (minY + 0.5 * h)};
     Redraw();
@@ -571,7 +571,7 @@ Bool NodeGraphArea::InputEvent(const BaseContainer& msg)
         paletteDrag(button, event);
         return true;
     }
-    if (nodePrefs().autoHideMenu && nodePrefs().sideMenu && paletteShown && mousePos.x > nodePrefs().buttonSize)
+    if (nodePrefs().autoHideMenu && nodePrefs().sideMenu && paletteShown && mousePos.x > paletteWidth)
         enableButtons(0);
     dragButtonLoop(event);
     return true;

@@ -1,10 +1,12 @@
 // The graph area's palette: category toggles that filter the entries, and one entry per box
 // kind that the user drags into the graph.
+#include <algorithm>
 #include <cmath>
 
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
 #include "core/MyPrefs.h"
+#include "widgets/TextContrast.h"
 
 namespace {
 
@@ -29,7 +31,21 @@ Vector64 to255(const Vector64& c)
     return Vector64(std::trunc(c.x * 255), std::trunc(c.y * 255), std::trunc(c.z * 255));
 }
 
+// Where an entry's name starts, and the room kept after the longest one.
+constexpr Int32 kEntryTextLeft = 8, kEntryTextRight = 6;
+constexpr Int32 kTabTextLeft = 2, kTabTextRight = 2;
+
 } // namespace
+
+PaletteColours paletteButtonColours(const PaletteButton& b, bool active)
+{
+    const Vector64 fill = to255(nodePrefs().buttonFillColor);
+    const Vector64 head = to255(b.headColor);
+    const Vector64 back = (b.style == 3 ? (active ? head : fill * 0.6) : (active ? head : fill)) / 255.0;
+    // The user's text colour, unless the category's colour under it is too close to it: the
+    // dark default on the dark "Oth" slate or the purple of "Ems" could not be read.
+    return {back, readableTextColour(back, to255(nodePrefs().buttonTextColor) / 255.0)};
+}
 
 void NodeGraphArea::initCommands()
 {
@@ -42,7 +58,15 @@ void NodeGraphArea::createSideButtons(Int32 x, Int32 y)
 {
     buttons.clear();
     const double f = nodePrefs().buttonFontSize;
-    const Int32 catW = Int32(std::floor(2.2 * f)), rowH = Int32(std::floor(1.5 * f));
+    const Int32 rowH = Int32(std::floor(1.5 * f));
+    // The tabs and the entries as wide as their longest names need, and no narrower than the
+    // preferences make them: "Blackbody Emission" ran past a 110-pixel entry onto the graph.
+    Int32 catW = Int32(std::floor(2.2 * f));
+    for (const CategoryButton& c : kCategoryButtons)
+        catW = std::max(catW, kTabTextLeft + DrawGetTextWidth(String(c.label)) + kTabTextRight);
+    paletteWidth = Int32(nodePrefs().buttonSize);
+    for (const Command& c : commands)
+        paletteWidth = std::max(paletteWidth, kEntryTextLeft + DrawGetTextWidth(c.name) + kEntryTextRight);
     Int32 cx = x;
     for (const CategoryButton& c : kCategoryButtons)
     {
@@ -61,7 +85,7 @@ void NodeGraphArea::createSideButtons(Int32 x, Int32 y)
     {
         PaletteButton b;
         b.name = c.name;
-        b.x = x, b.y = cy, b.w = Int32(nodePrefs().buttonSize), b.h = rowH;
+        b.x = x, b.y = cy, b.w = paletteWidth, b.h = rowH;
         b.id = c.id;
         b.category = c.category;
         b.headColor = headColourOf(c.category);
@@ -110,18 +134,16 @@ void NodeGraphArea::updateButtons()
 void NodeGraphArea::drawButtons()
 {
     auto draw = [&](const PaletteButton& b, bool active, double opacity) {
-        const Vector64 fill = to255(nodePrefs().buttonFillColor);
-        const Vector64 head = to255(b.headColor);
-        const Vector64 back = b.style == 3 ? (active ? head : fill * 0.6) : (active ? head : fill);
-        DrawSetPen(back * (opacity / 255.0));
+        const PaletteColours colours = paletteButtonColours(b, active);
+        DrawSetPen(colours.back * opacity);
         DrawRectangle(b.x, b.y, b.x + b.w, b.y + b.h);
         if (b.style == 0)
         {
-            DrawSetPen(head / 255.0);
+            DrawSetPen(to255(b.headColor) / 255.0);
             DrawRectangle(b.x, b.y, b.x + 3, b.y + b.h);
         }
-        DrawSetTextCol(to255(nodePrefs().buttonTextColor) / 255.0, COLOR_TRANS);
-        DrawText(b.name, b.style == 3 ? b.x + 2 : b.x + 8, b.y + 1);
+        DrawSetTextCol(colours.text, COLOR_TRANS);
+        DrawText(b.name, b.style == 3 ? b.x + kTabTextLeft : b.x + kEntryTextLeft, b.y + 1);
     };
     for (const PaletteButton& b : buttons)
         if (b.style != 3 && b.visible)

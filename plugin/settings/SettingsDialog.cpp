@@ -199,7 +199,7 @@ void SettingsLayoutBuilder::rows(SettingsDialog& d, const settingsrows::Rows& ro
             d.addMyCombo(r.id, r.labelWidth, label, entriesOf(r), 56);
             break;
         case RowKind::Colour:
-            d.addMyColorField(r.id, label, r.pref != 0 ? prefs.GetVector(r.pref) : Vector64(r.value, r.value, r.value));
+            d.addMyColorField(r.id, labelWidth, label, r.pref != 0 ? prefs.GetVector(r.pref) : Vector64(r.value, r.value, r.value));
             break;
         case RowKind::Separator:
             d.AddSeparatorH(0, 24);
@@ -256,10 +256,11 @@ void SettingsDialog::addMyCombo(Int32 id, Int32 labelWidth, const String& label,
     GroupEnd();
 }
 
-void SettingsDialog::addMyColorField(Int32 id, const String& label, const Vector64& colour)
+void SettingsDialog::addMyColorField(Int32 id, Int32 labelWidth, const String& label, const Vector64& colour)
 {
     GroupBegin(0, 56, 2, 0, String(), 0);
-    AddStaticText(0, 27, 160, 16, label, 0);
+    // As wide as the page's slider labels, so that its field lines up with their number fields.
+    AddStaticText(0, 27, labelWidth, 16, label, 0);
     AddColorField(id, 43, 32, 16, 0);
     SetColorField(id, colour, 1.0, 1.0, 0);
     GroupEnd();

@@ -117,7 +117,7 @@ private:
                      double sliderMax, double step);
     void addMyCheckbox(Int32 id, const String& label, Bool value);
     void addMyCombo(Int32 id, Int32 labelWidth, const String& label, const GeDynamicArray<String>& entries, Int32 flags);
-    void addMyColorField(Int32 id, const String& label, const Vector64& colour);
+    void addMyColorField(Int32 id, Int32 labelWidth, const String& label, const Vector64& colour);
     friend struct SettingsLayoutBuilder;
 
     void addDevicesPage();

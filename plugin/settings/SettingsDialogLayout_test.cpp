@@ -322,40 +322,65 @@ TEST_F(SettingsDialogTest, EachPageAsksForItsHelpTopic)
     EXPECT_EQ(pages->of(18010), std::vector<std::string> {"set.html"});
 }
 
-// The rows of every page fit the dialog's opening width: labels, combos and slider tracks. The
-// widest row of fixed sizes, the node colours' two columns of a 160-pixel label and a colour
-// field, needs 20 pixels more at the stand-in's font, which the scroll group scrolls.
+// Every page of the dialog, with the picture it is compared with.
+struct DialogPage
+{
+    Int32 main, sub;
+    const char* golden;
+};
+const DialogPage kDialogPages[] = {
+    {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "settings_infochannels.png"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "settings_directlighting.png"},
+    {SETDLG_KERNELS, SETDLG_PATHTRACING, "settings_pathtracing.png"},   {SETDLG_KERNELS, SETDLG_PMC, "settings_pmc.png"},
+    {SETDLG_CAMERAIMAGER, 0, "settings_cameraimager.png"},              {SETDLG_POST, 0, "settings_post.png"},
+    {SETDLG_SETTINGS, SETDLG_DEVICES, "settings_devices.png"},         {SETDLG_SETTINGS, SETDLG_SHADERS, "settings_shaders.png"},
+    {SETDLG_SETTINGS, SETDLG_OTHER, "settings_other.png"},             {SETDLG_SETTINGS, SETDLG_ENV, "settings_env.png"},
+    {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "settings_out_of_core.png"}, {SETDLG_SETTINGS, SETDLG_NODES, "settings_nodes.png"},
+};
+
+void showPage(SettingsDialog& d, const DialogPage& p)
+{
+    d.SetInt32(SETDLG_MAIN_TABS, p.main);
+    if (p.sub != 0)
+        d.SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
+}
+
+// Every gadget of every page ends inside the part of the scroll group the user sees at the
+// dialog's opening size, left of its vertical bar, and nothing makes it scroll sideways.
+void expectInside(const SettingsDialog& d, const C4DGadget& g, Int32 right, const char* page)
+{
+    if (g.hidden)
+        return;
+    if (g.id > 0 && g.kind != GadgetKind::ScrollGroup)
+    {
+        const HostRect r = d.HostGadgetRect(g.id);
+        EXPECT_GT(r.w, 0) << page << ": " << g.id << " not laid out";
+        EXPECT_GE(r.x, 0) << page << ": " << g.id;
+        EXPECT_LE(r.x + r.w, right) << page << ": " << g.id << " ends " << r.x + r.w - right << " pixels beyond what is seen";
+    }
+    // Of a tab group only the page it shows.
+    if (g.kind == GadgetKind::TabGroup)
+    {
+        if (const C4DGadget* shown = g.ShownPage())
+            expectInside(d, *shown, right, page);
+        return;
+    }
+    for (const auto& c : g.children)
+        expectInside(d, *c, right, page);
+}
+
 TEST_F(SettingsDialogTest, EveryPagesRowsFitTheDialogsWidth)
 {
     SettingsDialog* d = openDialog();
     ASSERT_NE(d, nullptr);
-    constexpr Int32 kNodeColoursOverhang = 20;
-    const Int32 width = d->HostOpenArgs().width + kNodeColoursOverhang;
-    struct Page
+    for (const DialogPage& p : kDialogPages)
     {
-        Int32 main, sub;
-        std::vector<Int32> gadgets;
-    } pages[] = {
-        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, {12240, 12242, 12254}},
-        {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, {12191, 12185, 12183}},
-        {SETDLG_CAMERAIMAGER, 0, {SETDLG_RESPONSE, 12153, 12156}},
-        {SETDLG_SETTINGS, SETDLG_DEVICES, {SETDLG_RENDER_PRIORITY}},
-        {SETDLG_SETTINGS, SETDLG_OTHER, {SETDLG_LOG_OUTPUT, SETDLG_SLIDER_TYPE, 12090, SETDLG_APPLICATION_BROWSE}},
-        {SETDLG_SETTINGS, SETDLG_NODES, {12117, 12118, 12120}},
-    };
-    for (const Page& p : pages)
-    {
-        d->SetInt32(SETDLG_MAIN_TABS, p.main);
-        if (p.sub != 0)
-            d->SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
+        showPage(*d, p);
         d->HostPaint();
-        for (Int32 id : p.gadgets)
-        {
-            const HostRect r = d->HostGadgetRect(id);
-            EXPECT_GT(r.w, 0) << id;
-            EXPECT_GE(r.x, 0) << id;
-            EXPECT_LE(r.x + r.w, width) << id << " ends right of the dialog";
-        }
+        const C4DGadget* scroll = d->HostGadget(SETDLG_SCROLL);
+        ASSERT_NE(scroll, nullptr);
+        const HostRect view = d->HostGadgetRect(SETDLG_SCROLL);
+        EXPECT_LE(scroll->contentW, scroll->viewW) << p.golden << ": a sideways scroll bar";
+        expectInside(*d, *scroll, view.x + scroll->viewW, p.golden);
     }
 }
 
@@ -364,26 +389,12 @@ TEST_F(SettingsDialogTest, EveryPageMatchesItsGolden)
 {
     SettingsDialog* d = openDialog();
     ASSERT_NE(d, nullptr);
-    struct Shot
+    for (const DialogPage& p : kDialogPages)
     {
-        Int32 main, sub;
-        const char* name;
-    } shots[] = {
-        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, "settings_infochannels.png"}, {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, "settings_directlighting.png"},
-        {SETDLG_KERNELS, SETDLG_PATHTRACING, "settings_pathtracing.png"},   {SETDLG_KERNELS, SETDLG_PMC, "settings_pmc.png"},
-        {SETDLG_CAMERAIMAGER, 0, "settings_cameraimager.png"},              {SETDLG_POST, 0, "settings_post.png"},
-        {SETDLG_SETTINGS, SETDLG_DEVICES, "settings_devices.png"},         {SETDLG_SETTINGS, SETDLG_SHADERS, "settings_shaders.png"},
-        {SETDLG_SETTINGS, SETDLG_OTHER, "settings_other.png"},             {SETDLG_SETTINGS, SETDLG_ENV, "settings_env.png"},
-        {SETDLG_SETTINGS, SETDLG_OUT_OF_CORE, "settings_out_of_core.png"}, {SETDLG_SETTINGS, SETDLG_NODES, "settings_nodes.png"},
-    };
-    for (const Shot& s : shots)
-    {
-        d->SetInt32(SETDLG_MAIN_TABS, s.main);
-        if (s.sub != 0)
-            d->SetInt32(s.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, s.sub);
-        const Filename png = session->root() + Filename(s.name);
+        showPage(*d, p);
+        const Filename png = session->root() + Filename(p.golden);
         ASSERT_TRUE(d->HostSavePng(png));
-        EXPECT_TRUE(matchesGolden(png, s.name));
+        EXPECT_TRUE(matchesGolden(png, p.golden));
     }
 }
 

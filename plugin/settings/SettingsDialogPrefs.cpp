@@ -23,6 +23,12 @@ enum : Int32 {
     MSG_REDRAW_VIEWER = 18023,
     // The only number of cores the field takes.
     kCpuCores = 1,
+    // The node colours stand two label-and-field pairs a row: with 160-pixel labels a row was 34
+    // pixels wider than the dialog shows beside its scroll bar, and it widened every page.
+    kColourPairLabelWidth = 130,
+    // The widest choice row holds a combo and the "Show Scene Info" button beside its label:
+    // with a 160-pixel label it ended 8 pixels under the scroll bar.
+    kChoiceLabelWidth = 140,
 };
 
 } // namespace
@@ -152,7 +158,7 @@ void showPreference(SettingsDialog& d, MyPrefs* prefs, const settingsrows::Layou
 void choiceRow(SettingsDialog& d, Int32 columns, Int32 id, const char* label, const Choice* choices, size_t count)
 {
     d.GroupBegin(0, 56, columns, 0, String(), 0);
-    d.AddStaticText(0, 24, 160, 0, String(label), 0);
+    d.AddStaticText(0, 24, kChoiceLabelWidth, 0, String(label), 0);
     d.AddComboBox(id, 24, 50, 0, true);
     for (size_t i = 0; i < count; ++i)
         d.AddChild(id, choices[i].id, String(choices[i].text));
@@ -205,10 +211,10 @@ void SettingsDialog::addPreferencePages(const BaseContainer& prefs)
     SettingsLayoutBuilder::rows(*this, rowsOf(kNodeSwitches), 170, prefs);
     AddButton(SETDLG_RESET_COLORS, 43, 80, 16, String("Reset colors"));
     GroupBegin(12038, 56, 2, 0, String("Visual"), 0);
-    SettingsLayoutBuilder::rows(*this, rowsOf(kNodeColours), 170, prefs);
+    SettingsLayoutBuilder::rows(*this, rowsOf(kNodeColours), kColourPairLabelWidth, prefs);
     GroupEnd();
     GroupBegin(12039, 56, 2, 0, String("Visual"), 0);
-    SettingsLayoutBuilder::rows(*this, rowsOf(kNodeKindColours), 170, prefs);
+    SettingsLayoutBuilder::rows(*this, rowsOf(kNodeKindColours), kColourPairLabelWidth, prefs);
     GroupEnd();
     GroupEnd();
 }

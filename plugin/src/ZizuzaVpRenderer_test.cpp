@@ -432,7 +432,7 @@ TEST_F(FinalRenderTest, TheLiveViewerShowsTheRendersStatisticsAfterIt)
     ASSERT_NE(finished, lines.rend());
     const std::string statistics = finished->substr(prefix.size());
     ASSERT_FALSE(statistics.empty());
-    const std::string shown = renderDlg->HostGadget(RenderDialog::ID_STATUS)->text.GetStdString();
+    const std::string shown = renderDlg->statusLine.text().GetStdString();
     ASSERT_GE(shown.size(), statistics.size());
     EXPECT_EQ(shown.substr(shown.size() - statistics.size()), statistics) << shown;
 }

@@ -52,6 +52,57 @@ String tickLabel(double v, Int32 decimals)
     return String(s);
 }
 
+Int32 linearTickDecimals(const std::vector<double>& ticks)
+{
+    constexpr Int32 kMostDecimals = 6;
+    for (Int32 decimals = 1; decimals < kMostDecimals; ++decimals)
+    {
+        bool apart = true;
+        for (size_t i = 1; i < ticks.size() && apart; ++i)
+            apart = tickLabel(ticks[i - 1], decimals).GetStdString() != tickLabel(ticks[i], decimals).GetStdString();
+        if (apart)
+            return decimals;
+    }
+    return kMostDecimals;
+}
+
+Int32 logTickDecimals(double v)
+{
+    if (!(v > 0.0) || v >= 1.0)
+        return 0;
+    return Int32(std::clamp(std::ceil(-std::log10(v)), 1.0, 6.0));
+}
+
+std::vector<TickLabel> placeTickLabels(const std::vector<std::pair<Int32, String>>& ticks, Int32 areaWidth,
+                                       const std::function<Int32(const String&)>& widthOf)
+{
+    // Room kept between two labels, so that their digits do not run together.
+    constexpr Int32 kLabelGap = 4;
+    std::vector<TickLabel> placed;
+    if (ticks.empty())
+        return placed;
+    const auto at = [&](const std::pair<Int32, String>& tick) {
+        const Int32 w = widthOf(tick.second);
+        return TickLabel {std::max(0, std::min(tick.first - w / 2, areaWidth - w)), tick.second};
+    };
+    const TickLabel last = at(ticks.back());
+    placed.push_back(at(ticks.front()));
+    Int32 right = placed.back().left + widthOf(placed.back().text);
+    for (size_t i = 1; i + 1 < ticks.size(); ++i)
+    {
+        const TickLabel label = at(ticks[i]);
+        const Int32 end = label.left + widthOf(label.text);
+        if (label.left >= right + kLabelGap && end + kLabelGap <= last.left)
+        {
+            placed.push_back(label);
+            right = end;
+        }
+    }
+    if (ticks.size() > 1 && last.left >= right + kLabelGap)
+        placed.push_back(last);
+    return placed;
+}
+
 String sliderNumberText(double v)
 {
     if (v == 0.0)
@@ -280,18 +331,23 @@ void SliderArea::drawOwnStyle(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
     map->Rect(pixel(val2Pos(sliderMinimum)), mid, pixel(val2Pos(sliderMaximum)), mid + 1);
 
     map->SetColor(111, 111, 111);
+    // Every tick gets its line; its label only where it reads apart from the others and whole
+    // inside the area: eleven logarithmic labels on a short track ran into one another, and the
+    // last one ran off the track's end.
+    std::vector<std::pair<Int32, String>> labels;
     const auto tick = [&](double v, Int32 decimals) {
         const Int32 x = pixel(val2Pos(v));
-        const String label = tickLabel(v, decimals);
         map->Line(x, mid - 3, x, mid);
-        map->TextAt(pixel(x - 0.5 * map->GetTextWidth(label)), y2 - 8, label);
+        // The logarithmic scale's ticks run one step past its end, off the area.
+        if (v <= sliderMaximum * (1.0 + 1e-9))
+            labels.emplace_back(x, tickLabel(v, decimals));
     };
     double lo = 0.0, hi = 0.0;
     if (logEnds(lo, hi))
     {
         const double d = (hi - lo) / 10.0;
         for (Int32 i = 0; i <= 11 && lo + i * d <= hi + d; ++i)
-            tick(std::exp(lo + i * d), 0);
+            tick(std::exp(lo + i * d), logTickDecimals(std::exp(lo + i * d)));
     }
     else
     {
@@ -300,9 +356,13 @@ void SliderArea::drawOwnStyle(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
             intervals = 5;
         if (1.5 * getTicksTextLen(*map, intervals) > areaWidth)
             intervals = 2;
-        for (double v : linearTicks(intervals))
-            tick(v, 1);
+        const std::vector<double> ticks = linearTicks(intervals);
+        const Int32 decimals = linearTickDecimals(ticks);
+        for (double v : ticks)
+            tick(v, decimals);
     }
+    for (const TickLabel& label : placeTickLabels(labels, areaWidth, [&](const String& text) { return map->GetTextWidth(text); }))
+        map->TextAt(label.left, y2 - 8, label.text);
 
     if (value >= sliderMaximum)
         map->SetColor(255, 0, 0);

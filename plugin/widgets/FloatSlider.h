@@ -5,6 +5,7 @@
 // settings dialog and the xyz GUI add it by its id and drive it through setValue. Main thread.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "c4d.h"
@@ -145,3 +146,21 @@ Bool RegisterFloatSlider();
 
 // The text "%2.1f" (or "%2.0f") of a tick label, as the C library prints it, in any locale.
 String tickLabel(double v, Int32 decimals);
+
+// The decimals that tell a linear scale's tick values apart: one where one does (the scale's
+// own format), more where neighbours would read alike ("0.0 0.0 0.1" for 0 to 0.1), at most 6.
+Int32 linearTickDecimals(const std::vector<double>& ticks);
+// A logarithmic scale's label decimals for a value: none from 1 on, else as many as reach its
+// first significant digit (0.0025 reads "0.003", not "0"), at most 6.
+Int32 logTickDecimals(double v);
+
+// A tick label where it is drawn: its left edge and its text.
+struct TickLabel
+{
+    Int32 left;
+    String text;
+};
+// The labels of ticks (each centred at its x) that fit the area: the first and the last always,
+// moved inside the area's ends; between them those that keep a gap to their neighbours.
+std::vector<TickLabel> placeTickLabels(const std::vector<std::pair<Int32, String>>& ticks, Int32 areaWidth,
+                                       const std::function<Int32(const String&)>& widthOf);

@@ -35,6 +35,49 @@ protected:
     }
 };
 
+// Labels five pixels a character: a short logarithmic track keeps its end labels whole inside
+// it and drops those between that would touch a neighbour; linear labels get the decimals that
+// tell their values apart.
+TEST(SliderTicks, LabelsStayApartAndInsideAndReadAsDifferentValues)
+{
+    const auto fivePerCharacter = [](const String& s) { return Int32(5 * s.GetStdString().size()); };
+    std::vector<std::pair<Int32, String>> ticks;
+    for (Int32 i = 0; i <= 10; ++i)
+    {
+        const double v = std::exp(std::log(16000.0) * i / 10);
+        ticks.emplace_back(2 + 12 * i, tickLabel(v, logTickDecimals(v)));
+    }
+    const Int32 width = 125;
+    const std::vector<TickLabel> placed = placeTickLabels(ticks, width, fivePerCharacter);
+    ASSERT_GE(placed.size(), 3u);
+    EXPECT_LT(placed.size(), ticks.size()) << "eleven labels do not fit 125 pixels";
+    EXPECT_EQ(placed.front().text.GetStdString(), " 1");
+    EXPECT_EQ(placed.back().text.GetStdString(), "16000");
+    EXPECT_EQ(placed.back().left + fivePerCharacter(placed.back().text), width) << "moved inside the end";
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        EXPECT_GE(placed[i].left, 0);
+        EXPECT_LE(placed[i].left + fivePerCharacter(placed[i].text), width);
+        if (i > 0)
+            EXPECT_GE(placed[i].left, placed[i - 1].left + fivePerCharacter(placed[i - 1].text) + 4) << i;
+    }
+
+    const struct
+    {
+        std::vector<double> ticks;
+        Int32 decimals;
+    } linear[] = {
+        {{0.0, 1.6, 3.2, 4.8}, 1},
+        {{0.000001, 0.0200008, 0.0400006, 0.0600004, 0.0800002, 0.1}, 2},
+        {{0.0001, 0.0002, 0.0003}, 4},
+    };
+    for (const auto& c : linear)
+        EXPECT_EQ(linearTickDecimals(c.ticks), c.decimals) << c.ticks.back();
+    const std::pair<double, const char*> logLabels[] = {{16000, "16000"}, {1.58, " 2"}, {0.316, "0.3"}, {0.0025, "0.003"}, {0.0001, "0.0001"}};
+    for (const auto& [v, text] : logLabels)
+        EXPECT_EQ(tickLabel(v, logTickDecimals(v)).GetStdString(), text) << v;
+}
+
 // The area alone: value to pixel and back, and the correction of a new value.
 TEST_F(FloatSliderTest, MappingGoesBothWaysAndCorrectionClamps)
 {

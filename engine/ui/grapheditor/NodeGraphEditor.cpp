@@ -13,7 +13,6 @@ namespace nodeGraphEditorDetail
 {
 // The observation of a tab's graph: ITEM_DELETE + ITEM_NAME_CHANGED.
 constexpr int tabGraphMask = ITEM_DELETE | ITEM_NAME_CHANGED;
-constexpr int tabBarDepth = 22;
 constexpr int closeIconSlot = 54;
 
 bool editorOnMessageThread()
@@ -45,7 +44,7 @@ using namespace nodeGraphEditorDetail;
 
 NodeGraphEditor::NodeGraphEditor(NodeGraph* shown) : graph(shown), followsProject(shown == nullptr)
 {
-    tabs.setTabBarDepth(nodeGraphEditorDetail::tabBarDepth);
+    tabs.setTabBarDepth(tabBarDepth);
     tabs.setOutline(0);
     tabs.getTabbedButtonBar().addChangeListener(this);
     addAndMakeVisible(tabs);

@@ -24,6 +24,8 @@ class NodeGraphEditor : public GraphEditorPane,
                         private ProjectObserver
 {
 public:
+    static constexpr int tabBarDepth = 22;
+
     // Null: the current project's root graph, following the project.
     explicit NodeGraphEditor(NodeGraph* graph = nullptr);
     ~NodeGraphEditor() override;

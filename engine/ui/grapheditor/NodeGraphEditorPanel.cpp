@@ -62,6 +62,27 @@ void scrollAxis(float low, float high, float extent, float& offset)
         offset = std::max(offset, -std::max(l, r));
 }
 
+// The overview square's side in a panel of the size: a tenth of its longer side, 100 at least
+// and never beyond the shorter side.
+float overviewSide(float width, float height)
+{
+    return std::min(std::max(std::floor(0.1f * std::max(width, height)), 100.0f), std::min(width, height));
+}
+
+// What the first scroll brings into view of the items' box: the box widened towards the
+// overview square in the top-left corner where the panel has room for both, so that the items
+// show beside or below the square, not under it; of a box larger than the panel, its top-left
+// part, where a layout starts (its first row, the left of its rows).
+juce::Rectangle<float> firstShownPart(juce::Rectangle<float> box, float side, float width, float height)
+{
+    if (box.getWidth() + side + 2 * scrollMargin <= width)
+        box = box.withLeft(box.getX() - side);
+    else if (box.getHeight() + side + 2 * scrollMargin <= height)
+        box = box.withTop(box.getY() - side);
+    return box.withSize(std::min(box.getWidth(), std::max(width - 2 * scrollMargin, 0.0f)),
+                        std::min(box.getHeight(), std::max(height - 2 * scrollMargin, 0.0f)));
+}
+
 juce::Rectangle<float> clampedToSquare(float left, float top, float right, float bottom, float side)
 {
     auto clamp = [side](float v) { return juce::jlimit(1.0f, side - 1.0f, v); };
@@ -621,6 +642,11 @@ juce::Rectangle<float> NodeGraphEditorPanel::itemsBox() const
     return box;
 }
 
+float NodeGraphEditorPanel::rowWidthShownWhole(float width, float height)
+{
+    return std::max(width - overviewSide(width, height) - 2 * scrollMargin, 0.0f);
+}
+
 void NodeGraphEditorPanel::zoomToFit()
 {
     auto lock = ChangeManager::holdLock();
@@ -664,8 +690,7 @@ void NodeGraphEditorPanel::updateOverview()
 {
     const float width = float(getWidth());
     const float height = float(getHeight());
-    overviewSize = std::max(std::floor(0.1f * std::max(width, height)), 100.0f);
-    overviewSize = std::min(overviewSize, std::min(width, height));
+    overviewSize = overviewSide(width, height);
     const juce::Rectangle<float> box = itemsBox();
     const float ex = box.getWidth();
     const float ey = box.getHeight();
@@ -683,7 +708,7 @@ void NodeGraphEditorPanel::updateOverview()
     }
     overviewOffset += juce::Point<float>(margin, margin);
     if (needsFirstScroll && width * height > 0)
-        scrollToShow(box);
+        scrollToShow(firstShownPart(box, overviewSize, width, height));
     repaintOverview();
 }
 

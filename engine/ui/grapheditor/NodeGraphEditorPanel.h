@@ -72,6 +72,9 @@ public:
     // What the delete keys do (the application's "delete the selected items"); registered by the
     // application at start, since it lies above this layer. Null: the keys do nothing.
     static void setDeleteAction(std::function<void()> action);
+    // The widest a row of boxes may be to show whole at zoom 1 in a panel of the size when it
+    // first scrolls its items into view: beside the overview square, within the scroll margins.
+    static float rowWidthShownWhole(float width, float height);
 
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void enablementChanged() override { repaint(); }

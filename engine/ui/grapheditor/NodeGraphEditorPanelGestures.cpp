@@ -76,7 +76,11 @@ void NodeGraphEditorPanel::mouseDown(const juce::MouseEvent& event)
         return;
     auto lock = ChangeManager::holdLock();
     const juce::Point<float> at = viewToGraph(event.position);
-    if (pressOnOverview(event) || pressOnConnector(event, at) || pressOnItemOrPin(event, at))
+    // Boxes and pins before wires: a wire drawn across a box (a box below the node it feeds has
+    // its own output wire climb back through its label) would otherwise take the press meant
+    // for the box, and the drag would pull the connection off its pin where the user wanted the
+    // box moved. Wires keep every press outside boxes and pins.
+    if (pressOnOverview(event) || pressOnItemOrPin(event, at) || pressOnConnector(event, at))
         return;
     if (isPopupPress(event))
         popupPress(event, at);

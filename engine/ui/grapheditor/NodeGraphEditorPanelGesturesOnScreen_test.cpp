@@ -235,6 +235,28 @@ TEST_F(GesturesOnScreenTest, AWireSnapsToAnInput150UnitsAsideNot200AndComesOffNe
     EXPECT_EQ(panel->findConnector(&reader->pin(P_AMOUNT)), nullptr);
 }
 
+// The box below the node it feeds, dragged by its label where its own output wire climbs back
+// through it: the box moves and the connection stays (this window has no undo for a lost one).
+TEST_F(GesturesOnScreenTest, ABoxDraggedByItsLabelUnderItsOwnOutputWireMovesAndKeepsItsConnection)
+{
+    Node* reader = node(TV_MIXER, "reader", {0, -100});
+    Node* feeder = node(TV_FLOAT, "feeder", {-40, 60});
+    reader->pin(P_AMOUNT).connectTo(feeder, 4);
+    show();
+    ConnectorComponent* wire = panel->findConnector(&reader->pin(P_AMOUNT));
+    ASSERT_NE(wire, nullptr);
+    const juce::Point<int> label = centreOf(feeder);
+    const juce::Point<float> pressed = panel->viewToGraph(label.toFloat());
+    ASSERT_TRUE(wire->hitTest(pressed.x, pressed.y)) << "the wire crosses the label";
+    ASSERT_TRUE(pressAndMove(label, steps(label, label + juce::Point<int>(120, 40), 4)));
+    EXPECT_EQ(panel->getState(), ITEM_STATE);
+    ASSERT_TRUE(release());
+    panel->freshScreenshot("box_dragged_under_wire");
+    EXPECT_EQ(juce::Point<float>(feeder->position().x, feeder->position().y), juce::Point<float>(80, 100));
+    EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), feeder);
+    EXPECT_NE(panel->findConnector(&reader->pin(P_AMOUNT)), nullptr);
+}
+
 TEST_F(GesturesOnScreenTest, ACtrlStrokeCutsTwoWiresAtReleaseAShiftLassoKeepsTheSelectionAndTheEdgeScrolls)
 {
     Node* one = node(TV_FLOAT, "one", {-150, -200});

@@ -2,6 +2,9 @@
 
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
+#include <cmath>
+#include <functional>
+
 #include "nodes/ChangeManager.h"
 #include "nodes/UndoManager.h"
 #include "project/ProjectManager.h"
@@ -121,6 +124,113 @@ TEST_F(GraphEditorGestureTest, ClicksReplaceAddToOrToggleTheSelection)
     {
         mouse->click(centreOf(c.clicked), c.mods);
         EXPECT_EQ(selection(), c.expected) << c.what;
+    }
+}
+
+// A box below the node it feeds: its output wire climbs back through its own label, and ends in
+// the reader's first pin, which sits over the reader's icon well. A press inside a box takes the
+// box though a wire crosses it there; pins take wires; the wire takes what lies outside boxes.
+TEST_F(GraphEditorGestureTest, APressInsideABoxTakesTheBoxWhereAWireCrossesItAndTheWireOnlyOutside)
+{
+    enum class Takes
+    {
+        reader,
+        feeder,
+        wireFromThePin,
+        connection,
+    };
+    struct Case
+    {
+        const char* what;
+        // The press point from the fixture: the wire, the reader and the feeder in graph units.
+        std::function<juce::Point<float>(const ConnectorComponent&, const NodeItemComponent&,
+                                         const NodeItemComponent&)>
+            press;
+        Takes takes;
+    };
+    // The wire's point at the height, searched along its curve.
+    const auto wireAtHeight = [](const ConnectorComponent& wire, float y) {
+        const juce::Path& curve = wire.getCurve();
+        juce::Point<float> best = wire.getStartPoint();
+        for (float along = 0; along <= curve.getLength(); along += 0.25f)
+            if (const juce::Point<float> p = curve.getPointAlongPath(along); std::abs(p.y - y) < std::abs(best.y - y))
+                best = p;
+        return best;
+    };
+    const Case cases[] = {
+        {"the feeder's label, under its own output wire",
+         [&](const ConnectorComponent& wire, const NodeItemComponent&, const NodeItemComponent& feeder) {
+             return wireAtHeight(wire, feeder.getCentre().y);
+         },
+         Takes::feeder},
+        {"the reader's icon well, under the wire that enters its first pin",
+         [&](const ConnectorComponent& wire, const NodeItemComponent& reader, const NodeItemComponent&) {
+             return wireAtHeight(wire, reader.getCentre().y + 4);
+         },
+         Takes::reader},
+        {"the reader's first pin, where the wire ends",
+         [](const ConnectorComponent& wire, const NodeItemComponent&, const NodeItemComponent&) {
+             return wire.getEndPoint() + juce::Point<float>(2, 3);
+         },
+         Takes::wireFromThePin},
+        {"the free stretch of wire between the boxes",
+         [](const ConnectorComponent& wire, const NodeItemComponent&, const NodeItemComponent&) {
+             const juce::Path& curve = wire.getCurve();
+             return curve.getPointAlongPath(curve.getLength() * 0.5f);
+         },
+         Takes::connection},
+    };
+    const juce::Point<float> dragBy(150, 30);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Node* reader = node(*root, TV_MIXER, "reader", {0, -100});
+        Node* feeder = node(*root, TV_FLOAT, "feeder", {-40, 60});
+        reader->pin(P_AMOUNT).connectTo(feeder, 4);
+        showAtZoomOne();
+        ConnectorComponent* wire = panel->findConnector(&reader->pin(P_AMOUNT));
+        ASSERT_NE(wire, nullptr);
+        const juce::Point<float> at = c.press(*wire, box(reader), box(feeder));
+        // The point is what the case says: on the wire, and inside the box or on the pin.
+        if (c.takes != Takes::wireFromThePin)
+            ASSERT_TRUE(wire->hitTest(at.x, at.y)) << at.toString();
+        const NodeItemComponent* under = panel->findComponentAt(at);
+        if (c.takes == Takes::wireFromThePin)
+            ASSERT_EQ(box(reader).findPinAt(at), box(reader).getPinComponents()[0]) << at.toString();
+        else
+            ASSERT_EQ(under, c.takes == Takes::reader   ? &box(reader)
+                             : c.takes == Takes::feeder ? &box(feeder)
+                                                        : nullptr)
+                << at.toString();
+        if (c.takes == Takes::reader)
+            ASSERT_LT(at.x, box(reader).getPosition().x + box(reader).getSize().y) << "inside the icon well";
+
+        mouse->press(view(at), left);
+        EXPECT_EQ(panel->getState(), c.takes == Takes::reader || c.takes == Takes::feeder ? ITEM_STATE : CONNECTOR_STATE);
+        if (c.takes == Takes::wireFromThePin)
+        {
+            ASSERT_NE(panel->getPendingConnector(), nullptr);
+            EXPECT_NE(panel->getPendingConnector(), wire) << "a new wire, not the connection";
+            EXPECT_EQ(panel->getPendingConnector()->getStartPoint(), box(reader).getPinComponents()[0]->getPosition());
+        }
+        if (c.takes == Takes::connection)
+            EXPECT_EQ(panel->getPendingConnector(), wire);
+        for (int step = 1; step <= 3; ++step)
+            mouse->drag(view(at + dragBy * float(step) / 3));
+        mouse->release(view(at + dragBy));
+
+        const Vec2f readerAt = c.takes == Takes::reader ? Vec2f{150, -70} : Vec2f{0, -100};
+        const Vec2f feederAt = c.takes == Takes::feeder ? Vec2f{110, 90} : Vec2f{-40, 60};
+        for (const auto& [item, expected] : {std::pair<Node*, Vec2f>{reader, readerAt}, {feeder, feederAt}})
+        {
+            EXPECT_NEAR(item->position().x, expected.x, 1e-3f) << item->name();
+            EXPECT_NEAR(item->position().y, expected.y, 1e-3f) << item->name();
+        }
+        EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem() == feeder, c.takes != Takes::connection);
+        EXPECT_EQ(panel->getPendingConnector(), nullptr);
+        panel.reset();
+        root->destroyItem(reader, true);
+        root->destroyItem(feeder, true);
     }
 }
 

@@ -56,8 +56,9 @@ TEST_F(GraphEditorTest, ANewPanelAndItsOverviewSquare)
         EXPECT_FLOAT_EQ(panel->getOverviewScale(), c.scale) << c.width << "x" << c.height;
         EXPECT_FLOAT_EQ(panel->getOverviewOffset().x, c.margin) << c.width << "x" << c.height;
     }
-    // The first size scrolled the items' box, with a margin of 30, into view once.
-    EXPECT_EQ(panel->getViewOffset(), juce::Point<float>(100, 30));
+    // The first size scrolled the items' box, with a margin of 30, into view once, right of the
+    // overview square (100 wide at the first size).
+    EXPECT_EQ(panel->getViewOffset(), juce::Point<float>(130, 30));
 }
 
 TEST_F(GraphEditorTest, WheelZoomsAboutTheMouseOrScrollsByThePreference)

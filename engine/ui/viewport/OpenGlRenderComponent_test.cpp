@@ -37,6 +37,7 @@ struct DrawingCase
     // Green rising to the right and blue downwards from there, so that a drawer that flips or
     // shifts the image differs from the other.
     bool gradient;
+    RenderPassId pass = RENDER_PASS_BEAUTY;
 };
 
 // Over the checkerboard's light square (138) where transparent.
@@ -45,6 +46,11 @@ const DrawingCase drawingCases[] = {
     {"unpremultiplied alpha", LDR_RGBA, true, false, {200, 100, 50, 128}, {169, 119, 94}, false},
     {"premultiplied", LDR_RGBA, true, true, {100, 50, 25, 128}, {169, 119, 94}, false},
     {"HDR clamped to 0..1", HDR_RGBA, false, false, {600, -40, 127.5, 255}, {255, 0, 128}, true},
+    // Z-depth's data is red alone (0.6, 0, 0); the catalogue calls it a grey value.
+    {"Z-depth grey from its red", HDR_RGBA, false, false, {153, 0, 0, 255}, {153, 153, 153}, false, RENDER_PASS_Z_DEPTH},
+    {"8-bit Z-depth grey from its red", LDR_RGBA, false, false, {90, 0, 0, 255}, {90, 90, 90}, false, RENDER_PASS_Z_DEPTH},
+    {"a colour info pass keeps its colours", HDR_RGBA, false, false, {153, 0, 40, 255}, {153, 0, 40}, false,
+     RENDER_PASS_POSITION},
 };
 
 class OpenGlRenderComponentTest : public ViewportTest
@@ -62,6 +68,7 @@ protected:
         });
         result->alphaChannel = c.alpha;
         result->premultipliedAlpha = c.premultiplied;
+        result->renderPassId = c.pass;
         return result;
     }
 

@@ -64,6 +64,25 @@ struct ReadFloatRgba
             out[c] = BlendableImage::toByte(in[c]);
     }
 };
+// A single-channel pass in an RGBA result: its value is in red.
+struct ReadRedAsGrey
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        const unsigned char* in = row + 4 * std::size_t(x);
+        out[0] = out[1] = out[2] = in[0];
+        out[3] = in[3];
+    }
+};
+struct ReadFloatRedAsGrey
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        const auto* in = reinterpret_cast<const float*>(row) + 4 * std::size_t(x);
+        out[0] = out[1] = out[2] = BlendableImage::toByte(in[0]);
+        out[3] = BlendableImage::toByte(in[3]);
+    }
+};
 struct ReadFloatMono
 {
     void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
@@ -108,9 +127,16 @@ void RenderComponentBase::copyPixels(const RenderResult& result, unsigned char* 
     using namespace renderComponentDetail;
     const int red = order == PixelOrder::rgba ? 0 : 2;
     const bool opaque = alpha == AlphaHandling::opaque, premultiply = alpha == AlphaHandling::premultiply;
+    // The pass catalogue calls these grey; the data clients get keeps the value in red alone.
+    const bool grey = isSingleChannelPass(result.renderPassId);
     switch (result.type())
     {
     case LDR_RGBA:
+        if (grey)
+        {
+            copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadRedAsGrey{});
+            return;
+        }
         if (order == PixelOrder::rgba && alpha == AlphaHandling::copy)
         {
             // The result's own layout: whole rows at once.
@@ -125,7 +151,10 @@ void RenderComponentBase::copyPixels(const RenderResult& result, unsigned char* 
         copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadMono{});
         return;
     case HDR_RGBA:
-        copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatRgba{});
+        if (grey)
+            copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatRedAsGrey{});
+        else
+            copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatRgba{});
         return;
     case HDR_MONO:
         copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatMono{});

@@ -38,7 +38,8 @@ protected:
     // results locked.
     static RefPtr<RenderResult> displayResult(RenderPassId pass, const RenderResultGroup& results);
     // The result's rows as 8-bit pixels, R, G, B, A or B, G, R, A: float results clamped to 0..1,
-    // one-channel results as opaque grey.
+    // one-channel results as opaque grey, the single-channel passes of RGBA results as grey from
+    // their red.
     enum class PixelOrder
     {
         rgba,

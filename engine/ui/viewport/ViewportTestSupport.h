@@ -183,14 +183,15 @@ protected:
         viewport->updateViewportMode();
     }
 
-    // A render target without render threads that shows the result; the viewport follows it.
+    // A render target without render threads that shows the result (as its display pass); the
+    // viewport follows it.
     void show(const RefPtr<RenderResult>& result)
     {
         if (!chosenTarget)
             chosenTarget = std::make_unique<RenderTarget>(*RenderEngine::instance());
         // The drawers read the results only through the target the viewport follows.
         viewport->setRenderTarget(nullptr);
-        chosenTarget->setAsyncTonemapPass(RENDER_PASS_BEAUTY);
+        chosenTarget->setAsyncTonemapPass(result->renderPassId);
         RenderResultGroup& results = chosenTarget->lockRenderResults();
         results.clear();
         results.set(result);

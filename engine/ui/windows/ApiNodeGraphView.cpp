@@ -8,12 +8,19 @@
 #include "nodes/NodePin.h"
 #include "nodes/NullObjects.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/grapheditor/NodeGraphEditor.h"
+#include "ui/grapheditor/NodeGraphEditorPanel.h"
 #include "ui/panes/SplitPaneComponent.h"
+#include "ui/panes/WorkPaneComponent.h"
 
 namespace apiNodeGraphViewDetail
 {
 constexpr int firstWidth = 1280;
 constexpr int firstHeight = 800;
+// The graph editor's share of the window's width, left of the inspector.
+constexpr float editorShare = 0.7f;
+// What the split's divider and the editor's tab frame take beside the toolbar, at most.
+constexpr int editorFrame = 8;
 
 NodeGraph* shownGraph(NodeItem& item)
 {
@@ -49,8 +56,7 @@ ApiNodeGraphView::ApiNodeGraphView(NodeItem& item, bool unfold)
                            AppLookAndFeel::get().darkBackgroundColour, juce::DocumentWindow::allButtons, true)
 {
     AppLookAndFeel::setUpDocumentWindow(*this, true);
-    NodeGraph* graph = shownGraph(item);
-    buildLayout(graph, unfold);
+    // Sized first: the layout wraps the graph's rows to the editor's width.
     if (windowState().isNotEmpty())
         restore = std::make_unique<WindowStateRestore>(*this, windowState());
     else
@@ -58,6 +64,7 @@ ApiNodeGraphView::ApiNodeGraphView(NodeItem& item, bool unfold)
         centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), firstWidth, firstHeight);
         restore = std::make_unique<WindowStateRestore>(*this);
     }
+    buildLayout(shownGraph(item), unfold);
     toFront(true);
 }
 
@@ -68,11 +75,25 @@ ApiNodeGraphView::~ApiNodeGraphView()
     clearContentComponent();
 }
 
+float ApiNodeGraphView::openingRowWidth()
+{
+    const juce::BorderSize<int> border = getContentComponentBorder();
+    const float width = editorShare * float(getWidth() - border.getLeftAndRight()) -
+                        float(WorkPaneComponent::toolbarThickness + editorFrame);
+    const float height = float(getHeight() - border.getTopAndBottom() - NodeGraphEditor::tabBarDepth - editorFrame);
+    return NodeGraphEditorPanel::rowWidthShownWhole(width, height);
+}
+
 void ApiNodeGraphView::buildLayout(NodeGraph* graph, bool unfold)
 {
     Node* inspector = createPane(layoutGraph, 2);
+    // A graph built through the exported interface has its items at the origin, one over the
+    // other, unless the client placed them: the window gives them places the user can see.
+    const float rowWidth = openingRowWidth();
     if (unfold)
-        GraphUnfoldLayout::layoutItems(graph != nullptr ? *graph : nullNodeGraph());
+        GraphUnfoldLayout::layoutItems(graph != nullptr ? *graph : nullNodeGraph(), rowWidth);
+    if (graph != nullptr)
+        GraphUnfoldLayout::placeItemsWithoutPlace(*graph, rowWidth);
     Node* editor = createPane(layoutGraph, 1);
     Node* split = layoutGraph.createNode(NT_SPLIT_PANE, 0, "", false, true, {0.0f, 0.0f});
     if (split == nullptr)

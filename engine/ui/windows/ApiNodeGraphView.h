@@ -17,7 +17,9 @@ class NodeItem;
 class ApiNodeGraphView : public juce::DocumentWindow
 {
 public:
-    // With unfold the shown graph is laid out first. A node instead of a graph shows no graph.
+    // With unfold the shown graph is laid out first, its bottom row wrapped to the editor's width;
+// items made without a place (through the exported interface) are placed either way. A node
+// instead of a graph shows no graph.
     ApiNodeGraphView(NodeItem& item, bool unfold);
     ~ApiNodeGraphView() override;
 
@@ -34,4 +36,7 @@ private:
     std::unique_ptr<WindowStateRestore> restore;
 
     void buildLayout(NodeGraph* graph, bool unfold);
+    // The width the graph's rows wrap to: what the graph editor shows whole at zoom 1 in the
+    // window's opening size.
+    float openingRowWidth();
 };

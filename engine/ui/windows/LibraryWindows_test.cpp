@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
+#include "nodes/RootNodeGraph.h"
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/SplitPaneComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
@@ -113,6 +116,76 @@ TEST_F(LibraryWindowsTest, TheNodeGraphWindowShowsTheGraphLeftOfTheInspectorWith
     for (const auto& owned : window.layout().ownedItems())
         kinds.push_back(static_cast<Node*>(owned.first)->type());
     EXPECT_EQ(kinds, std::vector<int>({NT_WORK_PANE, NT_WORK_PANE, NT_SPLIT_PANE}));
+}
+
+// The window's graph area as it opens, and the boxes of the graph in its pixels.
+struct OpenedGraph
+{
+    NodeGraphEditorPanel* panel = nullptr;
+    std::vector<juce::Rectangle<float>> boxes;
+};
+
+OpenedGraph openedGraph(ApiNodeGraphView& window, const std::vector<Node*>& items)
+{
+    OpenedGraph opened;
+    auto* split = dynamic_cast<SplitPaneComponent*>(window.getContentComponent());
+    auto* pane = split != nullptr ? dynamic_cast<WorkPaneComponent*>(split->firstChild()) : nullptr;
+    auto* editor = pane != nullptr ? dynamic_cast<NodeGraphEditor*>(pane->content()) : nullptr;
+    opened.panel = editor != nullptr ? editor->currentPanel() : nullptr;
+    if (opened.panel == nullptr)
+        return opened;
+    for (const Node* item : items)
+    {
+        const NodeItemComponent* box = opened.panel->findComponent(item);
+        opened.boxes.push_back(box == nullptr ? juce::Rectangle<float>()
+                                              : juce::Rectangle<float>(opened.panel->graphToView(box->getPosition()),
+                                                                       opened.panel->graphToView(box->getPosition() + box->getSize())));
+    }
+    return opened;
+}
+
+// A graph built through the exported interface, shown as the plug-in shows it (unfolded) and
+// as it was left: the rows fit the editor at the zoom it opens with, beside the overview square.
+TEST_F(LibraryWindowsTest, TheNodeGraphWindowWrapsTheRowsOfUnfedItemsToItsEditorAndPlacesItemsMadeWithoutAPlace)
+{
+    for (const bool unfold : {true, false})
+    {
+        SCOPED_TRACE(unfold ? "unfolded" : "kept");
+        ApiNodeGraphView::windowState() = {};
+        RootNodeGraph scene;
+        std::vector<Node*> items;
+        for (int i = 0; i < (unfold ? 100 : 12); ++i)
+        {
+            items.push_back(scene.createNode(i % 2 == 0 ? NT_TEX_RGB : NT_TEX_FLOAT, 0, "", false, false, {0, 0}));
+            items.back()->markWithoutPlace();
+        }
+        ApiNodeGraphView window(scene, unfold);
+        const OpenedGraph opened = openedGraph(window, items);
+        ASSERT_NE(opened.panel, nullptr);
+        ASSERT_EQ(opened.panel->getZoom(), 1.0f);
+        const juce::Rectangle<float> view = opened.panel->getLocalBounds().toFloat();
+        const float side = opened.panel->getOverviewSize();
+        const juce::Rectangle<float> overview(0, 0, side, side);
+        float top = view.getBottom();
+        int shown = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const juce::Rectangle<float>& box = opened.boxes[i];
+            EXPECT_TRUE(box.getX() >= side && box.getRight() <= view.getRight()) << i << ": " << box.toString();
+            EXPECT_FALSE(box.intersects(overview)) << i << ": " << box.toString();
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(box.intersects(opened.boxes[j])) << i << " over " << j;
+            top = std::min(top, box.getY());
+            shown += view.contains(box) ? 1 : 0;
+        }
+        EXPECT_GE(top, 0.0f) << "the first row in view";
+        if (!unfold)
+            EXPECT_EQ(shown, 12) << "all in view";
+        else
+            EXPECT_GE(shown, 12) << "some rows in view";
+        for (const Node* item : items)
+            EXPECT_TRUE(item->hasPlace());
+    }
 }
 
 TEST_F(LibraryWindowsTest, ANodeGraphWindowClosedByItsButtonOpensTheNextOneThereButNotOneEndedByClose)
