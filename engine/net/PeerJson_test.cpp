@@ -1,5 +1,6 @@
 #include "net/PeerJson.h"
 
+#include "LibUtil/src/mAllocationMeterTestSupport.h"
 #include "net/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,14 @@ TEST(PeerJson, NestingIsReadUpToTheBoundAndRefusedBeyondWithALine)
     for (const Case& c : refused)
     {
         log.lines().clear();
-        EXPECT_TRUE(parsePeerJson(c.body).isVoid()) << c.bytes;
-        EXPECT_EQ(log.all(), "A reply of " + std::to_string(c.bytes) + " bytes nests deeper than 64 levels and is not read\n");
+        {
+            // Refused before the parser builds anything: the text's copy and the line.
+            const mAllocationMeterTestSupport::AllocationMeter meter;
+            EXPECT_TRUE(parsePeerJson(c.body).isVoid()) << c.bytes;
+            EXPECT_LE(meter.peakGrowth(), int64_t(2 * c.body.size() + 2048)) << c.bytes;
+        }
+        EXPECT_EQ(log.all(),
+                  "A reply of " + std::to_string(c.bytes) + " bytes nests deeper than 64 levels and is not read\n");
     }
 }
 
