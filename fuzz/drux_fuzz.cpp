@@ -48,8 +48,9 @@ void readEntries(mDruxReader& reader)
             if (stream == nullptr)
                 continue;
             for (int64_t got; (got = stream->read(buffer.data(), buffer.size())) > 0;)
-                fuzzSupport::require((served += got) <= servedLimit, "entries hold no more than the package decodes to");
-            // A seek back serves the entry's start again.
+                fuzzSupport::require((served += got) <= servedLimit,
+                                     "entries hold no more than the package decodes to");
+            // A seek back to the middle finds its chunk again.
             stream->seek(stream->size() / 2, mSeekableStream::kFromStart);
             stream->read(buffer.data(), 16);
             stream->release();
