@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -48,7 +49,8 @@ void exchange(const uint8_t* bytes, size_t size)
     address.sin_port = htons(server->port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     // A thousand connections a second use up the loopback's client ports that wait out their
-    // closing: a refused connect waits for one to free.
+    // closing: a refused connect waits for one to free. The fuzzer's timer signal interrupts
+    // calls that wait; they are made again.
     int socket = -1;
     for (int attempt = 0; socket < 0 && attempt < 500; ++attempt)
     {
@@ -56,7 +58,11 @@ void exchange(const uint8_t* bytes, size_t size)
         fuzzSupport::require(socket >= 0, "a socket can be made");
         if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
             break;
-        fuzzSupport::require(errno == EADDRNOTAVAIL || errno == EAGAIN, "the server takes the connection");
+        if (errno != EADDRNOTAVAIL && errno != EAGAIN && errno != EINTR)
+        {
+            std::fprintf(stderr, "fuzz: connect: %s\n", std::strerror(errno));
+            fuzzSupport::broken("the server takes the connection");
+        }
         ::close(socket);
         socket = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -68,6 +74,8 @@ void exchange(const uint8_t* bytes, size_t size)
     for (size_t sent = 0; sent < size;)
     {
         const ssize_t n = ::send(socket, bytes + sent, size - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         sent += size_t(n);
@@ -76,8 +84,16 @@ void exchange(const uint8_t* bytes, size_t size)
     char buffer[4096];
     pollfd wait {socket, POLLIN, 0};
     // The server answers at once or ends the connection; a reply that never ends is a hang.
-    while (::poll(&wait, 1, 8000) == 1 && ::recv(socket, buffer, sizeof buffer, 0) > 0)
+    for (;;)
     {
+        const int ready = ::poll(&wait, 1, 8000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        const ssize_t got = ready == 1 ? ::recv(socket, buffer, sizeof buffer, 0) : 0;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
     }
     ::close(socket);
 }
