@@ -48,9 +48,8 @@ void exchange(const uint8_t* bytes, size_t size)
     address.sin_family = AF_INET;
     address.sin_port = htons(server->port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A thousand connections a second use up the loopback's client ports that wait out their
-    // closing: a refused connect waits for one to free. The fuzzer's timer signal interrupts
-    // calls that wait; they are made again.
+    // The fuzzer's timer signal interrupts calls that wait (they are made again), and a thousand
+    // connections a second may find no client port free for a moment.
     int socket = -1;
     for (int attempt = 0; socket < 0 && attempt < 500; ++attempt)
     {
