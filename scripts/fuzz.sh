@@ -5,16 +5,25 @@
 # when present, and a crasher (crash-, leak-, oom-, timeout- file) lands in fuzz-out/READER/. A
 # target stops at its first crasher. Prints per target the inputs run, the edges covered (libFuzzer's
 # "cov:") and the crashers, and exits 1 when a target crashed. ZIZUZA_FUZZ_TARGETS="obj drux"
-# limits the run to some targets; as many run at once as there are processors and memory for them.
-# `scripts/setup.sh fuzz [SECONDS]` installs the compiler first.
+# limits the run to some targets; as many run at once as there are processors and memory for them,
+# or ZIZUZA_FUZZ_PARALLEL, and the build uses ZIZUZA_FUZZ_JOBS processes (all by default).
+# `scripts/setup.sh fuzz [SECONDS]` installs the compiler and unpacks the image library's source
+# first (scripts/freeimage_source.sh), which the build then compiles with the readers.
 set -euo pipefail
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 export CCACHE_BASEDIR="$top"
-jobs=$(nproc)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_FUZZ=ON -DZIZUZA_TESTS=OFF
+jobs=${ZIZUZA_FUZZ_JOBS:-$(nproc)}
+# The image library's source, when scripts/freeimage_source.sh has unpacked it, is compiled into
+# the fuzz build instead of linking the system's copy.
+freeimage=()
+if [ -f build-fuzz/freeimage-source/Source/FreeImage.h ]; then
+  freeimage=(-DZIZUZA_FREEIMAGE_SOURCE="$top/build-fuzz/freeimage-source")
+fi
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_FUZZ=ON -DZIZUZA_TESTS=OFF \
+  "${freeimage[@]}"
 cmake --build build-fuzz -j "$jobs" --target fuzz
 
 if [ -n "${ZIZUZA_FUZZ_TARGETS:-}" ]; then
@@ -34,6 +43,11 @@ malloc_limit_mb=512
 available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 parallel=$(( available_mb / (rss_limit_mb + 512) ))
 [ "$parallel" -gt "$jobs" ] && parallel=$jobs
+# ZIZUZA_FUZZ_PARALLEL sets the targets running at once instead (a machine shared with others, or
+# targets known to stay far below their limit: the image targets take about 300 MB each).
+if [ -n "${ZIZUZA_FUZZ_PARALLEL:-}" ]; then
+  parallel=$ZIZUZA_FUZZ_PARALLEL
+fi
 [ "$parallel" -lt 1 ] && parallel=1
 
 run_target() {

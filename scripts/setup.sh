@@ -33,8 +33,9 @@ bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender
 )
-# The fuzz build's compiler: Debian's clang 14 brings libFuzzer and the sanitizer runtimes.
-fuzz_packages=(clang libclang-rt-14-dev)
+# The fuzz build's compiler: Debian's clang 14 brings libFuzzer and the sanitizer runtimes; the
+# image library is built from its source there, against the codecs' headers (dpkg-dev unpacks it).
+fuzz_packages=(clang libclang-rt-14-dev dpkg-dev libopenjp2-7-dev libraw-dev libjxr-dev libwebp-dev)
 if [ "$mode" = test ]; then
   packages+=("${test_packages[@]}")
 elif [ "$mode" = bench ]; then
@@ -93,6 +94,9 @@ case "$mode" in
     ls build-bench/bin/*_bench
     ;;
   fuzz)
+    if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
+      bash scripts/freeimage_source.sh build-fuzz/freeimage-source
+    fi
     exec bash scripts/fuzz.sh "${2:-60}"
     ;;
   *)

@@ -30,11 +30,11 @@ bool windowAccepted(const Imath::Box2i& window)
 }
 
 template <typename Source>
-std::unique_ptr<Imf::InputFile> open(Source&& source)
+std::unique_ptr<Imf::InputFile> open(Source&& source, int threads)
 {
     try
     {
-        auto file = std::make_unique<Imf::InputFile>(source, Imf::globalThreadCount());
+        auto file = std::make_unique<Imf::InputFile>(source, threads);
         const Imath::Box2i& window = file->header().dataWindow();
         if (!windowAccepted(window))
         {
@@ -54,7 +54,8 @@ std::unique_ptr<Imf::InputFile> open(Source&& source)
 // Largest expansion of each compression, from encoded bytes to channel samples: run lengths of
 // up to 128 bytes in 2, deflate's 1032 to 1 (PIZ's Huffman runs stay below it, PXR24 first
 // drops a float's low byte), B44's 3 bytes for a flat 4 x 4 block; DWA codes a flat 8 x 8 block
-// as one Huffman run step and one deflated DC value.
+// as one Huffman run step and one deflated DC value (a flat image of 2048 x 2048 pixels takes
+// 3.5 KB).
 uint64_t compressionExpansion(exr_compression_t compression)
 {
     switch (compression)
@@ -182,12 +183,29 @@ std::string tileRefusal(exr_const_context_t context, const ImageSizeClaim& claim
 // The decompressors hold a whole chunk of scan lines for every line the compression groups
 // (up to 256), however few rows the window has, and as wide as the window, with every channel:
 // a window of 262147 x 2 pixels, below the floor of images never refused, made the readers of
-// an 800-byte file take 140 MB. A chunk must be what its bytes can unpack to; up to 4 MB (16
-// lines of 16384 pixels of four floats) it may be what any chunk holds. This bounds what the
-// readers allocate; whether each chunk's own bytes hold its pixels is chunkBytesRefusal's.
+// an 800-byte file take 140 MB. What a decompressor holds must be what the bytes can unpack to;
+// up to 4 MB of pixels (16 lines of 16384 pixels of four floats) it may be what any chunk
+// holds. This bounds what the readers allocate; whether each chunk's own bytes hold its pixels
+// is chunkBytesRefusal's.
 constexpr uint64_t chunkBytesAlwaysAccepted = uint64_t(4) << 20;
 
-std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& claim, uint64_t size, uint64_t expansion)
+// Copies of a chunk's pixels a decompressor holds at once. DWA keeps the unpacked chunk, its
+// DCT coefficients, its planar channels and its run lengths: a 910-byte DWAA file of 131072 x
+// 8 flat pixels, one chunk of 32 MB, took 125 MB to read. PIZ keeps the chunk twice (its
+// wavelet buffer and the unpacked rows); the others once.
+uint64_t chunkCopies(exr_compression_t compression)
+{
+    switch (compression)
+    {
+    case EXR_COMPRESSION_DWAA:
+    case EXR_COMPRESSION_DWAB: return 4;
+    case EXR_COMPRESSION_PIZ: return 2;
+    default: return 1;
+    }
+}
+
+std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& claim, uint64_t size, uint64_t expansion,
+                         exr_compression_t compression)
 {
     exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
     int32_t lines = 0;
@@ -195,7 +213,8 @@ std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& clai
         || exr_get_scanlines_per_chunk(context, 0, &lines) != EXR_ERR_SUCCESS || lines <= 0)
         return {};
     const ImageSizeClaim chunk {claim.width, uint64_t(lines), claim.bitsPerPixel};
-    if (chunk.bytes() <= chunkBytesAlwaysAccepted || chunk.bytes() / expansion <= size)
+    const uint64_t held = chunk.bytes() > UINT64_MAX / 4 ? UINT64_MAX : chunk.bytes() * chunkCopies(compression);
+    if (chunk.bytes() <= chunkBytesAlwaysAccepted || held / expansion <= size)
         return {};
     return "chunks of " + std::to_string(lines) + " scan lines of " + std::to_string(claim.width) + " pixels of "
            + std::to_string(claim.bitsPerPixel) + " bits cannot come from " + std::to_string(size) + " bytes";
@@ -452,14 +471,14 @@ int bitsOf(const Imf::Channel* channel)
 }
 } // namespace exrReaderDetail
 
-std::unique_ptr<Imf::InputFile> openExrFile(Imf::IStream& stream)
+std::unique_ptr<Imf::InputFile> openExrFile(Imf::IStream& stream, int threads)
 {
-    return exrReaderDetail::open(stream);
+    return exrReaderDetail::open(stream, threads);
 }
 
 std::unique_ptr<Imf::InputFile> openExrFile(const std::string& path)
 {
-    return exrReaderDetail::open(path.c_str());
+    return exrReaderDetail::open(path.c_str(), Imf::globalThreadCount());
 }
 
 void exrLayerNames(const Imf::InputFile& file, std::set<std::string>& names)
@@ -582,7 +601,7 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
         return "unknown EXR compression";
     std::string refusal = tileRefusal(headers.get(), claim);
     if (refusal.empty())
-        refusal = chunkRefusal(headers.get(), claim, size, expansion);
+        refusal = chunkRefusal(headers.get(), claim, size, expansion, compression);
     if (refusal.empty())
         refusal = imageClaimRefusal(claim, size, expansion);
     ChunkLayout layout;
@@ -599,4 +618,14 @@ uint64_t exrClaimedPixels(const void* bytes, size_t size)
     ImageSizeClaim claim;
     exr_compression_t compression = EXR_COMPRESSION_LAST_TYPE;
     return headers.get() && firstPartClaim(headers.get(), claim, compression) ? claim.pixels() : 0;
+}
+
+int exrReadThreads(const void* bytes, size_t size)
+{
+    using namespace exrReaderDetail;
+    const CoreHeaders headers(bytes, size);
+    int32_t chunks = 0;
+    if (!headers.get() || exr_get_chunk_count(headers.get(), 0, &chunks) != EXR_ERR_SUCCESS)
+        return 0;
+    return std::max(0, std::min(Imf::globalThreadCount(), chunks / 2));
 }

@@ -27,8 +27,9 @@ enum class ExrLayerLayout : int32_t
 constexpr uint64_t maxExrPixels = uint64_t(1) << 28;
 
 // Null when the library rejects the data or its data window is empty or too large. The stream
-// must outlive the file.
-std::unique_ptr<Imf::InputFile> openExrFile(Imf::IStream& stream);
+// must outlive the file. The library reads with that many threads of its pool, each with two
+// chunks' buffers of its own (exrReadThreads).
+std::unique_ptr<Imf::InputFile> openExrFile(Imf::IStream& stream, int threads);
 std::unique_ptr<Imf::InputFile> openExrFile(const std::string& path);
 void exrLayerNames(const Imf::InputFile& file, std::set<std::string>& names);
 Zizuza::Vec2<unsigned> exrDataWindowSize(const Imf::InputFile& file);
@@ -44,5 +45,9 @@ bool isExrData(const void* bytes, size_t size);
 // can hold what the first part claims (every part's offset table, and pixels within what the
 // part's compression can expand its bytes to); otherwise why not, for the refusal's line.
 std::string exrClaimRefusal(const void* bytes, size_t size);
+// Threads for reading the first part: the library's pool, but no more than the part has chunks
+// for two each. Every thread holds the decompressors of two chunks whatever the file has: a
+// 93 KB PIZ file of one chunk of 32 MB took 1 GB to read on eight threads, 103 MB on none.
+int exrReadThreads(const void* bytes, size_t size);
 // The pixels of the first part's data window, 0 when the header does not read.
 uint64_t exrClaimedPixels(const void* bytes, size_t size);

@@ -66,7 +66,7 @@ juce::MemoryBlock encodeToMemory(const std::vector<float>& pixels, unsigned widt
 std::vector<float> decodeRgba(const juce::MemoryBlock& block)
 {
     ExrMemoryIStream stream(block.getData(), block.getSize());
-    std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    std::unique_ptr<Imf::InputFile> file = openExrFile(stream, Imf::globalThreadCount());
     if (!file)
         return {};
     const Zizuza::Vec2<unsigned> size = exrDataWindowSize(*file);
@@ -166,7 +166,7 @@ TEST(ExrWriter, FilesStateTheFilmsPrimariesAndWhitePoint)
 {
     const juce::MemoryBlock block = encodeToMemory(rgbaPixels(), 3, 2, ExrCompressionType::ZIP, true);
     ExrMemoryIStream stream(block.getData(), block.getSize());
-    std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    std::unique_ptr<Imf::InputFile> file = openExrFile(stream, Imf::globalThreadCount());
     ASSERT_TRUE(file);
     ASSERT_TRUE(Imf::hasChromaticities(file->header()));
     const Imf::Chromaticities& c = Imf::chromaticities(file->header());
@@ -262,7 +262,7 @@ TEST(ExrWriter, MultiLayerFileKeepsLayersAndAttributes)
     stream.takeData(block);
 
     ExrMemoryIStream in(block.getData(), block.getSize());
-    std::unique_ptr<Imf::InputFile> file = openExrFile(in);
+    std::unique_ptr<Imf::InputFile> file = openExrFile(in, Imf::globalThreadCount());
     ASSERT_TRUE(file);
     // OpenEXR lists channels in byte order of their names.
     EXPECT_EQ(channelNames(file->header()),

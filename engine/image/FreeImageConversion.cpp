@@ -12,6 +12,10 @@
 #include "image/ImageFileOutput.h"
 #include "image/ImageFormatCheck.h"
 #include "image/ImageSizeClaim.h"
+#include "image/JpegMetadataFilter.h"
+#include "image/PsdCheck.h"
+#include "image/TargaCheck.h"
+#include "image/TiffDecoder.h"
 
 namespace freeImageDetail
 {
@@ -183,56 +187,81 @@ void writeHdrRow(ImageType type, const float* in, unsigned width, bool keepAlpha
                 reinterpret_cast<uint16_t*>(out)[channels * x + c] = quantise16(v);
         }
 }
-enum class ClaimRead
+// The size the image claims, read without decoding a pixel; false when the format tells it only
+// with its pixels (every format read from outside has a reading of its own).
+bool readClaim(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, ImageSizeClaim& claim)
 {
-    FOUND,
-    UNREADABLE, // the library cannot read even the header: nothing to decode
-    UNKNOWN,    // the format tells its size only with its pixels
-};
-
-// The size the image claims, read without decoding a pixel.
-ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size,
-                    ImageSizeClaim& claim)
-{
-    if (hasImageSizePeek(format))
-        return peekImageSize(format, bytes, size, claim) ? ClaimRead::FOUND : ClaimRead::UNKNOWN;
-    if (!FreeImage_FIFSupportsNoPixels(format))
-        return ClaimRead::UNKNOWN;
-    fipImage header;
-    const bool read = header.loadFromMemory(format, memory, FIF_LOAD_NOPIXELS) != FALSE;
-    memory.seek(0, SEEK_SET);
-    if (!read || !header.isValid())
-        return ClaimRead::UNREADABLE;
-    claim.width = header.getWidth();
-    claim.height = header.getHeight();
-    claim.bitsPerPixel = header.getBitsPerPixel();
-    return ClaimRead::FOUND;
+    return hasImageSizePeek(format) && peekImageSize(format, bytes, size, claim);
 }
 
 // Whether the data goes to the decoder: its bytes must be the format's, and what its header
-// claims must be what they can hold. False with refusal empty when the library cannot read
-// even the header.
-bool mayDecode(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
+// claims must be what they can hold.
+bool mayDecode(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
 {
     const std::string formatName = FreeImage_GetFormatFromFIF(format);
     // The library's guess of the format goes no further than its decoders' header reading.
     refusal = imageFormatRefusal(format, bytes, size);
     ImageSizeClaim claim;
     if (refusal.empty())
-        switch (readClaim(memory, format, bytes, size, claim))
+    {
+        if (!readClaim(format, bytes, size, claim))
         {
-        case ClaimRead::UNREADABLE: return false;
-        case ClaimRead::UNKNOWN:
             refusal = formatName + " image whose size cannot be read before its pixels";
             return false;
-        case ClaimRead::FOUND: refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format)); break;
         }
+        refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
+        // The decoders allocate their bitmap, and some a copy of the pixels, before the size of
+        // what they made can be refused.
+        if (refusal.empty() && claim.pixels() > maxFreeImagePixels)
+            refusal = std::to_string(claim.width) + " x " + std::to_string(claim.height) + " pixels, more than the "
+                      + std::to_string(maxFreeImagePixels) + " of a bitmap";
+    }
     if (refusal.empty())
         refusal = imageStructureRefusal(format, bytes, size);
     if (refusal.empty())
         return true;
     refusal.insert(0, formatName + " image: ");
     return false;
+}
+
+// What the library's decoder is handed instead of the bytes, for formats whose decoder would
+// otherwise parse parts of the file unchecked: JPEG streams without their metadata segments,
+// TARGA files uncompressed, PSD files as their merged image. Empty (and copy empty) when the
+// bytes go as they are.
+std::string decoderInput(FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::vector<uint8_t>& copy)
+{
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    switch (format)
+    {
+    case FIF_JPEG: return jpegWithoutMetadata(b, size, copy);
+    case FIF_TARGA: uncompressedTarga(b, size, copy); return {};
+    case FIF_PSD: psdWithoutMetadata(b, size, copy); return {};
+    default: return {};
+    }
+}
+
+// The bitmap from the library's decoder for the format, or from libtiff for TIFF.
+bool decodeBitmap(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, DecodedImage& image)
+{
+    const std::string formatName = FreeImage_GetFormatFromFIF(format);
+    if (format == FIF_TIFF)
+    {
+        if (decodeTiff(bytes, size, image.bitmap, image.refusal))
+            return true;
+        image.refusal.insert(0, formatName + " image: ");
+        return false;
+    }
+    std::vector<uint8_t> copy;
+    image.refusal = decoderInput(format, bytes, size, copy);
+    if (!image.refusal.empty())
+    {
+        image.refusal.insert(0, formatName + " image: ");
+        return false;
+    }
+    if (copy.empty())
+        return image.bitmap.loadFromMemory(format, memory, 0) != FALSE;
+    fipMemoryIO copied(copy.data(), DWORD(copy.size()));
+    return image.bitmap.loadFromMemory(format, copied, 0) != FALSE;
 }
 } // namespace freeImageDetail
 
@@ -255,10 +284,8 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
-    if (!mayDecode(memory, format, bytes, size, image.refusal))
-        return false;
-    if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
-        || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
+    if (!mayDecode(format, bytes, size, image.refusal) || !decodeBitmap(memory, format, bytes, size, image)
+        || !image.bitmap.isValid() || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;
     const FREE_IMAGE_TYPE type = image.bitmap.getImageType();
     const unsigned bits = image.bitmap.getBitsPerPixel();
@@ -292,7 +319,7 @@ uint64_t freeImageClaimedPixels(const void* bytes, size_t size)
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     ImageSizeClaim claim;
     if (format == FIF_UNKNOWN || format == FIF_EXR || !imageFormatRefusal(format, bytes, size).empty()
-        || readClaim(memory, format, bytes, size, claim) != ClaimRead::FOUND)
+        || !readClaim(format, bytes, size, claim))
         return 0;
     return claim.pixels();
 }

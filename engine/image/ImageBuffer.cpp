@@ -204,7 +204,7 @@ bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channel
     if (!refusal.empty())
         return false;
     ExrMemoryIStream stream(data, size);
-    std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    std::unique_ptr<Imf::InputFile> file = openExrFile(stream, exrReadThreads(data, size));
     refusal = "the OpenEXR library could not read it";
     if (!file)
         return false;

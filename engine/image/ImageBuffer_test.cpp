@@ -1,5 +1,6 @@
 #include "image/ImageBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfThreading.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 
 namespace imageBufferTest
@@ -214,6 +216,23 @@ bool refusalLogged(const FileName& file, const std::string& reason)
     return false;
 }
 
+// The bytes written into the file and loaded from there as colour, the lines logged meanwhile in
+// loggedLines() and the heap's largest growth in growth.
+RefPtr<ImageBuffer> loadWritten(const FileName& file, const std::string& bytes, int64_t& growth)
+{
+    EXPECT_TRUE(file.toJuceFile().replaceWithData(bytes.data(), bytes.size()));
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    RefPtr<ImageBuffer> image;
+    {
+        const mAllocationMeterTestSupport::AllocationMeter meter;
+        image = ImageBuffer::loadFromFile(file, COLOUR);
+        growth = meter.peakGrowth();
+    }
+    Log::removeCallback(&recordLine);
+    return image;
+}
+
 TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
 {
     namespace crafted = imageFileTest::crafted;
@@ -230,9 +249,10 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"wide.png", crafted::png(1u << 30, 4, 1, 0), "cannot come from"},
         {"huge.gif", crafted::gif(65535, 65535), "65535 x 65535 pixels of 8 bits cannot come from"},
         {"huge.bmp", crafted::bmp(30000, 30000), "30000 x 30000 pixels of 24 bits cannot come from"},
-        {"huge.j2k", crafted::j2k(60000, 60000), "cannot come from"},
-        {"huge.xbm", crafted::xbm(60000, 60000), "cannot come from"},
-        {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
+        // Formats whose decoders parse what is not checked here are not read at all.
+        {"huge.j2k", crafted::j2k(60000, 60000), "J2K image: its decoder is not used on outside data"},
+        {"huge.xbm", crafted::xbm(60000, 60000), "XBM image: its decoder is not used on outside data"},
+        {"frames.mng", crafted::mng(64, 64), "MNG image: its decoder is not used on outside data"},
         {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
         {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
         // Below the floor of sizes never refused, but each chunk of 32 lines as wide as that.
@@ -247,7 +267,8 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"progressive.jpg", refusedFile("progressive_huge.jpg"), "JPEG image: 32781 x 32896 pixels of 24 bits cannot come from 428 bytes"},
         {"grey.jpg", refusedFile("progressive_grey_huge.jpg"), "JPEG image: 35000 x 35000 pixels of 8 bits cannot come from 568"},
         {"arithmetic.jpg", crafted::jpeg(30000, 30000, 3, 0xCA), "JPEG image: 30000 x 30000 pixels of 24 bits cannot come from"},
-        {"small.jng", crafted::jng(16, 16, refusedFile("progressive_huge.jpg"), 100), "JNG image: 32781 x 32896 pixels of 24 bits"},
+        {"small.jng", crafted::jng(16, 16, refusedFile("progressive_huge.jpg"), 100), "JNG image: its decoder is not used"},
+        {"rgb.jng", fuzzTest::fileBytes(std::string(ZIZUZA_RENDER_TEST_DATA) + "/rgb.jng"), "JNG image: its decoder is not used"},
         // 19 KB of strips that end early decoded as 2097165 x 7 pixels of zeros.
         {"strips.tif", refusedFile("short_strips.tif"), "TIFF image: strip 0 holds 2700 bytes of the 6291495 its rows need"},
         // Uncompressed chunks far shorter than their rows: the library read on past the data.
@@ -259,19 +280,129 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
     {
         SCOPED_TRACE(c.name);
         const FileName file = folder.file(c.name);
-        ASSERT_TRUE(file.toJuceFile().replaceWithData(c.bytes.data(), c.bytes.size()));
-        loggedLines().clear();
-        Log::addCallback(&recordLine);
         int64_t growth = 0;
-        {
-            const mAllocationMeterTestSupport::AllocationMeter meter;
-            EXPECT_FALSE(ImageBuffer::loadFromFile(file, COLOUR));
-            growth = meter.peakGrowth();
-        }
-        Log::removeCallback(&recordLine);
+        EXPECT_FALSE(loadWritten(file, c.bytes, growth));
         EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
         EXPECT_LT(growth, 8 << 20);
     }
+}
+
+// An EXR of flat half RGBA pixels in the compression given, written by the reference library.
+std::string flatExr(const imageFileTest::ScratchFolder& folder, int width, int height, Imf::Compression compression)
+{
+    const FileName written = folder.file("flat.exr");
+    {
+        Imf::Header header(width, height);
+        header.compression() = compression;
+        Imf::RgbaOutputFile out(written.toString().c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(size_t(width) * height, Imf::Rgba(0.5f, 0.25f, 0.125f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, width);
+        out.writePixels(height);
+    }
+    return fileBytes(written);
+}
+
+// The threads of OpenEXR's pool while one is alive; the former count after.
+class ExrThreads
+{
+public:
+    explicit ExrThreads(int count) : former(Imf::globalThreadCount()) { Imf::setGlobalThreadCount(count); }
+    ~ExrThreads() { Imf::setGlobalThreadCount(former); }
+
+private:
+    int former;
+};
+
+// What a decode may take: 64 KB for each byte read (256 at least) and 16 for each pixel made.
+int64_t decodeBound(size_t bytes, uint64_t pixels)
+{
+    return int64_t(64 * 1024) * int64_t(std::max<size_t>(bytes, 256)) + 16 * int64_t(pixels);
+}
+
+TEST(ImageBufferTest, StructuresTheDecodersParseAreRefusedOrDecodedWithinTheirBounds)
+{
+    imageFileTest::ScratchFolder folder;
+    // Each made a decoder read or write past a buffer, allocate far beyond what its bytes hold,
+    // or reach undefined behaviour (make_crafted_images.py, and the image fuzz targets' finds).
+    const ExrThreads threads(8);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason; // null: decoded
+        unsigned width, height;
+    } cases[] = {
+        // An Exif directory of 65535 entries in a block of 2: the library's Exif reader crashed.
+        {"exif.jpg", refusedFile("exif_directory.jpg"), nullptr, 12, 8},
+        // The library's reader wrapped the width to -2 and wrote past its rows.
+        {"wide.pbm", refusedFile("wide_bitmap.pbm"), "PBM image: a width of more than 9 digits", 0, 0},
+        // A raw 16-bit sample above the maximum: the scaled value did not fit 16 bits.
+        {"sample.pgm", refusedFile("raw_sample_above_maximum.pgm"), "a sample of 40991 above the maximum of 6553", 0, 0},
+        // Two samples marked RGB with one extra: 16 bytes written past each tile's rows.
+        {"tiled.tif", refusedFile("tiled_two_samples.tif"),
+         "TIFF image: 2 samples of 8 bits (format 1) for photometric 2 with 1 extra samples", 0, 0},
+        // Tiles 19714 pixels wide for an image of 20 x 18: their buffer was sized by them.
+        {"tiles.tif", refusedFile("huge_tiles.tif"), "TIFF image: tiles of", 0, 0},
+        // 1.2 GB of pixels from 300 KB: what the bytes can hold, but more than a bitmap may have,
+        // which the decoder allocated before its size was refused.
+        {"largest.bmp", imageFileTest::crafted::bmp(20000, 20000) + std::string(300000, '\0'),
+         "BMP image: 20000 x 20000 pixels, more than the 268435456 of a bitmap", 0, 0},
+        // The run-length decoder's cache of one byte, read three bytes at a time.
+        {"cache.tga", refusedFile("rle_cache.tga"), nullptr, 3, 8},
+        // A marker the JPEG library does not know ends where its code does, not after a length:
+        // the frame after it claimed 64260 x 16391 pixels and the decode allocated 3.2 GB.
+        {"marker.jpg", refusedFile("unknown_marker_frame.jpg"),
+         "JPEG image: 64260 x 16391 pixels of 24 bits cannot come from 660 bytes", 0, 0},
+        // A resolution of -3110 dots an inch, converted to an unsigned integer.
+        {"resolution.psd", refusedFile("resolution_out_of_range.psd"), nullptr, 12, 8},
+        // 910 bytes of one DWAA chunk of 32 rows of 131072 flat pixels: 125 MB to decode.
+        {"wide.exr", flatExr(folder, 131072, 8, Imf::DWAA_COMPRESSION),
+         "chunks of 32 scan lines of 131072 pixels of 64 bits cannot come from", 0, 0},
+        // Flat images of little data and many pixels decode, read by as many threads as their
+        // chunks keep busy: a PIZ chunk of 32 MB took 1 GB on eight threads.
+        {"piz.exr", flatExr(folder, 131072, 8, Imf::PIZ_COMPRESSION), nullptr, 131072, 8},
+        {"dwab.exr", flatExr(folder, 2048, 2048, Imf::DWAB_COMPRESSION), nullptr, 2048, 2048},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const FileName file = folder.file(c.name);
+        int64_t growth = 0;
+        RefPtr<ImageBuffer> image = loadWritten(file, c.bytes, growth);
+        if (c.reason)
+        {
+            EXPECT_FALSE(image);
+            EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
+            EXPECT_LT(growth, 8 << 20);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        EXPECT_LT(growth, decodeBound(c.bytes.size(), uint64_t(c.width) * c.height));
+    }
+}
+
+// What the decoders see of a file is what they need and nothing else: the JPEG without its
+// Exif block decodes to the pixels of the JPEG it was made from, and the TARGA decoded from its
+// uncompressed copy puts its two runs where its origin bit says (top row first).
+TEST(ImageBufferTest, CopiesForTheDecodersKeepEveryPixel)
+{
+    const std::string gradient = fuzzTest::fileBytes(std::string(ZIZUZA_RENDER_TEST_DATA) + "/fuzz/gradient.jpg");
+    const std::string exif = refusedFile("exif_directory.jpg");
+    RefPtr<ImageBuffer> plain = ImageBuffer::loadFromMemory(gradient.data(), gradient.size(), COLOUR);
+    RefPtr<ImageBuffer> withExif = ImageBuffer::loadFromMemory(exif.data(), exif.size(), COLOUR);
+    ASSERT_TRUE(plain && withExif);
+    EXPECT_EQ(pixelsOf<unsigned char>(*withExif), pixelsOf<unsigned char>(*plain));
+
+    const std::string targa = refusedFile("rle_cache.tga");
+    RefPtr<ImageBuffer> runs = ImageBuffer::loadFromMemory(targa.data(), targa.size(), COLOUR);
+    ASSERT_TRUE(runs);
+    const std::vector<unsigned char> pixels = pixelsOf<unsigned char>(*runs);
+    // Our rows run bottom up: the second run fills the bottom four, the first the top four.
+    EXPECT_EQ(std::vector<unsigned char>(pixels.begin(), pixels.begin() + 4), (std::vector<unsigned char>{0xd5, 0xd5, 0xd5, 0xff}));
+    EXPECT_EQ(std::vector<unsigned char>(pixels.end() - 4, pixels.end()), (std::vector<unsigned char>{0x8b, 0x8b, 0x8b, 0xff}));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xd5), 36);
 }
 
 TEST(ImageBufferTest, TargaHeadersTheDataCannotHoldAreRefusedWithALine)
@@ -398,8 +529,8 @@ TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
     EXPECT_NE(loggedLines().back().find("Image 'damaged.exr' not decoded: "), std::string::npos) << loggedLines().back();
 }
 
-// Files of another writer whose sizes our checks read from the frame header, the JPEG stream
-// inside a JNG and the strips of a TIFF: they decode as before, each pixel where it was.
+// Files of another writer whose sizes our checks read from the frame header and the strips of
+// a TIFF: they decode as before, each pixel where it was.
 TEST(ImageBufferTest, FilesWhoseHeadersAndStripsOurChecksReadStillDecode)
 {
     const struct
@@ -409,7 +540,6 @@ TEST(ImageBufferTest, FilesWhoseHeadersAndStripsOurChecksReadStillDecode)
         int tolerance;              // the JPEG coding's
     } cases[] = {
         {"grey_progressive.jpg", {192, 192, 192, 255, 255, 255, 255, 255, 16, 16, 16, 255}, 12},
-        {"rgb.jng", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 40},
         {"rgb_strips.tif", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 0},
     };
     for (const auto& c : cases)

@@ -70,7 +70,24 @@ TEST(ImageFormatCheck, BytesThatAreNotTheFormatAreRefused)
         {"bmp pixels past the end", FIF_BMP, crafted::bmp(4, 4).replace(10, 1, "\xff"), "pixel data starts past the end"},
         {"tiff directory past the end", FIF_TIFF, std::string("II*\0\xff\0\0\0", 8) + std::string(64, '\0'), "first directory lies outside"},
         {"tiff signature", FIF_TIFF, std::string("IX*\0\x08\0\0\0", 8) + std::string(64, '\0'), "no signature"},
-        {"ico directory", FIF_ICO, std::string("\0\0\1\0\x09\0", 6) + std::string(20, '\0'), "directory of 9 images runs past"},
+        // Icons hand their images to the PNG and BMP decoders.
+        {"icon", FIF_ICO, std::string("\0\0\1\0\x01\0", 6) + std::string(20, '\0'), "not used on outside data"},
+        // 80 bytes whose width the library's reader wrapped to -2 wrote past its row buffer.
+        {"bitmap width past an int", FIF_PBMRAW, "P4\n4294967294 2\n" + std::string(64, 'U'), "a width of more than 9 digits"},
+        {"greymap maximum", FIF_PGMRAW, "P5 2 2 65536\n" + std::string(8, '\0'), "a maximum value of 65536"},
+        {"pixmap pixels cut short", FIF_PPMRAW, "P6 2 2 255\n" + std::string(11, '\0'), "12 bytes needed, 11 there"},
+        // The reader converted 65535 / 1000 times the sample to a 16-bit integer.
+        {"raw sample above the maximum", FIF_PGMRAW, std::string("P5 1 2 1000\n\x03\xe8\x03\xe9", 16), "a sample of 1001 above the maximum of 1000"},
+        {"16-bit greymap cut short", FIF_PGMRAW, "P5 2 2 256\n" + std::string(7, '\0'), "8 bytes needed, 7 there"},
+        {"text sample above the maximum", FIF_PGM, "P2 2 1 100 7 101 ", "a sample of 101 above the maximum of 100"},
+        {"text samples cut short", FIF_PPM, "P3 1 1 255 1 2 ", "cut short after 2 of 3 samples"},
+        {"text bitmap of unseparated bits", FIF_PBM, "P1 2 1 01 ", "cut short after 1 of 2 samples"},
+        {"no height", FIF_PBM, "P1 2 ", "no height"},
+        {"empty map", FIF_PGMRAW, "P5 0 2 255\n", "a size of 0 x 2"},
+        // The library copies 256 bytes of the scale line and reads them to a null byte.
+        {"float map scale line", FIF_PFM, "PF 1 1\n" + std::string(300, ' ') + "1\n", "a scale line longer than 255"},
+        {"float map scale", FIF_PFM, "Pf 1 1\nscale\n" + std::string(4, '\0'), "no scale factor"},
+        {"float map cut short", FIF_PFM, "PF 2 1\n-1\n" + std::string(20, '\0'), "24 bytes needed, 20 there"},
         {"png signature", FIF_PNG, std::string("\x89PNG\r\n\x1a", 7), "no signature"},
         {"gif cut short", FIF_GIF, "GIF89a\x01", "no signature"},
         {"wireless bitmap", FIF_WBMP, std::string("\0\0\x0c\x08", 4) + std::string(12, '\0'), "not used on outside data"},

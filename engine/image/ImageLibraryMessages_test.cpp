@@ -58,8 +58,14 @@ TEST(ImageLibraryMessages, ATiffReadWritesNothingOnStderrAndItsNoiseGoesToTheLog
 {
     namespace test = imageLibraryMessagesTest;
     imageFileTest::ScratchFolder folder;
-    // Our own writer's float TIFF: libtiff reports dozens of tags it does not know.
-    const FileName tiff(std::string(ZIZUZA_RENDER_TEST_DATA) + "/float_rgb.tif");
+    // Another writer's TIFF whose page number tag (297) is renamed to a private one: libtiff
+    // reports the tag it does not know, and the one out of order.
+    std::string bytes = fuzzTest::fileBytes(std::string(ZIZUZA_RENDER_TEST_DATA) + "/rgb_strips.tif");
+    const size_t pageNumber = bytes.find(std::string("\x29\x01\x03\x00\x02\x00", 6));
+    ASSERT_NE(pageNumber, std::string::npos);
+    bytes.replace(pageNumber, 2, "\xe8\xfd");
+    const FileName tiff = folder.file("private_tag.tif");
+    ASSERT_TRUE(tiff.toJuceFile().replaceWithData(bytes.data(), bytes.size()));
     for (const bool logged : {true, false})
     {
         SCOPED_TRACE(logged ? "logged" : "dropped");
@@ -70,9 +76,9 @@ TEST(ImageLibraryMessages, ATiffReadWritesNothingOnStderrAndItsNoiseGoesToTheLog
         const std::string written = test::stderrDuring(folder, [&] { image = ImageBuffer::loadFromFile(tiff, COLOUR); });
         Log::removeCallback(&test::record);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->type(), HDR_RGBA);
+        EXPECT_EQ(image->type(), LDR_RGBA);
         EXPECT_EQ(written, "");
-        EXPECT_EQ(test::countContaining("TIFFFieldWithTag: Internal error, unknown tag") > 10, logged)
+        EXPECT_EQ(test::countContaining("libtiff TIFFReadDirectory: Unknown field with tag 65000") == 1, logged)
             << test::lines().size();
     }
     setImageLibraryMessagesLogged(false);

@@ -10,6 +10,10 @@
 #include <FreeImage.h>
 
 #include "image/ByteOrder.h"
+#include "image/JpegMetadataFilter.h"
+#include "image/NetpbmCheck.h"
+#include "image/PsdCheck.h"
+#include "image/TargaCheck.h"
 #include "image/TiffStripCheck.h"
 
 namespace imageSizeClaimDetail
@@ -117,15 +121,24 @@ bool peekHdr(const uint8_t* b, size_t n, ImageSizeClaim& claim)
     return setClaim(claim, rowsFirst ? sides[1] : sides[0], rowsFirst ? sides[0] : sides[1], 96);
 }
 
-// The file header of a Photoshop document (version 1) or large document (version 2).
 bool peekPsd(const uint8_t* b, size_t n, ImageSizeClaim& claim)
 {
-    if (n < 26 || std::memcmp(b, "8BPS", 4) != 0 || (be16(b + 4) != 1 && be16(b + 4) != 2))
+    return peekPsdSize(b, n, claim.width, claim.height, claim.bitsPerPixel);
+}
+
+// The information header of a Windows bitmap: OS/2's of 12 bytes with 16-bit sides, the others
+// with 32-bit ones, a negative height for rows stored top first.
+bool peekBmp(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    if (n < 26 || b[0] != 'B' || b[1] != 'M')
         return false;
-    const uint32_t channels = be16(b + 12), depth = be16(b + 22);
-    if (channels == 0 || channels > 56 || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+    if (le32(b + 14) == 12)
+        return setClaim(claim, le16(b + 18), le16(b + 20), le16(b + 24));
+    if (n < 30)
         return false;
-    return setClaim(claim, be32(b + 18), be32(b + 14), uint64_t(channels) * depth);
+    const int32_t height = int32_t(le32(b + 22));
+    const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+    return setClaim(claim, le32(b + 18), rows, le16(b + 28));
 }
 
 bool peekDds(const uint8_t* b, size_t n, ImageSizeClaim& claim)
@@ -133,164 +146,36 @@ bool peekDds(const uint8_t* b, size_t n, ImageSizeClaim& claim)
     return n >= 20 && std::memcmp(b, "DDS ", 4) == 0 && setClaim(claim, le32(b + 16), le32(b + 12), 32);
 }
 
-bool peekSgi(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    if (n < 12 || be16(b) != 474)
-        return false;
-    const uint64_t channels = std::max<uint32_t>(be16(b + 10), 1);
-    const uint64_t bytesPerChannel = std::max<uint8_t>(b[3], 1);
-    return setClaim(claim, be16(b + 6), be16(b + 8), channels * bytesPerChannel * 8);
-}
-
-// The bitmap header chunk of an IFF picture, wherever it comes among the chunks.
-bool peekIff(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    if (n < 12 || std::memcmp(b, "FORM", 4) != 0)
-        return false;
-    for (size_t pos = 12; pos + 8 <= n;)
-    {
-        const uint64_t length = be32(b + pos + 4);
-        if (std::memcmp(b + pos, "BMHD", 4) == 0)
-            return pos + 8 + 9 <= n
-                   && setClaim(claim, be16(b + pos + 8), be16(b + pos + 10), std::max<uint8_t>(b[pos + 16], 8));
-        if (length > n)
-            return false;
-        pos += 8 + size_t(length) + (length & 1);
-    }
-    return false;
-}
-
-// The codestream's size marker. The decoder holds every sample of every component as a 32-bit
-// integer, so that is what a pixel costs.
-bool peekCodestream(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    if (n < 42 || be16(b) != 0xFF4F || be16(b + 2) != 0xFF51)
-        return false;
-    const uint32_t right = be32(b + 8), bottom = be32(b + 12), left = be32(b + 16), top = be32(b + 20);
-    if (right <= left || bottom <= top)
-        return false;
-    return setClaim(claim, right - left, bottom - top, uint64_t(32) * std::max<uint32_t>(be16(b + 40), 1));
-}
-
-// The boxes of a JP2 file, up to the one that holds the codestream.
-bool peekJp2(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    for (size_t pos = 0; pos + 8 <= n;)
-    {
-        uint64_t length = be32(b + pos);
-        size_t header = 8;
-        if (length == 1)
-        {
-            if (pos + 16 > n)
-                return false;
-            length = be64(b + pos + 8);
-            header = 16;
-        }
-        else if (length == 0)
-            length = n - pos;
-        if (std::memcmp(b + pos + 4, "jp2c", 4) == 0)
-            return peekCodestream(b + pos + header, n - pos - header, claim);
-        if (length < header || length > n - pos)
-            return false;
-        pos += size_t(length);
-    }
-    return false;
-}
-
-// The number after the first "<name>_<what>" of the text's #define lines.
-bool xbmDefine(const char* text, size_t n, const char* what, uint64_t& value)
-{
-    const size_t whatLength = std::strlen(what);
-    for (size_t pos = 0; pos + whatLength < n; ++pos)
-    {
-        if (std::memcmp(text + pos, what, whatLength) != 0)
-            continue;
-        const char* p = text + pos + whatLength;
-        const char* end = text + n;
-        while (p < end && (*p == ' ' || *p == '\t'))
-            ++p;
-        return std::from_chars(p, end, value).ec == std::errc();
-    }
-    return false;
-}
-
-bool peekXbm(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    const char* text = reinterpret_cast<const char*>(b);
-    uint64_t width = 0, height = 0;
-    return xbmDefine(text, n, "_width", width) && xbmDefine(text, n, "_height", height)
-           && setClaim(claim, width, height, 1);
-}
-
 // The first frame header (SOF0 to SOF15 but DHT, JPG and DAC) after the segments before it,
-// found as the decoder finds markers: bytes that are no marker, fill bytes and stuffed zeros
-// are passed over. The decoder's header reading runs its start, which for a progressive frame
-// clears a coefficient buffer of the frame's whole size and reads every scan into it.
+// found as the decoder finds markers (JpegMetadataFilter.h). The decoder's header reading runs
+// its start, which for a progressive frame clears a coefficient buffer of the frame's whole size
+// and reads every scan into it.
 bool peekJpeg(const uint8_t* b, size_t n, ImageSizeClaim& claim)
 {
-    size_t pos = 2;
-    while (pos + 1 < n)
+    for (size_t code = nextJpegMarker(b, n, 2); code < n; code = nextJpegMarker(b, n, code + 1))
     {
-        if (b[pos] != 0xFF || b[pos + 1] == 0xFF || b[pos + 1] == 0x00)
-        {
-            ++pos;
-            continue;
-        }
-        const uint8_t marker = b[pos + 1];
-        pos += 2;
-        // Markers without a length: the temporary marker and the restart markers.
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
+        const uint8_t marker = b[code];
         // A second start, the end or a scan before any frame: the decoder reads no size either.
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || pos + 2 > n)
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
             return false;
-        const uint32_t length = be16(b + pos);
-        if (length < 2 || length > n - pos)
+        if (!jpegMarkerHasLength(marker))
+            continue;
+        if (code + 3 > n)
+            return false;
+        const uint32_t length = be16(b + code + 1);
+        if (length < 2 || length > n - code - 1)
             return false;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
         {
             if (length < 8)
                 return false;
-            const uint64_t components = std::max<uint8_t>(b[pos + 7], 1);
-            return setClaim(claim, be16(b + pos + 5), be16(b + pos + 3), 8 * components);
+            const uint64_t components = std::max<uint8_t>(b[code + 8], 1);
+            return setClaim(claim, be16(b + code + 6), be16(b + code + 4), 8 * components);
         }
-        pos += length;
+        code += length;
     }
     return false;
-}
-
-// The header chunk of a JNG and the frame header of the JPEG stream its JDAT chunks carry: the
-// library's header reading decodes that stream as it decodes a JPEG's, at the stream's own size,
-// whatever the header chunk says.
-bool peekJng(const uint8_t* b, size_t n, ImageSizeClaim& claim)
-{
-    if (n < 8 + 8 + 16 || std::memcmp(b + 12, "JHDR", 4) != 0)
-        return false;
-    std::string stream;
-    for (size_t pos = 8; pos + 8 <= n;)
-    {
-        const uint64_t length = be32(b + pos);
-        if (length > n - pos - 8)
-            break;
-        if (std::memcmp(b + pos + 4, "JDAT", 4) == 0)
-            stream.append(reinterpret_cast<const char*>(b + pos + 8), size_t(length));
-        pos += 8 + size_t(length) + 4;
-    }
-    ImageSizeClaim frame;
-    if (!peekJpeg(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), frame))
-        return false;
-    // Grey, colour, grey with alpha, colour with alpha.
-    const uint8_t colourType = b[24];
-    const uint64_t headerBits = colourType == 10 ? 24 : colourType == 12 ? 16 : colourType == 14 ? 32 : 8;
-    const uint64_t width = std::max<uint64_t>(be32(b + 16), frame.width);
-    const uint64_t height = std::max<uint64_t>(be32(b + 20), frame.height);
-    return setClaim(claim, width, height, std::max(headerBits, frame.bitsPerPixel));
-}
-
-bool peekKoala(const uint8_t*, size_t, ImageSizeClaim& claim)
-{
-    return setClaim(claim, 320, 200, 8);
 }
 
 struct Peek
@@ -299,11 +184,28 @@ struct Peek
     bool (*read)(const uint8_t*, size_t, ImageSizeClaim&);
 };
 
+bool peekTarga(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    return peekTargaSize(b, n, claim.width, claim.height, claim.bitsPerPixel);
+}
+
+bool peekNetpbm(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    NetpbmHeader header;
+    std::string refusal;
+    return readNetpbmHeader(b, n, header, refusal) && setClaim(claim, header.width, header.height, header.bitsPerPixel());
+}
+
+bool peekTiff(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    return peekTiffSize(b, n, claim.width, claim.height, claim.bitsPerPixel);
+}
+
 const Peek peeks[] = {
-    {FIF_PNG, peekPng}, {FIF_HDR, peekHdr},        {FIF_PSD, peekPsd}, {FIF_GIF, peekGif},
-    {FIF_DDS, peekDds}, {FIF_SGI, peekSgi},        {FIF_IFF, peekIff}, {FIF_J2K, peekCodestream},
-    {FIF_JP2, peekJp2}, {FIF_XBM, peekXbm},        {FIF_KOALA, peekKoala}, {FIF_JPEG, peekJpeg},
-    {FIF_JNG, peekJng},
+    {FIF_PNG, peekPng},       {FIF_HDR, peekHdr},       {FIF_PSD, peekPsd},       {FIF_GIF, peekGif},
+    {FIF_DDS, peekDds},       {FIF_JPEG, peekJpeg},     {FIF_TARGA, peekTarga},   {FIF_TIFF, peekTiff},
+    {FIF_PBM, peekNetpbm},    {FIF_PGM, peekNetpbm},    {FIF_PPM, peekNetpbm},    {FIF_PBMRAW, peekNetpbm},
+    {FIF_PGMRAW, peekNetpbm}, {FIF_PPMRAW, peekNetpbm}, {FIF_PFM, peekNetpbm},    {FIF_BMP, peekBmp},
 };
 
 const Peek* peekOf(int format)
@@ -314,7 +216,7 @@ const Peek* peekOf(int format)
     return nullptr;
 }
 
-// Chunks of the PNG family (PNG, MNG, JNG): every length must lie within the data, or the
+// Chunks of a PNG: every length must lie within the data, or the
 // library allocates what a damaged length says before it finds the data missing.
 std::string chunksRefusal(const uint8_t* b, size_t n)
 {
@@ -328,74 +230,6 @@ std::string chunksRefusal(const uint8_t* b, size_t n)
     return {};
 }
 
-// Bytes a PackBits row takes and gives: a header n of 0 to 127 copies n + 1 bytes, one of 129 to
-// 255 repeats the next byte 257 - n times, 128 does nothing.
-bool packBitsRowFits(const uint8_t* row, size_t packed, uint64_t rowBytes)
-{
-    uint64_t produced = 0;
-    for (size_t pos = 0; pos < packed;)
-    {
-        const uint8_t header = row[pos++];
-        if (header < 128)
-        {
-            produced += uint64_t(header) + 1;
-            pos += size_t(header) + 1;
-        }
-        else if (header > 128)
-        {
-            produced += 257 - uint64_t(header);
-            pos += 1;
-        }
-        if (pos > packed || produced > rowBytes)
-            return false;
-    }
-    return produced == rowBytes;
-}
-
-// The sections of a Photoshop document must lie within the data, and its merged image must be
-// all there: the library's reader trusts every length and run it finds.
-std::string psdRefusal(const uint8_t* b, size_t n)
-{
-    ImageSizeClaim claim;
-    if (!peekPsd(b, n, claim))
-        return "damaged PSD header";
-    const bool large = be16(b + 4) == 2;
-    size_t pos = 26;
-    for (int section = 0; section < 3; ++section)
-    {
-        const bool wide = large && section == 2;
-        if (pos + (wide ? 8 : 4) > n)
-            return "PSD sections run past the end";
-        const uint64_t length = wide ? be64(b + pos) : be32(b + pos);
-        pos += wide ? 8 : 4;
-        if (length > n - pos)
-            return "PSD sections run past the end";
-        pos += size_t(length);
-    }
-    if (pos + 2 > n)
-        return "PSD image data missing";
-    const uint32_t compression = be16(b + pos);
-    pos += 2;
-    const uint64_t rows = saturatingProduct(claim.height, be16(b + 12));
-    const uint64_t rowBytes = (claim.width * be16(b + 22) + 7) / 8;
-    if (compression == 0)
-        return saturatingProduct(rows, rowBytes) <= n - pos ? std::string() : "PSD image data cut short";
-    if (compression != 1)
-        return {};
-    const size_t countBytes = large ? 4 : 2;
-    if (rows > (n - pos) / countBytes)
-        return "PSD row lengths cut short";
-    size_t data = pos + size_t(rows) * countBytes;
-    for (uint64_t row = 0; row < rows; ++row)
-    {
-        const uint8_t* entry = b + pos + size_t(row) * countBytes;
-        const uint64_t packed = large ? be32(entry) : be16(entry);
-        if (packed > n - data || !packBitsRowFits(b + data, size_t(packed), rowBytes))
-            return "PSD row " + std::to_string(row) + " does not unpack to its width";
-        data += size_t(packed);
-    }
-    return {};
-}
 } // namespace imageSizeClaimDetail
 
 uint64_t ImageSizeClaim::pixels() const
@@ -452,9 +286,7 @@ std::string imageStructureRefusal(int imageLibraryFormat, const void* bytes, siz
         return {};
     switch (imageLibraryFormat)
     {
-    case FIF_PNG:
-    case FIF_MNG:
-    case FIF_JNG: return chunksRefusal(b, size);
+    case FIF_PNG: return chunksRefusal(b, size);
     case FIF_PSD: return psdRefusal(b, size);
     case FIF_GIF: return gifRefusal(b, size);
     case FIF_TIFF: return tiffStripsRefusal(b, size);

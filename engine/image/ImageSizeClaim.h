@@ -32,16 +32,17 @@ uint64_t imageLibraryExpansion(int imageLibraryFormat);
 // expansion; otherwise why it does not, for the refusal's line.
 std::string imageClaimRefusal(const ImageSizeClaim& claim, uint64_t encodedBytes, uint64_t expansion);
 
-// The size of the first image from the format's own header, for the formats the image library
-// cannot read without their pixels (GIF, DDS, SGI, IFF, JPEG 2000 codestreams and JP2 files,
-// XBM, Koala), for PNG, whose samples the header tells exactly, for Radiance HDR and PSD,
-// whose headers the library reads wrongly when damaged, and for JPEG and JNG, whose header
-// reading decodes a progressive JPEG stream's scans into buffers of its claimed size (3.3 GB
-// for 428 bytes). False when the format has no such reading
-// here or the header is not there; a format that has one is never read without it.
+// The size of the first image from the format's own header, read here rather than by the
+// image library, whose header reading already parses more than the size: GIF, DDS, PNG (whose
+// samples the header tells exactly), Radiance HDR and PSD (whose headers the library reads
+// wrongly when damaged), JPEG (whose header reading decodes a progressive stream's scans into
+// buffers of its claimed size: 3.3 GB for 428 bytes), TARGA (whose header reading loads a
+// thumbnail), the Netpbm maps (whose numbers it wraps), TIFF and Windows bitmaps: every format
+// read from outside. False when the format has no such reading here or the header is not there;
+// a format that has one is never read without it.
 bool hasImageSizePeek(int imageLibraryFormat);
 bool peekImageSize(int imageLibraryFormat, const void* bytes, size_t size, ImageSizeClaim& claim);
-// Lengths inside the data that the library's readers trust: PNG-family chunks, the sections
+// Lengths inside the data that the library's readers trust: PNG chunks, the sections
 // and packed rows of PSD, the code size of a GIF's first image and the strips of a TIFF
 // (TiffStripCheck.h). Empty when they fit; otherwise why not.
 std::string imageStructureRefusal(int imageLibraryFormat, const void* bytes, size_t size);

@@ -239,3 +239,16 @@ std::string tiffStripsRefusal(const void* bytes, size_t size)
         return "the first directory lies outside the data";
     return piecesRefusal(directory, layoutOf(directory), size);
 }
+
+bool peekTiffSize(const void* bytes, size_t size, uint64_t& width, uint64_t& height, uint64_t& bitsPerPixel)
+{
+    using namespace tiffStripCheckDetail;
+    Directory directory(static_cast<const uint8_t*>(bytes), size);
+    if (!bytes || !directory.read())
+        return false;
+    width = directory.value(IMAGE_WIDTH, 0, 0);
+    height = directory.value(IMAGE_LENGTH, 0, 0);
+    const uint64_t samples = std::max<uint64_t>(directory.value(SAMPLES_PER_PIXEL, 0, 1), 1);
+    bitsPerPixel = saturatingProduct(samples, std::max<uint64_t>(directory.value(BITS_PER_SAMPLE, 0, 1), 1));
+    return true;
+}

@@ -8,6 +8,16 @@
 #   decoder cleared a coefficient buffer of gigabytes before the size was read);
 # - short_strips.tif: an uncompressed TIFF of 2097165 x 7 pixels whose strips hold a few bytes
 #   each (it decoded as an image of zeros).
+# And structures the image library's own code parses after its header, each of which crashed it
+# or made it read or write past a buffer:
+# - exif_directory.jpg: the gradient JPEG with an Exif block whose first directory claims
+#   65535 entries where it holds 2 (the library's Exif reader read far past the block);
+# - wide_bitmap.pbm: a raw bitmap of 4294967294 x 2 pixels (the reader wrapped the width to -2
+#   and wrote past its row buffer);
+# - tiled_two_samples.tif: 32 x 32 pixels in tiles of 16 x 16, two 8-bit samples a pixel marked
+#   RGB with one extra sample (the decoder made an 8-bit bitmap and copied 16-bit rows into it);
+# - rle_cache.tga: 3 x 8 pixels in two run-length packets (the decoder's packet cache, a row's
+#   share of the data long, was one byte, and it read each 3-byte pixel across its end).
 # Run: /usr/bin/python3 make_crafted_images.py
 import os
 import struct
@@ -128,3 +138,48 @@ def tiff(width, height, strip_bytes):
 
 # 2097165 x 7 pixels of 24 bits: each row needs 6291495 bytes, its strip holds 2700.
 write('short_strips.tif', tiff(2097165, 7, [2700] * 7))
+
+
+# Structures the image library parses ---------------------------------------------------------
+fixtures = os.path.dirname(here)
+with open(os.path.join(fixtures, 'gradient.jpg'), 'rb') as gradient:
+    jpeg = gradient.read()
+entries = struct.pack('<HHII', 0x010F, 2, 4, 0x41414141) + struct.pack('<HHII', 0x0110, 2, 4, 0x42424242)
+exif = b'Exif\0\0' + b'II*\0' + struct.pack('<I', 8) + struct.pack('<H', 0xFFFF) + entries + b'\0' * 4
+write('exif_directory.jpg', jpeg[:2] + segment(0xE1, exif) + jpeg[2:])
+
+bitmap = b'P4\n4294967294 2\n'
+write('wide_bitmap.pbm', bitmap + b'\x55' * (80 - len(bitmap)))
+
+
+def tiled_tiff(width, height, tile, samples, photometric, extra_samples):
+    """Uncompressed 8-bit samples in tiles; the bits per sample inline (up to two samples)."""
+    tiles = ((width + tile - 1) // tile) * ((height + tile - 1) // tile)
+    tile_bytes = tile * tile * samples
+    entries = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, samples, None), (259, 3, 1, 1),
+               (262, 3, 1, photometric), (277, 3, 1, samples), (284, 3, 1, 1), (322, 3, 1, tile),
+               (323, 3, 1, tile), (324, 4, tiles, 0), (325, 4, tiles, 0), (338, 3, 1, extra_samples)]
+    offsets_at = 8 + 2 + 12 * len(entries) + 4
+    counts_at = offsets_at + 4 * tiles
+    data_at = counts_at + 4 * tiles
+    directory = struct.pack('<H', len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 258:
+            field = struct.pack('<%dH' % count, *([8] * count)) + b'\0' * (4 - 2 * count)
+        elif tag in (324, 325):
+            field = struct.pack('<I', offsets_at if tag == 324 else counts_at)
+        else:
+            field = struct.pack('<HH', value, 0)
+        directory += struct.pack('<HHI', tag, kind, count) + field
+    directory += b'\0' * 4
+    offsets = struct.pack('<%dI' % tiles, *[data_at + i * tile_bytes for i in range(tiles)])
+    counts = struct.pack('<%dI' % tiles, *([tile_bytes] * tiles))
+    data = bytes((i * 7) & 255 for i in range(tile_bytes * tiles))
+    return b'II*\0' + struct.pack('<I', 8) + directory + offsets + counts + data
+
+
+write('tiled_two_samples.tif', tiled_tiff(32, 32, 16, 2, 2, 2))
+
+# 3 x 8 pixels of 24 bits: two packets of 12 repeated pixels in the 9 bytes after the header.
+targa = struct.pack('<BBBHHBHHHHBB', 0, 0, 10, 0, 0, 0, 0, 0, 3, 8, 24, 0xFF)
+write('rle_cache.tga', targa + b'\x8b\x8b\x8b\x8b' + b'\x8b\xd5\xd5\xd5')

@@ -1,0 +1,7 @@
+// The image loader over DirectDraw surfaces.
+#include "ImageFuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    return imageFuzzTarget::readImage(bytes, size, {FIF_DDS});
+}

@@ -1,0 +1,7 @@
+// The image loader over JPEG streams.
+#include "ImageFuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    return imageFuzzTarget::readImage(bytes, size, {FIF_JPEG});
+}
