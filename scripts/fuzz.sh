@@ -36,8 +36,10 @@ else
   done
 fi
 
-# Each target may take its whole RSS limit.
+# Each target may take its whole RSS limit. No reader may take one block of more than a quarter
+# of it for inputs of the seeds' size: the readers bound what files may claim well below that.
 rss_limit_mb=2048
+malloc_limit_mb=512
 available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 parallel=$(( available_mb / (rss_limit_mb + 512) ))
 [ "$parallel" -gt "$jobs" ] && parallel=$jobs
@@ -54,7 +56,7 @@ run_target() {
   if [ -d "fuzz/corpus/$reader" ]; then
     cp -n "fuzz/corpus/$reader"/* "$out/corpus/" 2>/dev/null || true
   fi
-  local options=(-max_total_time="$seconds" -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$rss_limit_mb"
+  local options=(-max_total_time="$seconds" -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$malloc_limit_mb"
                  -timeout=10 -print_final_stats=1 -artifact_prefix="$out/")
   if [ -f "fuzz/dict/$reader.dict" ]; then
     options+=(-dict="fuzz/dict/$reader.dict")

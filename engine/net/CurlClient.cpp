@@ -40,6 +40,25 @@ std::mutex openSslInitLock;
 constexpr const char* connectFailedMessage = "could not connect to server";
 constexpr const char* replyTooLargeMessage = "reply too large";
 
+// What the log says of a transfer that libcurl ended with an error. Until the request went out it
+// is the connection that failed; once it was sent, the line says how the reply failed (libcurl's
+// own words for it), with the HTTP code when the reply's status line arrived.
+std::string transferFailure(CURL* easy, CURLcode result, const char* errorBuffer, const CurlRequest& request)
+{
+    if (request.replyTooLarge())
+        return replyTooLargeMessage;
+    long code = 0;
+    long requestBytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+    if (code <= 0 && requestBytes <= 0)
+        return connectFailedMessage;
+    const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    if (code > 0)
+        return "reply broken off after HTTP " + std::to_string(code) + ": " + detail;
+    return "no readable reply from server: " + detail;
+}
+
 struct ProgressForward
 {
     CurlProgressFunction function;
@@ -352,7 +371,7 @@ bool CurlClient::send(CurlRequest& request, CurlProgressFunction progress, void*
     }
     if (result != CURLE_OK)
     {
-        request.setStatus(CONNECT_FAILED, request.replyTooLarge() ? replyTooLargeMessage : connectFailedMessage);
+        request.setStatus(CONNECT_FAILED, transferFailure(easy, result, errorBuffer, request).c_str());
         return false;
     }
     long code = 0;

@@ -1,7 +1,7 @@
 #include "net/JsonRequest.h"
 
-#include "base/Utf8Text.h"
 #include "net/HttpRequest.h"
+#include "net/PeerJson.h"
 
 JsonRequest::JsonRequest(const juce::URL& url, bool post)
     : request(requestPathOf(url).c_str(), timeoutSeconds, post ? POST : GET, true), url(url)
@@ -21,7 +21,7 @@ std::string JsonRequest::serverUrl() const
 TokenReply TokenReply::parse(const std::string& body)
 {
     TokenReply reply;
-    const juce::var json = juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
+    const juce::var json = parsePeerJson(body);
     const juce::DynamicObject* object = json.getDynamicObject();
     if (object == nullptr)
         return reply;

@@ -159,6 +159,19 @@ TEST_F(OAuthTimerTest, ReplyWithoutAccessTokenFailsAndKeepsTheTokens)
     EXPECT_EQ(record->refreshTimerInterval(), 30000);
 }
 
+TEST_F(OAuthTimerTest, ReplyNestedBeyondTheBoundFailsWithALineAndKeepsTheTokens)
+{
+    const auto record = credentials();
+    tokenReply("\"" + juce::String(std::string(100000, '[')) + "\"");
+    netTest::LogCapture log;
+    EXPECT_FALSE(record->refresh());
+    EXPECT_EQ(sends(), 1u);
+    EXPECT_EQ(record->refreshToken(), "r1");
+    EXPECT_EQ(record->accessToken(), "old");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines()[0], "A reply of 100000 bytes nests deeper than 64 levels and is not read");
+}
+
 TEST_F(OAuthTimerTest, ReplyWithoutRefreshTokenEndsRefreshing)
 {
     const auto record = credentials();

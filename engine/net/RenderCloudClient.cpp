@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Utf8Text.h"
 #include "net/NetSettings.h"
+#include "net/PeerJson.h"
 #include "net/SystemBrowser.h"
 #include "project/Asset.h"
 #include "project/SceneAsset.h"
@@ -73,11 +74,6 @@ bool isTokenCharacter(unsigned char c)
     return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
-juce::var parseReply(const std::string& body)
-{
-    return juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
-}
-
 std::string textMember(const juce::var& object, const char* name)
 {
     const juce::var value = object.getProperty(name, juce::var());
@@ -110,6 +106,19 @@ int transferProgress(void* data, double, double, double, double uploadNow)
     // The client reports a floating count; negative or not-a-number counts read as nothing sent.
     const uint64_t bytes = uploadNow > 0.0 ? uint64_t(uploadNow) : 0;
     return static_cast<NIMAssetUpload*>(data)->onProgress(bytes) ? 1 : 0;
+}
+
+// The hook of the requests around the transfer (lookup, completion, scene creation): they report
+// no progress, but a stop asked while one waits on the service ends it as a stop ends the
+// transfer. libcurl calls it at least once a second while a transfer stalls.
+int stopProgress(void* data, double, double, double, double)
+{
+    return static_cast<RenderCloudClient::UpdateListener*>(data)->stopRequested() ? 1 : 0;
+}
+
+bool sendStoppable(HttpRequest& request, RenderCloudClient::UpdateListener* listener)
+{
+    return listener != nullptr ? sendWithRetries(request, stopProgress, listener) : sendWithRetries(request);
 }
 
 // The peer's headers for the transfer; none when one is unsafe to send.
@@ -252,6 +261,25 @@ NIMSceneUpload::NIMSceneUpload(std::shared_ptr<std::string> json, const std::str
 {
 }
 
+AssetLookupReply AssetLookupReply::parse(const std::string& body)
+{
+    const juce::var json = parsePeerJson(body);
+    AssetLookupReply reply;
+    reply.id = integerMember(json, "id");
+    reply.ready = juce::String(textMember(json, "state")).equalsIgnoreCase("ready");
+    const juce::var uploadInfo = json.getProperty("upload_info", juce::var());
+    reply.uploadAddress = textMember(uploadInfo, "url");
+    reply.uploadHeaders = uploadInfo.getProperty("headers", juce::var());
+    reply.completionAddress = textMember(json, "upload_complete_url");
+    return reply;
+}
+
+SceneReply SceneReply::parse(const std::string& body)
+{
+    const juce::var json = parsePeerJson(body);
+    return {textMember(json, "guid"), textMember(json, "parent_guid"), textMember(json, "root_guid")};
+}
+
 std::string buildSceneJson(SceneAsset& scene)
 {
     auto root = std::make_unique<juce::DynamicObject>();
@@ -308,30 +336,29 @@ bool uploadAsset(const std::string& accessToken, Asset& asset, RenderCloudClient
     }
     NIMAssetLookup lookup;
     lookup.prepare(accessToken, asset);
-    if (!sendWithRetries(lookup))
+    if (!sendStoppable(lookup, listener))
     {
         if (!lookup.cancelled)
             logRequestFailure("Error starting asset upload (HTTP Code %d): %s", lookup);
         return false;
     }
-    const juce::var reply = parseReply(lookup.replyBody());
-    const int64_t id = integerMember(reply, "id");
+    const AssetLookupReply reply = AssetLookupReply::parse(lookup.replyBody());
+    const int64_t id = reply.id;
     if (id == 0)
     {
         Log::error("Invalid response while uploading asset");
         return false;
     }
-    if (juce::String(textMember(reply, "state")).equalsIgnoreCase("ready"))
+    if (reply.ready)
     {
         asset.setId(uint64_t(id));
         const uint64_t size = asset.uploadSize();
         return listener == nullptr || !listener->progress(asset, size, size);
     }
 
-    const juce::var uploadInfo = reply.getProperty("upload_info", juce::var());
-    const std::string uploadAddress = textMember(uploadInfo, "url");
-    const juce::var headers = uploadInfo.getProperty("headers", juce::var());
-    const std::string completionAddress = textMember(reply, "upload_complete_url");
+    const std::string& uploadAddress = reply.uploadAddress;
+    const juce::var& headers = reply.uploadHeaders;
+    const std::string& completionAddress = reply.completionAddress;
     if (!isHttpsAddress(uploadAddress) || !transferHeaders(headers))
     {
         Log::error("Unsafe upload address or header in the render cloud's reply for asset %s",
@@ -354,7 +381,7 @@ bool uploadAsset(const std::string& accessToken, Asset& asset, RenderCloudClient
         return false;
     }
     NIMAssetComplete completion(completionAddress, accessToken);
-    if (!sendWithRetries(completion))
+    if (!sendStoppable(completion, listener))
     {
         if (!completion.cancelled)
             logRequestFailure("Error finalizing asset upload (HTTP Code %d): %s", completion);
@@ -364,29 +391,26 @@ bool uploadAsset(const std::string& accessToken, Asset& asset, RenderCloudClient
     return true;
 }
 
-bool uploadScene(const std::string& accessToken, SceneAsset& scene)
+bool uploadScene(const std::string& accessToken, SceneAsset& scene, RenderCloudClient::UpdateListener* listener)
 {
     NIMSceneUpload request(scene, accessToken);
-    if (!sendWithRetries(request))
+    if (!sendStoppable(request, listener))
     {
         if (!request.cancelled)
             logRequestFailure("Error finalizing scene upload (HTTP Code %d): %s", request);
         return false;
     }
-    const juce::var reply = parseReply(request.replyBody());
-    const std::string guid = textMember(reply, "guid");
-    if (guid.empty())
+    const SceneReply reply = SceneReply::parse(request.replyBody());
+    if (reply.guid.empty())
     {
         Log::error("Invalid scene upload response");
         return false;
     }
-    scene.setGuid(guid);
-    const std::string parentGuid = textMember(reply, "parent_guid");
-    const std::string rootGuid = textMember(reply, "root_guid");
-    if (parentGuid.empty() || rootGuid.empty())
+    scene.setGuid(reply.guid);
+    if (reply.parentGuid.empty() || reply.rootGuid.empty())
         return false;
-    scene.setParentGuid(parentGuid);
-    scene.setRootGuid(rootGuid);
+    scene.setParentGuid(reply.parentGuid);
+    scene.setRootGuid(reply.rootGuid);
     return true;
 }
 

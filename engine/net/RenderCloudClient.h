@@ -26,8 +26,9 @@ public:
         // True stops the transfer. delta is the bytes since the previous report.
         virtual bool progress(Asset& asset, uint64_t bytes, uint64_t delta) = 0;
         virtual ~UpdateListener() = default;
-        // Asked at every transfer callback that reports nothing new, so that a stop is seen
-        // while a transfer stalls.
+        // Asked at every transfer callback that reports nothing new, and while the lookup, the
+        // completion or the scene creation waits on the service, so that a stop is seen while a
+        // request stalls.
         virtual bool stopRequested() { return false; }
     };
 
@@ -78,11 +79,38 @@ private:
     std::shared_ptr<std::string> jsonText;
 };
 
+// What the asset lookup's reply says: the asset's identifier (0 when it names none), whether the
+// cloud holds the asset already, and else where its bytes go, with which headers, and where its
+// upload is completed. A reply that is no JSON says nothing.
+struct AssetLookupReply
+{
+    int64_t id = 0;
+    bool ready = false;
+    std::string uploadAddress;
+    juce::var uploadHeaders;
+    std::string completionAddress;
+
+    static AssetLookupReply parse(const std::string& body);
+};
+
+// The scene creation reply's version identifiers, empty where it has none.
+struct SceneReply
+{
+    std::string guid;
+    std::string parentGuid;
+    std::string rootGuid;
+
+    static SceneReply parse(const std::string& body);
+};
+
 std::string buildSceneJson(SceneAsset& scene);
-// True when the render cloud holds the asset and its identifier is set.
+// True when the render cloud holds the asset and its identifier is set. The listener (or null)
+// hears the transfer's progress, and its stop ends the lookup and the completion as well.
 bool uploadAsset(const std::string& accessToken, Asset& asset, RenderCloudClient::UpdateListener* listener);
-// True when the scene was created and its three version identifiers are stored in it.
-bool uploadScene(const std::string& accessToken, SceneAsset& scene);
+// True when the scene was created and its three version identifiers are stored in it; a stop the
+// listener (or null) asks for ends the request, silently.
+bool uploadScene(const std::string& accessToken, SceneAsset& scene,
+                 RenderCloudClient::UpdateListener* listener = nullptr);
 bool openNewJobPage(const std::string& sceneGuid, SystemBrowser& browser);
 
 // Sends under the retry rule; true on success.

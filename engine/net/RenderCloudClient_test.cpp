@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace renderCloudClientTest {
 
@@ -295,6 +296,92 @@ TEST_F(RenderCloudTest, TheSceneIsCreatedWithTheVersionsTheCloudReturns)
     netTest::LogCapture log;
     EXPECT_FALSE(uploadScene(accessToken, *scene));
     EXPECT_EQ(log.all(), "Error finalizing scene upload (HTTP Code 500): scene refused\n");
+}
+
+// Answers stop once asked to; reports no progress.
+class StoppingListener : public RenderCloudClient::UpdateListener
+{
+public:
+    bool progress(Asset&, uint64_t, uint64_t) override { return stop.load(); }
+    bool stopRequested() override { return stop.load(); }
+    std::atomic<bool> stop {false};
+};
+
+TEST_F(RenderCloudTest, AStopWhileTheLookupCompletionOrSceneCreationStallsEndsItSilentlyAfterOneAttempt)
+{
+    const std::shared_ptr<Asset> texture = memoryAsset("t.png", "1234");
+    ASSERT_TRUE(uploadAsset(accessToken, *texture, nullptr));
+    const std::shared_ptr<SceneAsset> scene = sceneAsset({"g", "", "r"}, {RenderTargetInfo()}, {texture});
+    ASSERT_TRUE(uploadAsset(accessToken, *scene, nullptr));
+    const char* const routes[] = {"lookup", "complete", "scene"};
+    for (const std::string route : routes)
+    {
+        cloud.setBehaviour("{\"" + juce::String(route) + "_hold\": true}");
+        const size_t before = cloud.requests(route).size();
+        netTest::LogCapture log;
+        StoppingListener listener;
+        const std::shared_ptr<Asset> asset = memoryAsset("held.png", "held bytes");
+        std::atomic<bool> done {false};
+        std::atomic<bool> result {true};
+        std::thread uploading([&] {
+            result = route == "scene" ? uploadScene(accessToken, *scene, &listener)
+                                      : uploadAsset(accessToken, *asset, &listener);
+            done = true;
+        });
+        EXPECT_TRUE(testPatience::waitUntil([&] { return cloud.requests(route).size() > before; })) << route;
+        listener.stop = true;
+        EXPECT_TRUE(testPatience::waitUntil([&] { return done.load(); })) << route;
+        uploading.join();
+        EXPECT_FALSE(result) << route;
+        // One attempt: the client left the stalled request at the stop, not at its time-out.
+        EXPECT_EQ(cloud.requests(route).size(), before + 1) << route;
+        EXPECT_EQ(log.all(), "") << route;
+        EXPECT_EQ(asset->id(), 0u) << route;
+    }
+}
+
+TEST_F(RenderCloudTest, HostileRepliesFailTheUploadWithALineSayingWhatWentWrong)
+{
+    const std::string nested(100000, '[');
+    const std::string depthLine = "A reply of 100000 bytes nests deeper than 64 levels and is not read\n";
+    struct Case
+    {
+        std::string behaviour;
+        size_t attempts;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"{\"lookup_body\": \"" + nested + "\"}", 1, depthLine + "Invalid response while uploading asset\n"},
+        {"{\"lookup_cut\": true}", 3,
+         "Error starting asset upload (HTTP Code -1): reply broken off after HTTP 200: "
+         "transfer closed with 90 bytes remaining to read\n"},
+        {"{\"lookup_garbage\": true}", 3,
+         "Error starting asset upload (HTTP Code -1): no readable reply from server: "
+         "Received HTTP/0.9 when not allowed\n"},
+        {"{\"complete_cut\": true}", 3,
+         "Error finalizing asset upload (HTTP Code -1): reply broken off after HTTP 200: "
+         "transfer closed with 90 bytes remaining to read\n"},
+    };
+    for (const Case& test : cases)
+    {
+        cloud.setBehaviour(test.behaviour);
+        const std::string route = test.behaviour.substr(2, test.behaviour.find('_') - 2);
+        const size_t before = cloud.requests(route).size();
+        netTest::LogCapture log;
+        const std::shared_ptr<Asset> asset = memoryAsset("hostile.png", "abc");
+        EXPECT_FALSE(uploadAsset(accessToken, *asset, nullptr)) << route;
+        EXPECT_EQ(asset->id(), 0u);
+        EXPECT_EQ(cloud.requests(route).size(), before + test.attempts) << route;
+        EXPECT_EQ(log.all(), test.lines);
+    }
+
+    cloud.setBehaviour(juce::String("{\"scene_body\": \"{\\\"guid\\\": ") + nested + "\"}");
+    const std::shared_ptr<SceneAsset> scene = sceneAsset({"g", "", "r"}, {RenderTargetInfo()}, {});
+    netTest::LogCapture log;
+    EXPECT_FALSE(uploadScene(accessToken, *scene));
+    EXPECT_EQ(scene->guid(), "g");
+    EXPECT_EQ(log.all(), "A reply of 100009 bytes nests deeper than 64 levels and is not read\n"
+                         "Invalid scene upload response\n");
 }
 
 class RecordingBrowser : public SystemBrowser

@@ -5,6 +5,7 @@
 #include "net/LoginCertificate.h"
 #include "net/NetSettings.h"
 #include "net/OAuthCredentials.h"
+#include "net/PeerJson.h"
 #include "net/VexoOAuthClient.h"
 
 #include <juce_core/juce_core.h>
@@ -45,16 +46,16 @@ bool secureRandomBytes(unsigned char* bytes, std::size_t count)
     return true;
 }
 
+} // namespace loginServerDetail
+
 std::string userNameOf(const std::string& body)
 {
-    const juce::var json = juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
+    const juce::var json = parsePeerJson(body);
     const juce::DynamicObject* object = json.getDynamicObject();
     return object != nullptr && object->hasProperty("username")
                ? object->getProperty("username").toString().toStdString()
                : std::string();
 }
-
-} // namespace loginServerDetail
 
 std::string makeCsrfToken()
 {
@@ -158,7 +159,7 @@ std::shared_ptr<OAuthCredentials> RenderCloudLoginServer::exchangeCode(const std
     const JsonRequest userRequest(client->userInfoUrl(tokens.accessToken), false);
     if (userRequest.status() != OK)
         return nullptr;
-    const std::string user = loginServerDetail::userNameOf(userRequest.replyBody());
+    const std::string user = userNameOf(userRequest.replyBody());
     if (user.empty())
         return nullptr;
     return OAuthCredentials::create(client->baseUrl, tokens.accessToken, user, tokens.refreshToken,

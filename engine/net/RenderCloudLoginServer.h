@@ -49,3 +49,5 @@ private:
 
 // 64 lower-case hex digits: the SHA-256 of 16 bytes from the system's secure random source.
 std::string makeCsrfToken();
+// The "username" of the account service's user reply; empty when it names none.
+std::string userNameOf(const std::string& body);

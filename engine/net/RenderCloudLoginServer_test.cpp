@@ -161,6 +161,8 @@ TEST_F(LoginServerTest, ForeignCsrfIsRefusedAndTheServerAnswersOnce)
 
 TEST_F(LoginServerTest, RefusalsLeaveNoCredentials)
 {
+    // A reply of 100,000 brackets, sent as it stands.
+    const std::string nested = "\"" + std::string(100000, '[') + "\"";
     struct Case
     {
         const char* name;
@@ -178,6 +180,10 @@ TEST_F(LoginServerTest, RefusalsLeaveNoCredentials)
         {"empty access token", "&code=c", "{\"access_token\": \"\"}", "{\"username\": \"alice\"}", 200,
          loginServerTest::badRequestReply},
         {"no user name", "&code=c", "{\"access_token\": \"acc\"}", "{\"name\": \"alice\"}", 200,
+         loginServerTest::badRequestReply},
+        {"nested token reply", "&code=c", nested.c_str(), "{\"username\": \"alice\"}", 200,
+         loginServerTest::badRequestReply},
+        {"nested user reply", "&code=c", "{\"access_token\": \"acc\"}", nested.c_str(), 200,
          loginServerTest::badRequestReply},
     };
     for (const Case& c : cases)

@@ -74,7 +74,7 @@ juce::ThreadPoolJob::JobStatus UploadSceneJob::runJob()
     {
         bool ok = uploadAssets(assets);
         if (ok && !shouldExit())
-            ok = uploadScene(accessToken, *scene);
+            ok = uploadScene(accessToken, *scene, this);
         if (!shouldExit())
             reportFinish(ok, ok ? scene.get() : nullptr);
     }

@@ -7,12 +7,18 @@ when the lookup said so), the bearer token on the cloud's own routes and never o
 scene description's members, order and CRLF lines, and that every content-addressed name in
 the scene text names an uploaded asset. Every request is appended as one JSON line to the log,
 with the problems found in "problems". The behaviour file (JSON, read at every request) steers
-failures: see Behaviour below."""
+failures: see Behaviour below.
+
+Behaviour keys of the hostile service, for ROUTE lookup, complete or scene: "ROUTE_body" answers
+200 with that text as it stands; "ROUTE_hold" logs the request and then sends nothing until the
+file BEHAVIOUR.release exists (or for 120 s), then 503; "ROUTE_cut" announces a 100-byte body
+and sends 10 bytes of it before it closes; "ROUTE_garbage" answers bytes that are no HTTP."""
 
 import argparse
 import gzip
 import hashlib
 import json
+import os
 import re
 import ssl
 import threading
@@ -103,6 +109,36 @@ class Handler(BaseHTTPRequestHandler):
     def base(self):
         return "https://127.0.0.1:%d" % self.server.server_address[1]
 
+    def misbehave(self, behaviour, route, entry):
+        """Plays the hostile replies of the route; True when it answered."""
+        if route + "_body" in behaviour:
+            self.record(entry)
+            self.reply(200, behaviour[route + "_body"])
+        elif behaviour.get(route + "_hold"):
+            self.record(entry)
+            release = self.server.behaviour_path + ".release"
+            deadline = time.time() + 120
+            while not os.path.exists(release) and time.time() < deadline:
+                time.sleep(0.02)
+            self.reply(503, "held")
+        elif behaviour.get(route + "_cut"):
+            self.record(entry)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b'{"id": 101')
+            self.wfile.flush()
+            self.close_connection = True
+        elif behaviour.get(route + "_garbage"):
+            self.record(entry)
+            self.wfile.write(b"SPAM SPAM SPAM\r\n\r\n")
+            self.wfile.flush()
+            self.close_connection = True
+        else:
+            return False
+        return True
+
     def failing(self, behaviour, key):
         limit = behaviour.get(key, 0)
         return limit and self.server.cloud.count(key) <= limit
@@ -132,6 +168,8 @@ class Handler(BaseHTTPRequestHandler):
         self.authorised(problems)
         form = parse_form(self.headers.get("Content-Type", ""), body) or {}
         entry = {"route": "lookup", "form": form, "problems": problems}
+        if self.misbehave(behaviour, "lookup", entry):
+            return
         if self.failing(behaviour, "lookup_failures"):
             self.record(entry)
             self.reply(500, "lookup refused")
@@ -206,6 +244,8 @@ class Handler(BaseHTTPRequestHandler):
         self.authorised(problems)
         asset_id = int(self.path.split("/")[3])
         entry = {"route": "complete", "id": asset_id, "problems": problems}
+        if self.misbehave(behaviour, "complete", entry):
+            return
         if not self.path.endswith("?sig=c%d" % asset_id):
             problems.append("completion address changed: " + self.path)
         record = self.server.cloud.assets.get(asset_id)
@@ -222,6 +262,8 @@ class Handler(BaseHTTPRequestHandler):
         problems = []
         self.authorised(problems)
         entry = {"route": "scene", "problems": problems}
+        if self.misbehave(behaviour, "scene", entry):
+            return
         if self.headers.get("content-type") != "application/json":
             problems.append("content type")
         text = body.decode("utf-8")
@@ -286,7 +328,6 @@ def main():
     open(arguments.log, "a").close()
     with open(arguments.port_file + ".part", "w") as port_file:
         port_file.write(str(server.server_address[1]))
-    import os
     os.rename(arguments.port_file + ".part", arguments.port_file)
     server.serve_forever()
 
