@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the system needs on Debian 12, builds it and runs either the example client
-# ("main") or every test under the sanitizers ("test"); "bench" also installs the peers that only
-# benchmarks compare against and builds the benchmark programs. Run as root from the checkout.
+# ("main") or every test under the sanitizers ("test"); "tsan" builds the ThreadSanitizer tree and
+# runs its entries; "bench" also installs the peers that only benchmarks compare against and
+# builds the benchmark programs. Run as root from the checkout.
 set -euo pipefail
 mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +32,7 @@ bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender
 )
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = tsan ]; then
   packages+=("${test_packages[@]}")
 elif [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
@@ -81,13 +82,27 @@ case "$mode" in
          "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
     exit "$status"
     ;;
+  tsan)
+    # The ThreadSanitizer build instruments the whole library a second time: with its entries it
+    # does not fit the test command's cold two-core hour, so it is a command of its own. It builds
+    # the entries labelled tsan (target tsan_tests) and runs them once each: a report is a race
+    # or a lock-order inversion, never a flaky window, so nothing is run again.
+    started=$SECONDS
+    cmake -S . -B build-tsan -G Ninja -DZIZUZA_TSAN=ON
+    cmake --build build-tsan -j "$jobs" --target tsan_tests
+    built=$SECONDS
+    status=0
+    (cd build-tsan && ctest -L tsan --output-on-failure -j "$test_jobs") || status=$?
+    echo "thread sanitizer build: configure and build $((built - started)) s, tests $((SECONDS - built)) s"
+    exit "$status"
+    ;;
   bench)
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON
     cmake --build build-bench -j "$jobs"
     ls build-bench/bin/*_bench
     ;;
   *)
-    echo "usage: $0 main|test|bench" >&2
+    echo "usage: $0 main|test|tsan|bench" >&2
     exit 2
     ;;
 esac
