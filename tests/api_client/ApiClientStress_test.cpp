@@ -4,12 +4,12 @@
 // material, switches a mesh with emitters between files and the render between one mesh and a
 // group of two, connects a new kernel and deletes it, and saves the project as a package and as
 // an RVS file; meanwhile the render threads of two devices render, a control thread stops,
-// restarts, pauses and retargets the render and switches a device off and on, a reader thread
-// borrows, tonemaps and picks images, and the host runs kernels of its own on the first device.
-// The edits run a bounded number of rounds; the other threads run until the edits are done and
-// each went through its calls twice. The sanitizer road runs it under AddressSanitizer, the
-// ThreadSanitizer build as test_api_client_stress_tsan: a lock the render, blend or driver
-// threads need shows there as a report.
+// restarts, pauses and retargets the render, switches a device off and on and the compiles to the
+// compiler's thread and back, a reader thread borrows, tonemaps and picks images, and the host
+// runs kernels of its own on the first device. The edits run a bounded number of rounds; the
+// other threads run until the edits are done and each went through its calls twice. The sanitizer
+// road runs it under AddressSanitizer, the ThreadSanitizer build as test_api_client_stress_tsan: a
+// lock the render, blend or driver threads need shows there as a report.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ namespace apiClientStressTest
 using namespace Zizuza;
 using apiClientImageSignal::ImageSignal;
 
-constexpr int editRounds = 30;
+constexpr int editRounds = 60;
 constexpr int saveRounds = 6;
 constexpr auto patience = std::chrono::seconds(300);
 
@@ -246,6 +246,13 @@ private:
 
 // --- The test ---------------------------------------------------------------------------------
 
+std::atomic<int> asyncUpdates{0};
+
+void countAsyncUpdate(uint64_t, void*)
+{
+    ++asyncUpdates;
+}
+
 class ApiClientStressTest : public ::testing::Test
 {
 protected:
@@ -273,6 +280,7 @@ protected:
     void TearDown() override
     {
         ApiRenderEngine::setOnNewImageAvailableCallback(nullptr, nullptr);
+        ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
         ApiRenderEngine::setRenderTargetNode(nullptr);
         ApiRenderEngine::stopRendering();
         apiMode_Shared_exit();
@@ -515,6 +523,9 @@ protected:
             }),
             thenAnImage([] { ApiRenderEngine::setRenderDeviceActivity(1, false); }),
             thenAnImage([] { ApiRenderEngine::setRenderDeviceActivity(1, true); }),
+            // The flushes compile on the compiler's thread for a while, beside the edits.
+            thenAnImage([] { ApiRenderEngine::setAsyncUpdateCallback(countAsyncUpdate, nullptr); }),
+            thenAnImage([] { ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr); }),
         };
     }
 
@@ -624,6 +635,7 @@ TEST_F(ApiClientStressTest, EditsOfEverySettingsNodeMeshAndConnectionWhileOtherT
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(othersDone) << "the other threads did not get through their calls";
     EXPECT_GT(imagesLent.load(), 0);
+    EXPECT_GT(asyncUpdates.load(), 0) << "no flush compiled on the compiler's thread";
     EXPECT_GE(hostScans.load(), 4);
     EXPECT_EQ(hostFailures.load(), 0) << "a scan of the host's own went wrong beside the render threads' launches";
     expectTheLastEditsRender((rounds - 1) % 2);
