@@ -429,6 +429,9 @@ private:
     bool blendNeeded = true;
     RenderPassIdSet infoPasses;
     RenderTargetData keptData;
+    // What the committed snapshots add up to (the last complete one with the paused ones since),
+    // at the committed level: a thread that registers late starts from it, as the others render.
+    RenderTargetData committedData;
     Bounds bounds = emptyBounds();
 
     // Consumers, render results and statistics.

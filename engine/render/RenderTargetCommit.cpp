@@ -81,6 +81,10 @@ void RenderTarget::commitRenderData()
     setUpInfoPasses(snapshot);
     updateDeviceStatistics();
     handOutSnapshot(snapshot);
+    if (snapshot.partial)
+        committedData.assignFrom(snapshot);
+    else
+        committedData.assign(snapshot);
     committedChangeLevel = snapshot.changeLevel;
     if (!snapshot.partial)
         completeChangeLevel = snapshot.changeLevel;

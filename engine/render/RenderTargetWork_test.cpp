@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TestPatience.h"
 #include "render/RenderTargetTestRig.h"
 #include "render/RenderThread.h"
 #include "render/RenderThreadTestSupport.h"
@@ -176,6 +177,41 @@ TEST_F(RenderTargetWork, ALateThreadGetsACompleteSnapshotWithoutSubsampling)
     EXPECT_EQ(target->renderThreadCount(), 2u);
 }
 
+// Edits that wait for the results of a commit are not the newcomer's: it starts from what the
+// others render, at the committed level, answers the result request with them, and the blend
+// that follows lets the edits through.
+TEST_F(RenderTargetWork, ALateThreadWhileAnEditWaitsForResultsRendersTheCommittedLevel)
+{
+    startWithResolution(64, 48);
+    ScriptedRenderThread& first = addThread();
+    ASSERT_TRUE(apply(first));
+    // The loop's steps after applying: render, answer the request, report.
+    const auto renderAndAnswer = [&](ScriptedRenderThread& thread) {
+        thread.renderWork();
+        thread.answerResultRequest();
+        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
+    };
+    renderAndAnswer(first);
+    ASSERT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
+        << "the first image";
+    settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
+    flush();
+    const std::uint64_t committed = target->committedLevel();
+    ASSERT_EQ(committed, target->currentChangeLevel()) << "an edit that keeps the samples, committed at once";
+    settingsNodeAt(P_CAMERA)->pin(P_POSITION).writeFloat3({1.0f, 2.0f, 3.0f}, editMode);
+    flush();
+    ASSERT_EQ(target->committedLevel(), committed) << "the camera waits for the results";
+
+    ScriptedRenderThread& late = addThread();
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.appliedChangeLevel(), committed);
+    ASSERT_TRUE(first.applyRenderData());
+    renderAndAnswer(first);
+    renderAndAnswer(late);
+    EXPECT_TRUE(testPatience::waitUntil([&] { return target->committedLevel() == target->currentChangeLevel(); }))
+        << "the camera edit is still not committed";
+}
+
 TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothing)
 {
     startWithResolution(64, 48);
@@ -251,7 +287,6 @@ class PassRunThread : public ScriptedRenderThread
 {
 public:
     using ScriptedRenderThread::ScriptedRenderThread;
-    using RenderThread::renderWork;
 
     struct Pass
     {
