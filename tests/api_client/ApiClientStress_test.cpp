@@ -45,7 +45,7 @@ using apiClientImageSignal::ImageSignal;
 
 constexpr int editRounds = 60;
 constexpr int saveRounds = 6;
-constexpr auto patience = std::chrono::seconds(300);
+constexpr auto patience = std::chrono::seconds(180);
 
 // Two of everything an edit alternates between, each pair of different values.
 const Vec2<int> resolutions[2] = {{40, 20}, {32, 24}};
@@ -153,6 +153,23 @@ public:
         return raised.wait_for(guard, patience, [&] { return calls > seen || ended; }) && calls > seen;
     }
 
+    // While its source waits for something else (the editing thread for an image), no count
+    // comes: a wait for it then ends at once.
+    void setIdle(bool waiting)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            idle = waiting;
+        }
+        raised.notify_all();
+    }
+
+    void waitBeyondUnlessIdle(int seen)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        raised.wait_for(guard, patience, [&] { return calls > seen || idle || ended; });
+    }
+
     void end()
     {
         {
@@ -166,6 +183,7 @@ private:
     std::mutex lock;
     std::condition_variable raised;
     int calls = 0;
+    bool idle = false;
     bool ended = false;
 };
 
@@ -243,6 +261,29 @@ private:
     CUdeviceptr sums = 0;
     std::mt19937 generator{7};
 };
+
+// What the render is doing, for a failure that waited in vain.
+std::string renderState()
+{
+    Vec2<uint32_t> size{0, 0};
+    uint64_t statisticsLevel = 0;
+    ApiArray<RenderPassStats> statistics;
+    ApiRenderEngine::getAllRenderPassesStatistics(size, statisticsLevel, statistics);
+    std::string state = "change level " + std::to_string(ApiRenderEngine::getCurrentChangeLevel()) + ", image level " +
+                        std::to_string(ApiRenderEngine::getRenderImageChangeLevel()) + ", restarted at " +
+                        std::to_string(ApiRenderEngine::getRenderRestartedChangeLevel()) + ", statistics of level " +
+                        std::to_string(statisticsLevel);
+    if (statistics.size > 0)
+        state += " (" + std::to_string(statistics.data[0].calculatedSamples) + " of " +
+                 std::to_string(statistics.data[0].maxSamples) + " samples, " +
+                 std::to_string(statistics.data[0].blendedSamples) + " blended)";
+    ApiRenderEngine::freeRenderPassStatistics(statistics);
+    state += ApiRenderEngine::isRenderingPaused() ? ", paused" : "";
+    state += ApiRenderEngine::isRenderFailure() ? ", failed" : "";
+    state += ApiRenderEngine::updatesAreAsync() ? ", asynchronous compiles" : "";
+    state += ApiRenderEngine::getRenderDeviceActivity(1) ? "" : ", second device off";
+    return state;
+}
 
 // --- The test ---------------------------------------------------------------------------------
 
@@ -419,18 +460,23 @@ protected:
         const uint64_t level = ApiRenderEngine::getCurrentChangeLevel();
         const Vec2<int> size = resolutions[size_t(side)];
         bool current = false;
+        uint64_t lastLevel = 0;
+        Vec2<uint32_t> lastSize{0, 0};
         for (int seen = wait.count(); !current && wait.waitForCall(seen, patience); seen = wait.count())
         {
             ApiArray<ApiRenderImage> images;
             if (!ApiRenderEngine::getAndLockAllRenderImages(images))
                 continue;
-            current = images.data[0].changeLevel >= level && images.data[0].size.x == uint32_t(size.x) &&
-                      images.data[0].size.y == uint32_t(size.y);
+            lastLevel = images.data[0].changeLevel;
+            lastSize = images.data[0].size;
+            current = lastLevel >= level && lastSize.x == uint32_t(size.x) && lastSize.y == uint32_t(size.y);
             ApiRenderEngine::unlockRenderImages();
             ApiRenderEngine::freeRenderImages(images);
         }
         ApiRenderEngine::setOnNewImageAvailableCallback(nullptr, nullptr);
-        ASSERT_TRUE(current) << "no image of the last edits at " << size.x << " x " << size.y;
+        ASSERT_TRUE(current) << "no image of the last edits at " << size.x << " x " << size.y << " and level "
+                             << level << " among " << wait.count() << " images; the last at " << lastSize.x << " x "
+                             << lastSize.y << " and level " << lastLevel << "; " << renderState();
         Vec2<uint32_t> statisticsSize{0, 0};
         uint64_t statisticsLevel = 0;
         ApiArray<RenderPassStats> statistics;
@@ -508,12 +554,13 @@ protected:
     {
         return {
             thenAnImage([] { ApiRenderEngine::restartRendering(); }),
-            // Paused while the editing thread flushes twice: its edits reach the render threads
-            // as snapshots of the parts that do not restart, the rest waits for the continue.
+            // Paused while the editing thread flushes twice (or until it waits for an image):
+            // its edits reach the render threads as snapshots of the parts that do not restart,
+            // the rest waits for the continue.
             thenAnImage([this] {
                 const int seen = flushes.count();
                 ApiRenderEngine::pauseRendering();
-                flushes.waitBeyond(seen + 1);
+                flushes.waitBeyondUnlessIdle(seen + 1);
                 ApiRenderEngine::continueRendering();
             }),
             thenAnImage([this] { ApiRenderEngine::setRenderTargetNode(otherTarget); }),
@@ -591,7 +638,9 @@ protected:
             round(done);
             if (HasFatalFailure())
                 break;
-            EXPECT_TRUE(images.waitBeyond(seen)) << "no image after round " << done;
+            flushes.setIdle(true);
+            EXPECT_TRUE(images.waitBeyond(seen)) << "no image after round " << done << "; " << renderState();
+            flushes.setIdle(false);
         }
         return done;
     }
