@@ -2,7 +2,8 @@
 # Installs what the system needs on Debian 12, builds it and runs either the example client
 # ("main") or every test under the sanitizers ("test"); "tsan" builds the ThreadSanitizer tree and
 # runs its entries; "bench" also installs the peers that only benchmarks compare against and
-# builds the benchmark programs. Run as root from the checkout.
+# builds the benchmark programs; "fuzz [SECONDS]" builds the coverage-guided fuzz targets with
+# clang and runs each for SECONDS (default 60). Run as root from the checkout.
 set -euo pipefail
 mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,10 +33,14 @@ bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender
 )
+# The fuzz build's compiler: Debian's clang 14 brings libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 if [ "$mode" = test ] || [ "$mode" = tsan ]; then
   packages+=("${test_packages[@]}")
 elif [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
+elif [ "$mode" = fuzz ]; then
+  packages+=("${fuzz_packages[@]}")
 fi
 if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
@@ -101,8 +106,11 @@ case "$mode" in
     cmake --build build-bench -j "$jobs"
     ls build-bench/bin/*_bench
     ;;
+  fuzz)
+    exec bash scripts/fuzz.sh "${2:-60}"
+    ;;
   *)
-    echo "usage: $0 main|test|tsan|bench" >&2
+    echo "usage: $0 main|test|tsan|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
