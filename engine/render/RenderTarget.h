@@ -313,6 +313,8 @@ private:
     void resetSampling(const RenderTargetData& snapshot);
     void resetSampleCounts();
     void handOutSnapshot(const RenderTargetData& snapshot);
+    // The committed data whole, for a thread that has none: restarting, without subsampling.
+    RenderTargetData everythingCommitted() const;
     void startPolling(bool fromStart);
 
     // Work steps.

@@ -80,11 +80,11 @@ void RenderTarget::commitRenderData()
     chooseTonemapPasses(snapshot);
     setUpInfoPasses(snapshot);
     updateDeviceStatistics();
-    handOutSnapshot(snapshot);
     if (snapshot.partial)
         committedData.assignFrom(snapshot);
     else
         committedData.assign(snapshot);
+    handOutSnapshot(snapshot);
     committedChangeLevel = snapshot.changeLevel;
     if (!snapshot.partial)
         completeChangeLevel = snapshot.changeLevel;
@@ -280,11 +280,24 @@ void RenderTarget::handOutSnapshot(const RenderTargetData& snapshot)
 {
     for (RenderThreadEntry& entry : renderThreads)
     {
-        // A paused snapshot only updates data a thread already renders.
+        // A paused snapshot only updates data a thread has; one that has applied none yet (its
+        // complete snapshot may still wait) gets everything committed, or it would stay a level
+        // behind every result request.
         if (snapshot.partial && entry.thread->appliedChangeLevel() == 0)
-            continue;
-        entry.thread->setRenderData(snapshot);
+            entry.thread->setRenderData(everythingCommitted());
+        else
+            entry.thread->setRenderData(snapshot);
     }
+}
+
+RenderTargetData RenderTarget::everythingCommitted() const
+{
+    RenderTargetData snapshot(committedData);
+    snapshot.restart = true;
+    snapshot.options.subsampling = 1;
+    if (!blendNeeded && infoPasses.empty())
+        snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);
+    return snapshot;
 }
 
 void RenderTarget::startPolling(bool fromStart)

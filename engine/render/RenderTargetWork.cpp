@@ -32,12 +32,7 @@ void RenderTarget::addRenderThread(RenderThread* thread)
     // committed level. Edits that wait for a commit are not in it: a newcomer at their level would
     // answer no result request, and the blend, and with it every later commit, would wait for it
     // for good.
-    RenderTargetData snapshot(committedData);
-    snapshot.restart = true;
-    snapshot.options.subsampling = 1;
-    if (!blendNeeded && infoPasses.empty())
-        snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);
-    thread->setRenderData(snapshot);
+    thread->setRenderData(everythingCommitted());
     requestResults();
 }
 

@@ -73,6 +73,26 @@ protected:
         target->nextWork(&thread, request);
         return request;
     }
+
+    // The loop's steps after applying: render, answer the request, report.
+    void renderAndAnswer(ScriptedRenderThread& thread)
+    {
+        thread.renderWork();
+        thread.answerResultRequest();
+        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
+    }
+
+    // One thread that rendered the minimum display samples, blended into the first image.
+    ScriptedRenderThread& startWithAnImage()
+    {
+        startWithResolution(64, 48);
+        ScriptedRenderThread& first = addThread();
+        EXPECT_TRUE(apply(first));
+        renderAndAnswer(first);
+        EXPECT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
+            << "the first image";
+        return first;
+    }
 };
 
 TEST_F(RenderTargetWork, TheFirstThreadGetsACommitOfEverything)
@@ -182,18 +202,7 @@ TEST_F(RenderTargetWork, ALateThreadGetsACompleteSnapshotWithoutSubsampling)
 // that follows lets the edits through.
 TEST_F(RenderTargetWork, ALateThreadWhileAnEditWaitsForResultsRendersTheCommittedLevel)
 {
-    startWithResolution(64, 48);
-    ScriptedRenderThread& first = addThread();
-    ASSERT_TRUE(apply(first));
-    // The loop's steps after applying: render, answer the request, report.
-    const auto renderAndAnswer = [&](ScriptedRenderThread& thread) {
-        thread.renderWork();
-        thread.answerResultRequest();
-        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
-    };
-    renderAndAnswer(first);
-    ASSERT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
-        << "the first image";
+    ScriptedRenderThread& first = startWithAnImage();
     settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
     flush();
     const std::uint64_t committed = target->committedLevel();
@@ -210,6 +219,27 @@ TEST_F(RenderTargetWork, ALateThreadWhileAnEditWaitsForResultsRendersTheCommitte
     renderAndAnswer(late);
     EXPECT_TRUE(testPatience::waitUntil([&] { return target->committedLevel() == target->currentChangeLevel(); }))
         << "the camera edit is still not committed";
+}
+
+// A paused commit updates what each thread has; one whose complete snapshot still waits to be
+// applied gets the paused parts too, or it would stay a level behind the result requests.
+TEST_F(RenderTargetWork, APausedCommitReachesAThreadThatHasNotAppliedItsSnapshotYet)
+{
+    ScriptedRenderThread& first = startWithAnImage();
+    ScriptedRenderThread& late = addThread();
+    target->pause();
+    settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
+    flush();
+    ASSERT_EQ(target->committedLevel(), target->currentChangeLevel()) << "committed while paused";
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.appliedChangeLevel(), target->committedLevel());
+    EXPECT_EQ(late.appliedData().setting(SettingsPart::Imager).level, target->committedLevel()) << "the paused edit";
+    ASSERT_TRUE(first.applyRenderData());
+    renderAndAnswer(first);
+    renderAndAnswer(late);
+    EXPECT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
+        << "no image of the paused commit";
+    target->continueRendering();
 }
 
 TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothing)
