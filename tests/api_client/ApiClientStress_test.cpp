@@ -692,7 +692,7 @@ TEST_F(ApiClientStressTest, EditsOfEverySettingsNodeMeshAndConnectionWhileOtherT
 
 // A save walks the project's graphs while another thread stops the render and sets a target:
 // the stop deletes the render target with its own graphs.
-TEST_F(ApiClientStressTest, DISABLED_SavesPackagesAndSceneFilesWhileAnotherThreadStopsRestartsAndRetargets)
+TEST_F(ApiClientStressTest, SavesPackagesAndSceneFilesWhileAnotherThreadStopsRestartsAndRetargets)
 {
     ApiRenderEngine::setOnNewImageAvailableCallback(Pace::onNewImage, &images);
     ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
