@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the system needs on Debian 12, builds it and runs either the example client
-# ("main") or every test under the sanitizers ("test"); "bench" also installs the peers that only
-# benchmarks compare against and builds the benchmark programs; "fuzz [SECONDS]" builds the
-# coverage-guided fuzz targets with clang and runs each for SECONDS (default 60). Run as root from
-# the checkout.
+# ("main") or every test under the sanitizers ("test"); "tsan" builds the ThreadSanitizer tree and
+# runs its entries; "bench" also installs the peers that only benchmarks compare against and
+# builds the benchmark programs; "fuzz [SECONDS]" builds the coverage-guided fuzz targets with
+# clang and runs each for SECONDS (default 60). Run as root from the checkout.
 set -euo pipefail
 mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +37,7 @@ bench_packages=(
 # The fuzz build's compiler: Debian's clang 14 brings libFuzzer and the sanitizer runtimes; the
 # image library is built from its source there, against the codecs' headers (dpkg-dev unpacks it).
 fuzz_packages=(clang libclang-rt-14-dev dpkg-dev libopenjp2-7-dev libraw-dev libjxr-dev libwebp-dev)
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = tsan ]; then
   packages+=("${test_packages[@]}")
 elif [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
@@ -109,6 +109,20 @@ case "$mode" in
     fi
     echo "every entry of both roads passed on its first run"
     ;;
+  tsan)
+    # The ThreadSanitizer build instruments the whole library a second time: with its entries it
+    # does not fit the test command's cold two-core hour, so it is a command of its own. It builds
+    # the entries labelled tsan (target tsan_tests) and runs them once each: a report is a race
+    # or a lock-order inversion, never a flaky window, so nothing is run again.
+    started=$SECONDS
+    cmake -S . -B build-tsan -G Ninja -DZIZUZA_TSAN=ON
+    cmake --build build-tsan -j "$jobs" --target tsan_tests
+    built=$SECONDS
+    status=0
+    (cd build-tsan && ctest -L tsan --output-on-failure -j "$test_jobs") || status=$?
+    echo "thread sanitizer build: configure and build $((built - started)) s, tests $((SECONDS - built)) s"
+    exit "$status"
+    ;;
   bench)
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON
     cmake --build build-bench -j "$jobs"
@@ -121,7 +135,7 @@ case "$mode" in
     exec bash scripts/fuzz.sh "${2:-60}"
     ;;
   *)
-    echo "usage: $0 main|test|bench|fuzz [SECONDS]" >&2
+    echo "usage: $0 main|test|tsan|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -24,6 +24,11 @@ public:
     bool addReferenceIfAlive() const noexcept;
 
     int32_t referenceCount() const noexcept { return count.load(std::memory_order_relaxed); }
+    // Whether the caller's reference is the only one, for a writer that changes a shared record
+    // in place only then. Acquires: what every other holder read before it let go happens before
+    // the writer's changes, which a relaxed count (or a fence, which ThreadSanitizer does not
+    // see) would leave unordered.
+    bool isOnlyReference() const noexcept { return count.load(std::memory_order_acquire) == 1; }
 
 protected:
     // Runs once, after the last release; records that a cache lists leave the cache here.

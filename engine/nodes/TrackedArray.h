@@ -4,7 +4,6 @@
 // caller changes it, so a snapshot never sees a later write. Every write stamps the array with
 // the owner's change level.
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,15 +27,13 @@ struct TrackedArray
             data = new Vector();
         else if (isShared())
             data = new Vector(static_cast<const std::vector<T>&>(*data));
-        else
-            // The last other holder's reads happen before our writes.
-            std::atomic_thread_fence(std::memory_order_acquire);
         stamp();
         return *data;
     }
 
     void stamp() noexcept { level = levelSource ? *levelSource : 0; }
-    bool isShared() const noexcept { return data && data->referenceCount() != 1; }
+    // False once every other holder let go, and then their reads happen before our writes.
+    bool isShared() const noexcept { return data && !data->isOnlyReference(); }
 
     size_t size() const noexcept { return data ? data->size() : 0; }
     bool empty() const noexcept { return size() == 0; }

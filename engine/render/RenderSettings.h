@@ -141,7 +141,7 @@ protected:
     // Copy-on-write: the record to change, stamped with the current level. Call with lock held.
     Data& makeWritable()
     {
-        if (!data || data->referenceCount() != 1)
+        if (!data || !data->isOnlyReference())
         {
             RefPtr<Data> copy(new Data);
             if (data)

@@ -167,6 +167,7 @@ RenderTarget::~RenderTarget()
     }
     infoScheduler.reset();
     keptData.reset();
+    committedData.reset();
     scene.reset();
     renderLayerSettings.reset();
     renderPassSettings.reset();

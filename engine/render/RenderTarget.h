@@ -319,8 +319,8 @@ private:
     void resetSampling(const RenderTargetData& snapshot);
     void resetSampleCounts();
     void handOutSnapshot(const RenderTargetData& snapshot);
-    // All the data of the current level, for a thread that renders none of it yet.
-    RenderTargetData newcomerSnapshot();
+    // The committed data whole, for a thread that has none: restarting, without subsampling.
+    RenderTargetData everythingCommitted() const;
     void startPolling(bool fromStart);
 
     // Work steps.
@@ -437,6 +437,9 @@ private:
     bool blendNeeded = true;
     RenderPassIdSet infoPasses;
     RenderTargetData keptData;
+    // What the committed snapshots add up to (the last complete one with the paused ones since),
+    // at the committed level: a thread that registers late starts from it, as the others render.
+    RenderTargetData committedData;
     Bounds bounds = emptyBounds();
 
     // Consumers, render results and statistics.

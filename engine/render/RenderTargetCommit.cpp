@@ -82,6 +82,10 @@ void RenderTarget::commitRenderData()
     chooseTonemapPasses(snapshot);
     setUpInfoPasses(snapshot);
     updateDeviceStatistics();
+    if (snapshot.partial)
+        committedData.assignFrom(snapshot);
+    else
+        committedData.assign(snapshot);
     handOutSnapshot(snapshot);
     committedChangeLevel = snapshot.changeLevel;
     if (!snapshot.partial)
@@ -276,28 +280,22 @@ void RenderTarget::resetSampleCounts()
 
 void RenderTarget::handOutSnapshot(const RenderTargetData& snapshot)
 {
-    std::unique_ptr<RenderTargetData> whole;
     for (RenderThreadEntry& entry : renderThreads)
     {
-        // A paused snapshot only updates data a thread already renders. A thread that renders
-        // none yet (it came after the last whole snapshot, whose data it may still apply) gets
-        // all of this level's instead: with an older level applied it would answer no result
-        // request of this one, and the render would wait for it for good.
+        // A paused snapshot only updates data a thread has; one that has applied none yet (its
+        // complete snapshot may still wait) gets everything committed, or it would stay a level
+        // behind every result request.
         if (snapshot.partial && entry.thread->appliedChangeLevel() == 0)
-        {
-            if (!whole)
-                whole = std::make_unique<RenderTargetData>(newcomerSnapshot());
-            entry.thread->setRenderData(*whole);
-        }
+            entry.thread->setRenderData(everythingCommitted());
         else
             entry.thread->setRenderData(snapshot);
     }
 }
 
-RenderTargetData RenderTarget::newcomerSnapshot()
+RenderTargetData RenderTarget::everythingCommitted() const
 {
-    RenderTargetData snapshot;
-    buildRenderData(0, snapshot);
+    RenderTargetData snapshot(committedData);
+    snapshot.restart = true;
     snapshot.options.subsampling = 1;
     if (!blendNeeded && infoPasses.empty())
         snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);

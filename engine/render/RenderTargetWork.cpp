@@ -28,8 +28,11 @@ void RenderTarget::addRenderThread(RenderThread* thread)
         commitRenderData();
         return;
     }
-    // The others keep rendering what they have; the newcomer needs everything at once.
-    thread->setRenderData(newcomerSnapshot());
+    // The others keep rendering what they have; the newcomer needs all of that at once, at the
+    // committed level. Edits that wait for a commit are not in it: a newcomer at their level would
+    // answer no result request, and the blend, and with it every later commit, would wait for it
+    // for good.
+    thread->setRenderData(everythingCommitted());
     requestResults();
 }
 
@@ -55,6 +58,7 @@ void RenderTarget::removeRenderThread(RenderThread* thread)
         // The next thread gets a fresh commit: nothing it could answer is awaited.
         committedChangeLevel = 0;
         completeChangeLevel = 0;
+        committedData.reset();
         awaitingResults = false;
         return;
     }

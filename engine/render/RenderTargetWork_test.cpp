@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TestPatience.h"
 #include "render/RenderTargetTestRig.h"
 #include "render/RenderThread.h"
 #include "render/RenderThreadTestSupport.h"
@@ -71,6 +72,26 @@ protected:
         RenderWorkRequest request;
         target->nextWork(&thread, request);
         return request;
+    }
+
+    // The loop's steps after applying: render, answer the request, report.
+    void renderAndAnswer(ScriptedRenderThread& thread)
+    {
+        thread.renderWork();
+        thread.answerResultRequest();
+        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
+    }
+
+    // One thread that rendered the minimum display samples, blended into the first image.
+    ScriptedRenderThread& startWithAnImage()
+    {
+        startWithResolution(64, 48);
+        ScriptedRenderThread& first = addThread();
+        EXPECT_TRUE(apply(first));
+        renderAndAnswer(first);
+        EXPECT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
+            << "the first image";
+        return first;
     }
 };
 
@@ -198,6 +219,51 @@ TEST_F(RenderTargetWork, AThreadThatAppliesOnlyAfterAPausedEditAppliesTheEditsLe
     EXPECT_EQ(first.pendingState(), 1) << "the thread that renders gets only the paused edit";
 }
 
+// Edits that wait for the results of a commit are not the newcomer's: it starts from what the
+// others render, at the committed level, answers the result request with them, and the blend
+// that follows lets the edits through.
+TEST_F(RenderTargetWork, ALateThreadWhileAnEditWaitsForResultsRendersTheCommittedLevel)
+{
+    ScriptedRenderThread& first = startWithAnImage();
+    settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
+    flush();
+    const std::uint64_t committed = target->committedLevel();
+    ASSERT_EQ(committed, target->currentChangeLevel()) << "an edit that keeps the samples, committed at once";
+    settingsNodeAt(P_CAMERA)->pin(P_POSITION).writeFloat3({1.0f, 2.0f, 3.0f}, editMode);
+    flush();
+    ASSERT_EQ(target->committedLevel(), committed) << "the camera waits for the results";
+
+    ScriptedRenderThread& late = addThread();
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.appliedChangeLevel(), committed);
+    ASSERT_TRUE(first.applyRenderData());
+    renderAndAnswer(first);
+    renderAndAnswer(late);
+    EXPECT_TRUE(testPatience::waitUntil([&] { return target->committedLevel() == target->currentChangeLevel(); }))
+        << "the camera edit is still not committed";
+}
+
+// A paused commit updates what each thread has; one whose complete snapshot still waits to be
+// applied gets the paused parts too, or it would stay a level behind the result requests.
+TEST_F(RenderTargetWork, APausedCommitReachesAThreadThatHasNotAppliedItsSnapshotYet)
+{
+    ScriptedRenderThread& first = startWithAnImage();
+    ScriptedRenderThread& late = addThread();
+    target->pause();
+    settingsNodeAt(P_IMAGER)->pin(P_EXPOSURE).writeFloat(2.5f, editMode);
+    flush();
+    ASSERT_EQ(target->committedLevel(), target->currentChangeLevel()) << "committed while paused";
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.appliedChangeLevel(), target->committedLevel());
+    EXPECT_EQ(late.appliedData().setting(SettingsPart::Imager).level, target->committedLevel()) << "the paused edit";
+    ASSERT_TRUE(first.applyRenderData());
+    renderAndAnswer(first);
+    renderAndAnswer(late);
+    EXPECT_TRUE(testPatience::waitUntil([&] { return target->renderImageChangeLevel() == target->committedLevel(); }))
+        << "no image of the paused commit";
+    target->continueRendering();
+}
+
 TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothing)
 {
     startWithResolution(64, 48);
@@ -273,7 +339,6 @@ class PassRunThread : public ScriptedRenderThread
 {
 public:
     using ScriptedRenderThread::ScriptedRenderThread;
-    using RenderThread::renderWork;
 
     struct Pass
     {

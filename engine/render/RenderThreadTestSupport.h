@@ -171,6 +171,7 @@ public:
     using RenderThread::pendingState;
     using RenderThread::postProcData;
     using RenderThread::postProcessPending;
+    using RenderThread::renderWork;
     using RenderThread::setPostProcessPending;
     using RenderThread::totalSamples;
     using RenderThread::view;
