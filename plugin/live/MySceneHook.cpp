@@ -180,9 +180,11 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
         // Right after a render start the checks still look at the rendered copy: they bind to
         // the user's document. Another document made active is rendered afresh by the message
         // hub; until then nothing of it goes to the engine.
-        if (active == live->getActDoc())
-            bindObjectsTo(active);
-        return true;
+        if (active != live->getActDoc())
+            return true;
+        bindObjectsTo(active);
+        // The draw came with the user's change event, which may carry more than moves (a
+        // material edit): the checks below look at it as at any other draw's.
     }
     // An earlier step the engine could not take yet, or that the send thread was too busy for.
     if (live->updatePending)
