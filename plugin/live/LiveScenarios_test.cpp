@@ -16,6 +16,7 @@
 #include "core/PluginIds.h"
 #include "export/ExportIds.h"
 #include "export/updatemanager.h"
+#include "live/LiveViewerCommands.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "testing/PluginTestFixture.h"
@@ -247,6 +248,24 @@ TEST_F(LiveScenarioTest, TheFirstRecolourAfterAStartOrASwitchReachesThePicture)
         closeRenderDialog();
         session->runPending();
     }
+}
+
+// A move made while the render is paused shows once the user resumes it, with no further edit.
+TEST_F(LiveScenarioTest, AMoveWhilePausedShowsAfterTheResume)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startInViewer());
+    const BlockPicture::Found before = picture.find(isRed);
+    ASSERT_TRUE(session->pressGadget(*renderDlg, LV_PAUSE));
+    ASSERT_TRUE(ApiRenderEngine::isRenderingPaused());
+    moveBox(doc, -40.0);
+    // The host's events of the move come and go while the render is paused.
+    session->runFor(300);
+    ASSERT_TRUE(session->pressGadget(*renderDlg, LV_PAUSE));
+    ASSERT_FALSE(ApiRenderEngine::isRenderingPaused());
+    EXPECT_TRUE(waitFor([&] { return takePicture(picture, kSamples) && picture.find(isRed).x < before.x - 4.0; }))
+        << "the box stays at " << picture.find(isRed).x << ", was at " << before.x;
 }
 
 } // namespace plugintest

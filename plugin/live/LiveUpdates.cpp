@@ -102,6 +102,13 @@ void setNeedCheck(Int32 value)
         timerMessage->needCheck = value;
 }
 
+// A paused live render takes no change: what a scan would send waits for the resume, as the
+// dirty scan that asked for it has already taken its counts.
+bool renderPaused(zizuzaLive* live)
+{
+    return live->interactive.load() && live->apiWrapper.isRenderingPaused();
+}
+
 bool renderingStatus(Int32 status)
 {
     return status > RENDERSTATUS_IDLE && status != RENDERSTATUS_EXPORTING;
@@ -271,6 +278,11 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     }
     live->updatePending = 0;
     live->pendingUpdateFlags = 0;
+    if (renderPaused(live))
+    {
+        deferUpdate(live, flags);
+        return 0;
+    }
     if (renderDlg == nullptr || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
@@ -339,7 +351,9 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
         return 0;
     checkInProgress = true;
     Int32 result = 0;
-    if (!live->apiWrapper.isRenderingPaused())
+    if (renderPaused(live))
+        deferUpdate(live, flags);
+    else
     {
         live->checker.collectApiNodes(String("check all updates"));
         ++live->updateCount;
