@@ -11,15 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "core/Commands.h"
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
+#include "settings/Settings.h"
+#include "settings/SettingsTable.h"
 #include "export/ExportIds.h"
 #include "export/updatemanager.h"
 #include "live/LiveViewerCommands.h"
+#include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "testing/PluginTestFixture.h"
+#include "HostAnimation.h"
 #include "testing/SceneBuilder.h"
 
 namespace plugintest {
@@ -27,37 +32,6 @@ namespace plugintest {
 using namespace Zizuza;
 
 namespace scenarios {
-
-// The engine's beauty image averaged over square blocks, so that the noise of a few samples
-// does not decide what a place shows.
-struct BlockPicture
-{
-    static constexpr Int32 kBlock = 4;
-    Int32 columns = 0, rows = 0;
-    std::vector<Vector64> means;  // 0 to 255 each
-
-    struct Found
-    {
-        Int32 blocks = 0;
-        Float x = 0.0, y = 0.0;  // the blocks' centroid in image pixels
-    };
-
-    Found find(const std::function<bool(const Vector64&)>& test) const
-    {
-        Found f;
-        for (Int32 by = 0; by < rows; ++by)
-            for (Int32 bx = 0; bx < columns; ++bx)
-                if (test(means[size_t(by * columns + bx)]))
-                {
-                    ++f.blocks;
-                    f.x += (bx + 0.5) * kBlock;
-                    f.y += (by + 0.5) * kBlock;
-                }
-        if (f.blocks > 0)
-            f.x /= f.blocks, f.y /= f.blocks;
-        return f;
-    }
-};
 
 bool isRed(const Vector64& c)
 {
@@ -72,6 +46,76 @@ bool isBlue(const Vector64& c)
     return c.z >= 4.0 && c.z > 2.0 * c.x && c.z > 1.5 * c.y;
 }
 
+// A picture of 8-bit pixels, looked at in square blocks, so that the noise of a few samples
+// does not decide what a place shows.
+struct BlockPicture
+{
+    static constexpr Int32 kBlock = 4;
+    Int32 width = 0, height = 0;
+    std::vector<Vector64> pixels;
+
+    struct Found
+    {
+        Int32 blocks = 0;
+        Float x = 0.0, y = 0.0;  // the blocks' centroid in image pixels
+    };
+
+    void fill(Int32 w, Int32 h, const std::function<Vector64(Int32, Int32)>& pixel)
+    {
+        width = w;
+        height = h;
+        pixels.resize(size_t(w) * size_t(h));
+        for (Int32 y = 0; y < h; ++y)
+            for (Int32 x = 0; x < w; ++x)
+                pixels[size_t(y * w + x)] = pixel(x, y);
+    }
+
+    Vector64 blockMean(Int32 bx, Int32 by) const
+    {
+        Vector64 sum;
+        for (Int32 y = by * kBlock; y < (by + 1) * kBlock; ++y)
+            for (Int32 x = bx * kBlock; x < (bx + 1) * kBlock; ++x)
+                sum += pixels[size_t(y * width + x)];
+        return sum / Float(kBlock * kBlock);
+    }
+
+    Found find(const std::function<bool(const Vector64&)>& test) const
+    {
+        Found f;
+        for (Int32 by = 0; by < height / kBlock; ++by)
+            for (Int32 bx = 0; bx < width / kBlock; ++bx)
+                if (test(blockMean(bx, by)))
+                {
+                    ++f.blocks;
+                    f.x += (bx + 0.5) * kBlock;
+                    f.y += (by + 0.5) * kBlock;
+                }
+        if (f.blocks > 0)
+            f.x /= f.blocks, f.y /= f.blocks;
+        return f;
+    }
+
+    // The columns where the red box fades into the room along its middle rows (between a
+    // quarter and three quarters of its full red): a sharp box has about one at each side, a
+    // blurred one as many as it moves while the shutter is open. -1 without a red box.
+    Int32 softColumns() const
+    {
+        const Found box = find(isRed);
+        if (box.blocks == 0)
+            return -1;
+        const Int32 from = std::max(Int32(box.y) - 6, 0), to = std::min(Int32(box.y) + 6, height - 1);
+        std::vector<Float> redness(size_t(width), 0.0);
+        for (Int32 x = 0; x < width; ++x)
+            for (Int32 y = from; y <= to; ++y)
+            {
+                const Vector64& p = pixels[size_t(y * width + x)];
+                redness[size_t(x)] += (p.x - 0.5 * (p.y + p.z)) / Float(to - from + 1);
+            }
+        const Float full = *std::max_element(redness.begin(), redness.end());
+        return Int32(std::count_if(redness.begin(), redness.end(), [full](Float r) { return r > 0.25 * full && r < 0.75 * full; }));
+    }
+};
+
 // The engine's picture of the scene as it stands now (its change level is the engine's
 // current one) once it has the samples; false while it has not.
 bool takePicture(BlockPicture& picture, float samples)
@@ -84,20 +128,26 @@ bool takePicture(BlockPicture& picture, float samples)
     const bool current = image.calculatedSamples >= samples && image.changeLevel >= ApiRenderEngine::getCurrentChangeLevel() &&
                          image.type == LDR_RGBA && image.size.x >= BlockPicture::kBlock && image.size.y >= BlockPicture::kBlock;
     if (current)
-    {
-        picture.columns = Int32(image.size.x) / BlockPicture::kBlock;
-        picture.rows = Int32(image.size.y) / BlockPicture::kBlock;
-        picture.means.assign(size_t(picture.columns * picture.rows), Vector64());
-        for (Int32 y = 0; y < picture.rows * BlockPicture::kBlock; ++y)
-        {
-            const auto* row = static_cast<const unsigned char*>(image.buffer) + size_t(y) * image.pitch;
-            for (Int32 x = 0; x < picture.columns * BlockPicture::kBlock; ++x)
-                picture.means[size_t((y / BlockPicture::kBlock) * picture.columns + x / BlockPicture::kBlock)] +=
-                    Vector64(row[4 * x], row[4 * x + 1], row[4 * x + 2]) / Float(BlockPicture::kBlock * BlockPicture::kBlock);
-        }
-    }
+        picture.fill(Int32(image.size.x), Int32(image.size.y), [&](Int32 x, Int32 y) {
+            const auto* p = static_cast<const unsigned char*>(image.buffer) + size_t(y) * image.pitch + 4 * size_t(x);
+            return Vector64(p[0], p[1], p[2]);
+        });
     ApiRenderEngine::freeRenderImage(image);
     return current;
+}
+
+// A picture the host's render wrote.
+bool readPicture(BlockPicture& picture, const Filename& png)
+{
+    AutoAlloc<BaseBitmap> image;
+    if (image->Init(png) != IMAGERESULT_OK)
+        return false;
+    picture.fill(image->GetBw(), image->GetBh(), [&](Int32 x, Int32 y) {
+        UInt16 r = 0, g = 0, b = 0;
+        image->GetPixel(x, y, &r, &g, &b);
+        return Vector64(r, g, b);
+    });
+    return true;
 }
 
 } // namespace scenarios
@@ -108,7 +158,9 @@ using namespace scenarios;
 class LiveScenarioTest : public PluginEngineTest
 {
 protected:
-    static constexpr float kSamples = 8.0f;
+    // The samples a picture is looked at with: 8 show the box's place and colour in blocks;
+    // the blur's soft columns, counted in single columns, are looked at with more.
+    float samples = 8.0f;
 
     void SetUp() override
     {
@@ -139,7 +191,7 @@ protected:
             return false;
         mySettings->setParameterL(String(), kLockResolutionKey, 1.0, 0);
         session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
-        if (!waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, kSamples); }))
+        if (!waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }))
             return false;
         // A host draws its views while the render starts.
         if (hostDraws)
@@ -154,7 +206,7 @@ protected:
         edit();
         if (!waitFor([&] { return ApiRenderEngine::getCurrentChangeLevel() > before; }))
             return ::testing::AssertionFailure() << "the edit never reached the engine";
-        if (!waitFor([&] { return takePicture(picture, kSamples); }))
+        if (!waitFor([&] { return takePicture(picture, samples); }))
             return ::testing::AssertionFailure() << "no picture after the edit";
         return ::testing::AssertionSuccess();
     }
@@ -191,6 +243,36 @@ protected:
         session->postCore(EVMSG_DOCUMENTRECALCULATED);
         EventAdd();
     }
+
+    // The box room whose box carries the plug-in's object tag (its motion blur: the transform)
+    // and moves 40 units a frame along x, at frame 10 in the room's middle (or stands there);
+    // the camera's tag asks for motion blur (or not) over a shutter of one frame.
+    BaseDocument* movingBoxRoom(bool blur, bool moving = true)
+    {
+        BaseDocument* doc = boxRoom();
+        if (doc == nullptr)
+            return nullptr;
+        SceneBuilder scene(doc);
+        BaseObject* box = scene.objectNamed("Box");
+        const Float fps = Float(doc->GetFps());
+        if (moving)
+            HostAnimateMatrix(box, [rest = box->GetMl(), fps](Float seconds) {
+                Matrix64 m = rest;
+                m.off.x = 40.0 * (seconds * fps - 10.0);
+                return m;
+            });
+        box->MakeTag(ID_ZIZUZA_OBJECT_TAG);
+        BaseTag* tag = scene.objectNamed("Camera")->MakeTag(ID_ZIZUZA_CAMERA_TAG);
+        tag->SetParameter(DescID(kCameraTagMotionBlur), GeData(Int32(blur ? 1 : 0)), DESCFLAGS_SET_0);
+        tag->SetParameter(DescID(kCameraTagShutter), GeData(1.0 / fps), DESCFLAGS_SET_0);
+        doc->SetTime(BaseTime(10.0, fps));
+        doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        return doc;
+    }
+
+    static constexpr Int32 kCameraTagMotionBlur = 1448, kCameraTagShutter = 1449;
+    // The render settings' maximum samples.
+    static constexpr Int32 kSettingsMaxSamples = 3003;
 
     BlockPicture picture;
 };
@@ -264,8 +346,128 @@ TEST_F(LiveScenarioTest, AMoveWhilePausedShowsAfterTheResume)
     session->runFor(300);
     ASSERT_TRUE(session->pressGadget(*renderDlg, LV_PAUSE));
     ASSERT_FALSE(ApiRenderEngine::isRenderingPaused());
-    EXPECT_TRUE(waitFor([&] { return takePicture(picture, kSamples) && picture.find(isRed).x < before.x - 4.0; }))
+    EXPECT_TRUE(waitFor([&] { return takePicture(picture, samples) && picture.find(isRed).x < before.x - 4.0; }))
         << "the box stays at " << picture.find(isRed).x << ", was at " << before.x;
+}
+
+// The moving box blurs in the live render while the camera tag asks for motion blur, as the user
+// switches it off and on again in the attribute manager, and at the next frame.
+TEST_F(LiveScenarioTest, TheMovingBoxBlursLiveWhileTheCameraTagAsks)
+{
+    BaseDocument* doc = movingBoxRoom(true);
+    ASSERT_NE(doc, nullptr);
+    samples = 16.0f;
+    ASSERT_TRUE(startInViewer());
+    BaseTag* tag = SceneBuilder(doc).objectNamed("Camera")->GetTag(ID_ZIZUZA_CAMERA_TAG);
+    const auto setBlur = [&](bool on) {
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_CHANGE, tag);
+        session->setParameter(tag, DescID(kCameraTagMotionBlur), GeData(Int32(on ? 1 : 0)));
+        doc->EndUndo();
+        EventAdd();
+    };
+    // The box moves about 15 pixels a frame in the picture.
+    const Int32 blurred = picture.softColumns();
+    EXPECT_GT(blurred, 10) << "blurred at the start";
+    ASSERT_TRUE(reachesThePicture([&] { setBlur(false); }));
+    const Int32 sharp = picture.softColumns();
+    EXPECT_GE(sharp, 0);
+    EXPECT_LT(sharp, 6) << "sharp without blur";
+    const Float sharpX = picture.find(isRed).x;
+    ASSERT_TRUE(reachesThePicture([&] { setBlur(true); }));
+    EXPECT_GT(picture.softColumns(), 10) << "blurred again";
+    ASSERT_TRUE(reachesThePicture([&] { session->setTime(doc, BaseTime(11.0, Float(doc->GetFps()))); }));
+    EXPECT_GT(picture.softColumns(), 10) << "blurred at the next frame";
+    EXPECT_GT(picture.find(isRed).x, sharpX + 4.0) << "the box moved on";
+}
+
+// A box that stands still is sharp with motion blur on, also after the user moved it: the
+// other frames of its shutter show it where it stands now, not where the render started.
+TEST_F(LiveScenarioTest, AStillBoxMovedWithBlurOnIsSharpInItsNewPlace)
+{
+    BaseDocument* doc = movingBoxRoom(true, false);
+    ASSERT_NE(doc, nullptr);
+    samples = 16.0f;
+    ASSERT_TRUE(startInViewer());
+    const Float startX = picture.find(isRed).x;
+    ASSERT_TRUE(reachesThePicture([&] { moveBox(doc, -40.0); }));
+    EXPECT_LT(picture.softColumns(), 6);
+    EXPECT_LT(picture.find(isRed).x, startX - 12.0) << "the whole box moved";
+}
+
+// The final render's frame of the moving box: blurred with the camera tag's motion blur on,
+// sharp with it off.
+TEST_F(LiveScenarioTest, TheFinalFrameBlursTheMovingBoxWhenTheCameraTagAsks)
+{
+    Int32 soft[2] = {-1, -1};
+    for (const bool blur : {false, true})
+    {
+        BaseDocument* doc = movingBoxRoom(blur);
+        ASSERT_NE(doc, nullptr);
+        doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(ID_ZIZUZA_VIDEO_POST));
+        mySettings->setDocs(doc, true);
+        mySettings->readParametersFromScene(1);
+        BaseContainer* storage = doc->GetDataInstance()->GetContainerInstance(ID_SETTINGS_CONTAINER);
+        ASSERT_NE(storage, nullptr);
+        storage->SetInt32(kSettingsMaxSamples, 16);
+        const RenderRun run = session->renderFrames(doc, {10}, 96, 72);
+        ASSERT_EQ(run.result, RENDERRESULT_OK);
+        ASSERT_EQ(run.frames.size(), 1u);
+        ASSERT_TRUE(readPicture(picture, run.frames[0].png));
+        soft[blur] = picture.softColumns();
+        KillDocument(doc);
+    }
+    EXPECT_GE(soft[0], 0);
+    EXPECT_LT(soft[0], 6) << "sharp without blur";
+    EXPECT_GT(soft[1], 10) << "blurred with it";
+}
+
+// The daylight the viewer's Objects menu makes lights the sky; deleting it, as the object
+// manager does, gives the environment back, and undoing the delete brings the daylight again.
+TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWithItsUndo)
+{
+    // A box under the open sky.
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder(doc)
+        .renderSize(96, 72)
+        .material("Box", Mmaterial)
+        .box("Box", Vector64(100, 100, 100))
+        .tag(texture("Box"))
+        .camera("Camera")
+        .at(Vector64(0, 50, -400))
+        .sceneCamera("Camera");
+    ASSERT_TRUE(startInViewer());
+    // The sky above the box: the top two rows of blocks.
+    const auto sky = [&] {
+        Float sum = 0.0;
+        const Int32 columns = picture.width / BlockPicture::kBlock;
+        for (Int32 by = 0; by < 2; ++by)
+            for (Int32 bx = 0; bx < columns; ++bx)
+            {
+                const Vector64 c = picture.blockMean(bx, by);
+                sum += (c.x + c.y + c.z) / 3.0;
+            }
+        return sum / Float(2 * columns);
+    };
+    const Float environment = sky();
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pickMenu(*renderDlg, ID_CMD_DAYLIGHT)); }));
+    BaseObject* daylight = SceneBuilder(doc).objectNamed("ZizuzaDayLight");
+    ASSERT_NE(daylight, nullptr);
+    const Float lit = sky();
+    ASSERT_GT(lit, environment + 40.0) << "the daylight's sky";
+    ASSERT_TRUE(reachesThePicture([&] {
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_DELETE, daylight);
+        daylight->Remove();
+        doc->EndUndo();
+        EventAdd();
+    }));
+    EXPECT_NEAR(sky(), environment, 15.0) << "the environment again";
+    ASSERT_TRUE(reachesThePicture([&] {
+        doc->DoUndo();
+        EventAdd();
+    }));
+    EXPECT_NEAR(sky(), lit, 15.0) << "the daylight again";
 }
 
 } // namespace plugintest

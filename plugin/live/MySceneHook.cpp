@@ -138,6 +138,8 @@ void bindObjectsTo(BaseDocument* doc)
     if (sendThread->checkObjectsNEW(doc, 0, 0) == 0 || !rvlPrefs->checkGeometry)
         return;
     const Int32 motion = rvlPrefs->objectMotionBlur ? RVLLIVE->objectMotionBlur : 0;
+    if (motion)
+        RVLLIVE->liveMotionBlur.sampleMotion(doc);
     if (sendThread->GenerateObjectsNEW(doc, 1, motion, 1))
         sendThread->requestFlush();
 }
