@@ -470,4 +470,31 @@ TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWit
     EXPECT_NEAR(sky(), lit, 15.0) << "the daylight again";
 }
 
+// A region dragged from the image's last pixel outward covers that pixel alone: the render
+// goes on there, its images come, and nobody is asked anything.
+TEST_F(LiveScenarioTest, ARegionDraggedOutOfTheImagesCornerRendersItsPixelWithoutAQuestion)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startInViewer());
+    // The viewer shows the image, centred in its area.
+    session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+    session->runPending();
+    renderDlg->HostPaint();
+    ASSERT_TRUE(session->pressGadget(*renderDlg, LV_REGION));
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    const Int32 x = (area.w - picture.width) / 2 + picture.width - 1, y = (area.h - picture.height) / 2 + picture.height - 1;
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{x, y}, {x + 25, y + 20}, {x + 45, y + 30}}));
+    bool active = false;
+    Vec2<uint32_t> lo {}, hi {};
+    ApiRenderEngine::getRenderRegion(active, lo, hi);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(lo.x, uint32_t(picture.width - 1));
+    EXPECT_EQ(lo.y, uint32_t(picture.height - 1));
+    EXPECT_EQ(hi.x, lo.x);
+    EXPECT_EQ(hi.y, lo.y);
+    ASSERT_TRUE(waitFor([&] { return takePicture(picture, 1.0f); })) << "no image of the region";
+    EXPECT_TRUE(session->questions().empty()) << session->questions().front().second;
+}
+
 } // namespace plugintest
