@@ -497,4 +497,45 @@ TEST_F(LiveScenarioTest, ARegionDraggedOutOfTheImagesCornerRendersItsPixelWithou
     EXPECT_TRUE(session->questions().empty()) << session->questions().front().second;
 }
 
+// The HDR sky and the IES light of the viewer's Objects menu come with placeholder file names
+// the user has not set yet: neither they nor the next export ask the user anything.
+TEST_F(LiveScenarioTest, ANewHdrSkyAndIesLightAskNothing)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startInViewer());
+    for (const Int32 command : {ID_CMD_HDRI_ENVIRONMENT, ID_CMD_IES_LIGHT})
+        ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pickMenu(*renderDlg, command)); })) << command;
+    ASSERT_NE(SceneBuilder(doc).objectNamed("ZizuzaSky"), nullptr);
+    ASSERT_NE(SceneBuilder(doc).objectNamed("ZizuzaLight"), nullptr);
+    // The next export, as the viewer's start gives it.
+    ASSERT_TRUE(reachesThePicture([&] { session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0); }));
+    ASSERT_TRUE(waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }));
+    session->runFor(500);
+    for (const auto& q : session->questions())
+        ADD_FAILURE() << q.second;
+}
+
+// A render started for the host's viewport, without the live viewer, follows the user's edits
+// as the viewer's render does.
+TEST_F(LiveScenarioTest, ARenderStartedWithoutTheViewerFollowsTheEdits)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    // The render takes the size of the host's view, small as the viewer's image is here.
+    doc->GetRenderBaseDraw()->HostSetViewSize(96, 72);
+    session->postCore(MSG_ZIZUZA_START_RENDER, 1, 0);
+    ASSERT_TRUE(waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }));
+    ASSERT_EQ(renderDlg, nullptr) << "no viewer opened";
+    DrawViews(DRAWFLAGS_0);
+    const BlockPicture::Found red = picture.find(isRed);
+    ASSERT_GT(red.blocks, 4);
+    ASSERT_TRUE(reachesThePicture([&] { recolourBox(doc, Vector64(0.2, 0.3, 0.8)); }));
+    const BlockPicture::Found blue = picture.find(isBlue);
+    EXPECT_EQ(picture.find(isRed).blocks, 0);
+    EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box turned blue";
+    ASSERT_TRUE(reachesThePicture([&] { moveBox(doc, -40.0); }));
+    EXPECT_LT(picture.find(isBlue).x, blue.x - 4.0) << "the box moved left";
+}
+
 } // namespace plugintest

@@ -175,7 +175,8 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
             ApiUpdate(true, String("Core1"));
         return 1;
     case kDocumentChanged:
-        if (msgTimeChange == 0 && dialog != nullptr && dialog->CheckCoreMessage(msg))
+        // The hub hands each message over once; a window sees it once per window.
+        if (msgTimeChange == 0 && (dialog == nullptr || dialog->CheckCoreMessage(msg)))
         {
             ++msgChange;
             setNeedCheck(1);
@@ -224,7 +225,7 @@ Int32 checkASyncUpdates()
         return 0;
     checkBusy = 1;
     Int32 result = 0;
-    if ((renderDlg != nullptr || live->overlayActive) && GeGetTimer() - checkTime >= checkInterval())
+    if (rendersForTheUser(live) && GeGetTimer() - checkTime >= checkInterval())
     {
         Int32 changed = 0;
         const Int32 status = live->getStatus();
@@ -287,7 +288,7 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         deferUpdate(live, flags);
         return 0;
     }
-    if (renderDlg == nullptr || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
+    if (!rendersForTheUser(live) || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
     Int32 kinds = 0;
@@ -311,7 +312,8 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         {
             if (sendThread != nullptr)
                 sendThread->requestFlush();
-            renderDlg->needRefresh.store(true);
+            if (renderDlg != nullptr)
+                renderDlg->needRefresh.store(true);
         }
     }
     throttleScans(elapsed);
@@ -327,6 +329,11 @@ Int32 runPendingUpdate()
     if ((live->pendingUpdateFlags & UPDATEFLAG_GEOMETRY) && sendThread != nullptr && !sendThread->isFree())
         return 0;
     return ProcessUpdate(live->pendingUpdateFlags, 1);
+}
+
+bool rendersForTheUser(const zizuzaLive* live)
+{
+    return renderDlg != nullptr || (live != nullptr && live->overlayActive && live->interactive.load());
 }
 
 bool sceneChecksMayRun(zizuzaLive* live, BaseDocument* doc)

@@ -12,6 +12,8 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
+#include "live/LiveViewerCommands.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
@@ -169,7 +171,7 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
         hook.actBdDocument = doc;
     }
     const Int32 status = live->getStatus();
-    LiveViewerLink* viewer = liveViewerLink;
+    LiveViewerLink* viewer = liveViewerLink != nullptr ? liveViewerLink : rendersForTheUser(live) ? &viewportRenderLink() : nullptr;
     if (viewer == nullptr)
         return hostDefault();
     if (viewer->refreshPending())

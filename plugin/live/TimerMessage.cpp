@@ -135,6 +135,10 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
     live->liveStatus.displayRenderStatus(0);
     if (followActive_ && !live->finalRenderActive.load())
         followActiveDocument(status);
+    // A render for the host's viewport has no window to take the host's change and time
+    // events to the update checks: the hub does.
+    if (renderDlg == nullptr && zizuzaDlg == nullptr && rendersForTheUser(live))
+        CheckZizuzaCoreMessage(nullptr, id, msg);
     return dispatch(id, msg, status);
 }
 
