@@ -721,6 +721,23 @@ C4DAtom* cloneNode(C4DAtom* node, COPYFLAGS flags, AliasTrans* trans)
     return copy;
 }
 
+C4DAtom* snapshotNode(C4DAtom* node, COPYFLAGS flags, std::vector<std::pair<LinkTarget, C4DAtom*>>& copies)
+{
+    copies.clear();
+    if (node == nullptr)
+        return nullptr;
+    bool failed = false;
+    C4DAtom* copy = copyTree(node, flags, nullptr, copies, failed);
+    if (failed)
+    {
+        if (copy)
+            destroyNode(copy);
+        copies.clear();
+        return nullptr;
+    }
+    return copy;
+}
+
 static void swapLists(ListHead& a, ListHead& b)
 {
     std::swap(a.first, b.first);

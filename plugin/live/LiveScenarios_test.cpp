@@ -167,6 +167,13 @@ protected:
         ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
         ASSERT_TRUE(PluginStart());
         rvlPrefs->allMovable = true;
+        // The viewer's check switches and scan state as a new session has them (they live for
+        // the process, and tests before may have switched them).
+        checkCamera = checkMaterial = checkLight = true;
+        inDragCheck.store(1);
+        msgTimeChange = msgChange = msgAsyncEditor = 0;
+        checkInProgress = false;
+        checkBusy = 0;
     }
 
     // The box room with its box in the colour, its render size small.
@@ -536,6 +543,47 @@ TEST_F(LiveScenarioTest, ARenderStartedWithoutTheViewerFollowsTheEdits)
     EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box turned blue";
     ASSERT_TRUE(reachesThePicture([&] { moveBox(doc, -40.0); }));
     EXPECT_LT(picture.find(isBlue).x, blue.x - 4.0) << "the box moved left";
+}
+
+// The objects the engine's scatter nodes place, one per clone: the cloner's own child, its
+// template, is not one of them.
+Int64 placedCount()
+{
+    ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return -1;
+    ApiNodeArray scatters;
+    root->findNodes(NT_GEO_SCATTER, scatters, false);
+    Int64 placed = 0;
+    for (size_t i = 0; i < scatters.size(); ++i)
+        if (ApiNode* scatter = scatters.get(i))
+            placed += Int64(scatter->getMatrixArray(A_TRANSFORMS).size);
+    return placed;
+}
+
+// The cloner scene in the viewer places as many cubes as the cloner's count says, as the user
+// sets it in the attribute manager, down to none.
+TEST_F(LiveScenarioTest, TheEnginePlacesAsManyClonesAsTheClonersCount)
+{
+    BaseDocument* doc = session->openScene("cloner");
+    ASSERT_NE(doc, nullptr);
+    doc->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_XRES, 96);
+    doc->GetActiveRenderData()->GetDataInstance()->SetInt32(RDATA_YRES, 72);
+    BaseObject* cloner = SceneBuilder(doc).objectNamed("Cloner");
+    ASSERT_NE(cloner, nullptr);
+    ASSERT_TRUE(startInViewer());
+    EXPECT_EQ(placedCount(), 5);
+    for (const Int32 count : {2, 0})
+    {
+        ASSERT_TRUE(reachesThePicture([&] {
+            doc->StartUndo();
+            doc->AddUndo(UNDOTYPE_CHANGE, cloner);
+            session->setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(count));
+            doc->EndUndo();
+            EventAdd();
+        })) << count;
+        EXPECT_EQ(placedCount(), count);
+    }
 }
 
 } // namespace plugintest

@@ -776,9 +776,10 @@ Int64 placedCount()
     return placed;
 }
 
-// The cloner scene in the live viewer; the cloner's count set to 2 in the attribute manager (one
-// undo step, the parameter's messages, the change event) and nothing else: the objects the
-// engine's scatter nodes place before and after go to the console ("cloner-count: N placed").
+// The cloner scene in the live viewer; the cloner's count set to 2, then to 0, in the attribute
+// manager (one undo step each, the parameter's messages, the change event) and nothing else:
+// the objects the engine's scatter nodes place at the start and after each go to the console
+// ("cloner-count: N placed"), and the engine's image at 2 to cloner-count.png.
 bool liveClonerCount(HostSession& s)
 {
     const std::string scenario = "cloner-count";
@@ -793,16 +794,21 @@ bool liveClonerCount(HostSession& s)
         say(scenario, "the scene has no cloner");
         return false;
     }
-    const uint64_t before = changeLevel();
-    doc->StartUndo();
-    doc->AddUndo(UNDOTYPE_CHANGE, cloner);
-    s.setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(Int32(2)));
-    doc->EndUndo();
-    EventAdd();
-    if (!waitForChange(s, scenario, "count", before, *image))
-        return false;
-    say(scenario, std::to_string(placedCount()) + " placed");
-    return saveImage(s, scenario, *image, "cloner-count.png");
+    for (const Int32 count : {2, 0})
+    {
+        const uint64_t before = changeLevel();
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_CHANGE, cloner);
+        s.setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(count));
+        doc->EndUndo();
+        EventAdd();
+        if (!waitForChange(s, scenario, "count " + std::to_string(count), before, *image))
+            return false;
+        say(scenario, std::to_string(placedCount()) + " placed");
+        if (count == 2 && !saveImage(s, scenario, *image, "cloner-count.png"))
+            return false;
+    }
+    return true;
 }
 
 // A final render as a user starts one with the plug-in's video post (1029525) in the render
@@ -903,7 +909,7 @@ std::vector<Entry>& scenarios()
          sceneInfo},
         {"settings-hostile", "opens the settings dialog and types nan, inf and -1e+30 into four of its sliders; writes what each slider shows",
          settingsHostileValues},
-        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2 in the attribute manager; writes the objects the engine's scatter nodes place before and after",
+        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2, then to 0, in the attribute manager; writes the objects the engine's scatter nodes place at the start and after each",
          liveClonerCount},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
