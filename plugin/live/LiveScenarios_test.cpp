@@ -120,7 +120,10 @@ struct BlockPicture
 // current one) once it has the samples; false while it has not.
 bool takePicture(BlockPicture& picture, float samples)
 {
-    if (ApiRenderEngine::getRenderImageChangeLevel() < ApiRenderEngine::getCurrentChangeLevel())
+    // While an export builds the scene anew the render target has nothing to tonemap.
+    ApiNode* target = ApiRenderEngine::getRenderTargetNode();
+    if (target == nullptr || target->inputNode(P_MESH) == nullptr ||
+        ApiRenderEngine::getRenderImageChangeLevel() < ApiRenderEngine::getCurrentChangeLevel())
         return false;
     ApiRenderImage image {};
     if (!ApiRenderEngine::synchronousTonemap(RenderPassId(0), LDR_TONEMAP, image))
