@@ -503,7 +503,10 @@ TEST_F(LiveScenarioTest, ARegionDraggedOutOfTheImagesCornerRendersItsPixelWithou
     EXPECT_EQ(lo.y, uint32_t(picture.height - 1));
     EXPECT_EQ(hi.x, lo.x);
     EXPECT_EQ(hi.y, lo.y);
-    ASSERT_TRUE(waitFor([&] { return takePicture(picture, 1.0f); })) << "no image of the region";
+    // The images come as the region renders: its samples count for the whole film, so a
+    // pixel's image is asked for before it has one.
+    for (int image = 0; image < 3; ++image)
+        ASSERT_TRUE(waitFor([&] { return takePicture(picture, 0.0f); })) << "no image of the region";
     EXPECT_TRUE(session->questions().empty()) << session->questions().front().second;
 }
 
