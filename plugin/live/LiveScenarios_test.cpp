@@ -246,6 +246,21 @@ protected:
         EventAdd();
     }
 
+    // The red box recoloured blue in the attribute manager: the picture shows a blue box where
+    // the red one stood, and no red.
+    void expectRecolourShows(BaseDocument* doc, BlockPicture::Found* recoloured = nullptr)
+    {
+        const BlockPicture::Found red = picture.find(isRed);
+        ASSERT_GT(red.blocks, 4) << "the red box";
+        ASSERT_TRUE(reachesThePicture([&] { recolourBox(doc, Vector64(0.2, 0.3, 0.8)); }));
+        const BlockPicture::Found blue = picture.find(isBlue);
+        EXPECT_EQ(picture.find(isRed).blocks, 0);
+        EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box turned blue";
+        EXPECT_NEAR(blue.x, red.x, 2.0);
+        if (recoloured != nullptr)
+            *recoloured = blue;
+    }
+
     // As the host's window menu makes a document active.
     void activate(BaseDocument* doc)
     {
@@ -330,13 +345,7 @@ TEST_F(LiveScenarioTest, TheFirstRecolourAfterAStartOrASwitchReachesThePicture)
             doc = boxRoom(Vector64(0.8, 0.35, 0.2));
             ASSERT_TRUE(reachesThePicture([&] { activate(doc); }));
         }
-        const BlockPicture::Found red = picture.find(isRed);
-        ASSERT_GT(red.blocks, 4);
-        ASSERT_TRUE(reachesThePicture([&] { recolourBox(doc, Vector64(0.2, 0.3, 0.8)); }));
-        const BlockPicture::Found blue = picture.find(isBlue);
-        EXPECT_EQ(picture.find(isRed).blocks, 0);
-        EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box turned blue";
-        EXPECT_NEAR(blue.x, red.x, 2.0);
+        ASSERT_NO_FATAL_FAILURE(expectRecolourShows(doc));
         closeRenderDialog();
         session->runPending();
     }
@@ -541,12 +550,8 @@ TEST_F(LiveScenarioTest, ARenderStartedWithoutTheViewerFollowsTheEdits)
     ASSERT_TRUE(waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }));
     ASSERT_EQ(renderDlg, nullptr) << "no viewer opened";
     DrawViews(DRAWFLAGS_0);
-    const BlockPicture::Found red = picture.find(isRed);
-    ASSERT_GT(red.blocks, 4);
-    ASSERT_TRUE(reachesThePicture([&] { recolourBox(doc, Vector64(0.2, 0.3, 0.8)); }));
-    const BlockPicture::Found blue = picture.find(isBlue);
-    EXPECT_EQ(picture.find(isRed).blocks, 0);
-    EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box turned blue";
+    BlockPicture::Found blue;
+    ASSERT_NO_FATAL_FAILURE(expectRecolourShows(doc, &blue));
     ASSERT_TRUE(reachesThePicture([&] { moveBox(doc, -40.0); }));
     EXPECT_LT(picture.find(isBlue).x, blue.x - 4.0) << "the box moved left";
 }
