@@ -121,10 +121,25 @@ void DocumentUndo::putBack(C4DAtom* node, const Place& place)
     bumpDirty(holder, DIRTYFLAGS_CHILDREN);
 }
 
-// The children as the snapshot holds them, each the node it was copied from where that is
-// still there (its content restored, deeper levels alike), else its copy. Children the
-// snapshot does not know came later without an undo step of their own and go with it.
-void DocumentUndo::restoreChildren(C4DAtom* node, C4DAtom* snapshot, const Entry& e)
+// The node's lists as the snapshot holds them (its branches, and its children unless the step
+// kept none), each entry the node it was copied from where that is still there (its content and
+// lists restored alike), else its copy. Entries the snapshot does not know came later without an
+// undo step of their own and go with it: what the step saw comes back as itself.
+void DocumentUndo::restoreLists(C4DAtom* node, C4DAtom* snapshot, const Entry& e, bool children)
+{
+    NodeRecord& live = node->Record();
+    NodeRecord& kept = snapshot->Record();
+    std::vector<ListHead*> liveLists = branchesOf(live), keptLists = branchesOf(kept);
+    if (children)
+    {
+        liveLists.push_back(&live.children);
+        keptLists.push_back(&kept.children);
+    }
+    for (size_t i = 0; i < liveLists.size() && i < keptLists.size(); ++i)
+        restoreList(node, *liveLists[i], *keptLists[i], e);
+}
+
+void DocumentUndo::restoreList(C4DAtom* owner, ListHead& live, ListHead& kept, const Entry& e)
 {
     const auto originalOf = [&e](const C4DAtom* copy) -> C4DAtom* {
         for (const auto& [original, made] : e.copies)
@@ -132,20 +147,18 @@ void DocumentUndo::restoreChildren(C4DAtom* node, C4DAtom* snapshot, const Entry
                 return resolve(original);
         return nullptr;
     };
-    NodeRecord& live = node->Record();
-    NodeRecord& kept = snapshot->Record();
     std::vector<GeListNode*> copies;
-    for (GeListNode* c = kept.children.first; c != nullptr; c = c->Record().next)
+    for (GeListNode* c = kept.first; c != nullptr; c = c->Record().next)
         copies.push_back(c);
     std::vector<GeListNode*> wanted;
     for (GeListNode* copy : copies)
     {
         C4DAtom* original = originalOf(copy);
-        if (original != nullptr && original != node && !isInside(static_cast<GeListNode*>(node), original))
+        if (original != nullptr && original != owner && !isInside(static_cast<GeListNode*>(owner), original))
         {
             original->Record().undoOwned = false;
-            swapContent(original, copy, false);
-            restoreChildren(original, copy, e);
+            swapContent(original, copy, false, false);
+            restoreLists(original, copy, e, true);
             wanted.push_back(static_cast<GeListNode*>(original));
         }
         else
@@ -154,16 +167,16 @@ void DocumentUndo::restoreChildren(C4DAtom* node, C4DAtom* snapshot, const Entry
             wanted.push_back(copy);
         }
     }
-    for (GeListNode* c = live.children.first; c != nullptr;)
+    for (GeListNode* c = live.first; c != nullptr;)
     {
         GeListNode* following = c->Record().next;
         if (std::find(wanted.begin(), wanted.end(), c) == wanted.end())
-            insertLast(kept.children, c);
+            insertLast(kept, c);
         c = following;
     }
     for (GeListNode* c : wanted)
-        insertLast(live.children, c);
-    bumpDirty(node, DIRTYFLAGS_CHILDREN);
+        insertLast(live, c);
+    bumpDirty(owner, DIRTYFLAGS_CHILDREN);
 }
 
 void DocumentUndo::revert(Entry& e)
@@ -175,9 +188,8 @@ void DocumentUndo::revert(Entry& e)
     case UNDOTYPE_CHANGE_NOCHILDREN:
         if (node && e.snapshot)
         {
-            swapContent(node, e.snapshot, false);
-            if (e.type == UNDOTYPE_CHANGE)
-                restoreChildren(node, e.snapshot, e);
+            swapContent(node, e.snapshot, false, false);
+            restoreLists(node, e.snapshot, e, e.type == UNDOTYPE_CHANGE);
             if (node->Record().list != nullptr)
                 putBack(node, e.place);
         }

@@ -54,7 +54,8 @@ private:
     static Place placeOf(C4DAtom* node);
     static ListHead* listOf(const Place& place);
     static void putBack(C4DAtom* node, const Place& place);
-    static void restoreChildren(C4DAtom* node, C4DAtom* snapshot, const Entry& e);
+    static void restoreLists(C4DAtom* node, C4DAtom* snapshot, const Entry& e, bool children);
+    static void restoreList(C4DAtom* owner, ListHead& live, ListHead& kept, const Entry& e);
     void revert(Entry& e);
     void drop(Entry& e);
 

@@ -177,6 +177,9 @@ protected:
         msgTimeChange = msgChange = msgAsyncEditor = 0;
         checkInProgress = false;
         checkBusy = 0;
+        // No material or node editor has sent a change of its own yet.
+        matHandled.store(-1);
+        oglHandled.store(-1);
     }
 
     // The box room with its box in the colour, its render size small.
