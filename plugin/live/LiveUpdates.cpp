@@ -29,6 +29,8 @@ constexpr Int32 kEditorMove = 1701080438;  // 'edmv'
 constexpr Int32 kTimeChanged = 1952671847; // 'tchg'
 // While a scan is too slow, an update step scans only materials and the camera.
 constexpr Int32 kQuickScan = UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA;
+// Every kind a scan looks at: materials, geometry, other items and the camera.
+constexpr Int32 kFullScan = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
 // The scan of a document change while geometry updates are synchronous.
 constexpr Int32 kSyncScan = UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
 constexpr Int32 kSlowScanFactor = 10;
@@ -182,6 +184,8 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
             setNeedCheck(1);
             if (syncOnGeometry() && !live->updateInProgress.load())
                 ProcessUpdate(kSyncScan, 0);
+            else if (rendersForTheUser(live) && live->getStatus() == RENDERSTATUS_EXPORTING)
+                deferUpdate(live, kFullScan);
         }
         break;
     case MSG_ZIZUZA_REFRESH_VIEW:
@@ -276,6 +280,13 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         flags = kQuickScan;
     // What an earlier step owes is checked whatever this one was asked for.
     flags |= live->pendingUpdateFlags;
+    // The export copied the document before this edit, whatever it touched: once it is done,
+    // the scan it owes looks at everything (the viewer's timer or the next image asks for it).
+    if (rendersForTheUser(live) && !live->finalRenderActive.load() && live->getStatus() == RENDERSTATUS_EXPORTING)
+    {
+        deferUpdate(live, flags | kFullScan);
+        return 0;
+    }
     if (!updateCompleted())
     {
         deferUpdate(live, flags);
