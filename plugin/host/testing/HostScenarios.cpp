@@ -447,6 +447,21 @@ void moveBox(HostSession& s, BaseDocument* doc, Float dx)
     editBox(s, doc, UNDOTYPE_CHANGE, [dx](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(dx, 0.0, 0.0)); });
 }
 
+Int64 placedCount();
+
+// What the engine places of the objects: each polygon object and each area light once.
+Int64 placementsOf(BaseObject* first)
+{
+    Int64 n = 0;
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        if (op->GetType() == Opolygon || (op->GetType() == Olight && op->GetDataInstance()->GetInt32(LIGHT_TYPE) == 8))
+            ++n;
+        n += placementsOf(op->GetDown());
+    }
+    return n;
+}
+
 // A new object at the top of the list, put there while the render start's export runs (after
 // the start copied the document) or as the first change after the export, before the host drew
 // its views. The engine's images: after the insert (NAME-1-inserted.png) and after a move of the
@@ -468,12 +483,23 @@ bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExpor
             say(scenario, "no image of the scene");
             return false;
         }
-        // The host draws its views while the render starts: the draw that binds the checks to
-        // the user's document finds the new box.
-        const uint64_t before = changeLevel();
+        // The host draws its views while the render starts. The insert made while the export
+        // ran reaches the engine with the scan the export owed it, or with this draw: the engine
+        // places the new box beside the room's objects.
         DrawViews(DRAWFLAGS_0);
-        if (!waitForChange(s, scenario, "insert", before, *image))
+        const Int32 started = GeGetTimer();
+        const Int64 wanted = placementsOf(doc->GetFirstObject());
+        if (!s.runUntil([&] { return placedCount() == wanted; }, kEditBound))
+        {
+            say(scenario, "the insert never reached the engine: " + std::to_string(placedCount()) + " of " + std::to_string(wanted) + " placed");
             return false;
+        }
+        say(scenario, "insert reached the engine in " + std::to_string(GeGetTimer() - started) + " ms");
+        if (!s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
+        {
+            say(scenario, "no image after the insert");
+            return false;
+        }
     }
     else
     {
