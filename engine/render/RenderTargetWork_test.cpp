@@ -9,12 +9,14 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/TestPatience.h"
 #include "render/RenderTargetTestRig.h"
 #include "render/RenderThread.h"
 #include "render/RenderThreadTestSupport.h"
+#include "base/TestPatience.h"
 
 namespace renderTargetTest
 {
@@ -387,6 +389,35 @@ private:
     }
 };
 
+// A device of four passes per launch that tells the test of each launch.
+class HdrAskingThread : public ScriptedRenderThread
+{
+public:
+    using ScriptedRenderThread::ScriptedRenderThread;
+    using RenderThread::renderWork;
+    ~HdrAskingThread() override
+    {
+        if (asker.joinable())
+            asker.join();
+    }
+
+    std::function<void(int)> onLaunch;
+    std::thread asker;
+    int launches = 0;
+    int answeredAt = -1;
+
+protected:
+    std::uint32_t samplePassesPerLaunch() override { return 4; }
+    int renderSamplePasses(const RenderWorkItem&, const SamplePassRun& run, float& samplesAdded) override
+    {
+        ++launches;
+        if (onLaunch)
+            onLaunch(launches);
+        samplesAdded = float(run.count());
+        return STATUS_OK;
+    }
+};
+
 TEST_F(RenderTargetWork, PassRunsGiveEveryPassWhatOnePassAtATimeGivesItWhileNothingWaitsForTheImage)
 {
     constexpr int samples = 23;
@@ -445,6 +476,61 @@ TEST_F(RenderTargetWork, PassRunsGiveEveryPassWhatOnePassAtATimeGivesItWhileNoth
     EXPECT_GT(most, 1) << "passes share launches";
     EXPECT_LE(most, 4);
 
+}
+
+// A region of one pixel hands out thousands of passes at a time, which take seconds: an image
+// asked for meanwhile is answered between the runs, not once the hand-out is done.
+TEST_F(RenderTargetWork, AnImageAskedForDuringALongHandOutIsAnsweredBetweenItsRuns)
+{
+    Node* kernel = renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_PATHTRACING, 0, "", false, true, {0, 0});
+    ASSERT_NE(kernel, nullptr);
+    kernel->pin(P_MAX_SAMPLES).writeInt(100000, editMode);
+    startWithResolution(64, 48);
+    threads.push_back(std::make_unique<HdrAskingThread>(device, *target));
+    auto& thread = static_cast<HdrAskingThread&>(*threads.back());
+    target->addRenderThread(&thread);
+    ASSERT_TRUE(apply(thread));
+    target->setRequestTimeout(std::chrono::milliseconds(testPatience::milliseconds));
+    const auto renderStep = [&] {
+        thread.launches = 0;
+        const bool rendered = thread.renderWork();
+        thread.answerResultRequest();
+        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
+        target->blendResults();
+        return rendered;
+    };
+    // The first image of the whole film, then the corner pixel alone, until its first image is
+    // shown and the hand-outs grow.
+    ASSERT_TRUE(renderStep());
+    target->setRenderRegion(true, {63, 47}, {63, 47});
+    flush();
+    ASSERT_TRUE(apply(thread));
+    for (int round = 0; round < 20 && thread.launches <= 10; ++round)
+        ASSERT_TRUE(renderStep());
+    ASSERT_GT(thread.launches, 10) << "the hand-outs of the pixel are long";
+    thread.launches = 0;
+
+    RenderResult image;
+    std::atomic<bool> answered{false};
+    thread.onLaunch = [&](int launch) {
+        if (launch == 2)
+        {
+            thread.asker = std::thread([&] {
+                target->loadHdrResult(RENDER_PASS_BEAUTY, 0, image);
+                answered = true;
+            });
+            EXPECT_TRUE(testPatience::waitUntil([&] { return target->pendingRequestAnswers() > 0; }));
+        }
+        else if (launch > 2 && thread.answeredAt < 0 && target->pendingRequestAnswers() == 0)
+            thread.answeredAt = launch;
+    };
+    ASSERT_TRUE(thread.renderWork());
+    thread.onLaunch = nullptr;
+    ASSERT_TRUE(thread.asker.joinable());
+    thread.asker.join();
+    EXPECT_TRUE(answered.load());
+    EXPECT_EQ(thread.answeredAt, 3) << "answered after the run it came in, of " << thread.launches;
+    EXPECT_GT(thread.launches, thread.answeredAt) << "before the hand-out ended";
 }
 
 } // namespace renderTargetTest

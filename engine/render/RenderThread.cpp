@@ -303,6 +303,10 @@ bool RenderThread::renderWork()
         else
             countSamples(samples, request.areaFraction);
         done += passes;
+        // One hand-out of a small window holds thousands of passes, longer than anybody waits
+        // for an image: a waiting request is answered between the runs.
+        if (done < passCount)
+            serveHdrRequest();
     }
     if (done == passCount && status.load() == STATUS_OK)
         secondsPerStep = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - started) /
@@ -313,8 +317,10 @@ bool RenderThread::renderWork()
 
 std::uint32_t RenderThread::workSteps(std::uint32_t passesPerLaunch)
 {
-    // Anything waiting for the image is served after one hand-out, as it always was.
-    if (passesPerLaunch < 2 || !(secondsPerStep > 0.0) || pending.load() != 0 || previewRender || !requestAnswered())
+    // Anything waiting for the image is served after one hand-out, as it always was; a step of
+    // another window takes another time than the one measured.
+    if (passesPerLaunch < 2 || !(secondsPerStep > 0.0) || pending.load() != 0 || previewRender || !requestAnswered() ||
+        !sameRegion(targetRef.renderWorkItem(), workItem))
         return 1;
     const double fitting = std::floor(renderRunSeconds / secondsPerStep);
     return std::uint32_t(std::clamp(fitting, 1.0, double(passesPerLaunch)));

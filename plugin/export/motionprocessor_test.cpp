@@ -259,7 +259,8 @@ TEST_F(MotionTest, ShutterIntervalsGiveTheirSampleTimes)
 
 // The walk: a generator's cache root carries the sum of its own and the generator's GUIDs and
 // a path below the generator's; the objects inside the cache carry their own GUIDs; an object
-// with bit 512 is left out while its children are walked; the host emitter is matched by ids.
+// with bit 512 (a cloner's input, or one the user marked) is left out while its children are
+// walked; the host emitter is matched by ids.
 TEST_F(MotionTest, TheWalkNamesObjectsByPathAndGuid)
 {
     SceneBuilder scene(doc);
@@ -281,7 +282,7 @@ TEST_F(MotionTest, TheWalkNamesObjectsByPathAndGuid)
     ASSERT_TRUE(byPath.count("1.0.1.")) << "the second clone";
     EXPECT_EQ(byPath["1.0.1."]->guidSum, byPath["1.0.1."]->object->GetGUID());
     EXPECT_EQ(byPath["1.0.1."]->object->GetDataInstance()->GetInt32(MOGRAPH_CLONE_INDEX, -1), 1);
-    EXPECT_TRUE(byPath.count("1.1.")) << "the cloner's own child after its cache";
+    EXPECT_FALSE(byPath.count("1.1.")) << "the cloner's own child, after its cache, is its input (bit 512)";
     EXPECT_FALSE(byPath.count("2.")) << "bit 512";
     ASSERT_TRUE(byPath.count("2.0."));
     EXPECT_EQ(byPath["2.0."]->object->GetName(), String("Child"));

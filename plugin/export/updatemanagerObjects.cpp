@@ -960,7 +960,9 @@ bool SendThread::sendTransform(ObjectLink& link, HierarchyData& rec, bool marked
         scatter->set(A_TRANSFORMS, &transform, 1, true);
     }
     else
-        scatter->setAnim(A_TRANSFORMS, sampling.record(), transforms.data(), transforms.size(), true);
+        // The transforms are one element's samples: an animation of an array attribute needs
+        // its count per element, or the engine places nothing.
+        scatter->setAnim(A_TRANSFORMS, sampling.record(), transforms.size(), transforms.data(), transforms.size(), true);
     return true;
 }
 

@@ -8,8 +8,10 @@ class BaseShader;
 class LayerObject;
 
 // BIT_MATMARK: a material the scene uses, set on the host's request to mark used materials
-// (0x40000004); the other values are stand-in choices.
-enum : Int32 { BIT_ACTIVE = 2, BIT_MATMARK = 4, BIT_ACTIVE2 = 8 };
+// (0x40000004); BIT_GENERATOR_INPUT (512): an object a generator builds its cache from (a
+// cloner's children), which is not exported itself, set and cleared by the evaluation; the
+// other values are stand-in choices.
+enum : Int32 { BIT_ACTIVE = 2, BIT_MATMARK = 4, BIT_ACTIVE2 = 8, BIT_GENERATOR_INPUT = 512 };
 
 class BaseList2D : public GeListNode
 {

@@ -721,6 +721,23 @@ C4DAtom* cloneNode(C4DAtom* node, COPYFLAGS flags, AliasTrans* trans)
     return copy;
 }
 
+C4DAtom* snapshotNode(C4DAtom* node, COPYFLAGS flags, std::vector<std::pair<LinkTarget, C4DAtom*>>& copies)
+{
+    copies.clear();
+    if (node == nullptr)
+        return nullptr;
+    bool failed = false;
+    C4DAtom* copy = copyTree(node, flags, nullptr, copies, failed);
+    if (failed)
+    {
+        if (copy)
+            destroyNode(copy);
+        copies.clear();
+        return nullptr;
+    }
+    return copy;
+}
+
 static void swapLists(ListHead& a, ListHead& b)
 {
     std::swap(a.first, b.first);
@@ -731,7 +748,7 @@ static void swapLists(ListHead& a, ListHead& b)
         rec(n).list = &b;
 }
 
-void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
+void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren, bool withBranches)
 {
     NodeRecord& x = rec(a);
     NodeRecord& y = rec(b);
@@ -743,10 +760,13 @@ void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
     std::swap(x.nodeData, y.nodeData);
     std::swap(x.state, y.state);
     std::swap(x.animators, y.animators);
-    swapLists(x.tags, y.tags);
-    swapLists(x.shaders, y.shaders);
-    swapLists(x.videoPosts, y.videoPosts);
-    swapLists(x.multipasses, y.multipasses);
+    if (withBranches)
+    {
+        swapLists(x.tags, y.tags);
+        swapLists(x.shaders, y.shaders);
+        swapLists(x.videoPosts, y.videoPosts);
+        swapLists(x.multipasses, y.multipasses);
+    }
     if (withChildren)
         swapLists(x.children, y.children);
     if (x.object && y.object)

@@ -178,17 +178,67 @@ class CacheBuilder
 public:
     CacheBuilder(BaseDocument* doc, Float t) : doc_(doc), t_(t) {}
 
-    void tree(BaseObject* first)
+    // underCloner: the objects are a cloner's inputs, or below one.
+    void tree(BaseObject* first, bool underCloner = false)
     {
         for (BaseObject* op = first; op; op = op->GetNext())
         {
-            tree(op->GetDown());
+            markInput(op, underCloner);
+            tree(op->GetDown(), underCloner || isCloner(op->GetType()));
+            if (underCloner)
+            {
+                dropCaches(op);
+                continue;
+            }
             own(op);
             deform(op);
         }
     }
 
 private:
+    // What a cloner builds from is its input, as a host's generators take their inputs: the
+    // objects below it carry the not-exported bit and no cache of their own (its clones have
+    // theirs). An object dragged out loses the bit the evaluation gave it.
+    static void markInput(BaseObject* op, bool input)
+    {
+        ObjectRecord& r = *op->Record().object;
+        if (input && !op->GetBit(BIT_GENERATOR_INPUT))
+            op->SetBit(BIT_GENERATOR_INPUT);
+        if (input)
+            r.generatorInput = true;
+        else if (r.generatorInput)
+        {
+            op->DelBit(BIT_GENERATOR_INPUT);
+            r.generatorInput = false;
+        }
+    }
+
+    static void dropCaches(BaseObject* op)
+    {
+        ObjectRecord& r = *op->Record().object;
+        if (r.cache)
+            op->HostSetCache(nullptr);
+        if (r.deformCache)
+            op->HostSetCache(nullptr, true);
+        r.cacheBuilt = r.deformBuilt = false;
+    }
+
+    // A clone is exported as what it is, though made from inputs: the marks go, and its own
+    // caches (and the inputs of a cloner inside it) come as the evaluation makes them.
+    void cloneBuilt(BaseObject* clone)
+    {
+        std::vector<BaseObject*> todo {clone};
+        while (!todo.empty())
+        {
+            BaseObject* op = todo.back();
+            todo.pop_back();
+            op->DelBit(BIT_GENERATOR_INPUT);
+            for (BaseObject* c = op->GetDown(); c; c = c->GetNext())
+                todo.push_back(c);
+        }
+        tree(clone);
+    }
+
     // Whether the cache stands: built from this stamp of what it is made from and from the
     // generator's parameters as they are now.
     static bool cacheStands(BaseObject* op, UInt64 stamp)
@@ -373,6 +423,7 @@ private:
         for (Int32 i = 0; root && !children.empty() && i < count; ++i)
             if (auto* clone = static_cast<BaseObject*>(children[size_t(i) % children.size()]->GetClone(COPYFLAGS_0, nullptr)))
             {
+                cloneBuilt(clone);
                 clone->SetMl(matrices[i]);
                 clone->GetDataInstance()->SetInt32(MOGRAPH_CLONE_INDEX, i);
                 clone->InsertUnderLast(root);

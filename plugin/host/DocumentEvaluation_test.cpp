@@ -69,6 +69,32 @@ TEST_F(HostTest, AChangeEventRebuildsTheGeneratorsWhoseParametersChanged)
     EXPECT_EQ(cloneCount(cloner), 1) << "the parameters changed, the dirty counts did not";
 }
 
+// A cloner's children are its inputs: the evaluation marks them not exported, as a host marks a
+// generator's inputs, while its clones are exported; a child dragged out loses the mark, and a
+// mark a node had before stays.
+TEST_F(HostTest, AClonersChildrenAreMarkedAsItsInputsAndItsClonesAreNot)
+{
+    BaseDocument* doc = session->openScene("cloner");
+    BaseObject* cloner = SceneBuilder(doc).objectNamed("Cloner");
+    BaseObject* cube = SceneBuilder(doc).objectNamed("Cube");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(cube->GetUp(), cloner);
+    BaseObject* marked = BaseObject::Alloc(Onull);
+    marked->SetBit(BIT_GENERATOR_INPUT);
+    doc->InsertObject(marked, nullptr, nullptr);
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    EXPECT_TRUE(cube->GetBit(BIT_GENERATOR_INPUT));
+    EXPECT_FALSE(cloner->GetBit(BIT_GENERATOR_INPUT));
+    ASSERT_EQ(cloneCount(cloner), 5);
+    for (BaseObject* clone = cloner->GetCache()->GetDown(); clone != nullptr; clone = clone->GetNext())
+        EXPECT_FALSE(clone->GetBit(BIT_GENERATOR_INPUT));
+    cube->Remove();
+    doc->InsertObject(cube, nullptr, nullptr);
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    EXPECT_FALSE(cube->GetBit(BIT_GENERATOR_INPUT)) << "no input any more";
+    EXPECT_TRUE(marked->GetBit(BIT_GENERATOR_INPUT)) << "the evaluation clears only its own marks";
+}
+
 TEST_F(HostTest, AnAnimatedSceneMovesRebuildsAndDeformsFrameByFrame)
 {
     BaseDocument* doc = session->openScene("animated");

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BaseLink.h"
 #include "HostTypes.h"
 
 class C4DAtom;
+struct ListHead;
 
 class DocumentUndo
 {
@@ -28,17 +30,32 @@ public:
     void clear();
 
 private:
+    // Where a node sat in its list: its holder, the list (-1 the children, else the index in
+    // branchesOf) and its neighbours then.
+    struct Place
+    {
+        LinkTarget holder;
+        Int32 branch = -1;
+        LinkTarget pred;
+        LinkTarget next;
+        bool known = false;
+    };
     struct Entry
     {
         UNDOTYPE type = UNDOTYPE_CHANGE;
         LinkTarget node;
         C4DAtom* snapshot = nullptr;  // change kinds: the node as it was
-        LinkTarget holder;            // delete: where the node sat
-        Int32 branch = -1;            // -1 children, else index in branchesOf
-        LinkTarget pred;
+        // Change kinds: each node the snapshot copied, with its copy.
+        std::vector<std::pair<LinkTarget, C4DAtom*>> copies;
+        Place place;                  // change kinds and delete: where the node sat
         C4DAtom* owned = nullptr;     // delete: the node, held by the step
     };
     using Step = std::vector<Entry>;
+    static Place placeOf(C4DAtom* node);
+    static ListHead* listOf(const Place& place);
+    static void putBack(C4DAtom* node, const Place& place);
+    static void restoreLists(C4DAtom* node, C4DAtom* snapshot, const Entry& e, bool children);
+    static void restoreList(C4DAtom* owner, ListHead& live, ListHead& kept, const Entry& e);
     void revert(Entry& e);
     void drop(Entry& e);
 

@@ -1,3 +1,7 @@
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "testing/HostTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -119,6 +123,111 @@ TEST_F(HostUndoTest, ChangeWithChildrenRestoresTheChildren)
     ASSERT_NE(box->GetDown(), nullptr);
     EXPECT_EQ(box->GetDown()->GetName(), String("Child"));
     EXPECT_EQ(box->GetDown()->GetNext(), nullptr);
+}
+
+// The object tree as names: "P(C1 X) Q".
+std::string hierarchyOf(BaseObject* first)
+{
+    std::string out;
+    for (BaseObject* op = first; op; op = op->GetNext())
+    {
+        out += (out.empty() ? "" : " ") + op->GetName().GetStdString();
+        if (op->GetDown())
+            out += "(" + hierarchyOf(op->GetDown()) + ")";
+    }
+    return out;
+}
+
+// The object manager's edits as a host records them, undone one step after the other: the
+// document's tree after each, and the same objects in it at the end, not copies.
+TEST(HostUndo, DragsAndGroupsUndoToTheTreeTheyCameFrom)
+{
+    HostSession session(failingOnViolations());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::function<void(BaseDocument*)>> steps;
+        std::vector<std::string> trees;  // after each step, then after each undo
+    };
+    const auto named = [](BaseDocument* doc, const char* name) { return SceneBuilder(doc).objectNamed(name); };
+    // As the object manager drags: a change step for the object, then the move.
+    const auto dragUnder = [named](const char* name, const char* parent) {
+        return [=](BaseDocument* doc) {
+            BaseObject* op = named(doc, name);
+            doc->StartUndo();
+            doc->AddUndo(UNDOTYPE_CHANGE, op);
+            op->Remove();
+            op->InsertUnderLast(named(doc, parent));
+            doc->EndUndo();
+        };
+    };
+    const Case cases[] = {
+        {"insert, drag under, undo twice",
+         {[](BaseDocument* doc) {
+              BaseObject* x = BaseObject::Alloc(Onull);
+              x->SetName(String("X"));
+              doc->StartUndo();
+              doc->InsertObject(x, nullptr, nullptr);
+              doc->AddUndo(UNDOTYPE_NEW, x);
+              doc->EndUndo();
+          },
+          dragUnder("X", "P")},
+         {"X P(C1) Q", "P(C1 X) Q", "X P(C1) Q", "P(C1) Q"}},
+        {"change the parent, drag under it, undo twice",
+         {[named](BaseDocument* doc) {
+              BaseObject* p = named(doc, "P");
+              doc->StartUndo();
+              doc->AddUndo(UNDOTYPE_CHANGE, p);
+              p->SetName(String("P2"));
+              doc->EndUndo();
+          },
+          dragUnder("Q", "P2")},
+         {"P2(C1) Q", "P2(C1 Q)", "P2(C1) Q", "P(C1) Q"}},
+        {"group, undo",
+         {[named](BaseDocument* doc) {
+              BaseObject* group = BaseObject::Alloc(Onull);
+              group->SetName(String("Group"));
+              doc->StartUndo();
+              doc->InsertObject(group, nullptr, nullptr);
+              doc->AddUndo(UNDOTYPE_NEW, group);
+              for (const char* name : {"P", "Q"})
+              {
+                  BaseObject* op = named(doc, name);
+                  doc->AddUndo(UNDOTYPE_CHANGE, op);
+                  op->Remove();
+                  op->InsertUnderLast(group);
+              }
+              doc->EndUndo();
+          }},
+         {"Group(P(C1) Q)", "P(C1) Q"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneBuilder b(session.newDocument());
+        b.null("P").begin().null("C1").end().null("Q");
+        BaseDocument* doc = b.document();
+        std::vector<AutoAlloc<BaseLink>> links(3);
+        const char* originals[] = {"P", "C1", "Q"};
+        for (size_t i = 0; i < 3; ++i)
+            links[i]->SetLink(b.objectNamed(originals[i]));
+        size_t at = 0;
+        for (const auto& step : c.steps)
+        {
+            step(doc);
+            EXPECT_EQ(hierarchyOf(doc->GetFirstObject()), c.trees[at++]);
+        }
+        for (size_t undo = 0; undo < c.steps.size(); ++undo)
+        {
+            ASSERT_TRUE(doc->DoUndo());
+            EXPECT_EQ(hierarchyOf(doc->GetFirstObject()), c.trees[at++]) << "after undo " << undo + 1;
+        }
+        for (size_t i = 0; i < 3; ++i)
+        {
+            BaseObject* now = SceneBuilder(doc).objectNamed(originals[i]);
+            EXPECT_EQ(static_cast<BaseObject*>(links[i]->GetLink(doc)), now) << originals[i] << " is itself, not a copy";
+        }
+    }
 }
 
 } // namespace hosttest

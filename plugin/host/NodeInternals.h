@@ -1,6 +1,9 @@
 // Operations on node records shared by the host's classes. Internal to the host.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "C4DAtom.h"
 #include "NodeRecord.h"
 
@@ -28,9 +31,13 @@ C4DAtom* holderOf(const GeListNode* node);
 bool isInside(const GeListNode* node, const C4DAtom* ancestor);
 
 C4DAtom* cloneNode(C4DAtom* node, COPYFLAGS flags, AliasTrans* trans);
-// Exchanges what the two nodes hold (name, data, branches, object data, plug-in data) but
-// not who they are or where they sit; children too when withChildren is set.
-void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren);
+// A copy of the node as it is, for an undo step: its links still point where the node's do,
+// and copies lists each original with its copy. Null (copies empty) when a copy failed.
+C4DAtom* snapshotNode(C4DAtom* node, COPYFLAGS flags, std::vector<std::pair<LinkTarget, C4DAtom*>>& copies);
+// Exchanges what the two nodes hold (name, data, object data, plug-in data, and with
+// withBranches their branches) but not who they are or where they sit; children too when
+// withChildren is set.
+void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren, bool withBranches = true);
 
 NodeKind kindOfType(Int32 type);
 // The base type (objects 5155, tags 5694, materials 5702, shaders 5707 ...) of a kind; 0 for

@@ -89,6 +89,9 @@ struct ObjectRecord
     BaseContainer cacheData;
     bool cacheBuilt = false;
     bool deformBuilt = false;
+    // The evaluation set BIT_GENERATOR_INPUT on the object (a test may set the bit itself:
+    // the evaluation clears only what it set).
+    bool generatorInput = false;
     std::array<UInt32, 8> builtDirty {};
 };
 

@@ -19,7 +19,7 @@ bool countsAsOther(Int32 type)
 Int32 DirtyChecker::checkScene(BaseDocument* doc)
 {
     objectDirtySum = otherDirtySum = 0;
-    visited = objectChanges = otherChanges = 0;
+    visited = objectChanges = otherChanges = othersSeen = 0;
     const Int32 before = Int32(entries.GetCount());
     if (doc != nullptr)
         for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
@@ -32,8 +32,9 @@ Int32 DirtyChecker::checkScene(BaseDocument* doc)
     Int32 flags = 0;
     if (objectChanges > 0 || entries.GetCount() != before)
         flags |= UPDATEFLAG_GEOMETRY;
-    if (otherChanges > 0)
+    if (otherChanges > 0 || (othersBefore >= 0 && othersSeen != othersBefore))
         flags |= UPDATEFLAG_OTHERS;
+    othersBefore = othersSeen;
     return flags;
 }
 
@@ -47,6 +48,8 @@ void DirtyChecker::iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force
     BitChecker& entry = entries[visited];
     const Int32 value = Int32(op->GetHDirty(HDIRTYFLAGS_ALL) + op->GetDirty(DIRTYFLAGS_ALL));
     entry.changed = value != entry.lastDirty || force ? 1 : 0;
+    if (countsAsOther(op->GetType()))
+        ++othersSeen;
     if (entry.changed)
     {
         entry.object = op;

@@ -23,7 +23,7 @@ class DirtyChecker
 {
 public:
     // 4 when ordinary objects changed, came or went; 8 when a light, sky, background or
-    // foreground changed. Null objects and cameras count for neither.
+    // foreground changed, came or went. Null objects and cameras count for neither.
     Int32 checkScene(BaseDocument* doc);
     void iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force);
 
@@ -32,5 +32,9 @@ public:
     Int32 visited = 0;
     Int32 objectChanges = 0;
     Int32 otherChanges = 0;
+    // The lights, skies, backgrounds and foregrounds the last scan and this one met: one that
+    // came or went shifts ordinary objects into its place, which alone would not tell.
+    Int32 othersSeen = 0;
+    Int32 othersBefore = -1;
     GeDynamicArray<BitChecker> entries;
 };

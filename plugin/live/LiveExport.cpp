@@ -382,6 +382,7 @@ void LiveExport::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
     live.collectTimer.startTime(true);
     live.liveStatus.setExportStatus(EXPORTSTATUS_COLLECT, 0, true);
     live.liveMotionBlur.checkMotionBlur(nullptr);
+    live.liveMotionBlur.sampleMotion(live.renderDoc);
     userMsg(String("Collecting objects....."));
     instanceCount = 0;
     Int32 i = 0;

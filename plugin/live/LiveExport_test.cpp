@@ -292,11 +292,14 @@ TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
     // The first launch of the scene's kernel fails on the device.
     cudaStandIn::failLaunch("do_directlighting", 1);
     ASSERT_TRUE(startAndWait(*this, *session, 0));
-    cudaStandIn::clearFaults();
     // The export ends its wait unfinished; the hub's timer, when it saw the engine's failure
-    // after that, turns the status to idle. Either way nothing renders on.
-    const Int32 status = RVLLIVE->getStatus();
-    EXPECT_TRUE(status == RENDERSTATUS_FINISHED || status == RENDERSTATUS_IDLE) << status;
+    // after that, turns the status to idle. Either way nothing renders on while the device
+    // fails: a scan of the host's first draw may start the render again, and it fails again.
+    EXPECT_TRUE(waitFor([] {
+        const Int32 status = RVLLIVE->getStatus();
+        return status == RENDERSTATUS_FINISHED || status == RENDERSTATUS_IDLE;
+    })) << RVLLIVE->getStatus();
+    cudaStandIn::clearFaults();
     EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
     const std::vector<std::string> lines = session->statusLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());

@@ -90,6 +90,16 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
     if (live.copyDoc() != live.activeDocument)
         live.removeCopyedDoc();
     vpDoc = doc;
+    // A flush or pass the user's last edit asked of the send thread may still run: the frame
+    // waits for it, as the close waits for an export, or it would wait for a render that never
+    // starts.
+    const Float askedAt = GeGetMilliSeconds();
+    while (sendThread != nullptr && !sendThread->isFree() && !(call != nullptr && call->thread != nullptr && call->thread->TestBreak()) &&
+           GeGetMilliSeconds() - askedAt < exportWaitLimitMs)
+    {
+        userMsg(String("Waiting for the scene update..."));
+        GeSleep(kExportPollMs);
+    }
     if (sendThread == nullptr || !sendThread->isFree() || data == nullptr)
         return 0;
     vpStruct = call;

@@ -3,6 +3,7 @@
 
 #include "zizuzaLive.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -51,6 +52,19 @@ void LiveMotionBlur::checkMotionBlur(BaseObject* camera)
         live.objectMotionBlur = live.finalBlurMode == 2 ? live.cameraMotionBlur : 0;
     else
         live.objectMotionBlur = live.cameraMotionBlur && (rvlPrefs == nullptr || rvlPrefs->objectMotionBlur) ? 1 : 0;
+}
+
+void LiveMotionBlur::sampleMotion(BaseDocument* doc)
+{
+    live.motionProcessor.setPreroll(live.prerollFrames);
+    if (doc == nullptr || (!live.objectMotionBlur && !live.cameraMotionBlur))
+        return;
+    const Int32 fps = std::max(doc->GetFps(), Int32(1));
+    live.cameraMotion.removeAllStates();
+    live.motionProcessor.free();
+    if (live.motionProcessor.init(doc))
+        live.motionProcessor.calculate(Float(doc->GetTime().GetFrame(fps)), Float(fps) * live.shutterTime, live.shutterOffset,
+                                       live.shutterAlignment, sceneScale);
 }
 
 namespace {

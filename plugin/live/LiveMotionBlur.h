@@ -16,6 +16,10 @@ public:
     // The motion-blur switches and shutter settings of the camera tag on camera (null: the
     // render camera of the controller's document).
     void checkMotionBlur(BaseObject* camera);
+    // The motion samples of the shutter interval at doc's current frame, taken afresh from a
+    // copy of doc (the motion processor's); nothing while neither blur is on. The camera
+    // tag's preroll applies from here on.
+    void sampleMotion(BaseDocument* doc);
     Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
                                Int32 alignment);
     Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,

@@ -233,6 +233,11 @@ TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
     // The restart exports the document, and the export clears the root graph with the mesh the
     // engine pick answered: the next drop waits for it to end and picks a mesh of its own.
     ASSERT_TRUE(waitFor([] { return RVLLIVE->getStatus() != RENDERSTATUS_EXPORTING && !RVLLIVE->exportBusy.load() && sendThread->isFree(); }));
+    // The host draws its views as the render starts: that draw binds the checks to the user's
+    // document and looks at what changed, before the link below is planted.
+    DrawViews(DRAWFLAGS_0);
+    session->runPending();
+    ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
     makeMesh();
     hitMesh();
 

@@ -29,6 +29,8 @@ constexpr Int32 kEditorMove = 1701080438;  // 'edmv'
 constexpr Int32 kTimeChanged = 1952671847; // 'tchg'
 // While a scan is too slow, an update step scans only materials and the camera.
 constexpr Int32 kQuickScan = UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA;
+// Every kind a scan looks at: materials, geometry, other items and the camera.
+constexpr Int32 kFullScan = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
 // The scan of a document change while geometry updates are synchronous.
 constexpr Int32 kSyncScan = UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
 constexpr Int32 kSlowScanFactor = 10;
@@ -72,6 +74,10 @@ bool objectChanges(zizuzaLive* live, BaseDocument* doc, Int32& found)
     found = sendThread->checkObjectsNEW(doc, 0, motion);
     if (found == 0 && !(msgTimeChange != 0 && motion != 0))
         return false;
+    // The samples of the other frames come from the document as it stands: those of the
+    // export's copy would blur an object the user moved since between its two places.
+    if (motion)
+        live->liveMotionBlur.sampleMotion(doc);
     return sendThread->GenerateObjectsNEW(doc, 1, motion, 1) != 0;
 }
 
@@ -100,6 +106,13 @@ void setNeedCheck(Int32 value)
 {
     if (timerMessage != nullptr)
         timerMessage->needCheck = value;
+}
+
+// A paused live render takes no change: what a scan would send waits for the resume, as the
+// dirty scan that asked for it has already taken its counts.
+bool renderPaused(zizuzaLive* live)
+{
+    return live->interactive.load() && live->apiWrapper.isRenderingPaused();
 }
 
 bool renderingStatus(Int32 status)
@@ -164,12 +177,15 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
             ApiUpdate(true, String("Core1"));
         return 1;
     case kDocumentChanged:
-        if (msgTimeChange == 0 && dialog != nullptr && dialog->CheckCoreMessage(msg))
+        // The hub hands each message over once; a window sees it once per window.
+        if (msgTimeChange == 0 && (dialog == nullptr || dialog->CheckCoreMessage(msg)))
         {
             ++msgChange;
             setNeedCheck(1);
             if (syncOnGeometry() && !live->updateInProgress.load())
                 ProcessUpdate(kSyncScan, 0);
+            else if (rendersForTheUser(live) && live->getStatus() == RENDERSTATUS_EXPORTING)
+                deferUpdate(live, kFullScan);
         }
         break;
     case MSG_ZIZUZA_REFRESH_VIEW:
@@ -213,7 +229,7 @@ Int32 checkASyncUpdates()
         return 0;
     checkBusy = 1;
     Int32 result = 0;
-    if ((renderDlg != nullptr || live->overlayActive) && GeGetTimer() - checkTime >= checkInterval())
+    if (rendersForTheUser(live) && GeGetTimer() - checkTime >= checkInterval())
     {
         Int32 changed = 0;
         const Int32 status = live->getStatus();
@@ -264,6 +280,13 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         flags = kQuickScan;
     // What an earlier step owes is checked whatever this one was asked for.
     flags |= live->pendingUpdateFlags;
+    // The export copied the document before this edit, whatever it touched: once it is done,
+    // the scan it owes looks at everything (the viewer's timer or the next image asks for it).
+    if (rendersForTheUser(live) && !live->finalRenderActive.load() && live->getStatus() == RENDERSTATUS_EXPORTING)
+    {
+        deferUpdate(live, flags | kFullScan);
+        return 0;
+    }
     if (!updateCompleted())
     {
         deferUpdate(live, flags);
@@ -271,7 +294,12 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     }
     live->updatePending = 0;
     live->pendingUpdateFlags = 0;
-    if (renderDlg == nullptr || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
+    if (renderPaused(live))
+    {
+        deferUpdate(live, flags);
+        return 0;
+    }
+    if (!rendersForTheUser(live) || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
     Int32 kinds = 0;
@@ -295,7 +323,8 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         {
             if (sendThread != nullptr)
                 sendThread->requestFlush();
-            renderDlg->needRefresh.store(true);
+            if (renderDlg != nullptr)
+                renderDlg->needRefresh.store(true);
         }
     }
     throttleScans(elapsed);
@@ -311,6 +340,11 @@ Int32 runPendingUpdate()
     if ((live->pendingUpdateFlags & UPDATEFLAG_GEOMETRY) && sendThread != nullptr && !sendThread->isFree())
         return 0;
     return ProcessUpdate(live->pendingUpdateFlags, 1);
+}
+
+bool rendersForTheUser(const zizuzaLive* live)
+{
+    return renderDlg != nullptr || (live != nullptr && live->overlayActive && live->interactive.load());
 }
 
 bool sceneChecksMayRun(zizuzaLive* live, BaseDocument* doc)
@@ -339,7 +373,9 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
         return 0;
     checkInProgress = true;
     Int32 result = 0;
-    if (!live->apiWrapper.isRenderingPaused())
+    if (renderPaused(live))
+        deferUpdate(live, flags);
+    else
     {
         live->checker.collectApiNodes(String("check all updates"));
         ++live->updateCount;

@@ -25,8 +25,12 @@ extern Int32 lastUpdateMilliseconds;
 // Both windows' timers at the interval; 0 stops them.
 void SetTimers(Int32 ms);
 void OnTimer(const BaseContainer& msg);
-// The core messages of the live viewer or, while it exists, the small render window.
+// The core messages of the live viewer or, while it exists, the small render window; without
+// either, the message hub's (dialog null) while a render for the host's viewport runs.
 Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& msg);
+// Whether a render shows what the user edits: in the live viewer, or, started without it, in
+// the host's viewport (the controller's overlay flag, set by the start for the viewport).
+bool rendersForTheUser(const zizuzaLive* live);
 // The throttled asynchronous check; 1 when a check ran.
 Int32 checkASyncUpdates();
 // One update step; non-zero when something changed. A step the engine cannot take yet (it has

@@ -353,6 +353,11 @@ void liveViewerOpened(GeDialog* viewer)
     liveViewerLink = &viewerHookLink;
 }
 
+LiveViewerLink& viewportRenderLink()
+{
+    return viewerHookLink;
+}
+
 void liveViewerClosed()
 {
     liveViewerWindow = nullptr;

@@ -4,6 +4,7 @@
 // preferences. Main thread only.
 #pragma once
 
+#include "MySceneHook.h"
 #include "c4d.h"
 
 // Gadget and menu ids of both windows.
@@ -64,6 +65,9 @@ extern GeDialog* smallRenderWindow;
 // The Live Viewer opened or went: the commands and the scene hook follow it.
 void liveViewerOpened(GeDialog* viewer);
 void liveViewerClosed();
+// What the scene hook works with while a render for the host's viewport runs without the
+// viewer: the viewer's link, which needs no window.
+LiveViewerLink& viewportRenderLink();
 
 // What the windows offer the commands: their check timers (0 stops them), the image area's
 // region switch, the image refresh, and the render-pass files (written as the final frames'

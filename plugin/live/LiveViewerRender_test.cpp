@@ -115,8 +115,9 @@ TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
 }
 
 // A user who moves the box as soon as the render shows, before the host drew its views once:
-// the draw after the change event is the one that binds the object checks to the user's
-// document, and the move it finds there must still reach the render, with no further event.
+// the draw after the change event (or the scan the start's own change event owed the export)
+// binds the object checks to the user's document, and the move found there must still reach
+// the render, with no further event.
 TEST_F(LiveViewerRenderTest, AMoveBeforeTheFirstDrawReachesTheRender)
 {
     rvlPrefs->allMovable = true;
@@ -124,7 +125,6 @@ TEST_F(LiveViewerRenderTest, AMoveBeforeTheFirstDrawReachesTheRender)
     ASSERT_NE(doc, nullptr);
     session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
     ASSERT_TRUE(waitFor([] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && beautySamples() >= 1.0f; }));
-    ASSERT_TRUE(sendThread->needFixOp(doc)) << "the checks are still bound to the rendered copy";
 
     // The room's and the box's scatter nodes, in group 1 (main group input 2).
     ApiNode* main = mainGroupOf(RVLLIVE->renderTarget);

@@ -12,6 +12,8 @@
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
+#include "live/LiveViewerCommands.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
@@ -138,6 +140,8 @@ void bindObjectsTo(BaseDocument* doc)
     if (sendThread->checkObjectsNEW(doc, 0, 0) == 0 || !rvlPrefs->checkGeometry)
         return;
     const Int32 motion = rvlPrefs->objectMotionBlur ? RVLLIVE->objectMotionBlur : 0;
+    if (motion)
+        RVLLIVE->liveMotionBlur.sampleMotion(doc);
     if (sendThread->GenerateObjectsNEW(doc, 1, motion, 1))
         sendThread->requestFlush();
 }
@@ -167,7 +171,7 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
         hook.actBdDocument = doc;
     }
     const Int32 status = live->getStatus();
-    LiveViewerLink* viewer = liveViewerLink;
+    LiveViewerLink* viewer = liveViewerLink != nullptr ? liveViewerLink : rendersForTheUser(live) ? &viewportRenderLink() : nullptr;
     if (viewer == nullptr)
         return hostDefault();
     if (viewer->refreshPending())
@@ -180,9 +184,11 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
         // Right after a render start the checks still look at the rendered copy: they bind to
         // the user's document. Another document made active is rendered afresh by the message
         // hub; until then nothing of it goes to the engine.
-        if (active == live->getActDoc())
-            bindObjectsTo(active);
-        return true;
+        if (active != live->getActDoc())
+            return true;
+        bindObjectsTo(active);
+        // The draw came with the user's change event, which may carry more than moves (a
+        // material edit): the checks below look at it as at any other draw's.
     }
     // An earlier step the engine could not take yet, or that the send thread was too busy for.
     if (live->updatePending)

@@ -135,6 +135,10 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
     live->liveStatus.displayRenderStatus(0);
     if (followActive_ && !live->finalRenderActive.load())
         followActiveDocument(status);
+    // A render for the host's viewport has no window to take the host's change and time
+    // events to the update checks: the hub does.
+    if (renderDlg == nullptr && zizuzaDlg == nullptr && rendersForTheUser(live))
+        CheckZizuzaCoreMessage(nullptr, id, msg);
     return dispatch(id, msg, status);
 }
 
@@ -529,10 +533,13 @@ bool TimerMessage::documentEvent()
     }
     // The viewer follows the document the user made active, materials and all: a live render of
     // another document starts afresh on this one, and until then no edit of this one reaches
-    // the engine (the scene checks look at the rendered document only).
+    // the engine (the scene checks look at the rendered document only). The rendered document
+    // may be gone, closed by the user: the controller forgets it, and the viewer follows too.
+    BaseDocument* rendered = live->getActDoc();
+    if (rendered == nullptr && live->activeDoc() != nullptr)
+        live->setDocument(nullptr, live->copyDoc());
     const Int32 status = live->getStatus();
-    followActive_ = renderDlg != nullptr && live->interactive.load() && status >= RENDERSTATUS_EXPORTING && live->getActDoc() != nullptr &&
-                    live->getActDoc() != doc;
+    followActive_ = renderDlg != nullptr && live->interactive.load() && status >= RENDERSTATUS_EXPORTING && rendered != doc;
     if (followActive_)
         followViewportOnly_ = live->overlayActive;
     live->overlayActive = 0;

@@ -1,13 +1,30 @@
 #include "ConversionHelpers.h"
 
+#include <cctype>
+#include <string>
+
 #include "core/FileHelpers.h"
 #include "core/MyPrefs.h"
 #include "core/PluginState.h"
 
+namespace {
+
+bool isAbsolutePath(const std::string& path)
+{
+    const bool drive = path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+    return !path.empty() && (path[0] == '/' || path[0] == '\\' || drive);
+}
+
+} // namespace
+
 String texturePathFor(BaseDocument* doc, const Filename& file)
 {
     const String found = correctFilePath(doc, file);
-    return found.Content() ? found : file.GetString();
+    if (found.Content())
+        return found;
+    // A bare name the texture search does not find (the placeholder of a new image texture,
+    // a name the user has not set yet) names no file on disk: the engine would only report it.
+    return isAbsolutePath(file.GetString().GetStdString()) ? file.GetString() : String();
 }
 
 void setFileName(Zizuza::ApiNode* node, const String& path)

@@ -5,8 +5,9 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 
-// Where the texture file is used for doc: as found by the host's search, else the name as
-// given, so that a missing file keeps its name in the engine and in the reports.
+// Where the texture file is used for doc: as found by the host's search, else a path as
+// given, so that a missing file keeps its name in the engine and in the reports; a bare name
+// that nothing finds (a placeholder, a name the user has not set yet) is no file: empty.
 String texturePathFor(BaseDocument* doc, const Filename& file);
 // A_FILENAME in UTF-8 without evaluation; empty when the text cannot be converted.
 void setFileName(Zizuza::ApiNode* node, const String& path);

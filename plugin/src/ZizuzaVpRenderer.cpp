@@ -515,6 +515,7 @@ void ZizuzaVpRenderer::renderFrame(BaseVideoPost* videoPost, VideoPostStruct* ca
         call->vd->StatusSetText(starting);
     zizuzaLive* live = RVLLIVE;
     const Int32 status = live != nullptr ? live->getStatus() : RENDERSTATUS_NOT_INITIALISED;
+    Int32 started = 0;
     if (live != nullptr && live->interfaceReady.load() && status != RENDERSTATUS_EXPORTING && status != RENDERSTATUS_NOT_INITIALISED)
     {
         finalRenderStatus(call, String("Start Rendering"));
@@ -527,7 +528,7 @@ void ZizuzaVpRenderer::renderFrame(BaseVideoPost* videoPost, VideoPostStruct* ca
         live->finalBlurMode = data->GetInt32(VP_BLUR_MODE, 2);
         live->displayPass.store(0);
         renderSettings->readParametersFromScene(1);
-        live->startVpRender(call->doc, call->time.Get() * Float(call->fps), data, call, renderSettings.get(), factor, movableMethod);
+        started = live->startVpRender(call->doc, call->time.Get() * Float(call->fps), data, call, renderSettings.get(), factor, movableMethod);
     }
     const Zizuza::TonemapType tonemap = vpTonemapOfCopyMode(copyMode);
     if (Zizuza::ApiRenderEngine::asyncTonemapType() != tonemap)
@@ -538,7 +539,10 @@ void ZizuzaVpRenderer::renderFrame(BaseVideoPost* videoPost, VideoPostStruct* ca
     float progress = progressOf(stats);
     const Float limit = timeLimit > 0.0 ? timeLimit : 10000000.0;
     limitReached = 0;
-    while (progress < 1.0f && !limitReached && !renderBreak.load() && !renderError.load())
+    // A frame that did not start has no samples to wait for.
+    if (!started)
+        finalRenderStatus(call, String("Frame not started"));
+    while (started && progress < 1.0f && !limitReached && !renderBreak.load() && !renderError.load())
     {
         stats = vpBeautyStatistics();
         progress = progressOf(stats);

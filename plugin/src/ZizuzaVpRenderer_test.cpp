@@ -571,6 +571,26 @@ TEST_F(FinalRenderTest, ABrokenIncrementalFrameLeavesStatusFinished)
     EXPECT_EQ(RVLLIVE->finalRenderActive.load(), 0);
 }
 
+// A frame that starts while the send thread still works for the user's last edit waits until
+// it is free, then renders: a frame that did not start would wait for samples that never come.
+TEST_F(FinalRenderTest, AFrameStartedWhileTheSendThreadWorksWaitsForItAndRenders)
+{
+    BaseContainer settings = *data();
+    VideoPostStruct call;
+    ASSERT_NO_FATAL_FAILURE(startFirstFrame(settings, call));
+    ASSERT_TRUE(sendThread->beginPass());
+    call.time = BaseTime(2.0, Float(call.fps));
+    std::atomic<Int32> started {-1};
+    std::thread frame([&] { started = RVLLIVE->startVpRender(doc, 2.0, &settings, &call, mySettings, 1.0, 2); });
+    const bool waited = waitFor([] { return statusHas("Waiting for the scene update..."); });
+    sendThread->endPass();
+    frame.join();
+    EXPECT_TRUE(waited) << "the start waited for the send thread";
+    EXPECT_EQ(started.load(), 1);
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpIncrementalFrames, 1);
+    RVLLIVE->VpRenderFinished();
+}
+
 // A controller whose engine cannot start (the library runs for the plug-in's controller
 // already) refuses the render and gives its state back.
 TEST_F(FinalRenderTest, ARefusedOpenUndoesTheFinalRenderState)

@@ -25,8 +25,9 @@
 # each document's edits reach the engine, both ways; 48 kernel switches write no engine error; a
 # material package dropped on the image goes to the box under the pointer; the settings dialog
 # shows the scene information with the links' lock counts; typed values that are no number or
-# beyond the limits leave the sliders showing finite values; a cloner's count set in the
-# attribute manager reaches the engine without anybody evaluating the document; and 30 moves of
+# beyond the limits leave the sliders showing finite values; a cloner's counts set in the
+# attribute manager reach the engine without anybody evaluating the document, the engine placing
+# as many cubes as each count says, none for the cloner's own child; and 30 moves of
 # the box in a scene of 3000 objects more all reach the engine, the last image showing the box
 # back in its place.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
@@ -133,8 +134,7 @@ echo "$hostile" | awk '{ v = $3 + 0; if ($3 ~ /[nN][aA][nN]|[iI][nN][fF]/ || v >
 scene=cloner
 run 17 cloner-count
 clones=$(echo "$out" | sed -n 's/^cloner-count: \([0-9]*\) placed$/\1/p' | tr '\n' ' ')
-set -- $clones
-[ $# -eq 2 ] && [ $(($1 - $2)) -eq 3 ] || fail "R17's cloner count change did not reach the engine (placed objects: $clones)"
+[ "$clones" = "5 2 0 " ] || fail "R17's engine does not place the cloner's count of cubes, 5, 2 and 0 (placed objects: $clones)"
 scene=box-room
 run 17 live-many-moves
 echo "$out" | grep -qxF "live-many-moves: 30 of 30 moves reached the engine" || fail "R17 lost a move in a big scene"

@@ -447,6 +447,21 @@ void moveBox(HostSession& s, BaseDocument* doc, Float dx)
     editBox(s, doc, UNDOTYPE_CHANGE, [dx](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(dx, 0.0, 0.0)); });
 }
 
+Int64 placedCount();
+
+// What the engine places of the objects: each polygon object and each area light once.
+Int64 placementsOf(BaseObject* first)
+{
+    Int64 n = 0;
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        if (op->GetType() == Opolygon || (op->GetType() == Olight && op->GetDataInstance()->GetInt32(LIGHT_TYPE) == 8))
+            ++n;
+        n += placementsOf(op->GetDown());
+    }
+    return n;
+}
+
 // A new object at the top of the list, put there while the render start's export runs (after
 // the start copied the document) or as the first change after the export, before the host drew
 // its views. The engine's images: after the insert (NAME-1-inserted.png) and after a move of the
@@ -468,12 +483,23 @@ bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExpor
             say(scenario, "no image of the scene");
             return false;
         }
-        // The host draws its views while the render starts: the draw that binds the checks to
-        // the user's document finds the new box.
-        const uint64_t before = changeLevel();
+        // The host draws its views while the render starts. The insert made while the export
+        // ran reaches the engine with the scan the export owed it, or with this draw: the engine
+        // places the new box beside the room's objects.
         DrawViews(DRAWFLAGS_0);
-        if (!waitForChange(s, scenario, "insert", before, *image))
+        const Int32 started = GeGetTimer();
+        const Int64 wanted = placementsOf(doc->GetFirstObject());
+        if (!s.runUntil([&] { return placedCount() == wanted; }, kEditBound))
+        {
+            say(scenario, "the insert never reached the engine: " + std::to_string(placedCount()) + " of " + std::to_string(wanted) + " placed");
             return false;
+        }
+        say(scenario, "insert reached the engine in " + std::to_string(GeGetTimer() - started) + " ms");
+        if (!s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
+        {
+            say(scenario, "no image after the insert");
+            return false;
+        }
     }
     else
     {
@@ -776,9 +802,10 @@ Int64 placedCount()
     return placed;
 }
 
-// The cloner scene in the live viewer; the cloner's count set to 2 in the attribute manager (one
-// undo step, the parameter's messages, the change event) and nothing else: the objects the
-// engine's scatter nodes place before and after go to the console ("cloner-count: N placed").
+// The cloner scene in the live viewer; the cloner's count set to 2, then to 0, in the attribute
+// manager (one undo step each, the parameter's messages, the change event) and nothing else:
+// the objects the engine's scatter nodes place at the start and after each go to the console
+// ("cloner-count: N placed"), and the engine's image at 2 to cloner-count.png.
 bool liveClonerCount(HostSession& s)
 {
     const std::string scenario = "cloner-count";
@@ -793,16 +820,21 @@ bool liveClonerCount(HostSession& s)
         say(scenario, "the scene has no cloner");
         return false;
     }
-    const uint64_t before = changeLevel();
-    doc->StartUndo();
-    doc->AddUndo(UNDOTYPE_CHANGE, cloner);
-    s.setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(Int32(2)));
-    doc->EndUndo();
-    EventAdd();
-    if (!waitForChange(s, scenario, "count", before, *image))
-        return false;
-    say(scenario, std::to_string(placedCount()) + " placed");
-    return saveImage(s, scenario, *image, "cloner-count.png");
+    for (const Int32 count : {2, 0})
+    {
+        const uint64_t before = changeLevel();
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_CHANGE, cloner);
+        s.setParameter(cloner, DescID(MG_CLONER_COUNT), GeData(count));
+        doc->EndUndo();
+        EventAdd();
+        if (!waitForChange(s, scenario, "count " + std::to_string(count), before, *image))
+            return false;
+        say(scenario, std::to_string(placedCount()) + " placed");
+        if (count == 2 && !saveImage(s, scenario, *image, "cloner-count.png"))
+            return false;
+    }
+    return true;
 }
 
 // A final render as a user starts one with the plug-in's video post (1029525) in the render
@@ -903,7 +935,7 @@ std::vector<Entry>& scenarios()
          sceneInfo},
         {"settings-hostile", "opens the settings dialog and types nan, inf and -1e+30 into four of its sliders; writes what each slider shows",
          settingsHostileValues},
-        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2 in the attribute manager; writes the objects the engine's scatter nodes place before and after",
+        {"cloner-count", "starts the live viewer on the active document (the cloner scene) and sets the cloner's count to 2, then to 0, in the attribute manager; writes the objects the engine's scatter nodes place at the start and after each",
          liveClonerCount},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
