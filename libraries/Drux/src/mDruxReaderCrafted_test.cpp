@@ -334,6 +334,41 @@ TEST_F(CraftedPackage, BothIndexPlacementsAreRefused)
     EXPECT_FALSE(hasDruxError());
 }
 
+// The trailer's index length may place the index anywhere from the end of the header on; one
+// that would start inside the header or before the package is refused, not read from the
+// header's own bytes.
+TEST_F(CraftedPackage, AnIndexStartingBeforeTheDataIsRefused)
+{
+    using namespace mDruxCraftedTest;
+    const Bytes package = assemble::storedPackage({assemble::chunk(Bytes(10, 1))}, {{"a", 0, 0, 10}});
+    const int64_t headerSize = int64_t(assemble::package(12, Bytes(), Bytes()).size());
+    const int64_t size = int64_t(package.size());
+    const int64_t indexLength = size - mDruxTrailerSize - headerSize - int64_t(assemble::chunk(Bytes(10, 1)).size());
+    const auto withIndexStart = [&](int64_t start) {
+        Bytes out = package;
+        const uint32_t length = uint32_t(size - mDruxTrailerSize - start);
+        for (int k = 0; k < 4; ++k)
+            out[size_t(size - mDruxTrailerSize + k)] = static_cast<unsigned char>(length >> (8 * k));
+        return out;
+    };
+    {
+        mDruxTestSupport::OpenedPackage opened(withIndexStart(size - mDruxTrailerSize - indexLength));
+        ASSERT_TRUE(opened.reader) << "the package as written";
+        EXPECT_EQ(mDruxTestSupport::readEntry(opened.reader.get(), opened.reader->findEntry(mString("a"), 0)),
+                  Bytes(10, 1));
+        EXPECT_FALSE(hasDruxError());
+    }
+    for (const int64_t start : {int64_t(0), int64_t(1), headerSize / 2, headerSize - 1, int64_t(-1)})
+    {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(mDruxTestSupport::OpenedPackage(withIndexStart(start)).reader);
+        bool named = false;
+        for (const std::string& line : mDruxTestSupport::ErrorLines::take())
+            named = named || line.find("does not fit the package") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
+}
+
 TEST_F(CraftedPackage, ErrorLinesNameTheSourceLineThatWroteThem)
 {
     using namespace mDruxCraftedTest;
