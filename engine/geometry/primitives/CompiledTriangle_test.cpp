@@ -297,6 +297,44 @@ TEST(CompiledTriangle, DegenerateOrNonFiniteTrianglesAreInvalid)
     EXPECT_TRUE(CompiledTriangle(badEnd).isInvalid());
 }
 
+// The tangent points where u grows over the triangle, turned round when the UVs are mirrored
+// (the record's form): each layout maps UVs affinely onto the unit right triangle, so the
+// direction of growing u is known, and no two of its v differences are equal.
+TEST(CompiledTriangle, TheTangentFollowsGrowingU)
+{
+    struct Case
+    {
+        const char* what;
+        Float2 uv[3];
+        Float3 tangent;
+    };
+    const float r = 0.70710678f;
+    const Case cases[] = {
+        {"u along y, mirrored", {{0, 0}, {0, 1}, {1, 0}}, {0, -1, 0}},
+        {"u = x + y, v = y", {{0, 0}, {1, 0}, {1, 1}}, {1, 0, 0}},
+        {"u = 2x, v = x + y", {{0, 0}, {2, 1}, {0, 1}}, {r, -r, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SourceTriangle source = unitSource();
+        for (int v = 0; v < 3; ++v)
+            source.uv[v] = c.uv[v];
+        CompiledTriangle triangle(source);
+        ASSERT_FALSE(triangle.isInvalid());
+        const std::vector<uint8_t> bytes = bytesOf(Emitted(triangle).primitives);
+        ASSERT_GE(bytes.size(), 68u);
+        uint16_t bits[3];
+        std::memcpy(bits, &bytes[62], 6);
+        half h[3];
+        for (int i = 0; i < 3; ++i)
+            h[i].setBits(bits[i]);
+        EXPECT_NEAR(float(h[0]), c.tangent.x, 1e-3f);
+        EXPECT_NEAR(float(h[1]), c.tangent.y, 1e-3f);
+        EXPECT_NEAR(float(h[2]), c.tangent.z, 1e-3f);
+    }
+}
+
 TEST(CompiledTriangle, CollinearUvsGiveTheFallbackTangent)
 {
     struct Case

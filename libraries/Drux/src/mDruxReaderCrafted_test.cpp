@@ -369,6 +369,48 @@ TEST_F(CraftedPackage, AnIndexStartingBeforeTheDataIsRefused)
     }
 }
 
+// Sequential reading moves to any chunk of a section and back to the start of the data; an
+// index past the section's last chunk ends the reading instead of reading a chunk that is not
+// there.
+TEST_F(CraftedPackage, SequentialReadingSeeksToEachChunkAndNoFurther)
+{
+    using namespace mDruxCraftedTest;
+    const std::vector<Bytes> contents = {{'a', 'b'}, {'c', 'd', 'e', 'f'}, {'g', 'h', 'i'}};
+    std::vector<Bytes> chunks;
+    for (const Bytes& c : contents)
+        chunks.push_back(assemble::chunk(c));
+    mDruxTestSupport::OpenedPackage opened(assemble::storedPackage(chunks, {{"all", 0, 0, 9}}));
+    ASSERT_TRUE(opened.reader);
+    mDruxReader& reader = *opened.reader;
+    // The raw bytes of the chunk sequential reading meets next, or nothing at the end.
+    const auto nextChunkBytes = [&reader] {
+        Bytes out;
+        if (reader.nextChunk() != 0 || reader.atEnd())
+            return out;
+        Bytes piece(3);
+        for (int64_t got; (got = reader.readChunkData(piece.data(), piece.size())) > 0;)
+            out.insert(out.end(), piece.begin(), piece.begin() + got);
+        return out;
+    };
+    for (const int64_t index : {2, 0, 1})
+    {
+        SCOPED_TRACE(index);
+        reader.seekToChunk(index, 0);
+        EXPECT_FALSE(reader.atEnd());
+        EXPECT_EQ(nextChunkBytes(), contents[size_t(index)]);
+    }
+    for (const int64_t past : {int64_t(3), int64_t(-1)})
+    {
+        SCOPED_TRACE(past);
+        reader.seekToChunk(past, 0);
+        EXPECT_TRUE(reader.atEnd());
+    }
+    reader.seekToChunk(0, 0);
+    EXPECT_EQ(nextChunkBytes(), contents[0]);
+    EXPECT_EQ(nextChunkBytes(), contents[1]) << "reading goes on from there";
+    EXPECT_FALSE(hasDruxError());
+}
+
 TEST_F(CraftedPackage, ErrorLinesNameTheSourceLineThatWroteThem)
 {
     using namespace mDruxCraftedTest;
