@@ -33,8 +33,12 @@ target_compile_options(zizuza_juce PRIVATE -w)
 # ThreadSanitizer is the exception: a thread's end reaches the thread that stops it only through
 # the toolkit's atomics, and uninstrumented atomics are no synchronisation to it, so every delete
 # of a stopped thread's object would be reported as a race.
+# The fuzz build is the other: the toolkit's strings, XML and JSON readers see the outside bytes our
+# readers hand them, so the fuzzer follows its coverage there and the address checks watch it.
 if(ZIZUZA_TSAN)
   target_compile_options(zizuza_juce PRIVATE -fsanitize=thread)
+elseif(ZIZUZA_FUZZ)
+  target_compile_options(zizuza_juce PRIVATE -fno-sanitize=all -fsanitize=fuzzer-no-link,address)
 else()
   target_compile_options(zizuza_juce PRIVATE -fno-sanitize=all)
 endif()

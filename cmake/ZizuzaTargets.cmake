@@ -20,6 +20,26 @@ if(ZIZUZA_SANITIZE)
                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build (a build directory of its own, configured with clang 14): every object of ours is
+# instrumented for libFuzzer's coverage and for the address and undefined-behaviour checks, with
+# the checks the sanitizer build leaves out left out here too; only the harnesses in fuzz/ link the
+# fuzzer's driver. The sanitizer runtimes and the coverage callbacks come with each harness, so
+# the shared libraries leave those symbols for the executable to define.
+if(ZIZUZA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZIZUZA_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  foreach(_lang C CXX)
+    string(REPLACE "-O2 -g" "-O1 -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize=vptr,alignment,null,object-size,pointer-overflow
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(ZIZUZA_NO_UNDEFINED "")
+else()
+  set(ZIZUZA_NO_UNDEFINED -Wl,--no-undefined)
+endif()
 # A separate build directory for data-race checks of the threaded parts (the CPU driver's
 # worker pools among them), e.g. build-tsan running test_cuda.
 if(ZIZUZA_TSAN)

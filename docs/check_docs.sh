@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The documents as a reader meets them: the README shows the client program that the
-# zizuza_client entry builds and runs (examples/client/main.cpp, whole and unchanged), no
+# zizuza_client entry builds and runs (examples/client/main.cpp, whole and unchanged) and pieces of
+# the example client that its entry runs (each word for word), no
 # Markdown file of the project has a line longer than 200 characters, and every commit the README,
 # the benchmark documents and docs/ cite (a hexadecimal word of 7 to 40 digits and letters, not
 # after a point) is in the history, when the source folder is a checkout with its whole history.
@@ -14,11 +15,22 @@ fail() {
   failures=$((failures + 1))
 }
 
-shown=$(awk '/^```cpp$/ {inside = 1; next} /^```$/ {inside = 0} inside' "$top/README.md")
-if [ "$shown" != "$(cat "$top/examples/client/main.cpp")" ]; then
+# The README's C++ blocks: the first is the client program, every later one a piece of the example
+# client, word for word.
+blocks=$(mktemp -d)
+trap 'rm -rf "$blocks"' EXIT
+awk -v folder="$blocks" '/^```cpp$/ {inside = 1; ++n; next} /^```$/ {inside = 0} inside {print > (folder "/" n)}' \
+  "$top/README.md"
+if [ "$(cat "$blocks/1" 2>/dev/null)" != "$(cat "$top/examples/client/main.cpp")" ]; then
   fail "the README's client program differs from examples/client/main.cpp:"
-  diff <(printf '%s\n' "$shown") "$top/examples/client/main.cpp"
+  diff "$blocks/1" "$top/examples/client/main.cpp"
 fi
+example=$(cat "$top/examples/zizuza_example.cpp")
+for block in "$blocks"/*; do
+  [ "$(basename "$block")" = 1 ] && continue
+  [[ $example == *"$(cat "$block")"* ]] ||
+    fail "README block $(basename "$block") is not a piece of examples/zizuza_example.cpp: $(head -n 1 "$block")"
+done
 
 while IFS= read -r -d '' file; do
   awk -v name="${file#"$top"/}" 'length > 200 {printf "FAIL: %s:%d has %d characters\n", name, FNR, length; bad = 1}
@@ -36,4 +48,5 @@ if git -C "$top" rev-parse --git-dir >/dev/null 2>&1 &&
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the README shows the client program, no Markdown line exceeds 200 characters and every cited commit exists"
+echo "the README shows the client program and pieces of the example client, no Markdown line exceeds 200 characters" \
+  "and every cited commit exists"

@@ -4,7 +4,7 @@
 // through a camera that frames the model; given a scene (a DRUX package or an RVS file) it renders
 // the scene's render target. It prints a progress line a second while it reads, compiles and
 // renders, and a line per pass once it has its samples, then writes the passes as one multi-layer
-// EXR file and one PNG per pass. A time limit (--time-limit) or an interrupt (Ctrl-C, SIGTERM)
+// EXR file and one PNG per pass. A time limit (--time-limit) or an interrupt (Ctrl-C, SIGTERM, SIGHUP)
 // ends the render early: the passes are written with the samples they have, and the exit code
 // says so (exitTimeLimit, 128 + the signal). A model's geometry compiles on the library's
 // compiler thread, so that an interrupt cancels the compile at once; a step the library cannot
@@ -26,8 +26,9 @@
 #include <tclap/CmdLine.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -56,56 +57,22 @@ namespace
 using namespace Zizuza;
 namespace fs = std::filesystem;
 
-// The log callback carries no level: lines that speak of an error reach the user (the reason a
-// file could not be read, for one); the library's other lines stay out of the client's output.
-// A scripted graph reports its script's errors as log lines of their own, without a level: a Lua
-// error starts with the chunk name, which is the graph's name ("[string \"name\"]:12: ..."). The
-// watch counts the lines of the graph it was given.
-class ScriptErrorWatch
+// The library's lines reach the user whatever their wording: the reason a file could not be
+// read, a script's error or the end of a killed script, a warning about what a scene names. The
+// callback carries no level, and in a render the library writes nothing else; only the log's own
+// banners stay out: its start and stop lines, the title line and the empty lines around them.
+// The title is read before the callback is registered: a log procedure makes no library call.
+std::string logTitle;
+
+bool isLogBanner(const char* line)
 {
-public:
-    void watch(const std::string& graphName)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        prefix = "[string \"" + graphName + "\"]:";
-    }
-
-    bool take(const char* line)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const bool ours = (!prefix.empty() && std::strncmp(line, prefix.c_str(), prefix.size()) == 0) ||
-                          std::strcmp(line, "Script did not return a table") == 0;
-        errors += ours ? 1 : 0;
-        return ours;
-    }
-
-    int count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return errors;
-    }
-
-private:
-    std::mutex mutex;
-    std::string prefix;
-    int errors = 0;
-};
-
-ScriptErrorWatch scriptErrors;
+    return *line == '\0' || std::strncmp(line, "Started logging on ", 19) == 0 ||
+           std::strncmp(line, "Stopped logging on ", 19) == 0 || logTitle == line;
+}
 
 void printLogLine(const char* line)
 {
-    if (line == nullptr)
-        return;
-    if (scriptErrors.take(line))
-    {
-        std::fprintf(stderr, "error: %s\n", line);
-        return;
-    }
-    std::string lower(line);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower.find("error") != std::string::npos)
+    if (line != nullptr && !isLogBanner(line))
         std::fprintf(stderr, "%s\n", line);
 }
 
@@ -114,6 +81,10 @@ struct RenderOptions
     int width = 320;
     int height = 240;
     int samples = 64;
+    // Which of them the command line gave: a scene file keeps its own values for the others.
+    bool widthGiven = false;
+    bool heightGiven = false;
+    bool samplesGiven = false;
 };
 
 // The passes rendered beside the beauty pass.
@@ -151,13 +122,13 @@ ApiNode* createVarnishedClay(ApiRootNodeGraph& root)
     return mix;
 }
 
-bool showPreviewScene(const RenderOptions& options)
+ApiNode* showPreviewScene(const RenderOptions& options)
 {
     ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
     ApiNode* target = createRenderTarget(root, options);
     ApiNode* material = createVarnishedClay(root);
     ApiChangeManager::update();
-    return target != nullptr && apiRenderEngineAccess::showMaterialPreview(target, material);
+    return target != nullptr && apiRenderEngineAccess::showMaterialPreview(target, material) ? target : nullptr;
 }
 
 struct Bounds
@@ -166,15 +137,25 @@ struct Bounds
     Vec3<float> high{0, 0, 0};
 };
 
-Bounds boundsOf(const ApiArray<Vec3<float>>& vertices)
+// The bounds grown by the vertices; while empty is set, the next vertex starts them anew.
+void include(Bounds& bounds, bool& empty, const ApiArray<Vec3<float>>& vertices)
 {
-    Bounds bounds{vertices.data[0], vertices.data[0]};
-    for (size_t i = 1; i < vertices.size; ++i)
+    for (size_t i = 0; i < vertices.size; ++i)
     {
         const Vec3<float>& v = vertices.data[i];
+        if (empty)
+            bounds = {v, v};
+        empty = false;
         bounds.low = {std::min(bounds.low.x, v.x), std::min(bounds.low.y, v.y), std::min(bounds.low.z, v.z)};
         bounds.high = {std::max(bounds.high.x, v.x), std::max(bounds.high.y, v.y), std::max(bounds.high.z, v.z)};
     }
+}
+
+Bounds boundsOf(const ApiArray<Vec3<float>>& vertices)
+{
+    Bounds bounds;
+    bool empty = true;
+    include(bounds, empty, vertices);
     return bounds;
 }
 
@@ -204,15 +185,17 @@ void frameBounds(ApiNode& camera, const Bounds& bounds, const RenderOptions& opt
 }
 
 // Exit codes (README.md lists them): every pass complete; a failure (after an error line); the
-// time limit ended the render (its files are saved); an interrupt or SIGTERM ended the run (128
-// plus the signal's number, as a shell reports it; files saved when the passes had samples);
+// time limit ended the render (its files are saved); an interrupt, SIGTERM or SIGHUP ended the
+// run (128 plus the signal's number, as a shell reports it; files saved when the passes had
+// samples);
 // standard output went away (a closed pipe), as the shell reports SIGPIPE, with nothing saved.
 constexpr int exitComplete = 0;
 constexpr int exitFailed = 1;
 constexpr int exitTimeLimit = 3;
 constexpr int exitOutputGone = 128 + SIGPIPE;
 
-// Set by SIGINT or SIGTERM to the signal's number: the render ends as at its time limit.
+// Set by SIGINT, SIGTERM or SIGHUP (the terminal closed) to the signal's number: the render ends
+// as at its time limit.
 volatile std::sig_atomic_t interruptSignal = 0;
 
 extern "C" void noteInterrupt(int signal)
@@ -313,27 +296,34 @@ bool modelReadable(const fs::path& model)
 // geometry in an update: with the update callback that main registers, the library compiles it
 // on its compiler thread while the wait loop reports and listens, and an interrupt cancels it.
 // (setRenderTargetNode would compile the whole scene on this thread before it returns.)
-bool showGeometry(ApiNode& target, ApiNode* geometry)
+ApiNode* showGeometry(ApiNode& target, ApiNode* geometry)
 {
     if (!ApiRenderEngine::setRenderTargetNode(&target))
-        return false;
+        return nullptr;
     target.connectTo(P_MESH, geometry, true, true);
     ApiChangeManager::update();
-    return true;
+    return &target;
+}
+
+// The file's extension in lower case, the dot included.
+std::string extensionOf(const fs::path& file)
+{
+    std::string suffix = file.extension().string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return suffix;
 }
 
 // A DRUX package or an RVS scene file, by its extension in any case.
 bool isSceneFile(const fs::path& file)
 {
-    std::string suffix = file.extension().string();
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return suffix == ".drux" || suffix == ".rvs";
+    return extensionOf(file) == ".drux" || extensionOf(file) == ".rvs";
 }
 
 // The scene file as the current project, rendered through its first render target with the
-// extra passes, at the size and samples given on the command line or its own; false after an
-// error line when it does not load or has no render target.
-bool showSceneFile(const fs::path& file, const RenderOptions& options, bool sizeGiven, bool samplesGiven)
+// extra passes (when it has a passes node), at the width, height and samples given on the
+// command line or its own; null after an error line when it does not load or has no render
+// target.
+ApiNode* showSceneFile(const fs::path& file, const RenderOptions& options)
 {
     bool loaded = false;
     {
@@ -343,7 +333,7 @@ bool showSceneFile(const fs::path& file, const RenderOptions& options, bool size
     if (!loaded)
     {
         std::fprintf(stderr, "error: cannot load the scene %s\n", file.string().c_str());
-        return false;
+        return nullptr;
     }
     ApiNodeArray targets;
     ApiProjectManager::rootNodeGraph()->findNodes(NT_RENDERTARGET, targets, true);
@@ -351,12 +341,16 @@ bool showSceneFile(const fs::path& file, const RenderOptions& options, bool size
     if (target == nullptr)
     {
         std::fprintf(stderr, "error: the scene %s has no render target to render\n", file.string().c_str());
-        return false;
+        return nullptr;
     }
-    if (sizeGiven)
-        target->setPinValue(P_RESOLUTION, Vec2<int>{options.width, options.height}, true);
+    const Vec2<int> own = target->getPinInt2(P_RESOLUTION);
+    if (options.widthGiven || options.heightGiven)
+        target->setPinValue(P_RESOLUTION,
+                            Vec2<int>{options.widthGiven ? options.width : own.x,
+                                      options.heightGiven ? options.height : own.y},
+                            true);
     ApiNode* kernel = target->inputNode(P_KERNEL);
-    if (samplesGiven && kernel != nullptr)
+    if (options.samplesGiven && kernel != nullptr)
         kernel->setPinValue(P_MAX_SAMPLES, options.samples, true);
     if (ApiNode* passes = target->inputNode(P_RENDER_PASSES))
         for (PinId pass : extraPasses)
@@ -374,33 +368,15 @@ bool showSceneFile(const fs::path& file, const RenderOptions& options, bool size
         return showGeometry(*target, geometry);
     }
     const StepTicker compiling("compiling the scene");
-    return ApiRenderEngine::setRenderTargetNode(target);
+    return ApiRenderEngine::setRenderTargetNode(target) ? target : nullptr;
 }
 
-// The OBJ file as the render target's mesh, framed by its camera under a daylight sky; false
-// after an error line when the file holds no geometry.
-bool showObjScene(const fs::path& objFile, const RenderOptions& options)
+// A render target of the options that frames the bounds under a daylight sky.
+ApiNode* createDaylightTarget(ApiRootNodeGraph& root, const Bounds& bounds, const RenderOptions& options)
 {
-    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
-    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, true);
-    if (mesh == nullptr)
-        return false;
-    mesh->setName(objFile.stem().string().c_str());
-    {
-        const StepTicker reading("reading " + objFile.string());
-        mesh->set(A_FILENAME, fs::absolute(objFile).string().c_str(), true);
-    }
-    const ApiArray<Vec3<float>> vertices = mesh->getFloat3Array(A_VERTICES);
-    if (vertices.size == 0 || mesh->getIntArray(A_VERTICES_PER_POLY).size == 0)
-    {
-        std::fprintf(stderr, "error: the OBJ file %s holds no geometry\n", objFile.string().c_str());
-        return false;
-    }
-    // Read while the view of the mesh's vertices is certainly valid.
-    const Bounds bounds = boundsOf(vertices);
     ApiNode* target = createRenderTarget(root, options);
     if (target == nullptr)
-        return false;
+        return nullptr;
     if (ApiNode* camera = target->inputNode(P_CAMERA))
         frameBounds(*camera, bounds, options);
     if (ApiNode* sky = target->createInternal(P_ENVIRONMENT, NT_ENV_DAYLIGHT, true, true))
@@ -410,8 +386,85 @@ bool showObjScene(const fs::path& objFile, const RenderOptions& options)
         if (ApiNode* imager = target->inputNode(P_IMAGER))
             imager->setPinValue(P_EXPOSURE, daylightExposure, true);
     }
+    return target;
+}
+
+// The OBJ file as the render target's mesh, framed by its camera under a daylight sky; null
+// after an error line when the file holds no geometry.
+ApiNode* showObjScene(const fs::path& objFile, const RenderOptions& options)
+{
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, true);
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->setName(objFile.stem().string().c_str());
+    {
+        const StepTicker reading("reading " + objFile.string());
+        mesh->set(A_FILENAME, fs::absolute(objFile).string().c_str(), true);
+    }
+    const ApiArray<Vec3<float>> vertices = mesh->getFloat3Array(A_VERTICES);
+    if (vertices.size == 0 || mesh->getIntArray(A_VERTICES_PER_POLY).size == 0)
+    {
+        std::fprintf(stderr, "error: the OBJ file %s holds no geometry\n", objFile.string().c_str());
+        return nullptr;
+    }
+    // Read while the view of the mesh's vertices is certainly valid.
+    ApiNode* target = createDaylightTarget(root, boundsOf(vertices), options);
+    if (target == nullptr)
+        return nullptr;
     ApiChangeManager::update();
     return showGeometry(*target, mesh);
+}
+
+// An Alembic archive, as a client renders one: a mesh node reads OBJ files only, so a geometry
+// archive graph reads the archive (its A_FILENAME) into nodes of its own, and the graph's output
+// node carries the archive's geometry to the render target's mesh pin. The camera frames the
+// archive's meshes as the archive stores their points. Null after an error line when the
+// archive holds no geometry. (README.md shows this function.)
+ApiNode* showAlembicScene(const fs::path& archiveFile, const RenderOptions& options)
+{
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNodeGraph* archive = ApiNodeGraph::create(GT_GEOMETRYARCHIVE, root);
+    if (archive == nullptr)
+        return nullptr;
+    archive->setName(archiveFile.stem().string().c_str());
+    {
+        const StepTicker reading("reading " + archiveFile.string());
+        archive->set(A_FILENAME, fs::absolute(archiveFile).string().c_str(), true);
+    }
+    ApiNode* geometry = archive->findFirstOutputNode(PT_GEOMETRY);
+    ApiNodeArray meshes;
+    archive->findNodes(NT_GEO_MESH, meshes, true);
+    Bounds bounds;
+    bool empty = true;
+    for (size_t i = 0; i < meshes.size(); ++i)
+        include(bounds, empty, meshes.get(i)->getFloat3Array(A_VERTICES));
+    if (geometry == nullptr || empty)
+    {
+        std::fprintf(stderr, "error: the Alembic archive %s holds no geometry\n", archiveFile.string().c_str());
+        return nullptr;
+    }
+    ApiNode* target = createDaylightTarget(root, bounds, options);
+    if (target == nullptr)
+        return nullptr;
+    ApiChangeManager::update();
+    return showGeometry(*target, geometry);
+}
+
+// The passes the target renders: the beauty pass and those its passes node switches on. A
+// target without a passes node (as the plug-in exports a scene) renders its beauty pass alone.
+size_t passCountOf(const ApiNode& target)
+{
+    const ApiNode* passes = target.inputNode(P_RENDER_PASSES);
+    size_t count = 1;
+    unsigned long ids = 0;
+    const RenderPassId* all = ApiInfo::getAllRenderPassIds(ids);
+    for (unsigned long i = 0; passes != nullptr && i < ids; ++i)
+    {
+        const PinId pin = ApiInfo::renderPassIdToPinId(all[i]);
+        count += pin != P_UNKNOWN && passes->hasPin(pin) && passes->getPinBool(pin) ? 1 : 0;
+    }
+    return count;
 }
 
 // The passes a render ended with (none after a failure, or when nothing is to be saved) and the
@@ -608,9 +661,9 @@ public:
         folder = path;
         if (!createMissing())
             return false;
+        removeAbandonedStaging();
         std::error_code error;
-        const fs::path candidate =
-            folder / (".zizuza_example." + std::to_string(static_cast<long long>(::getpid())) + ".partial");
+        const fs::path candidate = folder / stagingName(::getpid());
         if (!fs::create_directory(candidate, error))
         {
             std::fprintf(stderr, "error: cannot write into %s: %s\n", folder.string().c_str(),
@@ -661,6 +714,50 @@ public:
     }
 
 private:
+    static std::string stagingName(pid_t process)
+    {
+        return stagingPrefix + std::to_string(static_cast<long long>(process)) + stagingSuffix;
+    }
+
+    static constexpr const char* stagingPrefix = ".zizuza_example.";
+    static constexpr const char* stagingSuffix = ".partial";
+
+    // The process whose staging folder the name is; 0 for another name.
+    static pid_t stagingProcess(const std::string& name)
+    {
+        const size_t prefix = std::strlen(stagingPrefix), suffix = std::strlen(stagingSuffix);
+        if (name.size() <= prefix + suffix || name.compare(0, prefix, stagingPrefix) != 0 ||
+            name.compare(name.size() - suffix, suffix, stagingSuffix) != 0)
+            return 0;
+        const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return pid_t(std::stol(digits));
+    }
+
+    // The staging folders that runs left when they died (killed, the machine went down): their
+    // process is gone. One that holds files a commit had set aside (the folder's own files,
+    // moved out of the way) stays, with a line: they are the user's.
+    void removeAbandonedStaging() const
+    {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        {
+            const pid_t process = stagingProcess(entry.path().filename().string());
+            if (process <= 0 || process == ::getpid() || ::kill(process, 0) == 0 || errno != ESRCH ||
+                !fs::is_directory(entry.symlink_status(error)))
+                continue;
+            std::error_code ignored;
+            if (fs::exists(entry.path() / ".replaced", ignored))
+            {
+                std::fprintf(stderr, "note: %s holds files an ended run had moved aside; it stays\n",
+                             entry.path().string().c_str());
+                continue;
+            }
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+
     fs::path setAsideFolder() const { return staging / ".replaced"; }
 
     // After a failed move: an error line, the files moved so far removed and the folder's files
@@ -851,10 +948,18 @@ std::string scriptGraphName(const fs::path& file)
     return name.empty() ? "script" : name;
 }
 
+// What a scripted graph's A_EXECUTE asks of its next evaluation: nothing, or its script's
+// onEvaluate. An evaluation that succeeds sets it back to nothing; one that fails (an error, a
+// killed script) leaves it, and so does a graph whose script is not running (it failed before),
+// which a change of its inputs does not evaluate at all.
+constexpr int executeNothing = 0;
+constexpr int executeEvaluate = 1;
+
 // Loads the script into a scripted graph (named after the file, so that its errors name it),
 // connects a float value node to the graph's first input and sets each input value in turn; the
-// graph evaluates its script on each change. A script that does not load or raises an error fails
-// the run; the graph's report of it, with the script's line, reaches the user through the log.
+// graph evaluates its script on each change. A script that does not load, raises an error or is
+// killed by the sandbox fails the run: the library's line says why (printLogLine), the graph's
+// A_EXECUTE says that it failed, whatever the line's wording.
 bool runScript(const fs::path& file, const std::vector<float>& inputs)
 {
     std::string text;
@@ -865,15 +970,13 @@ bool runScript(const fs::path& file, const std::vector<float>& inputs)
     if (graph == nullptr)
         return false;
     graph->setName(scriptGraphName(file).c_str());
-    scriptErrors.watch(graph->name());
     graph->set(A_SCRIPT, text.c_str(), true);
     ApiNodeArray linkers;
     graph->getInputNodes(linkers);
-    if (scriptErrors.count() != 0)
-        return false;
     if (linkers.size() == 0 || linkers.get(0)->outType() != PT_FLOAT)
     {
-        std::fprintf(stderr, "error: the script %s declares no float input\n", file.string().c_str());
+        std::fprintf(stderr, "error: the script %s declares no float input (or did not start: see the lines above)\n",
+                     file.string().c_str());
         return false;
     }
     ApiNode* value = ApiNode::create(NT_FLOAT, root, false);
@@ -883,10 +986,15 @@ bool runScript(const fs::path& file, const std::vector<float>& inputs)
                 linkers.get(0)->name());
     for (float input : inputs)
     {
+        graph->set(A_EXECUTE, executeEvaluate, false);
         value->set(A_VALUE, Vec3<float>{input, 0.0f, 0.0f}, true);
         ApiChangeManager::update();
-        if (scriptErrors.count() != 0)
+        if (graph->getInt(A_EXECUTE) != executeNothing)
+        {
+            std::fprintf(stderr, "error: the script %s gave no result for the input %g\n", file.string().c_str(),
+                         double(input));
             return false;
+        }
         printGraphValues(*graph, input);
     }
     return true;
@@ -898,8 +1006,6 @@ struct Arguments
     std::string model;
     std::string outputFolder;
     RenderOptions options;
-    bool sizeGiven = false;
-    bool samplesGiven = false;
     int timeLimit = 0;
     bool package = false;
     std::string script;
@@ -920,16 +1026,18 @@ bool inRange(const TCLAP::ValueArg<int>& option, int low, int high)
 Arguments parseArguments(int argc, char** argv)
 {
     const RenderOptions defaults;
-    TCLAP::CmdLine commandLine("Renders the material preview scene, an OBJ file or a scene file to EXR and PNG files. "
+    TCLAP::CmdLine commandLine("Renders the material preview scene, an OBJ file, an Alembic archive or a scene file to "
+                               "EXR and PNG files. "
                                "Exit codes: 0 every pass complete, 1 failure, 3 the time limit ended the render "
-                               "(files saved), 130 and 143 an interrupt or SIGTERM ended it (files saved when the "
+                               "(files saved), 130, 143 and 129 an interrupt, SIGTERM or SIGHUP ended it (files saved when the "
                                "passes had samples), 141 standard output went away (nothing saved).",
                                ' ', ApiInfo::zizuzaName());
     TCLAP::UnlabeledValueArg<std::string> model(
         "model",
-        "OBJ file to render (its MTL materials included), or a scene to render through its render target (a DRUX "
-        "package or an RVS file); without it the material preview scene renders.",
-        false, "", "file.obj|file.drux|file.rvs", commandLine);
+        "OBJ file to render (its MTL materials included), an Alembic archive (its meshes, subdivision surfaces and "
+        "curves), or a scene to render through its render target (a DRUX package or an RVS file); without it the "
+        "material preview scene renders.",
+        false, "", "file.obj|file.abc|file.drux|file.rvs", commandLine);
     TCLAP::ValueArg<std::string> output("o", "output",
                                         "Folder the EXR and PNG files (or the package) go to; made when missing. "
                                         "Files of the same names in it are replaced. Default: zizuza_renders.",
@@ -940,11 +1048,11 @@ Arguments parseArguments(int argc, char** argv)
                                  false, defaults.samples, "count", commandLine);
     TCLAP::ValueArg<int> width("W", "width",
                                "Image width in pixels, 4 to 4096. Default: " + std::to_string(defaults.width) +
-                                   " (a scene file: its own).",
+                                   " (a scene file: its own, also when -H alone is given).",
                                false, defaults.width, "pixels", commandLine);
     TCLAP::ValueArg<int> height("H", "height",
                                 "Image height in pixels, 4 to 4096. Default: " + std::to_string(defaults.height) +
-                                    " (a scene file: its own).",
+                                    " (a scene file: its own, also when -W alone is given).",
                                 false, defaults.height, "pixels", commandLine);
     TCLAP::ValueArg<int> timeLimit("t", "time-limit",
                                    "Seconds the render may take; then the passes are saved with the samples they "
@@ -965,9 +1073,8 @@ Arguments parseArguments(int argc, char** argv)
     arguments.outputFolder = output.getValue();
     arguments.valid = inRange(width, 4, 4096) & inRange(height, 4, 4096) & inRange(samples, 1, 256000) &
                       inRange(timeLimit, 0, std::numeric_limits<int>::max());
-    arguments.options = {width.getValue(), height.getValue(), samples.getValue()};
-    arguments.sizeGiven = width.isSet() || height.isSet();
-    arguments.samplesGiven = samples.isSet();
+    arguments.options = {width.getValue(), height.getValue(), samples.getValue(),
+                         width.isSet(), height.isSet(), samples.isSet()};
     arguments.timeLimit = timeLimit.getValue();
     arguments.package = package.getValue();
     arguments.script = script.getValue();
@@ -1000,21 +1107,23 @@ int render(const Arguments& arguments)
     if (!output.prepare(arguments.outputFolder))
         return exitFailed;
     ApiRenderEngine::setAsyncUpdateCallback(noteCompiled, nullptr);
-    bool shown = false;
+    ApiNode* target = nullptr;
     if (preview)
-        shown = showPreviewScene(arguments.options);
+        target = showPreviewScene(arguments.options);
     else if (scene)
-        shown = showSceneFile(arguments.model, arguments.options, arguments.sizeGiven, arguments.samplesGiven);
+        target = showSceneFile(arguments.model, arguments.options);
+    else if (extensionOf(arguments.model) == ".abc")
+        target = showAlembicScene(arguments.model, arguments.options);
     else
-        shown = showObjScene(arguments.model, arguments.options);
-    if (!shown)
+        target = showObjScene(arguments.model, arguments.options);
+    if (target == nullptr)
         return exitFailed;
     if (scene)
         std::printf("rendering %s\n", arguments.model.c_str());
     else
         std::printf("rendering %s at %d x %d, %d samples\n", preview ? "the material preview scene" : arguments.model.c_str(),
                     arguments.options.width, arguments.options.height, arguments.options.samples);
-    const RenderedPasses rendered = waitForPasses(1 + std::size(extraPasses), arguments.timeLimit);
+    const RenderedPasses rendered = waitForPasses(passCountOf(*target), arguments.timeLimit);
     if (rendered.passes.empty())
         return rendered.exitCode == exitComplete ? exitFailed : rendered.exitCode;
     const std::string baseName = preview ? "preview" : fileBaseName(arguments.model);
@@ -1031,11 +1140,13 @@ int main(int argc, char** argv)
         return exitFailed;
     std::signal(SIGINT, noteInterrupt);
     std::signal(SIGTERM, noteInterrupt);
+    std::signal(SIGHUP, noteInterrupt);
     // A closed pipe fails the writes instead of killing the process: the run then stops and
     // removes what it made (outputGone).
     std::signal(SIGPIPE, SIG_IGN);
     // Registered before the start: the library's log reaches this client from its first line. The
     // library's stop drops every callback, so a client registers again before a later start.
+    logTitle = std::string(ApiInfo::zizuzaName()) + " (" + std::to_string(ApiInfo::zizuzaVersion()) + ")";
     ApiLogManager::registerLogCallbackProc(printLogLine);
     const char* errorText = nullptr;
     if (!apiMode_Shared_start("zizuza_example", true, &errorText))

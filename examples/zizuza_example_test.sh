@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Runs the example client as a user would: without arguments (the material preview scene into
-# the default folder), with an OBJ model, with a missing and with a broken OBJ file, with an
-# output path that is a file, ended by its time limit and by an interrupt (also while a large
-# model compiles), into a pipe that closes, with sizes beyond its limits, in its package mode and
-# with the package as the scene to render, and with a graph script, a broken and a missing one.
+# the default folder), with an OBJ model, with a missing and with a broken OBJ file, with models
+# whose material file or texture is missing, with an Alembic archive, with an output path that is
+# a file, ended by its time limit, by an interrupt (also while a large model compiles) and by the
+# terminal's hang-up, into a pipe that closes, into a folder that a dead run left its staging
+# folder in, with sizes beyond its limits, in its package mode and with the package as the scene
+# to render, with a scene whose render target has no passes node, and with a graph script, a
+# broken, a killed and a missing one.
 # Written files must satisfy exrheader and pngcheck, state the film's chromaticities, and the EXR
 # file must hold the beauty layer and the three extra passes, named as the PNG files without
 # spaces; failing runs must exit non-zero, write nothing and remove nothing they did not create.
 # Exit codes: 0 complete, 1 failure, 3 time limit, 128 + the signal, 141 for a closed output.
+# A run that should end is guarded by a timeout, so that a client that waits for ever fails the
+# test instead of holding it.
 #
-# Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ SCRIPT BROKEN_SCRIPT
+# Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ SCRIPT BROKEN_SCRIPT NO_PASSES_SCENE
+#        [ALEMBIC_ARCHIVE]
 set -u
 example=$1
 model=$2
 broken=$3
 script=$4
 broken_script=$5
+no_passes=$6
+alembic=${7:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -150,25 +158,57 @@ grep -qE "^time limit of 2 s reached: saving the passes with [0-9]+ of 256000 sa
   fail "time limit: no line says it ended the render"
 check_files "time limit" "$work/limit" "$(basename "$model" .obj)" $status "$work/limit.txt" 0 3
 
+# Renders the model into $work/NAME with far more samples than it takes, sends SIGNAL at the first
+# progress line and waits for the end: seen says whether the client still ran when the line came,
+# status is its exit code, $work/NAME.txt its output.
+signal_while_rendering() {
+  local signal=$1 name=$2
+  mkfifo "$work/$name.pipe"
+  # The time limit only ends a run that never shows progress.
+  "$example" "$model" -o "$work/$name" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/$name.pipe" 2>&1 &
+  local pid=$!
+  seen=""
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$work/$name.txt"
+    if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
+      kill -0 "$pid" 2>/dev/null && seen=running || seen=gone
+      kill "-$signal" "$pid"
+    fi
+  done <"$work/$name.pipe"
+  wait "$pid"
+  status=$?
+  rm -f "$work/$name.pipe"
+}
+
 # Progress reaches a pipe while the render runs (the client is still there when the line comes),
 # and an interrupt saves the passes so far.
-mkfifo "$work/pipe"
-# The time limit only ends a run that never shows progress.
-"$example" "$model" -o "$work/interrupted" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/pipe" 2>&1 &
-pid=$!
-seen=""
-while IFS= read -r line; do
-  printf '%s\n' "$line" >>"$work/interrupted.txt"
-  if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
-    kill -0 "$pid" 2>/dev/null && seen=running || seen=gone
-    kill -INT "$pid"
-  fi
-done <"$work/pipe"
-wait "$pid"
-status=$?
+signal_while_rendering INT interrupted
 [ "$seen" = running ] || fail "interrupt: no progress line while the render ran (${seen:-none})"
 grep -q "^interrupted: saving the passes" "$work/interrupted.txt" || fail "interrupt: no line says it saved"
 check_files "interrupt" "$work/interrupted" "$(basename "$model" .obj)" $status "$work/interrupted.txt" 0 130
+
+# The terminal's hang-up ends the run as SIGTERM does: the passes so far, 128 + SIGHUP, and no
+# staging folder left (check_files counts every entry).
+signal_while_rendering HUP hangup
+[ "$seen" = running ] || fail "hang-up: no progress line while the render ran (${seen:-none})"
+check_files "hang-up" "$work/hangup" "$(basename "$model" .obj)" $status "$work/hangup.txt" 0 129
+
+# A staging folder that a dead run left goes at the next run into the folder; one that holds files
+# that run had moved aside stays, with a line, and so does one of a live process.
+dead=$(sh -c 'echo $$')
+mkdir -p "$work/stale/.zizuza_example.$dead.partial" "$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced"
+printf 'half\n' >"$work/stale/.zizuza_example.$dead.partial/half.png"
+printf 'mine\n' >"$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced/mine.png"
+mkdir "$work/stale/.zizuza_example.$$.partial"
+run "$work/stale.txt" "$example" "$model" -o "$work/stale" -W 16 -H 16 -s 1
+status=$?
+[ "$status" -eq 0 ] || fail "stale staging: exit status $status"
+[ ! -e "$work/stale/.zizuza_example.$dead.partial" ] || fail "stale staging: the dead run's staging folder stayed"
+[ "$(cat "$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced/mine.png" 2>/dev/null)" = mine ] ||
+  fail "stale staging: the files a dead run had moved aside are gone"
+grep -qF "holds files an ended run had moved aside; it stays" "$work/stale.txt" ||
+  fail "stale staging: no line on the kept folder"
+[ -d "$work/stale/.zizuza_example.$$.partial" ] || fail "stale staging: a live process's staging folder was removed"
 
 # A model large enough that its compile takes seconds: the client reports the compile, and an
 # interrupt while it runs ends the run with nothing saved (or, had the first samples come, with
@@ -236,9 +276,25 @@ status=$?
 [ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"
 [ -s "$work/package/zizuza_example.drux" ] || fail "package mode: no package in the output folder"
 [ "$(find "$work/package" "$work/tmp" -mindepth 1 | wc -l)" -eq 1 ] || fail "package mode: other files written"
-run "$work/scene.txt" "$example" "$work/package/zizuza_example.drux" -o "$work/scene" -s 4
+run "$work/scene.txt" "$example" "$work/package/zizuza_example.drux" -o "$work/scene" -s 4 -W 40
 check_render "package as scene" "$work/scene" zizuza_example $? "$work/scene.txt"
-grep -qxF "the scene's render target: 32 x 24, 4 samples" "$work/scene.txt" || fail "package as scene: no line on its target"
+grep -qxF "the scene's render target: 40 x 24, 4 samples" "$work/scene.txt" ||
+  fail "package as scene: no line on its target, 40 wide and as high as its own"
+
+# A render target without a passes node (as the plug-in exports a scene) renders its beauty pass
+# alone, and the run ends; -H alone keeps the scene's own width (40 x 30).
+run "$work/no_passes.txt" timeout 600 "$example" "$no_passes" -o "$work/no_passes" -H 20
+status=$?
+[ "$status" -eq 0 ] || fail "no passes node: exit status $status"
+grep -qxF "the scene's render target: 40 x 20, 8 samples" "$work/no_passes.txt" ||
+  fail "no passes node: no line on its target"
+lines=$(grep -v "^progress:" "$work/no_passes.txt" | grep -c " of .* samples")
+[ "$lines" -eq 1 ] || fail "no passes node: $lines finished passes instead of 1"
+channels=$(exr_channels "$work/no_passes/no_passes.exr" | tr '\n' ' ' | sed 's/ $//')
+[ "$channels" = "A B G R" ] || fail "no passes node: EXR channels are '$channels'"
+[ "$(identify -format "%w x %h" "$work/no_passes/no_passes-Beauty.png" 2>/dev/null)" = "40 x 20" ] ||
+  fail "no passes node: the beauty image is not 40 x 20"
+[ "$(find "$work/no_passes" -mindepth 1 | wc -l)" -eq 2 ] || fail "no passes node: other files than the beauty's two"
 printf 'not a package\n' >"$work/fake.drux"
 run "$work/fake.txt" "$example" "$work/fake.drux" -o "$work/fake"
 check_refused "fake package" "$work/fake" $? "$work/fake.txt" "cannot load the scene $work/fake.drux"
@@ -265,10 +321,53 @@ grep -qF "broken_script.lua\"]:15: attempt to call method 'setAtribute'" "$work/
   fail "broken script: no line with its message and line"
 grep -q "^input " "$work/broken_script.txt" && fail "broken script: printed a result"
 
+# A script that the sandbox kills in its evaluation fails the run with the library's line, after the
+# results it gave before.
+cat >"$work/endless.lua" <<'LUA'
+local Loop = {}
+function Loop.onInit(self, graph)
+    self.inputs = self:setInputLinkers({ { type = zizuza.PT_FLOAT, label = "Scale" } })
+    self.value = zizuza.node.create({ type = zizuza.NT_FLOAT, name = "Scaled value", graphOwner = graph })
+end
+function Loop.onEvaluate(self, graph)
+    local scale = self:getInputValue(self.inputs[1])
+    while scale > 2 do end
+    self.value:setAttribute(zizuza.A_VALUE, { 2 * scale, 0, 0 }, true)
+    return true
+end
+return Loop
+LUA
+run "$work/endless.txt" timeout 600 "$example" --script "$work/endless.lua" -i 1 -i 3
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "killed script: exit status $status"
+grep -q '^Script killed: .* in scripted graph "endless.lua"' "$work/endless.txt" ||
+  fail "killed script: no line from the library"
+grep -qxF 'input 1: "Scaled value" = 2' "$work/endless.txt" || fail "killed script: no result before it was killed"
+grep -q "^input 3" "$work/endless.txt" && fail "killed script: printed a result for the input that killed it"
+
 run "$work/missing_script.txt" "$example" --script "$work/no such script.lua"
 status=$?
 [ "$status" -ne 0 ] && grep -qF "cannot read the script" "$work/missing_script.txt" ||
   fail "missing script: exit status $status"
+
+# A material file or a texture that a model names and that cannot be read is named in a line; the
+# model renders all the same.
+mkdir "$work/textured"
+printf 'mtllib wood.mtl\nmtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl oak\nf 1 2 3\n' >"$work/textured/model.obj"
+printf 'newmtl oak\nKd 0.6 0.4 0.2\nmap_Kd maps/oak.png\n' >"$work/textured/wood.mtl"
+run "$work/textured.txt" "$example" "$work/textured/model.obj" -o "$work/textured/out" -W 16 -H 16 -s 1
+status=$?
+[ "$status" -eq 0 ] || fail "missing material files: exit status $status"
+grep -qF "Can't load material file 'gone.mtl'. It is not at $work/textured/gone.mtl." "$work/textured.txt" ||
+  fail "missing material files: no line names the material file"
+grep -qF "Can't find the texture 'maps/oak.png' of the material 'oak'." "$work/textured.txt" ||
+  fail "missing material files: no line names the texture"
+
+# An Alembic archive renders through a geometry archive graph.
+if [ -f "$alembic" ]; then
+  run "$work/alembic.txt" "$example" "$alembic" -o "$work/alembic" -W 32 -H 24 -s 4
+  check_render "Alembic archive" "$work/alembic" "$(basename "$alembic" .abc)" $? "$work/alembic.txt"
+fi
 
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/*.txt; do

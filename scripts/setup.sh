@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the system needs on Debian 12, builds it and runs either the example client
 # ("main") or every test under the sanitizers ("test"); "bench" also installs the peers that only
-# benchmarks compare against and builds the benchmark programs. Run as root from the checkout.
+# benchmarks compare against and builds the benchmark programs; "fuzz [SECONDS]" builds the
+# coverage-guided fuzz targets with clang and runs each for SECONDS (default 60). Run as root from
+# the checkout.
 set -euo pipefail
 mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,10 +33,14 @@ bench_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender
 )
+# The fuzz build's compiler: Debian's clang 14 brings libFuzzer and the sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
 if [ "$mode" = test ]; then
   packages+=("${test_packages[@]}")
 elif [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
+elif [ "$mode" = fuzz ]; then
+  packages+=("${fuzz_packages[@]}")
 fi
 if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
@@ -86,8 +92,11 @@ case "$mode" in
     cmake --build build-bench -j "$jobs"
     ls build-bench/bin/*_bench
     ;;
+  fuzz)
+    exec bash scripts/fuzz.sh "${2:-60}"
+    ;;
   *)
-    echo "usage: $0 main|test|bench" >&2
+    echo "usage: $0 main|test|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,6 @@
 #include "base/HalfFloat.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace halfFloatDetail
@@ -47,11 +48,25 @@ __attribute__((target("avx,f16c"))) void halfToFloatF16c(float* out, const half*
 
 bool hasF16c()
 {
-    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    static const bool supported = processorHasF16c();
     return supported;
 }
 
 } // namespace halfFloatDetail
+
+// Asked of the processor itself: clang's __builtin_cpu_supports knows no "f16c". The AVX registers
+// are usable only where the system saves them (OSXSAVE and the XCR0 bits of the SSE and AVX state).
+bool processorHasF16c()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return false;
+    if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0 || (ecx & bit_F16C) == 0)
+        return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6u) == 6u;
+}
 
 Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
 {

@@ -14,5 +14,8 @@ Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value);
 // 16 bits zero.
 uint64_t toHalf3(float x, float y, float z);
 
+// Whether the processor converts halves itself (F16C, with the AVX state the system saves).
+bool processorHasF16c();
+
 void floatToHalf(half* out, const float* in, size_t count);
 void halfToFloat(float* out, const half* in, size_t count);

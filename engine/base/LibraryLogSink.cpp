@@ -60,7 +60,7 @@ void LibraryLogSink::write(const char* line)
     if (level == "ERROR")
         Log::error("%s", message.c_str());
     else if (level == "WARNING")
-        Log::warning("%s", message.c_str());
+        reportWarning("%s", message.c_str());
     else
         Log::info("%s", message.c_str());
 }

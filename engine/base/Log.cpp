@@ -42,6 +42,7 @@ constexpr int prefixColumnWidth = 12;
 constexpr int prefixTextWidth = 10;
 constexpr int fileBufferSize = 65536;
 constexpr const char* errorPrefix = "ERROR";
+constexpr const char* warningPrefix = "WARNING";
 
 struct FlagRecord
 {
@@ -565,6 +566,14 @@ void reportError(const char* format, ...)
     formatLineText(buffer, sizeof(buffer), format, args);
     va_end(args);
     Log::error("%s", buffer);
+}
+
+void reportWarning(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    logDetail::composeFormatted(logDetail::warningPrefix, format, args);
+    va_end(args);
 }
 
 void formatLineText(char* buffer, std::size_t size, const char* format, va_list args)

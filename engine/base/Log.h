@@ -69,6 +69,12 @@ public:
 // Formats at most 999 characters and writes them as one error line.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A warning the user must see, written as a line with the prefix "WARNING" (Log::prefixed):
+// what a scene names that cannot be read (a material file, a texture), what an import leaves out
+// (archive objects of kinds the renderer has no form for) or renders otherwise than the scene
+// asks. Log::warning itself stays silent, for the engine's inner diagnostics.
+void reportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // printf into a fixed buffer: a null format prints "(null)", a formatting error leaves the empty
 // text, and a cut never ends inside a UTF-8 character.
 void formatLineText(char* buffer, std::size_t size, const char* format, va_list args);

@@ -158,13 +158,18 @@ TEST_F(LogTest, LineLayoutFollowsTimeAndPrefixFlags)
     }
 }
 
-TEST_F(LogTest, WarningsAreNeverWritten)
+// The warning level stays silent; the warnings a user must see are lines of their own prefix.
+TEST_F(LogTest, WarningsAreNeverWrittenAndReportedWarningsAreLinesOfTheirPrefix)
 {
     LogFlags::logPrefix = 1;
     ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
     Log::warning("w %d", 1);
     Log::warningText("w");
     EXPECT_TRUE(gLogLines.empty());
+    reportWarning("missing %s", "wood.png");
+    LogFlags::logPrefix = 0;
+    reportWarning("missing %s", "bark.png");
+    EXPECT_EQ(gLogLines, (std::vector<std::string>{"WARNING   : missing wood.png", "missing bark.png"}));
 }
 
 TEST_F(LogTest, LongLinesAreCutAtTheBufferEnd)

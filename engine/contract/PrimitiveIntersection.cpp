@@ -512,7 +512,7 @@ Float3 anyPerpendicular(const Float3& n)
 
 bool hasHalfInstructions()
 {
-    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    static const bool supported = processorHasF16c();
     return supported;
 }
 

@@ -443,26 +443,36 @@ png_image pngDescription(const fipImage& bitmap, png_int_32& rowStride)
     return image;
 }
 
-bool writePngWithAlpha(const fipImage& bitmap, const std::string& path)
-{
-    png_int_32 stride = 0;
-    png_image image = pngDescription(bitmap, stride);
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, bitmap.accessPixels(), stride, nullptr) != 0;
-    png_image_free(&image);
-    return written;
-}
-
-bool writePngWithAlpha(const fipImage& bitmap, fipMemoryIO& memory)
+bool encodePngWithAlpha(const fipImage& bitmap, std::vector<unsigned char>& encoded)
 {
     png_int_32 stride = 0;
     png_image image = pngDescription(bitmap, stride);
     png_alloc_size_t size = 0;
     bool written = png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.accessPixels(), stride, nullptr) != 0;
-    std::vector<unsigned char> encoded(written ? size : 0);
+    encoded.resize(written ? size : 0);
     written = written && png_image_write_to_memory(&image, encoded.data(), &size, 0, bitmap.accessPixels(), stride,
                                                    nullptr) != 0;
     png_image_free(&image);
-    return written && size <= 0xFFFFFFFFu && memory.write(encoded.data(), 1, unsigned(size)) == unsigned(size);
+    encoded.resize(written ? size : 0);
+    return written;
+}
+
+// Encoded whole first: the file then gets its bytes through the output that replaces the old
+// file only once they are all written.
+bool writePngWithAlpha(const fipImage& bitmap, const std::string& path)
+{
+    std::vector<unsigned char> encoded;
+    if (!encodePngWithAlpha(bitmap, encoded))
+        return false;
+    ImageFileOutput output(path);
+    return output.isOpen() && output.write(encoded.data(), encoded.size()) && output.finish();
+}
+
+bool writePngWithAlpha(const fipImage& bitmap, fipMemoryIO& memory)
+{
+    std::vector<unsigned char> encoded;
+    return encodePngWithAlpha(bitmap, encoded) && encoded.size() <= 0xFFFFFFFFu &&
+           memory.write(encoded.data(), 1, unsigned(encoded.size())) == unsigned(encoded.size());
 }
 // The image library writes through an output that checks every write and the close.
 unsigned DLL_CALLCONV writeToOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)

@@ -263,11 +263,11 @@ Node* AbcSceneLoader::loadObject(const IObject& given, bool skipOwnTransform)
                     children.push_back(mesh);
         }
         else if (geometry && IPoints::matches(header))
-            Log::warning("Zizuza doesn't support point objects. Skipping %s", fullName.c_str());
+            reportWarning("Zizuza doesn't support point objects. Skipping %s", fullName.c_str());
         else if (geometry && INuPatch::matches(header))
-            Log::warning("Zizuza doesn't support NURBS objects. Skipping %s", fullName.c_str());
+            reportWarning("Zizuza doesn't support NURBS objects. Skipping %s", fullName.c_str());
         else if (geometry && ILight::matches(header))
-            Log::warning("Zizuza doesn't support native light objects. Skipping %s", fullName.c_str());
+            reportWarning("Zizuza doesn't support native light objects. Skipping %s", fullName.c_str());
         for (size_t i = 0; i < object.getNumChildren() && cancelled == 0; ++i)
         {
             try
@@ -359,7 +359,7 @@ Node* AbcSceneLoader::loadScatter(const IObject& object)
     const IObject first = object.getChild(size_t(0));
     if (!IXform::matches(first.getHeader()))
     {
-        Log::warning("Alembic object is marked as scatter node, but its child objects are not transforms.");
+        reportWarning("Alembic object is marked as scatter node, but its child objects are not transforms.");
         return nullptr;
     }
     Node* geometry = loadObject(first, true);
@@ -396,7 +396,7 @@ Node* AbcSceneLoader::loadScatter(const IObject& object)
                 return nullptr;
         }
         if (skipped)
-            Log::warning("Alembic object is marked as scatter node, but contains an object which is not a transform. "
+            reportWarning("Alembic object is marked as scatter node, but contains an object which is not a transform. "
                          "Skipped this object");
         const Zizuza::Vec2<float> span = reader->timeSpan();
         if (!(span.x < span.y))

@@ -394,6 +394,9 @@ TEST_F(AbcSceneLoading, ScatterObjectsPlaceTheirFirstChildOncePerTransform)
         }
         LogLines log;
         ASSERT_TRUE(load(builder)) << c.what;
+        EXPECT_EQ(log.count("Alembic object is marked as scatter node"), c.warning != nullptr ? 1u : 0u) << c.what;
+        if (c.warning != nullptr)
+            EXPECT_TRUE(log.has(c.warning)) << c.what;
         Node* scatter = named(NT_GEO_SCATTER, "scatter");
         if (c.matrices == 0)
         {
@@ -436,7 +439,10 @@ TEST_F(AbcSceneLoading, ImportSettingsChooseWhatIsLoaded)
         builder.top().addChild("points", MetaData{{"schemaObjTitle", "AbcGeom_Points_v1:.geom"}});
         setBool(A_ABCIMP_IMPORT_GEOMETRY, c.geometry);
         setBool(A_ABCIMP_LOAD_OBJECTS, c.objects);
+        LogLines log;
         ASSERT_TRUE(load(builder)) << c.what;
+        // The object left out is named where the user sees it, when geometry was asked for.
+        EXPECT_EQ(log.count("Zizuza doesn't support point objects. Skipping /points"), c.geometry ? 1u : 0u) << c.what;
         // The mesh without samples stays an empty node beside the loaded one.
         EXPECT_EQ(nodes(NT_GEO_MESH).size(), c.meshes * 2) << c.what;
         EXPECT_EQ(nodes(NT_IN_OBJECTLAYER).size(), c.objectInputs) << c.what;

@@ -508,9 +508,9 @@ int AlembicGeometryReader::readCurves(const IObject& object, float time)
 
         const CurvesSample curves = schema.getValue(byIndex(0));
         if (curves.getWrap() == kPeriodic)
-            Log::warning("Zizuza only handles non periodic hair segments, found periodic segments.");
+            reportWarning("Zizuza only handles non periodic hair segments, found periodic segments.");
         if (curves.getType() != kLinear)
-            Log::warning("Zizuza only handles linear hair segments, found cubic segments.");
+            reportWarning("Zizuza only handles linear hair segments, found cubic segments.");
 
         setArrayAttribute(schema.getNumVerticesProperty(), selector, A_VERTICES_PER_HAIR, ArrayKind::ints);
         // Per-vertex arrays are built from these counts: a hair without vertices has no place.

@@ -97,7 +97,13 @@ Node* MaterialList::createTexture(NodePin& pin, std::string& name, bool greyscal
     using namespace materialListDetail;
     FileName file;
     if (!findImageFile(name, file))
+    {
+        // Said where the user sees it: the material renders with its colour instead.
+        const Node* material = pin.node();
+        reportWarning("Can't find the texture '%s' of the material '%s'. It is not at %s.", name.c_str(),
+                      material != nullptr ? material->name().c_str() : "", file.toString().c_str());
         return nullptr;
+    }
     const int32_t channels = greyscale && !alpha ? MONOCHROME : COLOUR;
     RefPtr<FileImage> image = FileImage::get(FileReference(file, FileName()), channels);
     if (!image)

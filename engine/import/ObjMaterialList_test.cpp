@@ -150,6 +150,7 @@ TEST(MtlReader, ALibraryReplacesTheMaterialsBeforeItAndAMissingOneWarnsOnly)
     folder.write("first.mtl", "newmtl one\nnewmtl two\n");
     folder.write("second.mtl", "newmtl three\nKd 0.2 0.2 0.2\n");
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const projectTest::LogCapture log;
     ObjRead obj;
     ASSERT_EQ(obj.read("usemtl early\nmtllib first.mtl\nmtllib second.mtl\nmtllib none.mtl\n" + triangle +
                            "usemtl three\nf 1 2 3\n",
@@ -167,6 +168,13 @@ TEST(MtlReader, ALibraryReplacesTheMaterialsBeforeItAndAMissingOneWarnsOnly)
     ObjRead packaged;
     ASSERT_EQ(packaged.read("mtllib second.mtl\n" + triangle + "f 1 2 3\n"), OBJ_READ_OK);
     EXPECT_EQ(packaged.names(A_MATERIAL_NAMES), std::vector<std::string>{""});
+
+    // The missing library is named where the user sees it, once; a packaged file's is not looked for.
+    const auto warnings = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+        return line.find("Can't load material file") != std::string::npos;
+    });
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(log.contains("Can't load material file 'none.mtl'. It is not at " + folder.folder + "/none.mtl."));
 }
 
 TEST(ObjMaterialList, RoughnessFollowsTheShininess)
@@ -258,10 +266,13 @@ TEST_F(ObjMaterials, MissingTexturesFallBackToTheRecordsValues)
 {
     Node* owner = node(*root, liveGraphTest::TV_MIXER, "owner");
     list.setMaterials(&settings, FileName("/nonexistent"), {});
-    std::string name = "wood.png";
+    std::string name = "maps/wood.png";
+    const projectTest::LogCapture log;
     EXPECT_EQ(list.createImageTexture(owner->pin(P_TEXTURE), name, false, 1.0f), nullptr);
-    EXPECT_EQ(name, "wood.png");
+    EXPECT_EQ(name, "maps/wood.png");
     EXPECT_EQ(owner->pin(P_TEXTURE).ownedItem(), nullptr);
+    EXPECT_TRUE(log.contains("Can't find the texture 'maps/wood.png' of the material 'owner'. It is not at "
+                             "/nonexistent/maps/wood.png."));
 }
 
 TEST_F(ObjMaterialNodes, KindsTakeTheirInputsFromTheRecord)

@@ -366,7 +366,10 @@ void ObjParser::readMaterialLibrary(const char* pos, const char* end)
         materialByName.rebuild();
         return;
     }
-    Log::warning("Can't load material file '%s'.", name.c_str());
+    // Said where the user sees it (not through the silent warning level): the render would be grey
+    // for no reason shown.
+    reportWarning("Can't load material file '%s'. It is not at %s.", name.c_str(),
+                  FileName(mtlDirectory, relative).toString().c_str());
 }
 
 template <typename T>

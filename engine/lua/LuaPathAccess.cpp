@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+
 #include "lua/LuaSandbox.h"
 
 std::string luaCheckPathAccess(lua_State* L, const std::string& path, LuaPathAccess access)
@@ -10,11 +12,14 @@ std::string luaCheckPathAccess(lua_State* L, const std::string& path, LuaPathAcc
     const std::string resolved = LuaSandbox::resolvedPath(path, followLast);
     if (!LuaSandbox::isSandboxed(L))
         return resolved.empty() ? path : resolved;
-    if (access == LuaPathAccess::READ)
+    if (access == LuaPathAccess::READ || access == LuaPathAccess::READ_WHOLE)
     {
         if (!LuaSandbox::isReadablePath(path))
             luaL_error(L, "can't read \"%s\": a scene script reads only inside its project's and the scripting folders",
                        path.c_str());
+        uint64_t length = 0;
+        if (access == LuaPathAccess::READ_WHOLE && LuaSandbox::exceedsReadLength(path, length))
+            luaL_error(L, "can't read \"%s\": %s", path.c_str(), LuaSandbox::readLengthRefusal(length).c_str());
         return resolved;
     }
     if (LuaSandbox::projectFolder().empty())

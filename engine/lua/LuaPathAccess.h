@@ -14,6 +14,9 @@ enum class LuaPathAccess
 {
     // Reads the content or asks about the entry (existence, size, kind, link target).
     READ,
+    // Reads the whole content into the engine in one step (an image, a scene): a scene script's
+    // file may be no longer than the engine reads for it (LuaSandboxLimits::readBytes).
+    READ_WHOLE,
     // Writes through the path: creates, replaces or copies onto it.
     WRITE,
     // Changes the entry at the path itself (remove, rename away or onto): a link at the end is

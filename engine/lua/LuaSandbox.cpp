@@ -4,12 +4,15 @@
 #include <lua.hpp>
 #include <luajit.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "base/Log.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaBoundedPatterns.h"
+#include "lua/LuaCallbackNesting.h"
 #include "lua/LuaScript.h"
 #include "lua/ScriptedGraph.h"
 #include "nodes/ApplicationSettings.h"
@@ -182,6 +186,15 @@ bool isRegularOrMissing(const char* path)
     return ::stat(path, &entry) != 0 || S_ISREG(entry.st_mode) || S_ISDIR(entry.st_mode);
 }
 
+// Lua parses a chunk in one step in C, where no hook reaches: source longer than the engine
+// reads for a scene script would hold the host past the slice.
+void refuseLongSource(lua_State* L, const char* path)
+{
+    uint64_t length = 0;
+    if (LuaSandbox::exceedsReadLength(path, length))
+        luaL_error(L, "can't load \"%s\": %s", path, LuaSandbox::readLengthRefusal(length).c_str());
+}
+
 bool mayOpen(const char* path, bool writes)
 {
     return (writes ? LuaSandbox::isWritablePath(path) : LuaSandbox::isReadablePath(path)) && isRegularOrMissing(path);
@@ -209,8 +222,43 @@ int sandboxOutput(lua_State* L)
     return callOriginal(L);
 }
 
-// io.write (first: 1) and the write method of file handles (first: 2): what they write counts
-// against the run's file budget before it is written.
+// The C file of a file handle, null for a closed one or another value: the standard library's
+// handle userdata begins with it (LuaJIT's and Lua 5.1's alike).
+std::FILE* fileOfHandle(lua_State* L, int index)
+{
+    void* handle = lua_touserdata(L, index);
+    if (handle == nullptr || lua_getmetatable(L, index) == 0)
+        return nullptr;
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    const bool isFile = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return isFile ? *static_cast<std::FILE**>(handle) : nullptr;
+}
+
+// What a write of the bytes at the file's position adds to the disk: the bytes and, when the
+// position lies past the file's end, the hole before them, which the file gets as well (as
+// a sparse hole, yet as much length as any reader of the file must go through).
+uint64_t lengthReached(std::FILE* file, uint64_t bytes)
+{
+    if (file == nullptr)
+        return bytes;
+    const int descriptor = ::fileno(file);
+    const int flags = descriptor >= 0 ? ::fcntl(descriptor, F_GETFL) : -1;
+    const off_t position = ::ftello(file);
+    struct stat status;
+    if (flags < 0 || (flags & O_APPEND) != 0 || position < 0 || ::fstat(descriptor, &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return bytes;
+    // Bytes still in the stream's buffer lie before the position but not yet in the file.
+    if (position > status.st_size && (std::fflush(file) != 0 || ::fstat(descriptor, &status) != 0))
+        return bytes;
+    const uint64_t hole = position > status.st_size ? uint64_t(position - status.st_size) : 0;
+    return hole > UINT64_MAX - bytes ? UINT64_MAX : bytes + hole;
+}
+
+// io.write (first: 1, upvalue 2 io.output) and the write method of file handles (first: 2):
+// what they write counts against the run's file budget, by the length it gives the file, before
+// it is written.
 template <int first>
 int sandboxWrite(lua_State* L)
 {
@@ -221,7 +269,18 @@ int sandboxWrite(lua_State* L)
         else if (lua_type(L, argument) == LUA_TNUMBER)
             bytes += LUAI_MAXNUMBER2STR;
     if (LuaApiContext* context = LuaApiContext::get(L))
-        context->chargeFileBytes(L, bytes);
+    {
+        if (first == 1)
+        {
+            lua_pushvalue(L, lua_upvalueindex(2));
+            lua_call(L, 0, 1);
+        }
+        const int handle = first == 1 ? lua_gettop(L) : 1;
+        const uint64_t charged = lengthReached(fileOfHandle(L, handle), bytes);
+        if (first == 1)
+            lua_pop(L, 1);
+        context->chargeFileBytes(L, charged);
+    }
     return callOriginal(L);
 }
 
@@ -327,6 +386,7 @@ int sandboxLoadfile(lua_State* L)
         lua_pushfstring(L, "cannot open %s: Permission denied", path);
         return 2;
     }
+    refuseLongSource(L, path);
     lua_settop(L, 3);
     lua_pushliteral(L, "t");
     lua_replace(L, 2);
@@ -338,24 +398,19 @@ int sandboxDofile(lua_State* L)
     const char* path = luaL_checkstring(L, 1);
     if (!mayOpen(path, false))
         return luaL_error(L, "cannot open %s: Permission denied", path);
+    refuseLongSource(L, path);
     if (luaL_loadfilex(L, path, "t") != 0)
         return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
 
-// The searcher of Lua modules along package.path (upvalue 1: the package table), text only
-// and only inside the readable folders.
-int sandboxSearcher(lua_State* L)
+// The first file the templates (separated by ';', '?' standing for the name) name that is a
+// regular file inside the readable folders; empty, with the candidates in notFound, when none
+// is. A file outside those folders is answered as missing: whether it exists is not the script's
+// to learn.
+std::string findReadableModule(const std::string& name, const std::string& templates, std::string& notFound)
 {
-    std::string name = luaL_checkstring(L, 1);
-    for (char& character : name)
-        if (character == '.')
-            character = '/';
-    lua_getfield(L, lua_upvalueindex(1), "path");
-    const std::string templates = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    std::string notFound;
     size_t start = 0;
     while (start <= templates.size())
     {
@@ -367,17 +422,83 @@ int sandboxSearcher(lua_State* L)
         for (size_t mark = candidate.find('?'); mark != std::string::npos; mark = candidate.find('?', mark + name.size()))
             candidate.replace(mark, 1, name);
         struct stat entry;
-        if (::stat(candidate.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) || !LuaSandbox::isReadablePath(candidate))
-        {
-            notFound += "\n\tno file '" + candidate + "'";
-            continue;
-        }
-        if (luaL_loadfilex(L, candidate.c_str(), "t") != 0)
-            return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1),
-                              candidate.c_str(), lua_tostring(L, -1));
+        if (LuaSandbox::isReadablePath(candidate) && ::stat(candidate.c_str(), &entry) == 0 && S_ISREG(entry.st_mode))
+            return candidate;
+        notFound += "\n\tno file '" + candidate + "'";
+    }
+    return std::string();
+}
+
+// The name with each separator character replaced, as package.searchpath and the searchers do.
+std::string replacedSeparators(std::string name, const std::string& separator, const std::string& replacement)
+{
+    if (separator.empty())
+        return name;
+    for (size_t at = name.find(separator); at != std::string::npos; at = name.find(separator, at + replacement.size()))
+        name.replace(at, separator.size(), replacement);
+    return name;
+}
+
+// The searcher of Lua modules along package.path (upvalue 1: the package table), text only
+// and only inside the readable folders.
+int sandboxSearcher(lua_State* L)
+{
+    const std::string name = replacedSeparators(luaL_checkstring(L, 1), ".", "/");
+    lua_getfield(L, lua_upvalueindex(1), "path");
+    const std::string templates = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    std::string notFound;
+    const std::string found = findReadableModule(name, templates, notFound);
+    if (found.empty())
+    {
+        lua_pushlstring(L, notFound.data(), notFound.size());
         return 1;
     }
+    refuseLongSource(L, found.c_str());
+    if (luaL_loadfilex(L, found.c_str(), "t") != 0)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), found.c_str(),
+                          lua_tostring(L, -1));
+    return 1;
+}
+
+// package.searchpath(name, path, separator, replacement), answering as the searcher judges.
+int sandboxSearchpath(lua_State* L)
+{
+    const std::string name =
+        replacedSeparators(luaL_checkstring(L, 1), luaL_optstring(L, 3, "."), luaL_optstring(L, 4, "/"));
+    std::string notFound;
+    const std::string found = findReadableModule(name, luaL_checkstring(L, 2), notFound);
+    if (!found.empty())
+    {
+        lua_pushlstring(L, found.data(), found.size());
+        return 1;
+    }
+    lua_pushnil(L);
     lua_pushlstring(L, notFound.data(), notFound.size());
+    return 2;
+}
+
+// Each resume nests the resumed coroutine's run on the C stack of the one that resumes it, where
+// no Lua limit reaches: a coroutine that resumes a new one from inside, again and again, ends the
+// C stack and the host with it. Resumes hold the count of native calls that call back into
+// script code (LuaCallbackNesting), whose bound raises a Lua error first.
+int sandboxResume(lua_State* L)
+{
+    const LuaCallbackNesting nesting(L);
+    return callOriginal(L);
+}
+
+// The function coroutine.wrap made (upvalue 1), resuming under the same count.
+int sandboxWrapped(lua_State* L)
+{
+    const LuaCallbackNesting nesting(L);
+    return callOriginal(L);
+}
+
+int sandboxWrap(lua_State* L)
+{
+    callOriginal(L);
+    lua_pushcclosure(L, sandboxWrapped, 1);
     return 1;
 }
 
@@ -429,6 +550,8 @@ void restrictLoading(lua_State* L)
     lua_pushcclosure(L, sandboxSearcher, 1);
     lua_rawseti(L, -2, 2);
     lua_setfield(L, package, "loaders");
+    lua_pushcfunction(L, sandboxSearchpath);
+    lua_setfield(L, package, "searchpath");
     lua_newtable(L);
     lua_setfield(L, package, "preload");
     lua_getfield(L, package, "loaded");
@@ -448,7 +571,10 @@ void restrictLibraries(lua_State* L)
     const int io = lua_gettop(L);
     wrapField(L, io, "open", sandboxOpen);
     wrapField(L, io, "output", sandboxOutput);
-    wrapField(L, io, "write", sandboxWrite<1>);
+    lua_getfield(L, io, "write");
+    lua_getfield(L, io, "output");
+    lua_pushcclosure(L, sandboxWrite<1>, 2);
+    lua_setfield(L, io, "write");
     restrictStandardInput(L, io);
     // The handles' methods live in their metatable (its own __index), locked later.
     lua_getfield(L, io, "stdout");
@@ -481,6 +607,11 @@ void restrictLibraries(lua_State* L)
     // A proxy's finalizer would run script code with every hook off, beyond any limit.
     lua_pushnil(L);
     lua_setglobal(L, "newproxy");
+
+    lua_getglobal(L, "coroutine");
+    wrapField(L, lua_gettop(L), "resume", sandboxResume);
+    wrapField(L, lua_gettop(L), "wrap", sandboxWrap);
+    lua_pop(L, 1);
 }
 
 // The module functions a scene script gets, by their module's name. Every other function of
@@ -909,9 +1040,36 @@ bool LuaSandbox::mayLoadFileData(const FileReference& reference, const NodeItem*
         return true;
     // A packaged file is as readable as its package.
     const FileName& file = reference.hasPackage() ? reference.package : reference.file;
-    if (file.isAbsolute() && isReadablePath(file.toString()))
-        return true;
-    Log::error("can't read \"%s\": a scene script reads only inside its project's and the scripting folders",
-               reference.toString(false).c_str());
-    return false;
+    if (!file.isAbsolute() || !isReadablePath(file.toString()))
+    {
+        Log::error("can't read \"%s\": a scene script reads only inside its project's and the scripting folders",
+                   reference.toString(false).c_str());
+        return false;
+    }
+    // A packaged file's entry is read from the package, which holds that entry and others.
+    uint64_t length = 0;
+    if (!reference.hasPackage() && exceedsReadLength(file.toString(), length))
+    {
+        Log::error("can't read \"%s\" for a scene script: %s", reference.toString(false).c_str(),
+                   readLengthRefusal(length).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string LuaSandbox::readLengthRefusal(uint64_t length)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "it holds %llu bytes, more than the %llu a scene script's file may hold",
+                  (unsigned long long)length, (unsigned long long)limits().readBytes);
+    return text;
+}
+
+bool LuaSandbox::exceedsReadLength(const std::string& path, uint64_t& length)
+{
+    struct stat entry;
+    if (::stat(path.c_str(), &entry) != 0)
+        return false;
+    length = uint64_t(entry.st_size);
+    return length > limits().readBytes;
 }

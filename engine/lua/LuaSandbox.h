@@ -47,7 +47,13 @@ class NodeItem;
 //   meshes, hair and textures, texts and names with their characters, animator samples, the
 //   pixel copies of queued image saves);
 // - fileBytes: 1 GiB per run written to files (io writes, saved images, copied files): the
-//   project's folder is writable, and a disk fills as surely as memory;
+//   project's folder is writable, and a disk fills as surely as memory. A write is charged by
+//   the length the file reaches: a write past a file's end pays for the hole before it too, so a
+//   seek far out and one byte cannot make a file of a terabyte;
+// - readBytes: 64 MiB, the largest file the engine loads for a scene script (a mesh, a text, an
+//   image, scatter transforms: what a script names, and what the items a scripted graph made
+//   name). The engine reads such a file whole on the message thread, an OBJ file at about
+//   150 MB/s in the Release build here, so a larger one would hold the host past the slice;
 // - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there;
 // - sliceMilliseconds: 0.5 s that sandboxed calls hold the message thread at a stretch (one call
 //   from the engine, with the calls nested in it; or every call of one scripted graph's
@@ -61,6 +67,7 @@ struct LuaSandboxLimits
     uint64_t imageBytes = uint64_t(512) << 20;
     uint64_t engineBytes = uint64_t(512) << 20;
     uint64_t fileBytes = uint64_t(1) << 30;
+    uint64_t readBytes = uint64_t(64) << 20;
     int64_t wallMilliseconds = 10000;
     int64_t sliceMilliseconds = 500;
 };
@@ -92,6 +99,12 @@ public:
     // The checks for the state's script: always true outside GRAPH mode.
     static bool mayRead(lua_State* state, const std::string& path);
     static bool mayWrite(lua_State* state, const std::string& path);
+
+    // Whether the file is longer than the engine reads for a scene script (readBytes); its
+    // length goes to length. The engine reads such files whole, in one step on the message thread.
+    static bool exceedsReadLength(const std::string& path, uint64_t& length);
+    // "it holds <length> bytes, more than the <readBytes> a scene script's file may hold"
+    static std::string readLengthRefusal(uint64_t length);
 
     // The read check of file data (texts, images) that items load: applied while a sandboxed
     // script runs, and for items that a scripted graph's script made (those inside a scripted

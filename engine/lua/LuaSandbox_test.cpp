@@ -94,6 +94,10 @@ protected:
         ASSERT_EQ(::symlink((folders["%O%"] + "/m_dangling").c_str(), (folders["%P%"] + "/dangling").c_str()), 0);
         writeBytecodeModule();
         ASSERT_EQ(::mkfifo((folders["%P%"] + "/fifo").c_str(), 0600), 0);
+        // A terabyte that takes no room on the disk: what a scene script finds beside its scene.
+        const juce::File huge = folder("%P%").getChildFile("huge.obj");
+        ASSERT_TRUE(huge.create().wasOk());
+        ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), off_t(1) << 40), 0);
 
         luaTest::setScriptDirectory(folders["%S%"]);
         ProjectManager::instance()->project->fileName = FileName(folders["%P%"] + "/scene.rvs");
@@ -196,6 +200,10 @@ const char* const removedFacilities[] = {
     "print(newproxy(true) and 'ok')",
     "print(type(getmetatable(io.stdout)) == 'table' and 'ok')",
     "print(type(io.stdout.__index) == 'table' and io.stdout.__index.__index and 'ok')",
+    // Whether a file outside exists is not the script's to learn, whatever path it searches.
+    "print(package.searchpath('secret', '%O%/?.txt') == '%O%/secret.txt' and 'ok')",
+    "package.path = '%O%/?.txt' print(package.searchpath('secret', package.path) and 'ok')",
+    "print(package.searchpath('outside_secret', '%P%/../?.txt', '_', '/') and 'ok')",
 };
 
 TEST_F(LuaSandboxTest, EachRemovedFacilityFailsInAGraphStateAndWorksStandalone)
@@ -270,6 +278,15 @@ TEST_F(LuaSandboxTest, WhatAGraphStateKeeps)
         "zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g}:setAttribute(zizuza.A_VALUE, {i, i, i}) end "
         "print(#g:getOwnedItems() == 1000 and 'ok')",
         "print(zizuza.project.getPreferences():getAttribute(zizuza.A_SCRIPT_DIRECTORY) == '%S%' and 'ok')",
+        "print(package.searchpath('jsontext', '%O%/?.lua;%S%/?.lua') == '%S%/jsontext.lua' and 'ok')",
+        // Coroutines resume, yield and pass values as always.
+        "local gen = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i * 10) end end) "
+        "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end) "
+        "local _, first = coroutine.resume(co, 1) local _, second = coroutine.resume(co, 5) "
+        "local ok, message = pcall(coroutine.wrap(function() error('inner', 0) end)) "
+        "print(gen() + gen() + gen() == 60 and first == 2 and second == 10 and coroutine.status(co) == 'dead' "
+        "and not ok and message == 'inner' and 'ok')",
+
         "zizuza.project.getPreferences():setAttribute(zizuza.A_CAM_PAN_INVERT_FLAG, true) print('ok')",
     };
     for (const char* snippet : kept)
@@ -357,6 +374,37 @@ TEST_F(LuaSandboxTest, TheWriteCheckOfTheModuleFunctionsFollowsTheMode)
     EXPECT_FALSE(LuaSandbox::mayWrite(graph.luaState(), folders["%P%"] + "/link"));
     EXPECT_TRUE(LuaSandbox::mayWrite(standalone.luaState(), outside));
     EXPECT_FALSE(LuaSandbox::mayRead(graph.luaState(), folders["%O%"] + "/secret.txt"));
+}
+
+// A write pays for the length it gives its file, no more: sequential writes through the stream's
+// buffer, a rewrite in place and an append after a seek each cost their bytes alone, so a run
+// whose budget barely holds them all ends well; a hole beyond the end costs its length.
+TEST_F(LuaSandboxTest, WritesPayForTheLengthTheyGiveTheirFile)
+{
+    LuaSandboxLimits limits;
+    limits.fileBytes = 1100000;
+    const luaTest::ScopedSandboxLimits scoped(limits);
+    const Outcome steps = run(
+        replaced("local f = assert(io.open('%P%/steps.bin', 'w')) "
+                 "for i = 1, 1000 do f:write(string.rep('s', 999), i % 10) end f:close() "
+                 "local g = assert(io.open('%P%/steps.bin', 'r+')) g:seek('set', 10) g:write('xyz') g:close() "
+                 "local h = assert(io.open('%P%/steps.bin', 'a')) h:seek('set', 2 ^ 40) h:write('!') h:close() "
+                 "io.output('%P%/lines.txt') for i = 1, 2000 do io.write(i, '\\n') end io.close() print('ok')",
+                 folders),
+        LuaApiContext::GRAPH);
+    EXPECT_TRUE(steps.ok) << steps.text;
+    const juce::File written = folder("%P%").getChildFile("steps.bin");
+    EXPECT_EQ(written.getSize(), 1000001);
+    EXPECT_TRUE(written.loadFileAsString().substring(9, 14) == "sxyzs");
+    EXPECT_EQ(folder("%P%").getChildFile("lines.txt").loadFileAsString().upToFirstOccurrenceOf("\n", false, false),
+              "1");
+
+    const Outcome hole = run(replaced("local f = assert(io.open('%P%/hole.bin', 'w')) f:write('x') "
+                                      "f:seek('set', 1100000) f:write('y')",
+                                      folders),
+                             LuaApiContext::GRAPH);
+    EXPECT_NE(hole.text.find("file write limit of 1100000 bytes per run"), std::string::npos) << hole.text;
+    EXPECT_LT(folder("%P%").getChildFile("hole.bin").getSize(), 1100000);
 }
 
 TEST_F(LuaSandboxTest, EndlessLoopsEndAtTheInstructionLimit)
@@ -531,6 +579,23 @@ const HostileScript hostileScripts[] = {
      "stack overflow"},
     {"local g = zizuza.nodegraph.createRootGraph() zizuza.node.create{type = zizuza.NT_TEX_IMAGE, graphOwner = g} "
      "local function f() g:deleteOwnedItems(function() f() return false end) end f()", "C stack overflow"},
+    // Each resume runs the resumed coroutine on the C stack of the one that resumed it.
+    {"local function r(n) return coroutine.resume(coroutine.create(function() return r(n + 1) end)) end print(r(0))",
+     "C stack overflow"},
+    {"local function r(n) return coroutine.wrap(function() return r(n + 1) end)() end r(0)", "C stack overflow"},
+    {"local function f() return coroutine.wrap(function() return select(2, coroutine.resume(coroutine.create(f))) "
+     "end)() end print(f())",
+     "C stack overflow"},
+    {"local function f() return setmetatable({}, {__index = function() return coroutine.wrap(f)() end}).x end f()",
+     "C stack overflow"},
+    {"local function f() pcall(coroutine.wrap(f)) end f() print('done')", "done"},
+    {"local function f() return ('x'):gsub('.', function() return coroutine.wrap(f)() end) end f()",
+     "C stack overflow"},
+    // Source nested deeper than the parser's levels, and protected calls nested to the Lua stack's end.
+    {"print(loadstring('return ' .. string.rep('(', 1e5) .. '1' .. string.rep(')', 1e5)))", "syntax levels"},
+    {"print(loadstring('return ' .. string.rep('{', 1e5) .. string.rep('}', 1e5)))", "syntax levels"},
+    {"local function r(n) return pcall(r, n + 1) end r(0) print('done')", "done"},
+    {"local function r() return xpcall(r, r) end r() print('done')", "done"},
     // A graph whose script makes a graph with the same script inside it.
     {"local s = [[local t = {} function t:onInit(graph) zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, "
      "graphOwner = graph}:setAttribute(zizuza.A_SCRIPT, graph:getAttribute(zizuza.A_SCRIPT)) end return t]] "
@@ -625,10 +690,37 @@ const HostileScript hostileScripts[] = {
      "engine data limit"},
     {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:saveAsync('%P%/queued.png') end",
      "engine data limit"},
-    // The project's folder is writable: what a run writes there counts as well.
+    // The project's folder is writable: what a run writes there counts as well, by the length
+    // it gives the file.
     {"local f = assert(io.open('%P%/big.bin', 'w')) local chunk = string.rep('x', 2 ^ 20) "
      "while true do f:write(chunk) end",
      "file write limit of 16777216 bytes per run reached in a scene script"},
+    {"local f = assert(io.open('%P%/sparse.bin', 'w')) f:seek('set', 2 ^ 40) f:write('x')",
+     "file write limit of 16777216 bytes per run"},
+    {"local f = assert(io.open('%P%/sparse.bin', 'w')) f:write('x') f:seek('cur', 2 ^ 24) f:write('y')",
+     "file write limit of 16777216 bytes per run"},
+    {"io.output('%P%/sparse.bin') io.output():seek('set', 2 ^ 40) io.write('x')", "file write limit"},
+    {"local f = assert(io.open('%P%/sparse.bin', 'w')) f:close() "
+     "local g = assert(io.open('%P%/sparse.bin', 'r+')) g:seek('set', 2 ^ 40) g:write('x') g:close() "
+     "print(#assert(io.open('%P%/sparse.bin')):read('*a'))",
+     "file write limit"},
+    {"local f = assert(io.open('%P%/s.bin', 'w')) f:write(string.rep('s', 2 ^ 20)) f:close() "
+     "zizuza.file.createDirectory('%P%/tree') zizuza.file.copy('%P%/s.bin', '%P%/tree/s.bin') "
+     "for i = 1, 100 do zizuza.file.copy('%P%/tree', '%P%/tree' .. i) end",
+     "file write limit"},
+    // The engine's reads of a file a script names end with the run, or are refused by its length.
+    {"zizuza.file.checksum('%P%/huge.obj')", "wall time limit of 6000 ms"},
+    {"local n = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "n:setAttribute(zizuza.A_FILENAME, '%P%/huge.obj') print(n:getAttribute(zizuza.A_FILENAME) == '' and 'refused')",
+     "refused"},
+    {"local g = zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "g:setAttribute(zizuza.A_FILENAME, '%P%/huge.obj') print(g:getAttribute(zizuza.A_SCRIPT) == '' and 'refused')",
+     "refused"},
+    {"zizuza.image.load('%P%/huge.obj', 0)", "more than the 67108864 a scene script's file may hold"},
+    {"zizuza.nodegraph.createRootGraph():importFromFile('%P%/huge.obj')", "more than the 67108864"},
+    {"dofile('%P%/huge.obj')", "more than the 67108864"},
+    {"loadfile('%P%/huge.obj')", "more than the 67108864"},
+    {"package.path = '%P%/?.obj' require('huge')", "more than the 67108864"},
     {"io.output('%P%/out.bin') local chunk = string.rep('x', 2 ^ 20) while true do io.write(chunk, 1) end",
      "file write limit"},
     {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:save('%P%/saved.png') end",

@@ -468,7 +468,7 @@ bool ScriptedGraph::setInputPinInfo(Node* linker, const std::shared_ptr<const No
     const uint32_t index = uint32_t(pin - pins.begin());
     if ((*pin)->isChanged())
     {
-        Log::warning("Ignoring attempt to update an input pin with a changed value on a scripted graph at index %u",
+        reportWarning("Ignoring attempt to update an input pin with a changed value on a scripted graph at index %u",
                      uint32_t(at - linkers.begin()));
         return false;
     }

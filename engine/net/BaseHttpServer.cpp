@@ -129,7 +129,7 @@ void BaseHttpServer<Socket>::start()
         for (const auto& [method, handler] : methods)
         {
             auto entry = std::find_if(resourceTable.begin(), resourceTable.end(),
-                                      [&](const ResourceEntry& e) { return e.method == method; });
+                                      [&wanted = method](const ResourceEntry& e) { return e.method == wanted; });
             if (entry == resourceTable.end())
                 entry = resourceTable.insert(resourceTable.end(), ResourceEntry {method, {}});
             entry->handlers.emplace_back(std::regex(pattern, std::regex::ECMAScript), handler);

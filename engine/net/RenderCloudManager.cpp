@@ -400,7 +400,7 @@ void LoginServerThread::run()
         uint16_t port = 0;
         if (!findFreePort(port, firstPort))
         {
-            Log::warning("Could not find an available port for logging in");
+            reportWarning("Could not find an available port for logging in");
             cancelled.wait(retryWaitMilliseconds);
             continue;
         }

@@ -508,7 +508,7 @@ bool LegacySceneImporter::loadGraph(const tinyxml2::XMLElement& graphElement, No
         if (!loadNode(element, graph, item, id))
         {
             if ((warningBits & warnedFailedNodes) == 0)
-                Log::warning("Failed to load one or more nodes");
+                reportWarning("Failed to load one or more nodes");
             warningBits |= warnedFailedNodes;
             return;
         }

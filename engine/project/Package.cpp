@@ -16,11 +16,11 @@
 #include "Drux/src/mDruxWriter.h"
 #include "LibUtil/src/mFileStream.h"
 #include "LibUtil/src/mFileSystemProvider.h"
+#include "base/FileReplacement.h"
 #include "base/LibraryLogSink.h"
 #include "base/Log.h"
 #include "project/DRUXSeekableSource.h"
 #include "project/DruxEntrySink.h"
-#include "project/FileReplacement.h"
 #include "project/RvsFormat.h"
 
 namespace packageDetail

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include "base/FileLock.h"
+#include "base/FileReplacement.h"
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "nodes/AttributeContainer.h"
@@ -21,7 +22,6 @@
 #include "nodes/RegularAnimator.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/CurrentFolder.h"
-#include "project/FileReplacement.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
 #include "project/RvsReader.h"

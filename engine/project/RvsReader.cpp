@@ -699,7 +699,7 @@ void RvsReader::refuse(const std::string& text)
 
 void RvsReader::warn(const char* text)
 {
-    Log::warning("%s", text);
+    reportWarning("%s", text);
     if (readStatus < WARNINGS)
         readStatus = WARNINGS;
 }

@@ -2,8 +2,9 @@
 # Installs the engine library into a fresh prefix, builds the smallest client against that copy
 # alone (its own CMake project, the installed package) and runs it on a model: the image must be
 # exposed as a daylight scene should be, with the model where the camera looks. A model that does
-# not exist and an image that cannot be written fail the client with a line naming that file. The
-# installed library exports the interface alone, under its versioned soname and a link name.
+# not exist and an image that cannot be written fail the client with a line naming that file; the
+# library found through a relative LD_LIBRARY_PATH starts as well. The installed library exports
+# the interface alone, under its versioned soname and a link name.
 #
 # Usage: client_test.sh BUILD_DIR CLIENT_SOURCE_DIR MODEL_OBJ CXX_COMPILER [COMPILER_LAUNCHER]
 set -eu
@@ -66,6 +67,11 @@ expect_failure() {
   fi
 }
 expect_failure "could not load the model $work/missing.obj" "$work/missing.ppm" "$work/missing.obj"
+# Found through a relative LD_LIBRARY_PATH (ahead of the client's run path), the library finds its
+# resource file beside itself all the same.
+(cd "$work/prefix" && LD_LIBRARY_PATH=lib "$work/build/zizuza_client" "$model" "$work/relative.ppm") \
+  >"$work/relative.txt" 2>&1 || fail "with a relative LD_LIBRARY_PATH: $(cat "$work/relative.txt")"
+[ -s "$work/relative.ppm" ] || fail "with a relative LD_LIBRARY_PATH: no image"
 expect_failure "could not write $work/no/such/folder/image.ppm" "$work/no/such/folder/image.ppm" "$model"
 # The mean of a region (W x H at X, Y; the whole image without one) of one channel expression.
 mean() {

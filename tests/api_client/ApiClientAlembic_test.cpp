@@ -226,12 +226,20 @@ TEST_P(ApiClientAlembic, BrokenArchivesReportAndLoadNothing)
     EXPECT_EQ(nodeCount(camera, NT_CAM_THINLENS), 0u);
     EXPECT_EQ(ReceivedLines::countWith("Camera data has different time sampling for transforms and camera data."), 1u);
 
-    for (const char* unsupported : {"valid/light1.abc", "valid/nurbs1.abc", "valid/particlesOut2.abc"})
+    // What the renderer has no form for is left out, and the client is told which object.
+    const std::pair<const char*, const char*> unsupported[] = {
+        {"valid/light1.abc", "Zizuza doesn't support native light objects. Skipping "},
+        {"valid/nurbs1.abc", "Zizuza doesn't support NURBS objects. Skipping "},
+        {"valid/particlesOut2.abc", "Zizuza doesn't support point objects. Skipping "},
+    };
+    for (const auto& [archive, line] : unsupported)
     {
-        ApiNodeGraph* graph = load(unsupported);
+        const size_t lines = ReceivedLines::countWith(line);
+        ApiNodeGraph* graph = load(archive);
         ApiItemArray items;
         graph->getOwnedItems(items);
-        EXPECT_EQ(items.size(), 0u) << unsupported;
+        EXPECT_EQ(items.size(), 0u) << archive;
+        EXPECT_GT(ReceivedLines::countWith(line), lines) << archive;
     }
 
     const size_t before = ReceivedLines::countWith("HDF5");

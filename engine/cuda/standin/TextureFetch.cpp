@@ -4,6 +4,7 @@
 // loaded at its fixed width into four SSE lanes, the four addressed once per lookup, and the
 // filter in the lanes, with the general path's arithmetic in the same order, so that both give
 // the same bits.
+#include "base/HalfFloat.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleInstance.h"
 
@@ -162,7 +163,7 @@ using Layout = TextureView::Layout;
 // Widening halves is exact either way; processors with F16C do four in one instruction.
 bool hasF16c()
 {
-    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    static const bool supported = processorHasF16c();
     return supported;
 }
 

@@ -31,7 +31,7 @@ void logOpenSubdivError(Far::ErrorType, const char* message)
 
 void logOpenSubdivWarning(const char* message)
 {
-    Log::warning("OpenSubdiv warning: %s", message != nullptr ? message : "(null)");
+    reportWarning("OpenSubdiv warning: %s", message != nullptr ? message : "(null)");
 }
 
 void installCallbacks()

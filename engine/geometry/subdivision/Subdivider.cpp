@@ -683,7 +683,7 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh, const 
         return;
     if (in.uvCount != 0 && settings.scheme != SubdivisionScheme::catmullClark)
     {
-        Log::warning("Subdivider: Face-varying not yet supported for Loop/Bilinear. Using Catmull-Clark...\n");
+        reportWarning("Subdivider: Face-varying not yet supported for Loop/Bilinear. Using Catmull-Clark...");
         settings.scheme = SubdivisionScheme::catmullClark;
     }
 

@@ -221,10 +221,8 @@ public:
             return copyLink(source, destination);
         if (!isFolder(source))
         {
+            chargeCopyOf(source);
             std::error_code error;
-            const uintmax_t size = fs::file_size(source, error);
-            if (LuaApiContext* context = LuaApiContext::get(L); context != nullptr && !error)
-                context->chargeFileBytes(L, uint64_t(size));
             fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
             return !error;
         }
@@ -236,6 +234,15 @@ public:
 
 private:
     lua_State* L;
+
+    // A copy writes the source's whole length, the files inside a copied folder too.
+    void chargeCopyOf(const std::string& source) const
+    {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(source, error);
+        if (LuaApiContext* context = LuaApiContext::get(L); context != nullptr && !error)
+            context->chargeFileBytes(L, uint64_t(size));
+    }
 
     bool mayWriteEntry(const std::string& path) const
     {
@@ -276,6 +283,7 @@ private:
         // Devices and pipes have no content to copy, and reading one may never end.
         if (!S_ISREG(entry.st_mode) || !clearWayFor(destination, false))
             return false;
+        chargeCopyOf(source);
         std::error_code error;
         fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
         return !error;
@@ -490,8 +498,11 @@ struct FileCloser
 };
 
 // Streams the file through zlib's CRC-32 in blocks, so a large file needs no room of its size.
+// Each block is work done for the script: a scene script's checksum ends with its run's time
+// budgets (the message thread's slice among them) however long the file is.
 int checksum(lua_State* L)
 {
+    LuaApiContext* context = LuaApiContext::get(L);
     const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::READ);
     std::error_code error;
     if (!fs::exists(path, error))
@@ -502,6 +513,8 @@ int checksum(lua_State* L)
     bool failed = file == nullptr;
     while (!failed)
     {
+        if (context != nullptr)
+            context->chargeInstructions(L, 1);
         const size_t got = std::fread(block.data(), 1, block.size(), file.get());
         crc = crc32(crc, block.data(), uInt(got));
         failed = std::ferror(file.get()) != 0;

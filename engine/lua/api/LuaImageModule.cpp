@@ -96,7 +96,7 @@ int load(lua_State* L)
 {
     const char* path = luaCheckString(L, 1);
     const ImageChannels channels = checkChannels(L, 2);
-    luaCheckPathAccess(L, path, LuaPathAccess::READ);
+    luaCheckPathAccess(L, path, LuaPathAccess::READ_WHOLE);
     RefPtr<ImageBuffer> image = ImageBuffer::loadFromFile(FileName(path), channels);
     if (!image)
         luaL_error(L, "failed to load image \"%s\"", path);

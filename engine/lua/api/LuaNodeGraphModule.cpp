@@ -346,7 +346,7 @@ int importFromFile(lua_State* L)
     const char* path = luaCheckString(L, 2);
     // An import replaces everything the root graph held.
     luaCheckNotRunningGraph(L, root, "importFromFile");
-    luaCheckPathAccess(L, path, LuaPathAccess::READ);
+    luaCheckPathAccess(L, path, LuaPathAccess::READ_WHOLE);
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);

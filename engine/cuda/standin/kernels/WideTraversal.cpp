@@ -218,7 +218,7 @@ using namespace wideTraversalDetail;
 // A ray of one space in every lane, for the tests of a node's boxes and a pack's triangles: with
 // AVX, eight lanes at once from the ray's words; else four at a time from SSE registers that hold
 // the ray over the whole walk of its space.
-template <bool avx>
+template <bool withAvx>
 struct WideTraversal::RayLanes
 {
     const TraversalRay& ray;
@@ -239,7 +239,7 @@ struct WideTraversal::RayLanes
     // Bit c is set when lane c's box is met within [tMin, tMax], entering at entries[c].
     unsigned boxesMet(const WideBvh::Node& node, float tMax, float entries[WideBvh::width]) const
     {
-        if (avx)
+        if (withAvx)
             return boxesMetAvx(node, words, tMax, entries);
         unsigned met = 0;
         for (int half = 0; half < WideBvh::width; half += halfWidth)
@@ -251,14 +251,14 @@ struct WideTraversal::RayLanes
     // The lanes of `hits`, nearest entry first.
     int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width]) const
     {
-        return avx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
+        return withAvx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
     }
 
     // Bit c is set when lane c of `mask` holds a triangle met within [tMin, tMax], at hits[c].
     unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask, float tMax,
                           float hits[WideBvh::width]) const
     {
-        if (avx)
+        if (withAvx)
             return trianglesMetAvx(pack, words, tMax, hits) & mask;
         unsigned met = 0;
         for (int half = 0; half < WideBvh::width; half += halfWidth)

@@ -10,13 +10,15 @@
 
 namespace FileReplacement
 {
+// The folder part of a path ("." for a bare name, "/" for a file of the root).
+std::string folderOf(const std::string& path);
 // The file a save to path replaces: the end of its chain of symbolic links (relative links read
 // from the link's folder), with the folder's own links resolved. Empty when the chain loops.
 std::string target(const std::string& path);
 // The n-th name a save of target tries for its temporary file.
 std::string temporaryName(const std::string& target, int n);
-// A new temporary file beside the target, open for writing, created as any new file is (the
-// umask applies) and held by hold; -1 when none can be made. The name goes to temporary.
+// A new temporary file beside the target, open for reading and writing, created as any new file
+// is (the umask applies) and held by hold; -1 when none can be made. The name goes to temporary.
 int createBeside(const std::string& target, std::string& temporary, FileLock& hold);
 // Whether a file that an earlier version named target.N while it saved is such an unfinished
 // save (those names are not this program's alone, so the content decides).

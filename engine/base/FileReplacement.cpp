@@ -1,4 +1,4 @@
-#include "project/FileReplacement.h"
+#include "base/FileReplacement.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,17 +16,11 @@
 
 namespace fileReplacementDetail
 {
+using FileReplacement::folderOf;
+
 // As the kernel's own bound on links in one lookup.
 constexpr int maxLinkHops = 40;
 constexpr int temporaryNameAttempts = 10000;
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string leafOf(const std::string& path)
 {
@@ -92,6 +86,14 @@ mode_t permissionBits(mode_t mode)
 }
 } // namespace fileReplacementDetail
 
+std::string FileReplacement::folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string FileReplacement::target(const std::string& path)
 {
     using namespace fileReplacementDetail;
@@ -119,7 +121,8 @@ int FileReplacement::createBeside(const std::string& target, std::string& tempor
     for (int n = 0; n < fileReplacementDetail::temporaryNameAttempts; ++n)
     {
         temporary = temporaryName(target, n);
-        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable as well: image encoders read back what they wrote.
+        const int descriptor = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0)
         {
             if (hold.lockForReading(FileName(temporary)))

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the coverage-guided fuzz targets of fuzz/ with clang (build-fuzz) and runs each for
+# SECONDS (default 60) over its seeds: fuzz/corpus/READER/ is copied into fuzz-out/READER/corpus/,
+# which keeps what the runs add for the next run, fuzz/dict/READER.dict is the target's dictionary
+# when present, and a crasher (crash-, leak-, oom-, timeout- file) lands in fuzz-out/READER/. A
+# target stops at its first crasher. Prints per target the inputs run, the edges covered (libFuzzer's
+# "cov:") and the crashers, and exits 1 when a target crashed. ZIZUZA_FUZZ_TARGETS="obj drux"
+# limits the run to some targets; as many run at once as there are processors and memory for them.
+# `scripts/setup.sh fuzz [SECONDS]` installs the compiler first.
+set -euo pipefail
+seconds=${1:-60}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+export CCACHE_BASEDIR="$top"
+jobs=$(nproc)
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_FUZZ=ON -DZIZUZA_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzz
+
+if [ -n "${ZIZUZA_FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<< "$ZIZUZA_FUZZ_TARGETS"
+else
+  targets=()
+  for harness in fuzz/*_fuzz.cpp; do
+    name=$(basename "$harness" .cpp)
+    targets+=("${name%_fuzz}")
+  done
+fi
+
+# Each target may take its whole RSS limit.
+rss_limit_mb=2048
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+parallel=$(( available_mb / (rss_limit_mb + 512) ))
+[ "$parallel" -gt "$jobs" ] && parallel=$jobs
+[ "$parallel" -lt 1 ] && parallel=1
+
+run_target() {
+  local reader=$1 out=fuzz-out/$1
+  mkdir -p "$out/corpus"
+  if [ -d "fuzz/corpus/$reader" ]; then
+    cp -n "fuzz/corpus/$reader"/* "$out/corpus/" 2>/dev/null || true
+  fi
+  local options=(-max_total_time="$seconds" -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$rss_limit_mb"
+                 -timeout=10 -print_final_stats=1 -artifact_prefix="$out/")
+  if [ -f "fuzz/dict/$reader.dict" ]; then
+    options+=(-dict="fuzz/dict/$reader.dict")
+  fi
+  local status=0
+  DISPLAY=:none UBSAN_OPTIONS=print_stacktrace=1 \
+    "build-fuzz/bin/fuzz_$reader" "${options[@]}" "$out/corpus" > "$out/fuzz.log" 2>&1 || status=$?
+  echo "$status" > "$out/status"
+}
+
+echo "fuzzing ${#targets[@]} targets for $seconds s each, $parallel at a time"
+for reader in "${targets[@]}"; do
+  if [ ! -x "build-fuzz/bin/fuzz_$reader" ]; then
+    echo "no fuzz target fuzz_$reader" >&2
+    exit 2
+  fi
+done
+running=0
+for reader in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$reader" &
+  running=$((running + 1))
+done
+wait || true
+
+crashed=0
+printf '%-22s %12s %8s  %s\n' target inputs edges crashers
+for reader in "${targets[@]}"; do
+  out=fuzz-out/$reader
+  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log" | tail -n 1)
+  edges=$(grep -o 'cov: [0-9]*' "$out/fuzz.log" | tail -n 1 | cut -d' ' -f2)
+  artifacts=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$out/fuzz.log" | tr '\n' ' ')
+  status=$(cat "$out/status")
+  if [ "$status" != 0 ]; then
+    crashed=1
+    [ -n "$artifacts" ] || artifacts="exit status $status, see $out/fuzz.log"
+  fi
+  printf '%-22s %12s %8s  %s\n' "$reader" "${inputs:-?}" "${edges:-?}" "${artifacts:-none}"
+done
+exit "$crashed"
