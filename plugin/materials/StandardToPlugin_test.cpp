@@ -44,6 +44,25 @@ struct Case
     std::function<Values()> expected;
 };
 
+// A standard material of the document with just these channels on and the values the source
+// gives, converted as the material-convert command converts it (the document's sRGB colours made
+// linear); the one material the conversion made, or null.
+BaseMaterial* convertedStandard(BaseDocument* doc, MatConverter& converter, const char* name,
+                                const std::vector<Int32>& channels, const std::function<void(Material&)>& values)
+{
+    Material* source = Material::Alloc();
+    source->SetName(String(name));
+    doc->InsertMaterial(source);
+    for (Int32 channel : {CHANNEL_COLOR, CHANNEL_LUMINANCE, CHANNEL_TRANSPARENCY, CHANNEL_REFLECTION, CHANNEL_ALPHA,
+                          CHANNEL_SPECULAR, CHANNEL_SPECULARCOLOR, CHANNEL_BUMP, CHANNEL_NORMAL})
+        source->SetChannelState(channel, std::find(channels.begin(), channels.end(), channel) != channels.end());
+    values(*source);
+    doc->SetActiveMaterial(source, SELECTION_NEW);
+    std::vector<BaseMaterial*> before, made;
+    converter.convertSelectedMaterials(doc, before, made);
+    return made.size() == 1 ? made.front() : nullptr;
+}
+
 // The shader tree a link of the converted material holds, as text: the kinds the luminance and
 // alpha channels make, with what tells them apart.
 std::string shaderTree(BaseList2D* shader, BaseDocument* doc)
@@ -196,19 +215,9 @@ TEST_F(StandardToPluginTest, EveryParameterOfTheStandardMaterialGoesToItsOwnPlug
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Material* source = Material::Alloc();
-        source->SetName(String(c.what));
-        doc->InsertMaterial(source);
-        for (Int32 channel : {CHANNEL_COLOR, CHANNEL_LUMINANCE, CHANNEL_TRANSPARENCY, CHANNEL_REFLECTION, CHANNEL_ALPHA,
-                              CHANNEL_SPECULAR, CHANNEL_SPECULARCOLOR, CHANNEL_BUMP, CHANNEL_NORMAL})
-            source->SetChannelState(channel, std::find(c.channels.begin(), c.channels.end(), channel) != c.channels.end());
-        c.source(*source);
-        // As the material-convert command converts it: the document's sRGB colours made linear.
-        doc->SetActiveMaterial(source, SELECTION_NEW);
-        std::vector<BaseMaterial*> before, made;
-        converter.convertSelectedMaterials(doc, before, made);
-        ASSERT_EQ(made.size(), 1u);
-        const BaseContainer& result = *made.front()->GetDataInstance();
+        BaseMaterial* made = convertedStandard(doc, converter, c.what, c.channels, c.source);
+        ASSERT_NE(made, nullptr);
+        const BaseContainer& result = *made->GetDataInstance();
         const Values expected = c.expected();
         for (Int32 id : kParameters)
         {
@@ -293,19 +302,9 @@ TEST_F(StandardToPluginTest, LuminanceAndAlphaTakeTheirOwnValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Material* source = Material::Alloc();
-        source->SetName(String(c.what));
-        doc->InsertMaterial(source);
-        for (Int32 channel : {CHANNEL_COLOR, CHANNEL_LUMINANCE, CHANNEL_TRANSPARENCY, CHANNEL_REFLECTION, CHANNEL_ALPHA,
-                              CHANNEL_SPECULAR, CHANNEL_SPECULARCOLOR, CHANNEL_BUMP, CHANNEL_NORMAL})
-            source->SetChannelState(channel,
-                                    std::find(c.channels.begin(), c.channels.end(), channel) != c.channels.end());
-        c.source(*source);
-        doc->SetActiveMaterial(source, SELECTION_NEW);
-        std::vector<BaseMaterial*> before, made;
-        converter.convertSelectedMaterials(doc, before, made);
-        ASSERT_EQ(made.size(), 1u);
-        const BaseContainer& result = *made.front()->GetDataInstance();
+        BaseMaterial* made = convertedStandard(doc, converter, c.what, c.channels, c.source);
+        ASSERT_NE(made, nullptr);
+        const BaseContainer& result = *made->GetDataInstance();
         EXPECT_EQ(shaderTree(result.GetLink(ZMAT_EMISSION_LINK, doc), doc), c.emission);
         EXPECT_EQ(shaderTree(result.GetLink(ZMAT_OPACITY_LINK, doc), doc), c.opacity);
     }
