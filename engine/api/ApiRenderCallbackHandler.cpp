@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <system_error>
 
 #include "base/Log.h"
 #include "render/RenderTarget.h"
@@ -198,7 +199,19 @@ void ApiRenderCallbackHandler::startNotifier(std::unique_lock<std::mutex>&)
 {
     if (notifier.joinable() || stopping)
         return;
-    notifier = std::thread([this] { runNotifier(); });
+    // A thread the system refuses (address space or threads exhausted) must not fail the
+    // attachment: the flags work without it, and the next attachment tries again.
+    try
+    {
+        notifier = std::thread([this] { runNotifier(); });
+    }
+    catch (const std::system_error& refused)
+    {
+        Log::error("The render notification thread could not start (%s): the callbacks wait for the next "
+                   "render target",
+                   refused.what());
+        return;
+    }
     notifierId = notifier.get_id();
 }
 

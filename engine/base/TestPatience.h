@@ -5,6 +5,9 @@
 // its condition holds, and only a failing one pays the whole bound.
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include <juce_events/juce_events.h>
@@ -43,6 +46,24 @@ bool pumpUntil(Condition condition, int patience = milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
     return true;
+}
+
+// Runs the call on a thread of its own and waits for it within the patience, passing on what it
+// throws. A call that never ends ends the process with a line: it waits for good, and nothing
+// else could stop it.
+template <typename Call>
+void finishesInTime(Call call)
+{
+    std::packaged_task<void()> task(call);
+    std::future<void> ended = task.get_future();
+    std::thread runner(std::move(task));
+    if (ended.wait_for(std::chrono::milliseconds(milliseconds)) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "a call did not end within %d ms\n", milliseconds);
+        std::abort();
+    }
+    runner.join();
+    ended.get();
 }
 
 } // namespace testPatience

@@ -202,7 +202,14 @@ RenderThread* CudaRenderDevice::createRenderThread(RenderTarget& target)
         return nullptr;
     }
     ownedRenderThread = std::make_unique<CudaRenderThread>(*this, target);
-    ownedRenderThread->startThread();
+    // A thread the system refuses (address space or threads exhausted) would be waited for by
+    // every blend: the device stays out of the render instead.
+    if (!ownedRenderThread->startThread())
+    {
+        ownedRenderThread.reset();
+        reportError("device %u: its render thread could not start", index());
+        return nullptr;
+    }
     return ownedRenderThread.get();
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace deferredReleaseDetail
@@ -32,16 +34,26 @@ public:
             thread.join();
     }
 
+    // Without a helper (the system refused the thread) or room in the queue, the item is
+    // released here: a cancel waits for it, but nothing ever waits for a helper that never ran.
     void push(std::unique_ptr<DeferredRelease::Item> item)
     {
         {
             const std::lock_guard<std::mutex> hold(lock);
-            queue.push_back(std::move(item));
-            ++handed;
-            if (!thread.joinable())
-                thread = std::thread([this] { run(); });
+            if (helperRuns())
+                try
+                {
+                    queue.push_back(std::move(item));
+                    ++handed;
+                }
+                catch (const std::bad_alloc&)
+                {
+                }
         }
-        changed.notify_all();
+        if (item)
+            item.reset();
+        else
+            changed.notify_all();
     }
 
     void waitUntilDropped()
@@ -52,6 +64,22 @@ public:
     }
 
 private:
+    // Under lock.
+    bool helperRuns()
+    {
+        if (thread.joinable())
+            return true;
+        try
+        {
+            thread = std::thread([this] { run(); });
+            return true;
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> hold(lock);

@@ -6,16 +6,24 @@
 // still queued and is joined.
 
 #include <memory>
+#include <new>
 #include <utility>
 
 class DeferredRelease
 {
 public:
     // The object must own all it holds: nothing it refers to may end before the helper drops it.
+    // Without the memory or the thread to hand it over, it is dropped here.
     template <typename T>
     static void hand(T owned)
     {
-        push(std::make_unique<Held<T>>(std::move(owned)));
+        try
+        {
+            push(std::make_unique<Held<T>>(std::move(owned)));
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
 
     // Returns once everything handed before the call has been dropped.

@@ -1000,8 +1000,10 @@ std::string LuaSandbox::projectFolder()
     ProjectManager* manager = ProjectManager::instance();
     if (manager == nullptr)
         return std::string();
-    // While a project file is read its scene's scripts already run; their folder is the file's.
-    const FileName& file = manager->project != nullptr ? manager->project->fileName : manager->fileBeingOpened();
+    // While a project file is read its scene's scripts already run, beside the project still in
+    // hand until the file has loaded; their folder is the file's.
+    const FileName& opening = manager->fileBeingOpened();
+    const FileName& file = !opening.isEmpty() || manager->project == nullptr ? opening : manager->project->fileName;
     return file.isEmpty() ? std::string() : luaSandboxDetail::realPathOf(file.parentDirectoryString());
 }
 

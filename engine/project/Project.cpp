@@ -15,6 +15,7 @@
 #include "base/MessageBox.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
@@ -235,23 +236,39 @@ bool Project::loadPackage()
 
 bool Project::save(const FileName& requested)
 {
-    const FileName target = absoluteFromCurrentFolder(requested);
+    std::string failure;
+    bool saved = false;
+    {
+        // What the save walks is the project's, and a stop, a retarget or a pick on another
+        // thread reads it under the edit lock: the save holds it from the first read to the
+        // last remap, so none of them meets the scene half saved and the modified flag is
+        // cleared in step with the change events that set it. The failure's message waits
+        // for the release: a dialog would hold the lock as long as the user lets it stand.
+        const ChangeManager::LockHold edit = ChangeManager::holdLock();
+        saved = saveHoldingEditLock(absoluteFromCurrentFolder(requested), failure);
+    }
+    if (!saved && !failure.empty())
+        projectDetail::showError(projectDetail::saveErrorTitle, failure);
+    return saved;
+}
+
+bool Project::saveHoldingEditLock(const FileName& target, std::string& failure)
+{
     if (!target.isAbsolute())
     {
         reportError("FileName::toJuceFile() can be called only on absolute file names");
-        projectDetail::showError(projectDetail::saveErrorTitle, "Could not write '" + target.toString() + "'.");
+        failure = "Could not write '" + target.toString() + "'.";
         return false;
     }
     // The file keeps what it holds, and its permissions, when the user may not write it.
     const std::string refusal = FileReplacement::writeRefusal(FileReplacement::target(target.toString()));
     if (!refusal.empty())
     {
-        const std::string text = "Could not write '" + target.toString() + "': " + refusal + ".";
-        projectDetail::showError(projectDetail::saveErrorTitle, text + " The file stays as it was.");
+        failure = "Could not write '" + target.toString() + "': " + refusal + ". The file stays as it was.";
         return false;
     }
     const bool package = target.suffix(true) == ".drux";
-    if (!(package ? savePackage(target) : saveSceneFile(target)))
+    if (!(package ? savePackage(target, failure) : saveSceneFile(target, failure)))
         return false;
     fileName = target;
     loadedFromPackage = package;
@@ -259,7 +276,7 @@ bool Project::save(const FileName& requested)
     return true;
 }
 
-bool Project::saveSceneFile(const FileName& target)
+bool Project::saveSceneFile(const FileName& target, std::string& failure)
 {
     std::ostringstream text;
     bool written = false;
@@ -270,18 +287,18 @@ bool Project::saveSceneFile(const FileName& target)
     }
     if (!written || !projectDetail::replaceFileContent(target, text.str()))
     {
-        projectDetail::showError(projectDetail::saveErrorTitle, "Could not write RVS file '" + target.toString() + "'.");
+        failure = "Could not write RVS file '" + target.toString() + "'.";
         return false;
     }
     return true;
 }
 
-bool Project::savePackage(const FileName& target)
+bool Project::savePackage(const FileName& target, std::string& failure)
 {
     RefPtr<Package> package = Package::open(target, Package::WRITE, false);
     if (!package)
     {
-        projectDetail::showError(projectDetail::saveErrorTitle, "Could not create package '" + target.toString() + "'.");
+        failure = "Could not create package '" + target.toString() + "'.";
         return false;
     }
     // Every referenced file goes in before the scene names it; one that cannot be read stops the
@@ -300,18 +317,17 @@ bool Project::savePackage(const FileName& target)
         {
             package->abandon();
             package->close();
-            projectDetail::showError(projectDetail::saveErrorTitle,
-                                     "Could not copy '" + reference.toString(false) + "' into package '" +
-                                         target.toString() + "'.");
+            failure = "Could not copy '" + reference.toString(false) + "' into package '" + target.toString() + "'.";
             return false;
         }
         copied[reference] = entry;
     }
+    const std::vector<NodeGraph*> graphs{settingsGraph.get(), sceneGraph.get()};
     RvsWriter::DelayedUpdateTask task;
     std::ostringstream text;
     bool written = false;
     {
-        const RvsWriter writer({settingsGraph.get(), sceneGraph.get()}, text, *package, &task.fileMap, copied);
+        const RvsWriter writer(graphs, text, *package, &task.fileMap, copied);
         written = writer.written();
     }
     const std::string scene = text.str();
@@ -320,11 +336,11 @@ bool Project::savePackage(const FileName& target)
     {
         package->abandon();
         package->close();
-        projectDetail::showError(projectDetail::saveErrorTitle, "Could not write package '" + target.toString() + "'.");
+        failure = "Could not write package '" + target.toString() + "'.";
         return false;
     }
     task.setPackage(target);
-    task.run();
+    task.run(graphs);
     return true;
 }
 

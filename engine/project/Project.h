@@ -41,7 +41,7 @@ public:
     // Writes the project to the file: a DRUX package (by the suffix ".drux", any case) with
     // every file the scene refers to, else an RVS scene file beside its "assets" folder. On
     // success the project is known under the new file and is no longer modified. A relative
-    // name lies below the current folder.
+    // name lies below the current folder. Holds the edit lock throughout.
     bool save(const FileName& target);
 
     // "Unnamed Project" without a file, else the file's name without its extension.
@@ -55,6 +55,8 @@ private:
     void createGraphs();
     bool loadSceneFile(const ItemFiles& itemFiles);
     bool loadPackage();
-    bool saveSceneFile(const FileName& target);
-    bool savePackage(const FileName& target);
+    // The save's steps; false with the text of the message that says why.
+    bool saveHoldingEditLock(const FileName& target, std::string& failure);
+    bool saveSceneFile(const FileName& target, std::string& failure);
+    bool savePackage(const FileName& target, std::string& failure);
 };

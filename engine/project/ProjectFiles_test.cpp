@@ -95,11 +95,17 @@ TEST_F(ProjectFilesTest, TheLoadedAnimationTimeIsTheStoredOne)
     EXPECT_EQ(find(scene(), "values")->time(), 0.5f);
 }
 
-TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
+// A file that exists but does not load leaves the project in hand as it was: its unsaved nodes,
+// its name and its modified mark; the log says why the file did not load.
+TEST_F(ProjectFilesTest, AFileThatDoesNotLoadKeepsTheCurrentProjectWithItsUnsavedNodes)
 {
     RefPtr<Package> empty = Package::open(folder.file("empty.drux"), Package::WRITE, false);
     ASSERT_TRUE(empty && empty->writeFile(FileName("other.txt"), "x", 1) && empty->close());
     empty.reset();
+    // A package cut short, as a copy that ran out of disk leaves it.
+    buildRichScene(scene());
+    ASSERT_TRUE(manager().saveProject(folder.file("whole.drux")));
+    const std::string whole = fileBytes(folder.folder + "/whole.drux");
     struct Case
     {
         std::string file;
@@ -107,6 +113,7 @@ TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
         const char* message;
     };
     const Case cases[] = {
+        {"truncated.drux", whole.substr(0, whole.size() / 2), "doesn't contain a valid project file"},
         {"broken.rvs", "<RVS2 version='2250000'><graph", "XML error: "},
         {"noscene.rvs", "<?xml version='1.0'?>\n<RVS2 version='2250000'>\n</RVS2>\n", "could not find XML element"},
         {"notapackage.drux", "plain text", "Could not open package"},
@@ -121,18 +128,47 @@ TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
     };
     for (const Case& test : cases)
     {
+        SCOPED_TRACE(test.file);
         if (!test.content.empty())
             folder.write(test.file, test.content);
-        manager().resetProject();
-        createNode(scene(), SF_VALUES, "before");
+        ASSERT_TRUE(manager().loadProject(folder.file("whole.drux")));
+        createNode(scene(), SF_VALUES, "unsaved");
+        project().modified = true;
+        const std::string before = sceneText(scene());
+        const Project* inHand = &project();
         projectTest::LogCapture log;
-        EXPECT_FALSE(manager().loadProject(folder.file(test.file))) << test.file;
-        EXPECT_TRUE(log.contains(test.message)) << test.file;
-        EXPECT_EQ(project().name(), "Unnamed Project") << test.file;
-        EXPECT_EQ(project().version, int32_t(currentEngineVersion));
-        EXPECT_TRUE(scene().ownedItems().empty()) << "nothing half-loaded from " << test.file;
-        EXPECT_FALSE(manager().loadedFromPackage());
+        EXPECT_FALSE(manager().loadProject(folder.file(test.file)));
+        EXPECT_TRUE(log.contains(test.message)) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains("the project \"whole\" stays open as it was"));
+        EXPECT_EQ(&project(), inHand);
+        EXPECT_NE(find(scene(), "unsaved"), nullptr);
+        EXPECT_EQ(sceneText(scene()), before) << "nothing of the file reached the scene";
+        EXPECT_EQ(project().fileName, folder.file("whole.drux"));
+        EXPECT_TRUE(project().modified);
+        EXPECT_TRUE(manager().loadedFromPackage());
+        // Dropped on the window, the file is refused the same way.
+        EXPECT_FALSE(manager().openFile(folder.file(test.file).toString(), Project::ItemFiles()));
+        EXPECT_NE(find(scene(), "unsaved"), nullptr);
     }
+}
+
+// A package save points the project's nodes at the entries it wrote, and nothing else: a root
+// graph of its own (a render target's shaders, a preview) that names the same file is another
+// thread's, which may destroy it while the save runs.
+TEST_F(ProjectFilesTest, APackageSavePointsOnlyTheProjectsGraphsAtItsEntries)
+{
+    folder.write("wood.png", "wood bytes");
+    texturedNode("textured", folder.folder + "/wood.png");
+    RootNodeGraph elsewhere;
+    Node* outside = createNode(elsewhere, SF_VALUES, "outside");
+    outside->attributes().valueById(A_FILENAME).setString((folder.folder + "/wood.png").c_str());
+    project().modified = true;
+    ASSERT_TRUE(manager().saveProject(folder.file("textured.drux")));
+    EXPECT_STREQ(text(*find(scene(), "textured"), A_PACKAGE), (folder.folder + "/textured.drux").c_str());
+    EXPECT_STREQ(text(*find(scene(), "textured"), A_FILENAME), "assets/wood.png");
+    EXPECT_STREQ(text(*outside, A_PACKAGE), "");
+    EXPECT_STREQ(text(*outside, A_FILENAME), (folder.folder + "/wood.png").c_str());
+    EXPECT_FALSE(project().modified);
 }
 
 TEST_F(ProjectFilesTest, AMissingFileKeepsTheCurrentProject)

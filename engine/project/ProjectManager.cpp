@@ -90,17 +90,45 @@ bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles&
         Log::error("project \"%s\" is still active", project->name().c_str());
         closeProject();
     }
+    const FileName absolute = absoluteFromCurrentFolder(file);
+    makeCurrent(readProject(absolute, itemFiles), absolute);
+    return !project->loadFailed();
+}
+
+std::unique_ptr<Project> ProjectManager::readProject(const FileName& file, const Project::ItemFiles& itemFiles)
+{
     struct OpeningFile
     {
         FileName& slot;
         ~OpeningFile() { slot.clear(); }
     } opening{openingFile};
-    openingFile = absoluteFromCurrentFolder(file);
-    project = std::make_unique<Project>(openingFile, itemFiles);
+    openingFile = file;
+    return std::make_unique<Project>(file, itemFiles);
+}
+
+void ProjectManager::makeCurrent(std::unique_ptr<Project> opened, const FileName& file)
+{
+    project = std::move(opened);
     if (Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr)
-        addRecentFile(*preferences, A_RECENT_PROJECT_FILES, openingFile);
+        addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);
     tellProjectObservers([](ProjectObserver& observer) { observer.projectOpened(); });
-    return !project->loadFailed();
+}
+
+bool ProjectManager::replaceByFile(const FileName& file, const Project::ItemFiles& itemFiles)
+{
+    // Read aside first: a file that exists but does not load must not cost the user the project
+    // in hand, unsaved changes and all. The project has said why the read failed.
+    const FileName absolute = absoluteFromCurrentFolder(file);
+    std::unique_ptr<Project> opened = readProject(absolute, itemFiles);
+    if (opened->loadFailed())
+    {
+        Log::error("\"%s\" was not loaded; the project \"%s\" stays open as it was", absolute.toString().c_str(),
+                   project ? project->name().c_str() : "");
+        return false;
+    }
+    closeProject();
+    makeCurrent(std::move(opened), absolute);
+    return true;
 }
 
 bool ProjectManager::loadProject(const FileName& requested)
@@ -123,10 +151,10 @@ bool ProjectManager::loadProject(const FileName& requested)
         if (file.isEmpty())
             return false;
     }
-    closeProject();
-    const bool loaded = openProject(file, Project::ItemFiles());
+    if (!replaceByFile(file, Project::ItemFiles()))
+        return false;
     project->modified = false;
-    return loaded;
+    return true;
 }
 
 bool ProjectManager::openFile(const std::string& path, const Project::ItemFiles& itemFiles)
@@ -135,11 +163,7 @@ bool ProjectManager::openFile(const std::string& path, const Project::ItemFiles&
     if (!file.isAbsolute())
         reportError("FileName::existsAsFile() can be called only on absolute file names");
     else if (file.existsAsFile() && (file.suffix(true) == ".rvs" || file.suffix(true) == ".drux"))
-    {
-        closeProject();
-        openProject(file, itemFiles);
-        return true;
-    }
+        return replaceByFile(file, itemFiles);
     const FileName leaf = file.leafName();
     showMessage("File error", "Wrong file type (" + juce::String(leaf.isEmpty() ? "" : leaf.fileName()) + ")", nullptr,
                 MessageType::Information);

@@ -51,14 +51,16 @@ public:
     // Replaces the current project by one read from the file and records the file among the
     // recent files; false when the read failed (the project is then empty and unnamed).
     bool openProject(const FileName& file, const Project::ItemFiles& itemFiles);
-    // Closes the current project and opens the file (asking for one when the name is empty);
-    // the load's result. A missing file or a cancelled dialog keep the current project.
+    // Reads the file (asking for one when the name is empty) and, once it has loaded, closes the
+    // current project and makes the file's current; the load's result. A missing file, a file
+    // that does not load and a cancelled dialog keep the current project as it was.
     bool loadProject(const FileName& file);
-    // Opens an existing ".rvs" or ".drux" file; false, with the current project kept, for any
-    // other file.
+    // Opens an existing ".rvs" or ".drux" file as loadProject does; false, with the current
+    // project kept, for any other file and for a file that does not load.
     bool openFile(const std::string& path, const Project::ItemFiles& itemFiles);
-    // The file of the project being read while openProject builds it (the scene's scripts run
-    // then, before there is a current project); empty otherwise.
+    // The file of the project being read while it is built (the scene's scripts run then, before
+    // it is the current project: a load keeps the one in hand until the file has loaded); empty
+    // otherwise.
     const FileName& fileBeingOpened() const { return openingFile; }
     // Saves the current project to the file (a package by the suffix ".drux"); false, with the
     // previous file untouched, when the save failed. Relative names, here and in the loads,
@@ -110,4 +112,10 @@ private:
 
     template <typename Call>
     void tellProjectObservers(Call call);
+    // A project read from the absolute file while the current one stays; loadFailed() tells.
+    std::unique_ptr<Project> readProject(const FileName& file, const Project::ItemFiles& itemFiles);
+    // The project becomes current, its file first among the recent files.
+    void makeCurrent(std::unique_ptr<Project> opened, const FileName& file);
+    // The current project gives way to the file's only once that has loaded.
+    bool replaceByFile(const FileName& file, const Project::ItemFiles& itemFiles);
 };

@@ -14,7 +14,6 @@
 #include "nodes/NodePin.h"
 #include "nodes/NumberText.h"
 #include "nodes/RegularAnimator.h"
-#include "nodes/RootNodeGraph.h"
 #include "project/FileData.h"
 #include "project/FileDataSaveCache.h"
 #include "project/Package.h"
@@ -555,7 +554,7 @@ private:
 };
 } // namespace rvsWriterDetail
 
-void RvsWriter::DelayedUpdateTask::run()
+void RvsWriter::DelayedUpdateTask::run(const std::vector<NodeGraph*>& savedGraphs)
 {
     if (!package.isAbsolute())
     {
@@ -567,9 +566,8 @@ void RvsWriter::DelayedUpdateTask::run()
     for (const auto& [reference, newName] : fileMap)
         if (!newName.isEmpty())
             FileData::changeReference(reference, FileReference(newName, package));
-    std::vector<RootNodeGraph*> roots;
-    RootNodeGraph::allRootGraphs(roots);
     rvsWriterDetail::AttributeUpdater updater(fileMap, package);
-    for (RootNodeGraph* root : roots)
-        updater.visitTree(*root);
+    for (NodeGraph* graph : savedGraphs)
+        if (graph != nullptr)
+            updater.visitTree(*graph);
 }

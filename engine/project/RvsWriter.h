@@ -38,8 +38,11 @@ public:
     // Where each reference was written inside the package, ordered like the references.
     using FileMap = std::map<FileReference, FileName>;
 
-    // After a scene and its files went into a package: points the live scene's file names and
-    // the file-data cache at the package, so that nothing reloads what it already holds.
+    // After a scene and its files went into a package: points the saved graphs' file names and
+    // the file-data cache at the package, so that nothing reloads what it already holds. Only
+    // the graphs the save wrote are walked: other root graphs (a render target's own, a
+    // preview's) belong to threads that may destroy them meanwhile, and they never name a
+    // package entry the save made.
     class DelayedUpdateTask
     {
     public:
@@ -47,7 +50,7 @@ public:
 
         void setPackage(const FileName& packageName) { package = packageName; }
         const FileName& packageName() const { return package; }
-        void run();
+        void run(const std::vector<NodeGraph*>& savedGraphs);
 
     private:
         FileName package;

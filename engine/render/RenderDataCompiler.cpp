@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "base/OutOfMemory.h"
 #include "base/ThreadStop.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneGraph.h"
@@ -26,7 +27,7 @@ RenderDataCompiler::RenderDataCompiler(RenderTarget& owner, RenderDataCompilerPr
 {
     currentGeometry = std::make_unique<SceneGeometry>(nullptr, 0, 0);
     currentGeometry->compile(emptySceneBuild, &cancelRequested, &displacementCache);
-    startThread();
+    threadStarted = startThread();
 }
 
 RenderDataCompiler::~RenderDataCompiler()
@@ -61,6 +62,12 @@ void RenderDataCompiler::compile(SceneGraph& graph, uint64_t level)
         compileCurrent();
     // The caller commits this compile itself: a report the thread still owes is stale.
     requestCancel();
+}
+
+bool RenderDataCompiler::geometryFailed()
+{
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    return currentGeometryFailed;
 }
 
 void RenderDataCompiler::fillRenderData(RenderTargetData& snapshot)
@@ -157,6 +164,7 @@ bool RenderDataCompiler::takeWork()
         currentGeometry = std::move(pendingGeometry);
         newGeometryPending = false;
         compiledGeometry = GeometryData();
+        currentGeometryFailed = false;
     }
     else if (!pendingEmitters && !pendingDisplacements)
     {
@@ -176,8 +184,23 @@ bool RenderDataCompiler::takeWork()
 }
 
 // Under compileLock; compilerMutex only to install the result, so that updates can raise the
-// cancel byte meanwhile.
+// cancel byte meanwhile. Memory that runs out fails the scene; nothing leaves the compile thrown,
+// or the thread would end without a word and later compiles would wait for it for good.
 void RenderDataCompiler::compileCurrent()
+{
+    runFailingForMemory([this] { compileParts(); }, [this] { failForMemory(); });
+}
+
+void RenderDataCompiler::failForMemory()
+{
+    reportError("Out of memory while compiling the scene");
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    compiledGeometry = GeometryData();
+    geometryCompiled = true;
+    currentGeometryFailed = true;
+}
+
+void RenderDataCompiler::compileParts()
 {
     if (currentDisplacements)
     {
@@ -195,7 +218,8 @@ bool RenderDataCompiler::compileGeometry()
 {
     if (!currentGeometry)
         return false;
-    const bool compileNow = !currentGeometry->done;
+    // A failed tree would fail again: only an update with another tree compiles anew.
+    const bool compileNow = !currentGeometry->done && !currentGeometry->failed;
     if (compileNow)
     {
         currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache, lastFinishedGeometry.get());
@@ -210,8 +234,9 @@ bool RenderDataCompiler::compileGeometry()
     compiledGeometry = GeometryData();
     if (currentGeometry->done)
         currentGeometry->toGeometryData(compiledGeometry);
-    geometryCompiled = currentGeometry->done;
-    return compileNow && geometryCompiled;
+    currentGeometryFailed = currentGeometry->failed;
+    geometryCompiled = currentGeometry->done || currentGeometryFailed;
+    return compileNow && currentGeometry->done;
 }
 
 // Without a finished geometry the emitter list waits for the next compile; a cancelled build

@@ -61,6 +61,12 @@ public:
     void compile(SceneGraph& graph, uint64_t level);
     // The last complete geometry (arrays shared) and the current displacement and emitter data.
     void fillRenderData(RenderTargetData& snapshot);
+    // The current scene could not be compiled (memory ran out, or a mesh could not be held),
+    // with its line: no render data of it exists, and it is not compiled again until an update
+    // brings another.
+    bool geometryFailed();
+    // False when the system refused the thread: every compile then runs on its caller.
+    bool hasThread() const { return threadStarted; }
     // Stops the running compile and drops the pending geometry and emitter list.
     void cancel();
 
@@ -74,6 +80,8 @@ private:
     bool acceptUpdate(SceneGraph& graph, uint64_t level);
     bool takeWork();
     void compileCurrent();
+    void compileParts();
+    void failForMemory();
     bool compileGeometry();
     void compileEmission(bool newGeometry);
     bool movedWithoutEmitters() const;
@@ -90,6 +98,9 @@ private:
     RenderTarget& target;
     RenderDataCompilerProbe* const probe;
     bool geometryCompiled = false;
+    // Under compilerMutex.
+    bool currentGeometryFailed = false;
+    bool threadStarted = false;
     CancelFlag cancelRequested{0};
     bool newGeometryPending = false;
     std::unique_ptr<SceneGeometry> pendingGeometry;

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "geometry/bvh/BuildWorkers.h"
 #include "image/RenderPassIdSet.h"
 
 namespace renderEngineTest
@@ -226,6 +227,54 @@ TEST_F(RenderEngineRender, ASynchronousUpdateAfterAnUnreportedAsynchronousOneRen
     ASSERT_FALSE(image.empty()) << "the synchronous compile never reached the image";
     EXPECT_EQ(image.changeLevel, target.currentChangeLevel());
     EXPECT_TRUE(calls.empty());
+}
+
+// A compile that runs out of memory (here in a worker of the spider's hierarchy build) fails the
+// render, as the target's first compile and as an asynchronous update's: the consumers hear of it,
+// the line names it, and nothing of the scene is committed, so no image ever shows it without its
+// mesh. The next scene that compiles renders, and the failure is over.
+TEST_F(RenderEngineRender, ACompileThatRunsOutOfMemoryFailsTheRenderAndCommitsNothingOfItsScene)
+{
+    for (const bool async : {false, true})
+    {
+        SCOPED_TRACE(async ? "asynchronous update" : "first compile");
+        RenderEngine::stopRendering();
+        existingTarget = nullptr;
+        consumer.failures = 0;
+        LineLog::instance().clear();
+        std::vector<std::uint64_t> updates;
+        loadModel(async ? "box.obj" : "spider.obj");
+        BuildWorkers::failTasksForTesting(async ? 0 : 1);
+        RenderTarget& target = startRender();
+        if (async)
+        {
+            ASSERT_FALSE(waitForFinalImage(target).empty());
+            target.setAsyncUpdateCallback(&countUpdate, &updates);
+            BuildWorkers::failTasksForTesting(1);
+            loadModel("spider.obj");
+            ChangeManager::update();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return consumer.failures.load() > 0; }));
+        BuildWorkers::failTasksForTesting(0);
+        const std::uint64_t failedLevel = target.currentChangeLevel();
+        EXPECT_TRUE(target.renderFailureStands());
+        EXPECT_EQ(LineLog::instance().count("Out of memory while compiling a mesh"), 1);
+        EXPECT_LT(target.committedLevel(), failedLevel);
+
+        loadModel("box.obj");
+        ChangeManager::update();
+        const PassImage image = waitForFinalImage(target);
+        ASSERT_FALSE(image.empty());
+        EXPECT_GT(image.changeLevel, failedLevel);
+        EXPECT_FALSE(target.renderFailureStands());
+        EXPECT_EQ(consumer.failures.load(), 1);
+        if (async)
+        {
+            EXPECT_FALSE(updates.empty()) << "the failed update and the next one reported their end";
+            target.setAsyncUpdateCallback(nullptr, nullptr);
+        }
+        target.removeRenderingConsumer(&consumer);
+    }
 }
 
 TEST_F(RenderEngineRender, APickNamesTheMaterialAndTheMeshUnderThePixel)

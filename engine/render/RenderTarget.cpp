@@ -122,7 +122,12 @@ RenderTarget::RenderTarget(RenderEngine& renderEngine)
     scene = std::make_unique<SceneGraph>(this);
     compiler.reset(new RenderDataCompiler(*this));
     asyncTonemapPassSet.insert(RENDER_PASS_BEAUTY);
-    startThread();
+    // Without the blend thread no image would ever come: the render has failed from the start.
+    if (!startThread())
+    {
+        reportError("The render target's blend thread could not start: nothing renders");
+        blendThreadMissing = true;
+    }
 }
 
 RenderTarget::~RenderTarget()
@@ -614,7 +619,7 @@ void RenderTarget::compile()
     // No compiler only while the target is being destroyed.
     if (!compiler)
         return;
-    if (asyncCallback != nullptr)
+    if (asyncCallback != nullptr && compiler->hasThread())
     {
         if (compiler->compileAsync(*scene, changeLevel))
             compilePending = true;
@@ -628,7 +633,22 @@ void RenderTarget::compile()
         compilePending = false;
     }
     if (!compilePending)
-        commitRenderData();
+        commitCompiled();
+}
+
+// Under the target mutex. Every update that finds the scene failed tells it again: its change
+// level will never have an image.
+void RenderTarget::commitCompiled()
+{
+    if (compiler->geometryFailed())
+    {
+        compileFailureUntold = true;
+        compileFailed = true;
+        notify();
+        return;
+    }
+    compileFailed = false;
+    commitRenderData();
 }
 
 void RenderTarget::setAsyncUpdateCallback(AsyncUpdateCallback callback, void* userData)
@@ -644,7 +664,7 @@ void RenderTarget::onCompileFinished()
     if (!compilePending)
         return;
     compilePending = false;
-    commitRenderData();
+    commitCompiled();
     if (asyncCallback != nullptr)
         asyncCallback(changeLevel, asyncUserData);
 }

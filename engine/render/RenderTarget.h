@@ -171,6 +171,9 @@ public:
     // --- Snapshots and commits ----------------------------------------------------------------
 
     void commitRenderData();
+    // After a compile: its render data, or the failure of a compile that could not hold the
+    // scene (nothing committed, the consumers told).
+    void commitCompiled();
     // lastLevel is the level the restart decision compares against; 0 builds a complete one.
     void buildRenderData(std::uint64_t lastLevel, RenderTargetData& snapshot);
     // Does nothing unless results must be blended.
@@ -210,8 +213,11 @@ public:
     void removeRenderingConsumer(RenderingConsumer* consumer);
     // Tells the consumers of a failure once per failure, not at every failing report.
     void notifyRenderFailure();
-    // True from a failure's report until the failing thread renders again or leaves.
+    // True from a failure's report until the failing thread renders again or leaves, and from a
+    // compile that could not hold the scene until one that can.
     bool renderFailureStands();
+    // The blend thread's: tells the consumers of a compile that could not hold the scene.
+    void tellCompileFailure();
     // Read lock of the render results; pair every lock with an unlock on the same thread.
     RenderResultGroup& lockRenderResults();
     void unlockRenderResults();
@@ -436,6 +442,12 @@ private:
     std::vector<RenderingConsumer*> consumers;
     // Set by the first failing report after a good state, cleared by the next good report.
     std::atomic<bool> failureReported{false};
+    // The last compile could not hold the scene (set and cleared under the target mutex); the
+    // blend thread, which holds no lock, tells the consumers of each such compile.
+    std::atomic<bool> compileFailed{false};
+    std::atomic<bool> compileFailureUntold{false};
+    // The system refused the blend thread (written before any consumer comes).
+    bool blendThreadMissing = false;
     // The render threads whose failure the consumers have heard of. Its mutex is taken last and
     // alone: consumers may call into the target while they are told.
     std::mutex failureMutex;

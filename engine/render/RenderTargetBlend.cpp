@@ -34,6 +34,7 @@ void RenderTarget::run()
     // once keeps the thread from spinning, and deliverInfoJob wakes it for the next result.
     while (!threadShouldExit())
     {
+        tellCompileFailure();
         if (blendRequest.load() != 0)
             blendResults();
         else if (!(infoRequest.load() && collectInfoResults()))
@@ -274,8 +275,22 @@ void RenderTarget::addRenderingConsumer(RenderingConsumer* consumer)
 
 bool RenderTarget::renderFailureStands()
 {
+    // A compile failure still to be told is not news to a consumer that comes meanwhile: the
+    // telling reaches it.
+    if (blendThreadMissing || (compileFailed.load() && !compileFailureUntold.load()))
+        return true;
     std::lock_guard<std::mutex> lock(failureMutex);
     return !failedThreads.empty() || failureReported.load();
+}
+
+void RenderTarget::tellCompileFailure()
+{
+    if (!compileFailureUntold.load())
+        return;
+    // Held over the telling, as a consumer's registration holds it over its own look.
+    std::lock_guard<std::recursive_mutex> consumersHeld(consumerMutex);
+    if (compileFailureUntold.exchange(false))
+        notifyConsumers(&RenderingConsumer::onRenderFailure);
 }
 
 void RenderTarget::removeRenderingConsumer(RenderingConsumer* consumer)

@@ -46,8 +46,10 @@ void RenderTarget::commitRenderData()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     const std::uint64_t lastLevel = paused ? committedChangeLevel.load() : completeChangeLevel;
-    if (compilePending || renderTargetNodes.resolved == nullptr || awaitingResults || renderThreads.empty() ||
-        changeLevel <= lastLevel)
+    // A scene the compile could not hold is never rendered: without the mesh it left out, the
+    // images would pass for the scene.
+    if (compilePending || compileFailed || renderTargetNodes.resolved == nullptr || awaitingResults ||
+        renderThreads.empty() || changeLevel <= lastLevel)
         return;
     stopTimer();
     RenderTargetData& snapshot = keptData;

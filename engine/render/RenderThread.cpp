@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 #include "render/PreviewJobQueue.h"
 #include "render/PreviewRender.h"
@@ -98,7 +100,7 @@ void RenderThread::run()
     }
     targetRef.addRenderThread(this);
     while (!threadShouldExit())
-        runOnce();
+        runOnceGuarded();
     targetRef.removeRenderThread(this);
     {
         // A blend still reading this thread's results finishes first.
@@ -151,6 +153,29 @@ void RenderThread::runOnce()
         return;
     clockStart = 0;
     wait(idleWaitMs);
+}
+
+// A step that throws (memory that ran out while a snapshot was uploaded or rendered) would end
+// the thread without a word, and the target would wait for its answers for good: the device's
+// render fails instead, with its line, until a complete snapshot makes it render again.
+void RenderThread::runOnceGuarded()
+{
+    try
+    {
+        runOnce();
+    }
+    catch (const std::exception& failure)
+    {
+        if (status.exchange(STATUS_DATA_FAILED) == STATUS_OK)
+            reportError("%s: %s while rendering; the device renders nothing until the next complete scene",
+                        getThreadName().toRawUTF8(),
+                        dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? "out of memory" : failure.what());
+        completeData = false;
+        samplesTotal = 0.0f;
+        samplesInRegion = 0.0f;
+        targetRef.reportProgress(this, false, std::int32_t(answeredRequestNumber()), 0.0f);
+        wait(idleWaitMs);
+    }
 }
 
 bool RenderThread::requestAnswered()

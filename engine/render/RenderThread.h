@@ -150,6 +150,8 @@ protected:
     // The loop's steps.
     // One pass of the loop: apply, serve, render, answer, report, idle.
     void runOnce();
+    // runOnce, with what it throws turned into this device's render failure.
+    void runOnceGuarded();
     bool requestAnswered();
     std::uint32_t answeredRequestNumber();
     void servePickRequest();

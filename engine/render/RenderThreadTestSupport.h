@@ -5,6 +5,7 @@
 // by tests of the loop; tests of its steps call them directly on the test thread.
 
 #include <atomic>
+#include <new>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -180,6 +181,8 @@ public:
     std::atomic<int> pickCalls{0};
     // Samples each renderSamples call adds.
     std::atomic<float> samplesPerPass{1.0f};
+    // The next renders that throw std::bad_alloc, as a device whose memory ran out.
+    std::atomic<int> throwingRenders{0};
 
 protected:
     int pickObjects(std::uint32_t, std::uint32_t, std::vector<PickHit>& hits) override
@@ -196,6 +199,8 @@ protected:
     }
     int renderSamples(const RenderWorkItem&, const std::uint32_t*, float& samplesAdded, float) override
     {
+        if (throwingRenders.load() > 0 && throwingRenders-- > 0)
+            throw std::bad_alloc();
         samplesAdded = samplesPerPass.load();
         return STATUS_OK;
     }

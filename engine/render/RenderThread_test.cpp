@@ -188,4 +188,30 @@ TEST_F(RenderThreadOnTarget, RegistersRendersTheCommittedSnapshotAndLeaves)
     EXPECT_EQ(target->renderThreadCount(), 0u);
     EXPECT_EQ(device.calls().back(), "unbind");
 }
+
+// A step that throws (memory the render could not get) fails the device's render with its line;
+// the thread stays on the target and keeps answering, where it used to end without a word while
+// the target waited for it for good. A restart's snapshot makes it render again.
+TEST_F(RenderThreadOnTarget, AStepThatThrowsFailsTheDevicesRenderAndTheThreadStays)
+{
+    NodesTestLog log;
+    setValue(settingsNodeAt(P_RESOLUTION), {64, 48});
+    target->setRenderTargetNode(renderTargetNode);
+    thread = std::make_unique<ScriptedRenderThread>(device, *target);
+    thread->throwingRenders = 1;
+    thread->startThread();
+    ASSERT_TRUE(eventually([&] { return target->renderFailureStands(); }));
+    EXPECT_NE(thread->renderStatus(), 0);
+    EXPECT_TRUE(thread->isThreadRunning());
+    EXPECT_EQ(target->renderThreadCount(), 1u);
+    EXPECT_TRUE(NodesTestLog::contains("test render thread: out of memory while rendering"));
+
+    target->restart();
+    ASSERT_TRUE(eventually([&] { return thread->renderStatus() == 0 && target->totalSamplesDoneCount() >= 1.0f; }));
+    const std::vector<std::string>& lines = NodesTestLog::lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("out of memory while rendering") != std::string::npos; }),
+              1)
+        << "one line for one failure";
+}
 } // namespace renderThreadOnTargetTest

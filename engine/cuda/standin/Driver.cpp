@@ -1424,25 +1424,34 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     bool complete = true;
     if (!failed)
     {
-        // Made here once for all the blocks, on the launching thread, the only one that binds
-        // the module's textures.
-        const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
-        const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
-        const std::function<bool()> abandon = launchAbandonCheck();
-        complete = pool->run(blocks, [&](std::size_t index) {
-            bool faulted = false;
-            BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
-            blockContext.gridDim = {gridX, gridY, gridZ};
-            blockContext.blockDim = {blockX, blockY, blockZ};
-            blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),
-                                static_cast<unsigned>(index / gridX / gridY)};
-            std::vector<unsigned char> shared(sharedBytes);
-            blockContext.shared = shared.data();
-            blockContext.sharedBytes = sharedBytes;
-            kernel.function(blockContext, valuePointers.data());
-            if (faulted)
-                kernelFault = true;
-        }, &abandon);
+        // Memory the launch cannot get (the hierarchy's layout, a block's own) fails it, as a
+        // device's would: nothing leaves the driver thrown.
+        try
+        {
+            // Made here once for all the blocks, on the launching thread, the only one that binds
+            // the module's textures.
+            const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
+            const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
+            const std::function<bool()> abandon = launchAbandonCheck();
+            complete = pool->run(blocks, [&](std::size_t index) {
+                bool faulted = false;
+                BlockContext blockContext(module, faulted, hierarchy.get(), &launchAllocations(launchNumber));
+                blockContext.gridDim = {gridX, gridY, gridZ};
+                blockContext.blockDim = {blockX, blockY, blockZ};
+                blockContext.blockIdx = {static_cast<unsigned>(index % gridX), static_cast<unsigned>(index / gridX % gridY),
+                                    static_cast<unsigned>(index / gridX / gridY)};
+                std::vector<unsigned char> shared(sharedBytes);
+                blockContext.shared = shared.data();
+                blockContext.sharedBytes = sharedBytes;
+                kernel.function(blockContext, valuePointers.data());
+                if (faulted)
+                    kernelFault = true;
+            }, &abandon);
+        }
+        catch (const std::exception&)
+        {
+            kernelFault = true;
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <random>
 #include <set>
 #include <thread>
@@ -123,6 +124,32 @@ TEST(StandInDriverThreadsTest, ShortLaunchesRunEachBlockOnceWhateverTheWorkersAr
     const std::function<bool()> abandonAtOnce = [] { return true; };
     EXPECT_FALSE(pool.run(1000, task, &abandonAtOnce));
     EXPECT_EQ(started.load(), 0);
+}
+
+// A block that throws (its memory could not be had) ends its launch with the exception on the
+// launching thread, once the workers have left it, whether the caller's share held it or a
+// worker's; the blocks not yet taken stay undone, and the next launch runs whole.
+TEST(StandInDriverThreadsTest, ABlockThatThrowsEndsItsLaunchAndTheNextRunsWhole)
+{
+    cudaStandIn::WorkerPool pool(4);
+    for (const std::size_t failing : {std::size_t(0), std::size_t(3999)})
+    {
+        SCOPED_TRACE(failing);
+        std::atomic<int> begun{0}, ended{0};
+        const std::function<void(std::size_t)> task = [&](std::size_t index) {
+            ++begun;
+            if (index == failing)
+                throw std::bad_alloc();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++ended;
+        };
+        EXPECT_THROW(pool.run(4000, task), std::bad_alloc);
+        EXPECT_EQ(ended.load() + 1, begun.load()) << "the launch ended only after its running blocks";
+        std::atomic<int> ran{0};
+        const std::function<void(std::size_t)> count = [&ran](std::size_t) { ++ran; };
+        EXPECT_TRUE(pool.run(1000, count));
+        EXPECT_EQ(ran.load(), 1000);
+    }
 }
 
 // Workers stay awake only for the next launch: once a render stops launching, whether its last

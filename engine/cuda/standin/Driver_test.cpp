@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -698,6 +699,35 @@ TEST_F(StandInDriverTest, ALaunchIsHandedTheLayoutOfTheHierarchyItsTexturesHoldA
 
     for (CUdeviceptr memory : {output, nodeMemory, referenceMemory, primitiveMemory})
         EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+}
+
+namespace standInTest {
+// Its third block cannot get the memory it needs.
+void probeOutOfMemory(cudaStandIn::BlockContext& block, void* const*)
+{
+    if (block.blockIdx.x == 2)
+        throw std::bad_alloc();
+}
+} // namespace standInTest
+
+// A block whose memory runs out fails its launch as a faulting kernel does, sticky on the context;
+// nothing leaves the driver thrown, and another context launches on.
+TEST_F(StandInDriverTest, ABlockThatRunsOutOfMemoryFailsItsLaunch)
+{
+    {
+        ProbeModule probing({probeEntry, {}, {0, 0, 0}, 0, probeOutOfMemory});
+        ASSERT_TRUE(probing.ready);
+        ASSERT_EQ(cuLaunchKernel(probing.probe, 64, 1, 1, 1, 1, 1, 0, nullptr, nullptr, nullptr), CUDA_SUCCESS);
+        EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
+        probing.module = nullptr;
+    }
+    ProbeModule again({probeEntry, {8, 8}, {0, 0, 0}, 0, probeName});
+    ASSERT_TRUE(again.ready);
+    const char* name = "floatdata_tex";
+    std::uint64_t global = 0;
+    void* arguments[] = {&name, &global};
+    ASSERT_EQ(cuLaunchKernel(again.probe, 4, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
 }
 
 TEST_F(StandInDriverTest, AKernelThatAsksForANameTheModuleDoesNotDeclareFailsItsLaunchWithALine)

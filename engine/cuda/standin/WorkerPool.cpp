@@ -1,6 +1,7 @@
 #include "cuda/standin/WorkerPool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cudaStandIn {
 
@@ -35,7 +36,15 @@ bool stayAwakeUntil(const Ready& ready, std::chrono::microseconds window)
 WorkerPool::WorkerPool(unsigned threads) : shares(std::max(1u, threads))
 {
     for (unsigned i = 1; i < threads; ++i)
-        workers.emplace_back([this, i] { workerLoop(i); });
+        try
+        {
+            workers.emplace_back([this, i] { workerLoop(i); });
+        }
+        catch (const std::exception&)
+        {
+            // The system gives no more threads: the ones running take the shares of the rest.
+            break;
+        }
 }
 
 WorkerPool::~WorkerPool()
@@ -63,6 +72,7 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
         task = &blockTask;
         abandon = abandonCheck != nullptr && *abandonCheck ? abandonCheck : nullptr;
         abandoned.store(false);
+        failure = nullptr;
         // Shares as even as they come, in block order: neighbouring blocks, which often write
         // the same cache lines, stay with one thread.
         const std::size_t each = blockCount / shares.size(), more = blockCount % shares.size();
@@ -80,7 +90,7 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
     }
     if (sleepers)
         wake.notify_all();
-    takeBlocks(0);
+    takeBlocksOrRecordFailure(0);
     {
         std::unique_lock<std::mutex> guard(lock);
         // Every block is taken (or the rest abandoned): no worker joins any more.
@@ -92,10 +102,15 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
         std::unique_lock<std::mutex> guard(lock);
         finished.wait(guard, [this] { return busyWorkers.load() == 0; });
     }
-    std::lock_guard<std::mutex> guard(lock);
+    std::unique_lock<std::mutex> guard(lock);
     task = nullptr;
     abandon = nullptr;
     lastRunEnd = std::chrono::steady_clock::now();
+    if (std::exception_ptr thrown = std::exchange(failure, nullptr))
+    {
+        guard.unlock();
+        std::rethrow_exception(thrown);
+    }
     return !abandoned.load();
 }
 
@@ -126,7 +141,7 @@ void WorkerPool::workerLoop(unsigned share)
             continue;
         ++busyWorkers;
         guard.unlock();
-        takeBlocks(share);
+        takeBlocksOrRecordFailure(share);
         guard.lock();
         if (--busyWorkers == 0)
             finished.notify_all();
@@ -139,6 +154,23 @@ bool WorkerPool::blocksLeft() const
         if (share.next.load() < share.end)
             return true;
     return false;
+}
+
+void WorkerPool::takeBlocksOrRecordFailure(unsigned share)
+{
+    try
+    {
+        takeBlocks(share);
+    }
+    catch (...)
+    {
+        // Blocks already handed out finish; the ones left are never taken, as after an abandon.
+        std::lock_guard<std::mutex> guard(lock);
+        if (!failure)
+            failure = std::current_exception();
+        for (Share& each : shares)
+            each.next.store(each.end);
+    }
 }
 
 void WorkerPool::takeBlocks(unsigned own)

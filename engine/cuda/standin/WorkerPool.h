@@ -15,11 +15,17 @@
 // launch, and takes them in turn before it helps with the others' shares: a render's passes
 // write the same pixels pass after pass, and a pixel last written on another core costs its
 // cache lines' journey there, as a block counter shared by every thread costs its line's.
+//
+// No wait is without a way out: a worker the system refuses to start is left out (its share is
+// taken by the others), and a block that throws leaves the blocks not yet taken undone; the
+// launch waits for the workers in it to leave and then throws the first exception on the
+// launching thread.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -41,6 +47,7 @@ public:
 
     // Runs task(i) for every i below count and returns when all have returned; with an abandon
     // check, blocks not yet taken once it answers true are left out. True when every block ran.
+    // A block's exception is thrown here once the workers have left the launch.
     bool run(std::size_t count, const std::function<void(std::size_t)>& task,
              const std::function<bool()>* abandon = nullptr);
 
@@ -56,6 +63,7 @@ private:
     const std::function<void(std::size_t)>* task = nullptr;
     const std::function<bool()>* abandon = nullptr;
     std::atomic<bool> abandoned{false};
+    std::exception_ptr failure; // the launch's first, under lock
     // One thread's share of the launch's blocks; a line of its own, which only its owner writes
     // until it helps with another's share.
     struct alignas(64) Share
@@ -75,8 +83,9 @@ private:
     std::chrono::steady_clock::time_point lastRunEnd{};
 
     void workerLoop(unsigned share);
-    // Takes blocks from its share, then from the others', until none is left.
+    // Takes blocks from its share, then from the others', until none is left or one throws.
     void takeBlocks(unsigned share);
+    void takeBlocksOrRecordFailure(unsigned share);
     bool blocksLeft() const;
 };
 

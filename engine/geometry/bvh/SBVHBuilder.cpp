@@ -140,6 +140,9 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
     std::unique_ptr<BuildWorkers> workers;
     if (workerCount > 1)
         workers = std::make_unique<BuildWorkers>("BVH thread ", workerCount, builder.workerNames);
+    // Without a thread the system would give, the build is the calling thread's alone.
+    if (workers && workers->size() == 0)
+        workers.reset();
     Aabb bounds;
     const int32_t kept = collectReferences(primitives, refs, bounds, workers.get());
     builder.bounds = bounds;

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <set>
 
+#include "base/TestPatience.h"
+#include "geometry/bvh/BuildWorkers.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
@@ -268,4 +271,41 @@ TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)
         ASSERT_EQ(builder.nodes.size(), 1u);
         EXPECT_EQ(builder.nodes[0].child[0], -1);
     }
+}
+
+namespace sbvhBuilderTest
+{
+// A triangle whose box cannot be had: the memory for it ran out.
+class UnboxableTriangle : public CompiledTriangle
+{
+public:
+    using CompiledTriangle::CompiledTriangle;
+    void bounds(Aabb&) const override { throw std::bad_alloc(); }
+};
+} // namespace sbvhBuilderTest
+
+// Address space that runs out refuses worker threads and fails allocations inside the workers'
+// jobs: the build goes on with the workers it has (the tree unchanged), and a job that throws
+// ends the build with its exception instead of leaving the caller waiting for good.
+TEST(SBVHBuilder, WorkersThatCannotStartOrJobsThatThrowNeverLeaveTheBuildWaiting)
+{
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(3500, 31, false, 0.1f));
+    const Bvh::Builder alone = buildSplit(primitives, 1);
+    for (int refused : {5, 8})
+    {
+        SCOPED_TRACE(refused);
+        BuildWorkers::failThreadStartsForTesting(refused);
+        const Bvh::Builder threaded = buildSplit(primitives, 8);
+        BuildWorkers::failThreadStartsForTesting(0);
+        EXPECT_EQ(threaded.workerNames.size(), size_t(8 - refused));
+        EXPECT_EQ(meshTest::shapeOf(threaded, true), meshTest::shapeOf(alone, true));
+    }
+
+    const meshTest::VectorSource soup = meshTest::triangleSoup(3500, 32, false, 0.1f);
+    Primitives failing;
+    for (size_t i = 0; i < soup.triangles.size(); ++i)
+        failing.add(i == 2900 ? std::make_unique<UnboxableTriangle>(soup.triangles[i])
+                              : std::make_unique<CompiledTriangle>(soup.triangles[i]));
+    EXPECT_THROW(testPatience::finishesInTime([&] { buildSplit(failing, 8); }), std::bad_alloc);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "base/OutOfMemory.h"
 #include "contract/InstanceTransform.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
@@ -195,8 +196,22 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
                             SceneGeometry* previous)
 {
     done = false;
+    failed = false;
     movedOnly = false;
     cancelFlag = flag;
+    runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
+}
+
+void SceneGeometry::failForMemory()
+{
+    reportError("Out of memory while compiling the scene");
+    done = false;
+    failed = true;
+}
+
+void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache* displacementCache,
+                                SceneGeometry* previous)
+{
     if (previous && previous != this)
     {
         if (buildMode == 1 && compileMoved(*previous))
@@ -225,7 +240,7 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
         collectInstances(*root, rootSet, displacementCache);
         rootTransforms = nullptr;
     }
-    if (isCanceled())
+    if (isCanceled() || failed)
         return;
 
     if (instances.instances.empty())
@@ -263,7 +278,7 @@ bool SceneGeometry::compileSingleMesh(const DisplacementDataCache* displacementC
     instances.singleMesh = true;
     auto only = instances.meshes.begin();
     MeshInstanceEntry& entry = only->second;
-    entry.mesh = compileMesh(only->first, cancelFlag, displacementCache);
+    entry.mesh = compileMesh(only->first, cancelFlag, displacementCache, failed);
     if (!entry.mesh)
         return false;
     entry.mesh->toGeometryData(entry.geometry);
@@ -388,7 +403,7 @@ void SceneGeometry::collectKind(const SceneGraphNode& node, const std::vector<Ma
             collectInstances(*child, transforms, displacementCache);
             // A moved-instance collect runs to its end: it is short, and given up it would leave
             // the next compile nothing to start from but the whole scene.
-            if (!movedFrom && isCanceled())
+            if (!movedFrom && (isCanceled() || failed))
                 return;
         }
         break;
@@ -457,7 +472,7 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
         compiled = &found->second;
         if (!compiled->mesh)
         {
-            compiled->mesh = compileMesh(node.key, cancelFlag, displacementCache);
+            compiled->mesh = compileMesh(node.key, cancelFlag, displacementCache, failed);
             if (!compiled->mesh)
             {
                 instances.meshes.erase(found);
@@ -483,7 +498,7 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
 }
 
 RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
-                                                const DisplacementDataCache* displacementCache)
+                                                const DisplacementDataCache* displacementCache, bool& failed)
 {
     MeshGeometryValue* value = key.value();
     if (!value || !key.attributes())
@@ -539,6 +554,7 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     source->setCancelFlag(cancelFlag);
     if (!mesh->compile(*source, nullptr, 0, cancelFlag, displacementCache, source->materialSlotCount()))
     {
+        failed = failed || mesh->compileFailed;
         // Nothing of a failed or cancelled compile stays in the entry; its arrays are given back
         // on the release helper, so that a cancel is not held up by them.
         value->mesh.reset();

@@ -54,7 +54,8 @@ public:
 
     // fullBuild 1 builds the top level with the surface-area heuristic and lets the tree go
     // afterwards; 0 (the render data compiler's first, empty snapshot) with Morton codes. done
-    // tells whether the compile finished; a cancelled one is run again from the tree.
+    // tells whether the compile finished; a cancelled one is run again from the tree, a failed
+    // one is not. Memory that runs out fails the compile with its line; nothing is thrown.
     //
     // previous, when given, is the last finished compile of the same scene graph. When this tree
     // holds the same instances in the same order over the same meshes and sample counts, and
@@ -74,9 +75,9 @@ public:
     static PositionArray vertexPositionsAt(const MeshGeometryKey& key, AttributeId countAttribute,
                                            AttributeId positionAttribute, AttributeId speedAttribute, float time);
     // The compiled mesh of a key's table entry, compiled now when the entry has none; null when
-    // it yields nothing.
+    // it yields nothing, with failed set when it had primitives the compile could not hold.
     static RefPtr<TriangleMesh> compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
-                                            const DisplacementDataCache* displacementCache);
+                                            const DisplacementDataCache* displacementCache, bool& failed);
 
     const CancelFlag* cancelFlag = nullptr;
     RefPtr<SceneGraphNode> root;
@@ -98,6 +99,10 @@ public:
     TrackedArray<Float4> instanceTransforms{&changeLevel};
     uint32_t fullBuild = 0;
     bool done = false;
+    // The compile could not hold the scene (memory ran out, or a mesh it reaches could not be
+    // compiled), with its line: it is not done, and compiling the same tree again would fail the
+    // same way. A scene is never given out with a mesh missing.
+    bool failed = false;
     Limits limits;
     // The compile lineage (see SceneGraphNode::compiledStamp): new for every full compile, kept by
     // a compile that took over its previous's data. 0 before any compile.
@@ -158,6 +163,8 @@ private:
     void linkTopLevel(const Bvh::Builder& builder);
     static void writeTransformRecord(Float4* out, const InstanceRecord& record);
 
+    void compileTree(uint32_t fullBuild, const DisplacementDataCache* displacementCache, SceneGeometry* previous);
+    void failForMemory();
     bool isSingleMesh() const;
     // False when no mesh comes back.
     bool compileSingleMesh(const DisplacementDataCache* displacementCache);

@@ -15,6 +15,7 @@
 
 #include "contract/GeoMath.h"
 #include "contract/InstanceTransform.h"
+#include "geometry/bvh/BuildWorkers.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
@@ -749,4 +750,48 @@ TEST(SceneGeometry, AMovedCompileFinishesUnderACancelAndAFullOneStartsOver)
     GeometryData data;
     grown.toGeometryData(data);
     EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+// A mesh whose hierarchy build runs out of memory on a worker fails the whole scene with the
+// mesh's line, on its own as in the general case: no scene is given out with the mesh missing.
+// Compiled again with the memory there, the same tree gives every instance.
+TEST(SceneGeometry, AMeshTheCompileCannotHoldFailsTheSceneInsteadOfLeavingItOut)
+{
+    using sceneGeometryTest::linesContaining;
+    NodesTestLog log;
+    const MeshAttributes large = grid(30, 30), small = sceneGeometryTest::tent();
+    ASSERT_GT(Bvh::Builder::splitThreadCount(1800), 1) << "the large mesh's hierarchy is built by workers";
+    struct Case
+    {
+        const char* name;
+        size_t instances;
+    };
+    for (const Case c : {Case{"single mesh", 1}, Case{"general case", 3}})
+    {
+        SCOPED_TRACE(c.name);
+        NodesTestLog::clear();
+        RefPtr<MeshSceneGraphNode> largeNode = meshNode(large), smallNode = meshNode(small, 0, 1);
+        RefPtr<SceneGraphNode> root = c.instances == 1
+            ? RefPtr<SceneGraphNode>(largeNode.get())
+            : RefPtr<SceneGraphNode>(groupNode({transformNode(smallNode.get(), {translation(0, 40, 0)}).get(),
+                                                largeNode.get(),
+                                                transformNode(smallNode.get(), {translation(0, 50, 0)}).get()})
+                                         .get());
+        SceneGeometry scene(root.get(), 16, 7);
+        BuildWorkers::failTasksForTesting(1);
+        scene.compile(1, nullptr, nullptr);
+        BuildWorkers::failTasksForTesting(0);
+        EXPECT_TRUE(scene.failed);
+        EXPECT_FALSE(scene.done);
+        EXPECT_EQ(linesContaining("Out of memory while compiling a mesh"), 1u);
+
+        scene.compile(1, nullptr, nullptr);
+        EXPECT_FALSE(scene.failed);
+        ASSERT_TRUE(scene.done);
+        uint64_t triangles = 0;
+        for (const auto& instance : scene.instances.instances)
+            triangles += instance.entry->mesh->triangleCount;
+        EXPECT_EQ(scene.instances.instances.size(), c.instances);
+        EXPECT_EQ(triangles, 1800u + (c.instances - 1) * 4u);
+    }
 }

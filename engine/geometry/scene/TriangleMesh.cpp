@@ -249,6 +249,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
                            uint32_t materialSlots)
 {
     std::lock_guard<std::recursive_mutex> hold(mutex);
+    compileFailed = false;
     if (progress)
         progress(progressData, int32_t(0xFFFFFFFFu), "Compiling mesh");
     ++changeLevel;
@@ -293,6 +294,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         if (!compilation.referencesFit())
         {
             reportError("The mesh's primitive data exceed what primitive references can name");
+            compileFailed = true;
             return false;
         }
         Bvh::Builder builder;
@@ -319,6 +321,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     {
         reportError("Out of memory while compiling a mesh");
     }
+    compileFailed = true;
     return false;
 }
 

@@ -35,7 +35,9 @@ public:
 
     // False when the source gave no primitive, the build was cancelled or memory ran out (each
     // with its log line but the cancel); the caller then drops the mesh. materialSlots (at least
-    // 1) bounds the material indices: others compile as 0. progress may be null.
+    // 1) bounds the material indices: others compile as 0. progress may be null. compileFailed
+    // tells the failures that leave primitives out of the scene (memory, too much data) from an
+    // empty source and a cancel.
     bool compile(TriangleSource& source, Bvh::ProgressCallback progress, uint64_t progressData,
                  const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  uint32_t materialSlots = 1);
@@ -71,6 +73,7 @@ public:
     uint64_t displacedTriangleCount = 0;
     uint64_t hairSegmentCount = 0;
     uint64_t changeLevel = 0;
+    bool compileFailed = false;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
     TrackedArray<Float2> uvData{&changeLevel};

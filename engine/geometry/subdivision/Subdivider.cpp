@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -769,14 +770,25 @@ public:
         if (cancelled())
             return;
         auto job = std::make_shared<Job>(backend, mesh);
+        try
+        {
+            thread = std::thread([this, job] {
+                subdivideGuarded(*job->backend, job->work, Cancelable(&job->abandoned));
+                const std::lock_guard<std::mutex> done(lock);
+                job->done = true;
+                busy = false;
+                changed.notify_all();
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // No helper to be had (the system refused the thread): the subdivision runs here,
+            // and no later one waits for a helper that never ran.
+            hold.unlock();
+            subdivideGuarded(*backend, mesh, Cancelable(&cancel));
+            return;
+        }
         busy = true;
-        thread = std::thread([this, job] {
-            subdivideGuarded(*job->backend, job->work, Cancelable(&job->abandoned));
-            const std::lock_guard<std::mutex> done(lock);
-            job->done = true;
-            busy = false;
-            changed.notify_all();
-        });
         while (!job->done)
             if (!changed.wait_for(hold, waitStep, [&job] { return job->done; }) && cancelled())
             {
