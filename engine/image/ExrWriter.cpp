@@ -36,11 +36,17 @@ Imf::Compression libraryCompression(ExrCompressionType compression)
     return Imf::ZIP_COMPRESSION;
 }
 
+// A header states windows of 1 to INT32_MAX pixels a side; OpenEXR throws on any other.
+bool describable(Zizuza::Vec2<unsigned> size)
+{
+    return size.x >= 1 && size.y >= 1 && size.x <= unsigned(INT32_MAX) && size.y <= unsigned(INT32_MAX);
+}
+
 Imf::Header makeHeader(Zizuza::Vec2<unsigned> size, ExrCompressionType compression)
 {
-    // Sizes beyond int range cannot be described; they give an empty window and a failed write.
-    const int width = size.x > unsigned(INT32_MAX) ? 0 : int(size.x);
-    const int height = size.y > unsigned(INT32_MAX) ? 0 : int(size.y);
+    // A size no header states keeps a header of one pixel; the writes then fail.
+    const int width = describable(size) ? int(size.x) : 1;
+    const int height = describable(size) ? int(size.y) : 1;
     Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                        libraryCompression(compression));
     // The images the library writes are in the film's colour space: the primaries of Rec. 709
@@ -228,6 +234,14 @@ bool ExrWriter::addLayers(const ExrLayerSet& set)
     return true;
 }
 
+bool ExrWriter::writable() const
+{
+    if (describable(imageSize))
+        return true;
+    Log::error("OpenEXR: an image of %ux%u pixels cannot be written", imageSize.x, imageSize.y);
+    return false;
+}
+
 bool ExrWriter::writeToFile(const FileName& file)
 {
     const std::string path = file.toString();
@@ -236,15 +250,18 @@ bool ExrWriter::writeToFile(const FileName& file)
         Log::error("invalid characters in file path: %s", path.c_str());
         return false;
     }
+    if (!writable())
+        return false;
     ExrFileOStream stream(path);
     if (!stream.isOpen())
         return false;
-    // The output file is closed (its line offsets written) before the stream's own close.
-    const bool written = writeExr(stream, exrHeader, frameBuffer, int(imageSize.y));
-    return stream.finish() && written;
+    // The output file is closed (its line offsets written) before the stream's own close. A
+    // write OpenEXR gave up leaves the stream unfinished, which removes the file: its own bytes
+    // may all have gone out.
+    return writeExr(stream, exrHeader, frameBuffer, int(imageSize.y)) && stream.finish();
 }
 
 bool ExrWriter::writeToStream(Imf::OStream& stream)
 {
-    return writeExr(stream, exrHeader, frameBuffer, int(imageSize.y));
+    return writable() && writeExr(stream, exrHeader, frameBuffer, int(imageSize.y));
 }

@@ -72,6 +72,8 @@ public:
     void addAttribute(const std::string& name, const std::string& text);
     void addAttributes(const std::map<std::string, std::string>& attributes);
 
+    // False, with a log line, when the write fails; a size of no pixels or beyond int range is
+    // never written. A failed file write leaves no file.
     bool writeToFile(const FileName& file);
     bool writeToStream(Imf::OStream& stream);
 
@@ -79,6 +81,7 @@ public:
     Zizuza::Vec2<unsigned> size() const { return imageSize; }
 
 private:
+    bool writable() const;
     bool insertLayer(const std::string& layer, ImageType type, const void* pixels, size_t pitch, bool half,
                      bool flipRows, bool copy);
     // Copies rows (flipped or not) as floats or halves, as one image of this writer's width.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <OpenEXR/Iex.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
@@ -289,6 +290,66 @@ TEST(ExrWriter, EmptyPathIsRefused)
     NodesTestLog log;
     EXPECT_FALSE(writer.writeToFile(FileName()));
     EXPECT_TRUE(NodesTestLog::contains("invalid characters in file path: "));
+}
+
+// Takes the first bytes, then refuses every write as a full disk or a lost connection would.
+class FailingOStream : public Imf::OStream
+{
+public:
+    explicit FailingOStream(uint64_t room) : Imf::OStream("failing"), room(room) {}
+    void write(const char[], int n) override
+    {
+        if (position + uint64_t(n) > room)
+            throw Iex::IoExc("no room left");
+        position += uint64_t(n);
+    }
+    uint64_t tellp() override { return position; }
+    void seekp(uint64_t pos) override { position = pos; }
+
+private:
+    uint64_t room;
+    uint64_t position = 0;
+};
+
+// A write that cannot be made (a size no header states, a header OpenEXR refuses, a stream that
+// fails half way) is a failure on each road out of the writer, and the file road leaves no file
+// behind: the file of a failed write is no image, whether or not its own stream saw an error.
+TEST(ExrWriter, AWriteThatCannotBeMadeFailsOnEveryRoadAndLeavesNoFile)
+{
+    const std::vector<float> pixels = rgbaPixels(3, 2);
+    const struct
+    {
+        const char* what;
+        Zizuza::Vec2<unsigned> size;
+        const char* type;
+        uint64_t streamRoom;
+        const char* logged;
+    } cases[] = {
+        {"no pixels wide", {0, 2}, nullptr, 1u << 20, "an image of 0x2 pixels cannot be written"},
+        {"wider than a header states", {0x80000000u, 2}, nullptr, 1u << 20,
+         "an image of 2147483648x2 pixels cannot be written"},
+        {"a part type OpenEXR refuses for the pixels", {3, 2}, "deepscanline", 1u << 20, "OpenEXR: "},
+        {"a stream that fails after the header", {3, 2}, nullptr, 40, "OpenEXR: "},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ExrWriter writer(c.size, ExrCompressionType::ZIP);
+        if (c.size.x == 3)
+            ASSERT_TRUE(writer.addLayer("", HDR_RGBA, pixels.data(), 3 * 16, false, false));
+        if (c.type != nullptr)
+            writer.addAttribute("type", c.type);
+        NodesTestLog log;
+        FailingOStream stream(c.streamRoom);
+        EXPECT_FALSE(writer.writeToStream(stream)) << "stream";
+        EXPECT_TRUE(NodesTestLog::contains(c.logged));
+        if (c.streamRoom < 1024)
+            continue; // the file road's own write failures are the image write failure tests'
+        const FileName file = folder.file("refused.exr");
+        EXPECT_FALSE(writer.writeToFile(file)) << "file";
+        EXPECT_FALSE(file.toJuceFile().exists()) << "no file of a failed write";
+    }
 }
 
 TEST(ExrReader, RecognisesTheMagicNumberFromFiveBytes)

@@ -31,7 +31,7 @@ struct SinglePinType
     }
 };
 
-constexpr NodeGraphType TL_CLOSED = NodeGraphType(9030);
+constexpr NodeGraphType TL_CLOSED = NodeGraphType(testGraphTypeIds::LAYOUT_CLOSED);
 
 // A graph type whose contents are not shown (as geometry archives are).
 const NodeGraphInfo& closedGraphInfo()

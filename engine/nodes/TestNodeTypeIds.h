@@ -70,3 +70,15 @@ enum : int
     // New test types take the next free id here.
 };
 }
+
+// Graph type ids that tests register, for the same reason, far from the catalogue's.
+namespace testGraphTypeIds
+{
+enum : int
+{
+    // A graph whose contents the layout leaves alone, as geometry archives are.
+    LAYOUT_CLOSED = 9030,
+    // A graph type that is not inspectable, for the scene file tests.
+    SCENE_FILE_CLOSED = 9190,
+};
+}

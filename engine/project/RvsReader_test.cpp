@@ -168,6 +168,57 @@ TEST_F(RvsReaderTest, UnknownContentIsSkippedAndMissingRequiredAttributesFail)
     EXPECT_EQ(after->attributes().valueById(A_VALUE).getFloat(), 0.25f) << "applied with the attribute's own type";
 }
 
+// A graph of a type that is not inspectable is marked so in the file, and only it: a reader
+// that does not know the type reads an unmarked graph as a standard one and skips a marked
+// one with what it holds, which a standard graph must never show.
+TEST_F(RvsReaderTest, GraphsOfTypesThatAreNotInspectableKeepTheirMarkThroughTheFile)
+{
+    NodeGraph* open = scene.createGraph(GT_STANDARD, 0, "open", false, {1, 0});
+    NodeGraph* closed = scene.createGraph(SF_CLOSED_GRAPH, 0, "closed", false, {2, 0});
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(closed, nullptr);
+    createNode(*open, SF_SMALL, "in open");
+    createNode(*closed, SF_SMALL, "in closed");
+    const std::string text = sceneText(scene);
+    // The opening tag of the element of that name.
+    const auto elementOf = [&text](const std::string& name) {
+        const size_t at = text.find("name='" + name + "'");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = text.rfind('<', at);
+        return text.substr(start, text.find('>', at) - start);
+    };
+    EXPECT_NE(elementOf("closed").find(" inspectable='0'"), std::string::npos) << elementOf("closed");
+    EXPECT_EQ(elementOf("open").find("inspectable"), std::string::npos) << elementOf("open");
+    EXPECT_EQ(elementOf("Root").find("inspectable"), std::string::npos) << elementOf("Root");
+
+    RootNodeGraph copy;
+    ASSERT_EQ(read(text, copy), RvsReader::OK);
+    NodeItem* closedCopy = item(copy, "closed");
+    ASSERT_NE(closedCopy, nullptr);
+    ASSERT_TRUE(closedCopy->isGraph());
+    EXPECT_EQ(static_cast<NodeGraph*>(closedCopy)->type(), SF_CLOSED_GRAPH);
+    EXPECT_NE(item(copy, "in closed"), nullptr);
+
+    // Both graph types unknown to the reader.
+    std::string foreign = text;
+    for (const std::string type : {std::to_string(int(SF_CLOSED_GRAPH)) + "'", std::string("1' name='open'")})
+    {
+        const size_t at = foreign.find("type='" + type);
+        ASSERT_NE(at, std::string::npos) << type;
+        foreign.insert(at + 6, "77");
+    }
+    RootNodeGraph unknown;
+    ASSERT_EQ(read(foreign, unknown), RvsReader::OK);
+    EXPECT_EQ(item(unknown, "closed"), nullptr);
+    EXPECT_EQ(item(unknown, "in closed"), nullptr);
+    NodeItem* openCopy = item(unknown, "open");
+    ASSERT_NE(openCopy, nullptr);
+    ASSERT_TRUE(openCopy->isGraph());
+    EXPECT_EQ(static_cast<NodeGraph*>(openCopy)->type(), GT_STANDARD);
+    EXPECT_NE(item(unknown, "in open"), nullptr);
+}
+
 TEST_F(RvsReaderTest, PinGroupStatesKeepOnlyWholePairsOfKnownStates)
 {
     struct Case

@@ -29,6 +29,8 @@ constexpr NodeType SF_VALUES = NodeType(testNodeTypeIds::SCENE_FILE_VALUES);
 constexpr NodeType SF_CONSUMER = NodeType(testNodeTypeIds::SCENE_FILE_CONSUMER);
 // Few attributes, for golden texts that stay readable.
 constexpr NodeType SF_SMALL = NodeType(testNodeTypeIds::SCENE_FILE_SMALL);
+// A graph type that is not inspectable.
+constexpr NodeGraphType SF_CLOSED_GRAPH = NodeGraphType(testGraphTypeIds::SCENE_FILE_CLOSED);
 
 class SceneFileNode : public Node
 {
@@ -87,6 +89,8 @@ struct SceneFileTypes
     std::vector<NodePinInfo> consumerPins{NodePinInfo(P_AMOUNT, PT_FLOAT, "Amount", "", NT_UNKNOWN),
                                           NodePinInfo(P_INPUT, PT_FLOAT, "Input", "", NT_UNKNOWN)};
     std::vector<std::unique_ptr<NodeInfo>> infos;
+    NodeGraphInfo closedGraph{SF_CLOSED_GRAPH, PT_UNKNOWN, "", "Closed", 0, NodeGraphInfo::NOT_INSPECTABLE,
+                              &createStandardNodeGraph, nullptr, 0};
 
     SceneFileTypes()
     {

@@ -77,10 +77,11 @@ using shaderTest::N;
 TEST_F(ImageTextureCompilersTest, NodesOfOneBufferShareARecordWhenTypeAndSizeMatch)
 {
     ShaderSystem system;
-    const Pixels pixels = bytes(100 * 100 * 4);
-    Node* first = image(pixels, 100, 100, LDR_RGBA);
-    Node* second = image(pixels, 100, 100, LDR_RGBA, NT_TEX_ALPHAIMAGE);
-    Node* hdr = image(pixels, 50, 50, HDR_RGBA);
+    // Sizes of unequal sides, so that a width read for a height shows.
+    const Pixels pixels = bytes(100 * 60 * 4);
+    Node* first = image(pixels, 100, 60, LDR_RGBA);
+    Node* second = image(pixels, 100, 60, LDR_RGBA, NT_TEX_ALPHAIMAGE);
+    Node* hdr = image(pixels, 50, 30, HDR_RGBA);
     setWrap(*first, true, true);
     second->pin(P_BORDER_MODE).writeInt(3, 0);
     const uint16_t a = system.compileTexture(first, N);
@@ -90,12 +91,14 @@ TEST_F(ImageTextureCompilersTest, NodesOfOneBufferShareARecordWhenTypeAndSizeMat
     EXPECT_EQ(links(system), (std::vector<std::pair<uint16_t, uint16_t>>{{a, 0}, {b, 0}, {c, 1}}));
     EXPECT_FALSE(record(system, 0).wrapX) << "a border on either user clears the shared record's flags";
     EXPECT_FALSE(record(system, 0).wrapY);
-    EXPECT_EQ(record(system, 1).size, (Zizuza::Vec2<int>{50, 50}));
+    EXPECT_EQ(record(system, 0).size, (Zizuza::Vec2<int>{100, 60}));
+    EXPECT_EQ(record(system, 1).size, (Zizuza::Vec2<int>{50, 30}));
     // Codes follow each node's own type; sizes the record's.
     EXPECT_EQ(system.word(a, 0), 200);
     EXPECT_EQ(system.word(b, 0), 204);
     EXPECT_EQ(system.word(c, 0), 201);
     EXPECT_EQ(system.word(c, 6), 50);
+    EXPECT_EQ(system.word(c, 7), 30);
     EXPECT_EQ(system.imageNodeList(), (std::vector<Node*>{first, second, hdr}));
 
     // Two materials on one image texture: one entry, one link, one listing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nodes/ConstRefArray.h"
+#include "nodes/IdNameRegistry.h"
 #include "shaders/ShaderTestSupport.h"
 
 namespace materialCompilersTest
@@ -127,6 +128,79 @@ TEST_F(MaterialCompilersTest, SpecularEntriesAndFlags)
     EXPECT_FLOAT_EQ(system.floatAt(system.word(extension[1], 1)), 0.5f);
     EXPECT_EQ(system.word(extension[2], 0), 103);
     EXPECT_TRUE(faultsOf(system).empty());
+}
+
+// Every value input of a material lands in its own word: each input holds a value no other
+// holds, so two inputs whose words were swapped (reflection and transmission, say) show.
+TEST_F(MaterialCompilersTest, EachInputOfAMaterialReachesItsOwnWord)
+{
+    enum Where
+    {
+        MAIN,
+        EXTENSION
+    };
+    struct Input
+    {
+        PinId pin;
+        Where where;
+        int word;
+        bool colour;
+    };
+    struct Case
+    {
+        NodeType material;
+        std::vector<Input> inputs;
+    };
+    const Case cases[] = {
+        {NT_MAT_DIFFUSE,
+         {{P_ROUGHNESS, MAIN, 1, false}, {P_DIFFUSE, MAIN, 2, true}, {P_TRANSMISSION, MAIN, 3, true},
+          {P_OPACITY, MAIN, 7, false}, {P_EDGES_ROUNDING, EXTENSION, 5, false}}},
+        {NT_MAT_GLOSSY,
+         {{P_ROUGHNESS, MAIN, 1, false}, {P_DIFFUSE, MAIN, 2, true}, {P_SPECULAR, MAIN, 3, true},
+          {P_FILM_WIDTH, MAIN, 4, false}, {P_FILM_INDEX, MAIN, 5, false}, {P_OPACITY, MAIN, 7, false},
+          {P_INDEX, EXTENSION, 1, false}, {P_EDGES_ROUNDING, EXTENSION, 5, false}}},
+        {NT_MAT_SPECULAR,
+         {{P_INDEX, MAIN, 1, false}, {P_REFLECTION, MAIN, 2, true}, {P_TRANSMISSION, MAIN, 3, true},
+          {P_FILM_WIDTH, MAIN, 4, false}, {P_FILM_INDEX, MAIN, 5, false}, {P_OPACITY, MAIN, 7, false},
+          {P_ROUGHNESS, EXTENSION, 2, false}, {P_EDGES_ROUNDING, EXTENSION, 5, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        Node* material = make(c.material);
+        SCOPED_TRACE(IdNameRegistry::instance().nodeTypeName(c.material));
+        for (size_t i = 0; i < c.inputs.size(); ++i)
+        {
+            const Input& input = c.inputs[i];
+            const float v = 0.05f + 0.1f * float(i);
+            Node* held = this->held(*material, input.pin);
+            if (input.colour)
+                setColour(*put(*material, input.pin, NT_TEX_RGB), v, v + 0.01f, v + 0.02f);
+            else if (held != nullptr && held->type() == NT_FLOAT)
+                setFloat(*held, v);
+            else
+                setFloat(*put(*material, input.pin, NT_TEX_FLOAT), v);
+        }
+        const uint16_t index = compile(material);
+        ASSERT_NE(system.word(index, 6), N) << "every case has an extension";
+        for (size_t i = 0; i < c.inputs.size(); ++i)
+        {
+            const Input& input = c.inputs[i];
+            SCOPED_TRACE(IdNameRegistry::instance().pinIdName(input.pin));
+            const float v = 0.05f + 0.1f * float(i);
+            const uint16_t entry = system.word(input.where == MAIN ? index : system.word(index, 6), input.word);
+            ASSERT_NE(entry, N);
+            const uint16_t slot = system.word(entry, 1);
+            if (input.colour)
+            {
+                const Zizuza::Vec4<float> colour = system.vec4At(slot);
+                EXPECT_FLOAT_EQ(colour.x, v);
+                EXPECT_FLOAT_EQ(colour.z, v + 0.02f);
+            }
+            else
+                EXPECT_FLOAT_EQ(system.floatAt(slot), v);
+        }
+        EXPECT_TRUE(faultsOf(system).empty());
+    }
 }
 
 TEST_F(MaterialCompilersTest, MixTakesFlagsAndHalvesTheEmission)

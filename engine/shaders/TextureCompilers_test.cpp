@@ -56,6 +56,7 @@ TEST_F(TextureCompilersTest, CombiningTexturesPutEachInputInItsOwnWord)
         {NT_TEX_MIX, {{P_AMOUNT, 1}, {P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
         {NT_TEX_COSINEMIX, {{P_AMOUNT, 1}, {P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
         {NT_TEX_MULTIPLY, {{P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
+        {NT_TEX_CLAMP, {{P_INPUT, 1}, {P_MIN, 2}, {P_MAX, 3}}},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
+#include "PluginTagIds.h"
 #include "export/ExportTestSupport.h"
 
 namespace plugintest {
@@ -111,6 +116,54 @@ TEST_F(InstanceBaseTest, MotionBlurGivesEveryInstanceItsStepSequence)
     // Instance 1's matrices are at positions 3, 4 and 5.
     for (size_t i = 3; i < 6; ++i)
         EXPECT_NEAR(m.data[i].m[0].w, 1.0f, 1e-5f) << i;
+}
+
+// A base hidden from the camera or casting no shadow shows through an object layer of its own
+// tag's values; the two bases hold opposite values, so a pin that took the other pin's source
+// shows.
+TEST_F(InstanceBaseTest, ABaseWithAVisibilityTagShowsThroughALayerOfItsOwnValues)
+{
+    SceneBuilder scene(doc);
+    const struct
+    {
+        const char* name;
+        Int32 camera, shadow;
+    } bases[] = {{"Unseen", 0, 1}, {"Shadowless", 1, 0}};
+    for (const auto& b : bases)
+    {
+        scene.box(b.name, Vector64(10, 10, 10)).tag(tagOf(Tphong));
+        BaseTag* tag = scene.objectNamed(b.name)->MakeTag(ID_ZIZUZA_OBJECT_TAG);
+        ASSERT_NE(tag, nullptr);
+        tag->SetParameter(DescID(OBJECTTAG_CAMERA_VISIBLE), GeData(b.camera), DESCFLAGS_SET_0);
+        tag->SetParameter(DescID(OBJECTTAG_SHADOW_VISIBLE), GeData(b.shadow), DESCFLAGS_SET_0);
+        instanceOf(scene, b.name, std::string("i") + b.name, Vector64(100, 0, 0));
+    }
+    pass();
+    // The layer maps below the instance group, by the name of the mesh each one shows.
+    std::map<std::string, ApiNode*> layers;
+    std::vector<ApiNode*> todo{main->connectedNodeIx(MAIN_GROUP_INSTANCES)};
+    std::set<ApiNode*> seen;
+    while (!todo.empty())
+    {
+        ApiNode* node = todo.back();
+        todo.pop_back();
+        if (node == nullptr || !seen.insert(node).second)
+            continue;
+        if (node->type() == NT_OBJECTLAYER_MAP && node->connectedNode(P_GEOMETRY) != nullptr)
+            layers[node->connectedNode(P_GEOMETRY)->name()] = node->connectedNodeIx(1);
+        for (unsigned i = 0; i < node->pinCount(); ++i)
+            todo.push_back(node->connectedNodeIx(i));
+    }
+    for (const auto& b : bases)
+    {
+        SCOPED_TRACE(b.name);
+        ASSERT_EQ(layers.count(b.name), 1u);
+        ApiNode* layer = layers[b.name];
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getPinBool(P_CAMERA_VISIBILITY), b.camera != 0);
+        EXPECT_EQ(layer->getPinBool(P_SHADOW_VISIBILITY), b.shadow != 0);
+        EXPECT_EQ(layer->getPinFloat(P_GENERAL_VISIBILITY), 1.0f);
+    }
 }
 
 } // namespace plugintest

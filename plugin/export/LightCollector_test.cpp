@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginTagIds.h"
 #include "core/ApiChecker.h"
 #include "core/PluginIds.h"
 #include "testing/PluginTestFixture.h"
@@ -101,20 +102,31 @@ TEST_F(LightCollectorTest, ALightLeavingTheListIsDestroyedAndTheGroupShrinks)
     EXPECT_EQ(lightCollector->getLightCount(), 0);
 }
 
-TEST_F(LightCollectorTest, VisibilityBelowOneInsertsTheLayerMap)
+// A light seen less than fully, or hidden from the camera or from shadows, shows through an
+// object layer whose pins are the tag's: each case holds values that a pin read from another
+// pin's source would get wrong.
+TEST_F(LightCollectorTest, AVisibilityTagGivesTheLightALayerWithItsOwnPins)
 {
     struct Case
     {
         float visibility;
-        bool layerMap;
+        bool camera, shadow, layerMap;
     };
-    for (const Case& c : {Case {1.0f, false}, Case {0.999f, true}})
+    const Case cases[] = {{1.0f, true, true, false},
+                          {0.999f, true, true, true},
+                          {1.0f, false, true, true},
+                          {1.0f, true, false, true},
+                          {0.5f, false, false, true}};
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.visibility);
+        SCOPED_TRACE(testing::Message() << c.visibility << (c.camera ? " seen" : " unseen")
+                                        << (c.shadow ? " casting shadows" : " casting none"));
         lightCollector->clear();
         BaseTag* tag = objects_[0]->MakeTag(ID_ZIZUZA_LIGHT_TAG);
         ASSERT_NE(tag, nullptr);
         tag->GetDataInstance()->SetFloat(1162, c.visibility);
+        tag->GetDataInstance()->SetBool(LIGHTTAG_CAMERA_VISIBILITY, c.camera);
+        tag->GetDataInstance()->SetBool(LIGHTTAG_SHADOW_VISIBILITY, c.shadow);
         GeDynamicArray<HierarchyData> one = records({0});
         Int32 flags = 0;
         lightCollector->createLightMeshes(doc_, nullptr, one, 0.01f, flags);
@@ -123,6 +135,14 @@ TEST_F(LightCollectorTest, VisibilityBelowOneInsertsTheLayerMap)
         ASSERT_NE(geometry, nullptr);
         EXPECT_EQ(geometry->type() == NT_OBJECTLAYER_MAP, c.layerMap);
         EXPECT_EQ(light->materialNode->inputNode(P_EMISSION)->type(), NT_EMIS_BLACKBODY) << "the tag's emission";
+        if (c.layerMap)
+        {
+            ApiNode* layer = geometry->connectedNodeIx(1);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(layer->getPinFloat(P_GENERAL_VISIBILITY), c.visibility);
+            EXPECT_EQ(layer->getPinBool(P_CAMERA_VISIBILITY), c.camera);
+            EXPECT_EQ(layer->getPinBool(P_SHADOW_VISIBILITY), c.shadow);
+        }
         tag->Remove();
         BaseTag::Free(tag);
     }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
+#include "PluginTagIds.h"
 #include "core/MyPrefs.h"
 #include "export/ExportIds.h"
+#include "export/ExportTestSupport.h"
 #include "export/GeometryGroupTree.h"
 #include "export/InstanceCollector.h"
 #include "export/updatemanager.h"
@@ -616,6 +619,122 @@ TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
             EXPECT_NEAR(sent.data[slot].m[1].w, float(at.y * sceneScale), 1e-5f) << name;
         }
     }
+}
+
+// The object layer's four pins after each edit of an object's tag: each edit changes one value
+// and leaves the others as the edits before left them, and each visibility flips once while the
+// other holds the opposite value, so a pin that took another's value (the shadow visibility the
+// camera visibility's, say) shows. Once every value is back at its
+// default the layer goes and the placement takes the mesh again.
+TEST_F(ObjectPassTest, EachEditOfAnObjectTagReachesItsOwnLayerPin)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    scene.polygon("Tagged", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)});
+    scene.camera("Camera").at(Vector64(0, 0, -400)).sceneCamera("Camera");
+    BaseObject* tagged = scene.objectNamed("Tagged");
+    setGroup(tagged, 1);
+    BaseTag* tag = tagged->GetTag(ID_ZIZUZA_OBJECT_TAG);
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    ASSERT_NE(linkOf(1, tagged), nullptr);
+    EXPECT_EQ(linkOf(1, tagged)->layerMap, nullptr) << "nothing asks for a layer yet";
+
+    struct Pins
+    {
+        float visibility;
+        bool camera, shadow;
+        Int32 layerId;
+    };
+    const struct
+    {
+        const char* what;
+        Int32 id;
+        GeData value;
+        Pins expected;
+    } edits[] = {
+        {"a quarter visible", OBJECTTAG_VISIBILITY, GeData(0.25), {0.25f, true, true, 1}},
+        {"hidden from the camera", OBJECTTAG_CAMERA_VISIBLE, GeData(Int32(0)), {0.25f, false, true, 1}},
+        {"seen by the camera again", OBJECTTAG_CAMERA_VISIBLE, GeData(Int32(1)), {0.25f, true, true, 1}},
+        {"casting no shadow", OBJECTTAG_SHADOW_VISIBLE, GeData(Int32(0)), {0.25f, true, false, 1}},
+        {"on layer 3", OBJECTTAG_LAYER_ID, GeData(Int32(3)), {0.25f, true, false, 3}},
+        {"hidden from the camera once more", OBJECTTAG_CAMERA_VISIBLE, GeData(Int32(0)), {0.25f, false, false, 3}},
+        {"casting shadows again", OBJECTTAG_SHADOW_VISIBLE, GeData(Int32(1)), {0.25f, false, true, 3}},
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        tag->SetParameter(DescID(edit.id), edit.value, DESCFLAGS_SET_0);
+        EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+        regenerate(doc);
+        ObjectLink* link = linkOf(1, tagged);
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(link->layerMap, nullptr);
+        EXPECT_EQ(KeptNode(link->scatter->connectedNode(P_GEOMETRY)), link->layerMap)
+            << "the placement shows the layer";
+        ApiNode* layer = link->layerMap->connectedNodeIx(1);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getPinFloat(P_GENERAL_VISIBILITY), edit.expected.visibility);
+        EXPECT_EQ(layer->getPinBool(P_CAMERA_VISIBILITY), edit.expected.camera);
+        EXPECT_EQ(layer->getPinBool(P_SHADOW_VISIBILITY), edit.expected.shadow);
+        EXPECT_EQ(layer->getPinInt(P_LAYER_ID), edit.expected.layerId);
+    }
+
+    tag->SetParameter(DescID(OBJECTTAG_VISIBILITY), GeData(1.0), DESCFLAGS_SET_0);
+    tag->SetParameter(DescID(OBJECTTAG_CAMERA_VISIBLE), GeData(Int32(1)), DESCFLAGS_SET_0);
+    tag->SetParameter(DescID(OBJECTTAG_LAYER_ID), GeData(Int32(1)), DESCFLAGS_SET_0);
+    EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+    regenerate(doc);
+    ObjectLink* link = linkOf(1, tagged);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->layerMap, nullptr);
+    EXPECT_EQ(KeptNode(link->scatter->connectedNode(P_GEOMETRY)), link->mesh);
+}
+
+// A generator's new cache is new geometry: the check sees it from the generator's counts (no
+// flag set by hand) and the regeneration sends the points of the cache the generator built last.
+TEST_F(ObjectPassTest, AGeneratorsNewCacheReachesItsMesh)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    BaseContainer size;
+    size.SetVector(PRIM_CUBE_LEN, Vector64(10, 20, 30));
+    scene.object(Ocube, "Cube", size);
+    scene.camera("Camera").at(Vector64(0, 0, -400)).sceneCamera("Camera");
+    BaseObject* cube = scene.objectNamed("Cube");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    // The largest extent the sent mesh reaches along each axis, in the document's units.
+    const auto reach = [&] {
+        ObjectLinker& table = sendThread->linkers[1];
+        EXPECT_EQ(table.GetCount(), 1) << "the cube's one polygon object";
+        Vector64 most;
+        if (table.GetCount() != 1 || table[0].mesh == nullptr)
+            return most;
+        for (const auto& p : exporttest::float3s(table[0].mesh, A_VERTICES))
+            most = Vector64(std::max(most.x, std::fabs(double(p.x))), std::max(most.y, std::fabs(double(p.y))),
+                            std::max(most.z, std::fabs(double(p.z))));
+        return most / sceneScale;
+    };
+    const Vector64 before = reach();
+    EXPECT_NEAR(before.x, 5.0, 1e-4);
+    EXPECT_NEAR(before.y, 10.0, 1e-4);
+    EXPECT_NEAR(before.z, 15.0, 1e-4);
+
+    session->setParameter(cube, DescID(PRIM_CUBE_LEN), GeData(Vector64(40, 20, 30)));
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+    EXPECT_TRUE(regenerate(doc));
+    const Vector64 after = reach();
+    EXPECT_NEAR(after.x, 20.0, 1e-4);
+    EXPECT_NEAR(after.y, 10.0, 1e-4);
+    EXPECT_EQ(check(doc) & UPDATEFLAG_GEOMETRY, 0) << "seen once";
 }
 
 // An unchanged plain object keeps its last record in the check; these edits change what its

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "HostMaterialIds.h"
+#include "PluginParameterIds.h"
 #include "core/PluginIds.h"
 #include "materials/MatConverter.h"
 #include "materials/MaterialTestSupport.h"
@@ -40,6 +43,52 @@ struct Case
     // The parameters the conversion writes, by release.
     std::function<Values()> expected;
 };
+
+// A standard material of the document with just these channels on and the values the source
+// gives, converted as the material-convert command converts it (the document's sRGB colours made
+// linear); the one material the conversion made, or null.
+BaseMaterial* convertedStandard(BaseDocument* doc, MatConverter& converter, const char* name,
+                                const std::vector<Int32>& channels, const std::function<void(Material&)>& values)
+{
+    Material* source = Material::Alloc();
+    source->SetName(String(name));
+    doc->InsertMaterial(source);
+    for (Int32 channel : {CHANNEL_COLOR, CHANNEL_LUMINANCE, CHANNEL_TRANSPARENCY, CHANNEL_REFLECTION, CHANNEL_ALPHA,
+                          CHANNEL_SPECULAR, CHANNEL_SPECULARCOLOR, CHANNEL_BUMP, CHANNEL_NORMAL})
+        source->SetChannelState(channel, std::find(channels.begin(), channels.end(), channel) != channels.end());
+    values(*source);
+    doc->SetActiveMaterial(source, SELECTION_NEW);
+    std::vector<BaseMaterial*> before, made;
+    converter.convertSelectedMaterials(doc, before, made);
+    return made.size() == 1 ? made.front() : nullptr;
+}
+
+// The shader tree a link of the converted material holds, as text: the kinds the luminance and
+// alpha channels make, with what tells them apart.
+std::string shaderTree(BaseList2D* shader, BaseDocument* doc)
+{
+    if (shader == nullptr)
+        return "none";
+    const BaseContainer& bc = *shader->GetDataInstance();
+    switch (shader->GetType())
+    {
+    case ID_TEXTURE_EMISSION:
+        return "emission(" + shaderTree(bc.GetLink(TEXTUREEMISSION_TEXTURE_LINK, doc), doc) + ")";
+    case ID_INVERT_TEXTURE:
+        return "invert(" + shaderTree(bc.GetLink(INVERT_TEXTURE_LINK, doc), doc) + ")";
+    case ID_IMAGE_TEXTURE:
+        return "image " + bc.GetString(IMAGETEXTURE_FILE).GetStdString();
+    case ID_RGB_SPECTRUM:
+    {
+        const Vector64 c = bc.GetVector(RGBSPECTRUM_COLOR);
+        char text[64];
+        std::snprintf(text, sizeof text, "rgb %.4f %.4f %.4f", c.x, c.y, c.z);
+        return text;
+    }
+    default:
+        return "type " + std::to_string(shader->GetType());
+    }
+}
 
 } // namespace standardToPlugin
 
@@ -166,19 +215,9 @@ TEST_F(StandardToPluginTest, EveryParameterOfTheStandardMaterialGoesToItsOwnPlug
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Material* source = Material::Alloc();
-        source->SetName(String(c.what));
-        doc->InsertMaterial(source);
-        for (Int32 channel : {CHANNEL_COLOR, CHANNEL_LUMINANCE, CHANNEL_TRANSPARENCY, CHANNEL_REFLECTION, CHANNEL_ALPHA,
-                              CHANNEL_SPECULAR, CHANNEL_SPECULARCOLOR, CHANNEL_BUMP, CHANNEL_NORMAL})
-            source->SetChannelState(channel, std::find(c.channels.begin(), c.channels.end(), channel) != c.channels.end());
-        c.source(*source);
-        // As the material-convert command converts it: the document's sRGB colours made linear.
-        doc->SetActiveMaterial(source, SELECTION_NEW);
-        std::vector<BaseMaterial*> before, made;
-        converter.convertSelectedMaterials(doc, before, made);
-        ASSERT_EQ(made.size(), 1u);
-        const BaseContainer& result = *made.front()->GetDataInstance();
+        BaseMaterial* made = convertedStandard(doc, converter, c.what, c.channels, c.source);
+        ASSERT_NE(made, nullptr);
+        const BaseContainer& result = *made->GetDataInstance();
         const Values expected = c.expected();
         for (Int32 id : kParameters)
         {
@@ -200,6 +239,74 @@ TEST_F(StandardToPluginTest, EveryParameterOfTheStandardMaterialGoesToItsOwnPlug
             else
                 EXPECT_NEAR(got->GetFloat(), want->GetFloat(), 1e-6) << "parameter " << id << what;
         }
+    }
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// The luminance channel becomes an emission of its own colour or shader, never the colour
+// channel's; the alpha channel's shader goes to the opacity, under an invert shader when the
+// channel inverts it (except a hard alpha of a white colour, where the invert changes nothing).
+TEST_F(StandardToPluginTest, LuminanceAndAlphaTakeTheirOwnValues)
+{
+    using namespace standardToPlugin;
+    SetActiveDocument(doc);
+    const auto linear = [](const Vector64& c) {
+        const Vector64 l = linearOf(c);
+        char text[64];
+        std::snprintf(text, sizeof text, "rgb %.4f %.4f %.4f", l.x, l.y, l.z);
+        return std::string(text);
+    };
+    const auto bitmap = [](Material& m, Int32 link, const char* file) {
+        BaseShader* shader = BaseShader::Alloc(Xbitmap);
+        shader->GetDataInstance()->SetFilename(BITMAPSHADER_FILENAME, Filename(file));
+        m.InsertShader(shader);
+        m.GetDataInstance()->SetLink(link, shader);
+    };
+    const auto alpha = [&](bool invert, bool soft, const Vector64& colour) {
+        return [=](Material& m) {
+            bitmap(m, MATERIAL_ALPHA_SHADER, "mask.png");
+            BaseContainer& bc = *m.GetDataInstance();
+            bc.SetBool(MATERIAL_ALPHA_INVERT, invert);
+            bc.SetBool(MATERIAL_ALPHA_SOFT, soft);
+            bc.SetVector(MATERIAL_ALPHA_COLOR, colour);
+        };
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Int32> channels;
+        std::function<void(Material&)> source;
+        std::string emission, opacity;
+    } cases[] = {
+        {"luminance of its own colour", {CHANNEL_COLOR, CHANNEL_LUMINANCE},
+         [](Material& m) {
+             m.GetDataInstance()->SetVector(2100, Vector64(0.2, 0.4, 0.6));
+             m.GetDataInstance()->SetVector(MATERIAL_LUMINANCE_COLOR, Vector64(0.9, 0.5, 0.1));
+         },
+         "emission(" + linear(Vector64(0.9, 0.5, 0.1)) + ")", "none"},
+        {"luminance of a shader", {CHANNEL_LUMINANCE},
+         [&](Material& m) { bitmap(m, MATERIAL_LUMINANCE_SHADER, "glow.png"); }, "emission(image glow.png)", "none"},
+        {"no luminance", {CHANNEL_COLOR},
+         [](Material& m) { m.GetDataInstance()->SetVector(MATERIAL_LUMINANCE_COLOR, Vector64(0.9, 0.5, 0.1)); },
+         "none", "none"},
+        {"alpha", {CHANNEL_ALPHA}, alpha(false, true, Vector64(0.5)), "none", "image mask.png"},
+        {"alpha inverted", {CHANNEL_ALPHA}, alpha(true, true, Vector64(0.5)), "none", "invert(image mask.png)"},
+        {"hard alpha of a grey colour inverted", {CHANNEL_ALPHA}, alpha(true, false, Vector64(0.5)), "none",
+         "invert(image mask.png)"},
+        {"hard alpha of white inverted", {CHANNEL_ALPHA}, alpha(true, false, Vector64(1.0)), "none", "image mask.png"},
+    };
+    MatConverter converter;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BaseMaterial* made = convertedStandard(doc, converter, c.what, c.channels, c.source);
+        ASSERT_NE(made, nullptr);
+        const BaseContainer& result = *made->GetDataInstance();
+        EXPECT_EQ(shaderTree(result.GetLink(ZMAT_EMISSION_LINK, doc), doc), c.emission);
+        EXPECT_EQ(shaderTree(result.GetLink(ZMAT_OPACITY_LINK, doc), doc), c.opacity);
     }
 }
 

@@ -5,7 +5,10 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/MortonBuilder.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <random>
 
 namespace bvhBuilderTest
 {
@@ -26,6 +29,69 @@ Bvh::Builder built(const std::vector<Aabb>& boxes, int32_t method, int32_t threa
 std::string validated(const Bvh::Builder& builder, const std::vector<Aabb>& boxes)
 {
     return BvhValidator::checkInstanceHierarchy(builder.nodes, builder.indices, boxes.data(), boxes.size(), true);
+}
+
+// What a ray through a tree of one-element leaves costs by the surface-area heuristic: the
+// half-areas of its inner nodes' boxes summed, over the root's. The leaves add the same for
+// every tree over the same elements and are left out.
+double innerAreaCost(const Bvh::Builder& builder)
+{
+    double sum = Bvh::halfArea(builder.bounds);
+    for (const Bvh::VNode& node : builder.nodes)
+        for (int child = 0; child < 2; ++child)
+            if (node.child[child] >= 0)
+                sum += Bvh::halfArea(Bvh::childBox(node, child));
+    return sum / Bvh::halfArea(builder.bounds);
+}
+
+// The same cost of the tree a full sweep builds: top down, every split between the sorted
+// centres of every axis priced exactly (count times half-area on either side), the cheapest
+// taken. The binned builder approximates it.
+double sweepSubtreeArea(std::vector<Aabb>& boxes, size_t begin, size_t end)
+{
+    Aabb bounds;
+    for (size_t i = begin; i < end; ++i)
+        Bvh::growBox(bounds, boxes[i]);
+    if (end - begin < 2)
+        return 0.0;
+    const size_t n = end - begin;
+    double bestCost = std::numeric_limits<double>::infinity();
+    int bestAxis = 0;
+    size_t bestLeft = 1;
+    std::vector<double> rightAreas(n);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const auto centre = [axis](const Aabb& b) { return b.min[axis] + b.max[axis]; };
+        std::sort(boxes.begin() + long(begin), boxes.begin() + long(end),
+                  [&](const Aabb& a, const Aabb& b) { return centre(a) < centre(b); });
+        Aabb right;
+        for (size_t k = n; k-- > 1;)
+        {
+            Bvh::growBox(right, boxes[begin + k]);
+            rightAreas[k] = Bvh::halfArea(right);
+        }
+        Aabb left;
+        for (size_t k = 1; k < n; ++k)
+        {
+            Bvh::growBox(left, boxes[begin + k - 1]);
+            const double cost = double(k) * Bvh::halfArea(left) + double(n - k) * rightAreas[k];
+            if (cost < bestCost)
+                bestCost = cost, bestAxis = axis, bestLeft = k;
+        }
+    }
+    const auto centre = [bestAxis](const Aabb& b) { return b.min[bestAxis] + b.max[bestAxis]; };
+    std::sort(boxes.begin() + long(begin), boxes.begin() + long(end),
+              [&](const Aabb& a, const Aabb& b) { return centre(a) < centre(b); });
+    return Bvh::halfArea(bounds) + sweepSubtreeArea(boxes, begin, begin + bestLeft)
+           + sweepSubtreeArea(boxes, begin + bestLeft, end);
+}
+
+double sweepAreaCost(std::vector<Aabb> boxes)
+{
+    Aabb bounds;
+    for (const Aabb& box : boxes)
+        Bvh::growBox(bounds, box);
+    return sweepSubtreeArea(boxes, 0, boxes.size()) / Bvh::halfArea(bounds);
 }
 
 // Both builders share the record's format and its edge cases.
@@ -164,6 +230,44 @@ TEST(BvhBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
             EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
             EXPECT_EQ(threaded.indices, alone.indices);
         }
+    }
+}
+
+// A sound tree can still be a poor one: the binned build's cost stays near the full sweep's on
+// scattered boxes and on clusters of boxes of mixed sizes, where a split priced with the wrong
+// side's area lands far from it.
+TEST(BvhBuilder, SahTreesCostLittleMoreThanAFullSweepsTree)
+{
+    std::mt19937 random(77);
+    std::vector<Aabb> clusters;
+    for (int cluster = 0; cluster < 12; ++cluster)
+    {
+        const Float3 centre = meshTest::randomPoint(random, 5.0f);
+        const float spread = 0.05f + 0.1f * float(cluster % 4);
+        for (const Aabb& box : meshTest::randomBoxes(40 + 15 * size_t(cluster), unsigned(cluster)))
+        {
+            const float grow = 1.0f + float(cluster % 3);
+            Aabb placed;
+            placed.min = {centre.x + spread * box.min.x, centre.y + spread * box.min.y, centre.z + spread * box.min.z};
+            placed.max = {placed.min.x + grow * (box.max.x - box.min.x) * spread,
+                          placed.min.y + grow * (box.max.y - box.min.y) * spread,
+                          placed.min.z + grow * (box.max.z - box.min.z) * spread};
+            clusters.push_back(placed);
+        }
+    }
+    const struct
+    {
+        const char* what;
+        std::vector<Aabb> boxes;
+    } cases[] = {{"scattered", meshTest::randomBoxes(1500, 9)}, {"clustered", clusters}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Bvh::Builder builder = built(c.boxes, Bvh::Builder::SAH, 1);
+        ASSERT_EQ(validated(builder, c.boxes), "");
+        const double cost = innerAreaCost(builder), reference = sweepAreaCost(c.boxes);
+        // 1.02 and 1.00 of the sweep's here; a right side priced with the left area gives 2.4.
+        EXPECT_LT(cost, 1.1 * reference) << "against the sweep's " << reference;
     }
 }
 

@@ -105,6 +105,29 @@ TEST(EmissionCdfBuilder, InstanceDistributionFollowsTheSquaredScale)
     EXPECT_GT(weights[0].y, 0.0f);
 }
 
+// A portal beside an emitter: each mesh's own triangles weigh 1 in all (the emitter's power over
+// the scene's power, the portal's area over the scene's portal area, which counts the instance
+// scale once), and each instance counts the square of its scale. The portal at twice the size
+// weighs 2 of 3; a portal area without the scale would give it 4 of 5.
+TEST(EmissionCdfBuilder, APortalInstanceWeighsByItsScaleBesideAnEmitter)
+{
+    const MeshAttributes mesh = grid(2, 2);
+    RefPtr<MeshSceneGraphNode> lamp = meshNode(mesh, 0), window = meshNode(mesh, 1);
+    RefPtr<GroupSceneGraphNode> root =
+        groupNode({transformNode(lamp.get(), {translation(0, 0, 0)}).get(),
+                   transformNode(window.get(), {translation(0, 0, 3) * scaling(2.0f)}).get()});
+    EmitterMaterialData portal;
+    portal.kind = EmitterMaterialData::Portal;
+    const Built built = buildTables(root.get(), {emitting(3.0f), portal});
+    const EmitterData& e = built.emitters;
+    EXPECT_EQ(e.emitterCount, 2);
+    EXPECT_EQ(e.emitterMeshCount, 2);
+    const std::vector<float> cdf = elements(e.cdf);
+    ASSERT_GE(cdf.size(), 3u);
+    EXPECT_EQ(cdf[0], 0.0f);
+    EXPECT_FLOAT_EQ(cdf[1], 1.0f / 3.0f);
+}
+
 // Mesh triangle records carry their references rebased into the scene's primitive array.
 TEST(EmissionCdfBuilder, TriangleRecordsAreRebasedByTheMeshPrimitiveOffset)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/HalfFloat.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
 
 using namespace primitiveTest;
@@ -201,7 +202,7 @@ TEST(CompiledTriangle, SecondaryUvSetsAddTenFloat2WithDerivatives)
     }
 }
 
-TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexA)
+TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexAAndEachVertexTakesItsValues)
 {
     struct Case
     {
@@ -218,16 +219,54 @@ TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexA)
     };
     for (const Case& c : cases)
     {
-        CompiledTriangle triangle(flatTriangle(c.p[0], c.p[1], c.p[2]));
-        ASSERT_FALSE(triangle.isInvalid()) << c.what;
+        SCOPED_TRACE(c.what);
+        // Every vertex carries values of its own, so a slot that took another vertex's shows.
+        SourceTriangle source = flatTriangle(c.p[0], c.p[1], c.p[2]);
+        source.hasExtraVectors = 1;
+        for (int v = 0; v < 3; ++v)
+        {
+            const float k = float(v + 1);
+            source.normals[v] = {k, -k, 0.5f * k};
+            source.uv[v] = {0.25f * k, 2.0f - k};
+            source.extraVectorsA[v] = {-k, 0, 2 * k};
+            source.extraVectorsB[v] = {0, 3 * k, -0.5f};
+        }
+        CompiledTriangle triangle(source);
+        ASSERT_FALSE(triangle.isInvalid());
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(triangle.vertexOrder()[i], c.order[i]) << c.what;
-        // Pa is the first float3 of the record.
+            EXPECT_EQ(triangle.vertexOrder()[i], c.order[i]);
         RefVector<Float4> primitives;
         RefVector<Float2> uvs;
         triangle.emit(primitives, uvs);
-        EXPECT_EQ(primitives[0].x, c.p[c.order[0]].x) << c.what;
-        EXPECT_EQ(primitives[0].y, c.p[c.order[0]].y) << c.what;
+        ASSERT_EQ(primitives.size(), 9u);
+        const std::vector<uint8_t> bytes = bytesOf(primitives);
+        const auto half3At = [&](int offset) {
+            uint16_t h[3];
+            std::memcpy(h, &bytes[size_t(offset)], 6);
+            return std::vector<uint16_t>{h[0], h[1], h[2]};
+        };
+        const auto halvesOf = [](const Float3& v) {
+            return std::vector<uint16_t>{half(v.x).bits(), half(v.y).bits(), half(v.z).bits()};
+        };
+        // Pa is the first float3 of the record; the edges run from it to Pb and Pc.
+        const Float3& a = c.p[c.order[0]];
+        EXPECT_EQ(primitives[0].x, a.x);
+        EXPECT_EQ(primitives[0].y, a.y);
+        EXPECT_EQ(primitives[1].x, c.p[c.order[1]].x - a.x);
+        EXPECT_EQ(primitives[2].x, c.p[c.order[2]].x - a.x);
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            SCOPED_TRACE(slot);
+            const int v = c.order[slot];
+            EXPECT_EQ(half3At(44 + 6 * slot), halvesOf(source.normals[v])) << "normal";
+            float u, w;
+            std::memcpy(&u, &bytes[size_t(68 + 8 * slot)], 4);
+            std::memcpy(&w, &bytes[size_t(72 + 8 * slot)], 4);
+            EXPECT_EQ(u, source.uv[v].x) << "uv";
+            EXPECT_EQ(w, source.uv[v].y) << "uv";
+            EXPECT_EQ(half3At(96 + 6 * slot), halvesOf(source.extraVectorsA[v])) << "first extra vector";
+            EXPECT_EQ(half3At(114 + 6 * slot), halvesOf(source.extraVectorsB[v])) << "second extra vector";
+        }
     }
 }
 
@@ -256,6 +295,44 @@ TEST(CompiledTriangle, DegenerateOrNonFiniteTrianglesAreInvalid)
         badEnd.endPositions[v] = badEnd.positions[v];
     badEnd.endPositions[1].y = nan;
     EXPECT_TRUE(CompiledTriangle(badEnd).isInvalid());
+}
+
+// The tangent points where u grows over the triangle, turned round when the UVs are mirrored
+// (the record's form): each layout maps UVs affinely onto the unit right triangle, so the
+// direction of growing u is known, and no two of its v differences are equal.
+TEST(CompiledTriangle, TheTangentFollowsGrowingU)
+{
+    struct Case
+    {
+        const char* what;
+        Float2 uv[3];
+        Float3 tangent;
+    };
+    const float r = 0.70710678f;
+    const Case cases[] = {
+        {"u along y, mirrored", {{0, 0}, {0, 1}, {1, 0}}, {0, -1, 0}},
+        {"u = x + y, v = y", {{0, 0}, {1, 0}, {1, 1}}, {1, 0, 0}},
+        {"u = 2x, v = x + y", {{0, 0}, {2, 1}, {0, 1}}, {r, -r, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SourceTriangle source = unitSource();
+        for (int v = 0; v < 3; ++v)
+            source.uv[v] = c.uv[v];
+        CompiledTriangle triangle(source);
+        ASSERT_FALSE(triangle.isInvalid());
+        const std::vector<uint8_t> bytes = bytesOf(Emitted(triangle).primitives);
+        ASSERT_GE(bytes.size(), 68u);
+        uint16_t bits[3];
+        std::memcpy(bits, &bytes[62], 6);
+        half h[3];
+        for (int i = 0; i < 3; ++i)
+            h[i].setBits(bits[i]);
+        EXPECT_NEAR(float(h[0]), c.tangent.x, 1e-3f);
+        EXPECT_NEAR(float(h[1]), c.tangent.y, 1e-3f);
+        EXPECT_NEAR(float(h[2]), c.tangent.z, 1e-3f);
+    }
 }
 
 TEST(CompiledTriangle, CollinearUvsGiveTheFallbackTangent)

@@ -142,4 +142,11 @@ inline Matrix rotationZ(float angle, float x = 0.0f, float y = 0.0f, float z = 0
     const float c = std::cos(angle), s = std::sin(angle);
     return {{{c, -s, 0, x}, {s, c, 0, y}, {0, 0, 1, z}}};
 }
+// About the x axis by angle (radians), then moved by (x, y, z): unlike a turn about z it mixes
+// a box's y and z extents, and it does not commute with a move along y or z.
+inline Matrix rotationX(float angle, float x = 0.0f, float y = 0.0f, float z = 0.0f)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {{{1, 0, 0, x}, {0, c, -s, y}, {0, s, c, z}}};
+}
 } // namespace sceneTest

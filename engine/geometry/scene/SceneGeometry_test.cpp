@@ -593,7 +593,9 @@ TEST(SceneGeometry, VertexPositionsFollowSpeedsOfTheRightLength)
 // The same triangles built flat, as one merged mesh moving vertex by vertex, and instanced,
 // as placements and a scatter with one or two transform samples, answer every ray alike. Rays
 // that graze an edge may fall to either side by an ulp of the different arithmetic; a handful
-// is allowed.
+// is allowed. A tent turned about x has an instance box that only all eight corners of its own
+// box bound, and one moved below a parent turned about x lands where the parent's turn of the
+// child's move puts it, not where the move of the turned tent would.
 TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
 {
     struct Placement
@@ -602,22 +604,28 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
         SceneGraphNode* node;
         uint32_t materialBase;
         std::vector<Matrix> samples;
+        // A transform above the placement's own, which the placement inherits.
+        std::vector<Matrix> parent = {};
     };
     const MeshAttributes tentMesh = tent(), gridMesh = grid(3, 2);
     RefPtr<MeshSceneGraphNode> tentA = meshNode(tentMesh, 0), tentB = meshNode(tentMesh, 2), plate = meshNode(gridMesh, 4);
     const std::vector<Placement> placements = {
         {&tentMesh, tentA.get(), 0, {rotationZ(0.3f, 2, 0, 0)}},
         {&tentMesh, tentB.get(), 2, {translation(-2, 1, 0), translation(-1.5f, 1.2f, 0.3f)}},
+        {&tentMesh, tentA.get(), 0, {rotationX(1.1f, -4, -2, 1)}},
+        {&tentMesh, tentB.get(), 2, {translation(0.5f, 2.5f, 1.5f)}, {rotationX(-0.9f, 1, 0, -1)}},
         {&gridMesh, plate.get(), 4, {rotationZ(0.0f, -1, -3, -1)}},
         {&gridMesh, plate.get(), 4, {rotationZ(1.2f, 3, -2, 0.5f) * scaling(0.5f)}},
         {&gridMesh, plate.get(), 4, {rotationZ(0.0f, 0, 3, 1), rotationZ(0.2f, 0.2f, 3, 1.4f)}},
     };
-    // Instanced: two placements of the tent, and a scatter of three plates.
+    // Instanced: four placements of the tent, and a scatter of three plates.
     RefPtr<GroupSceneGraphNode> scatter(new GroupSceneGraphNode());
     RefPtr<GroupSceneGraphNode> instanced(new GroupSceneGraphNode());
     for (const Placement& p : placements)
     {
         RefPtr<TransformSceneGraphNode> t = transformNode(p.node, p.samples);
+        if (!p.parent.empty())
+            t = transformNode(t.get(), p.parent);
         (p.node == plate.get() ? scatter : instanced)->addChild(t.get());
     }
     instanced->addChild(scatter.get());
@@ -632,10 +640,11 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
         const auto corners = source.find(A_POLY_VERTEX_INDICES)->getIntArray();
         const auto ownMaterials = source.find(A_POLY_MATERIAL_INDICES)->getIntArray();
         const int base = int(vertices.size());
+        const Matrix above = p.parent.empty() ? translation(0, 0, 0) : p.parent.front();
         for (const Vec3f& v : *positions)
         {
-            const Vec3f open = instanceTransform::transformPoint(p.samples.front(), v);
-            const Vec3f close = instanceTransform::transformPoint(p.samples.back(), v);
+            const Vec3f open = instanceTransform::transformPoint(above * p.samples.front(), v);
+            const Vec3f close = instanceTransform::transformPoint(above * p.samples.back(), v);
             vertices.push_back(open);
             speeds.push_back({close.x - open.x, close.y - open.y, close.z - open.z});
         }
@@ -650,7 +659,7 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
     const Compiled flat = compileScene(meshNode(merged, 0, 0, 0.0f, 1.0f).get());
     const Compiled scene = compileScene(instanced.get());
     ASSERT_TRUE(flat.scene->instances.singleMesh);
-    ASSERT_EQ(scene.data.instanceCount, 5u);
+    ASSERT_EQ(scene.data.instanceCount, 7u);
     ASSERT_EQ(scene.scene->instances.meshes.size(), 2u);
 
     const ReferenceTraversal flatWalk(sceneArrays(flat.data)), sceneWalk(sceneArrays(scene.data));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -688,17 +689,23 @@ TEST(Subdivider, BoundaryValuesMapToTheBackEndsMethods)
                  {1, SubdivisionBoundary::none},           {2, SubdivisionBoundary::edgeOnly},
                  {3, SubdivisionBoundary::edgeAndCorner},  {4, SubdivisionBoundary::alwaysSharp},
                  {5, SubdivisionBoundary::edgeAndCorner},  {1000, SubdivisionBoundary::edgeAndCorner}};
-    for (const auto& c : cases)
+    // The face-varying attribute takes another case's value than the vertex attribute, so that
+    // reading one attribute for the other shows.
+    const size_t count = std::size(cases);
+    for (size_t i = 0; i < count; ++i)
     {
-        SCOPED_TRACE(c.value);
+        const auto& c = cases[i];
+        const auto& faceVarying = cases[(i + 3) % count];
+        const bool propagate = i % 2 == 0;
+        SCOPED_TRACE(std::to_string(c.value) + " and " + std::to_string(faceVarying.value));
         SubdMesh mesh = subdStrip(1);
-        mesh.integer(A_SUBD_BOUND_INTERP, c.value).integer(A_SUBD_FVR_BOUND_INTERP, c.value);
-        mesh.attributes.valueById(A_SUBD_FVR_PROPAGATE_CORNERS).setBool(true);
+        mesh.integer(A_SUBD_BOUND_INTERP, c.value).integer(A_SUBD_FVR_BOUND_INTERP, faceVarying.value);
+        mesh.attributes.valueById(A_SUBD_FVR_PROPAGATE_CORNERS).setBool(propagate);
         RecordingSubdivisionBackend backend;
         Subdivider(backend).subdivide(mesh.attributes);
         EXPECT_EQ(backend.seen.vertexBoundary, c.expected);
-        EXPECT_EQ(backend.seen.faceVaryingBoundary, c.expected);
-        EXPECT_TRUE(backend.seen.propagateCorners);
+        EXPECT_EQ(backend.seen.faceVaryingBoundary, faceVarying.expected);
+        EXPECT_EQ(backend.seen.propagateCorners, propagate);
         EXPECT_EQ(mesh.sizeOf(A_VERTICES_PER_POLY), 4u);
     }
 }

@@ -334,6 +334,83 @@ TEST_F(CraftedPackage, BothIndexPlacementsAreRefused)
     EXPECT_FALSE(hasDruxError());
 }
 
+// The trailer's index length may place the index anywhere from the end of the header on; one
+// that would start inside the header or before the package is refused, not read from the
+// header's own bytes.
+TEST_F(CraftedPackage, AnIndexStartingBeforeTheDataIsRefused)
+{
+    using namespace mDruxCraftedTest;
+    const Bytes package = assemble::storedPackage({assemble::chunk(Bytes(10, 1))}, {{"a", 0, 0, 10}});
+    const int64_t headerSize = int64_t(assemble::package(12, Bytes(), Bytes()).size());
+    const int64_t size = int64_t(package.size());
+    const int64_t indexLength = size - mDruxTrailerSize - headerSize - int64_t(assemble::chunk(Bytes(10, 1)).size());
+    const auto withIndexStart = [&](int64_t start) {
+        Bytes out = package;
+        const uint32_t length = uint32_t(size - mDruxTrailerSize - start);
+        for (int k = 0; k < 4; ++k)
+            out[size_t(size - mDruxTrailerSize + k)] = static_cast<unsigned char>(length >> (8 * k));
+        return out;
+    };
+    {
+        mDruxTestSupport::OpenedPackage opened(withIndexStart(size - mDruxTrailerSize - indexLength));
+        ASSERT_TRUE(opened.reader) << "the package as written";
+        EXPECT_EQ(mDruxTestSupport::readEntry(opened.reader.get(), opened.reader->findEntry(mString("a"), 0)),
+                  Bytes(10, 1));
+        EXPECT_FALSE(hasDruxError());
+    }
+    for (const int64_t start : {int64_t(0), int64_t(1), headerSize / 2, headerSize - 1, int64_t(-1)})
+    {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(mDruxTestSupport::OpenedPackage(withIndexStart(start)).reader);
+        bool named = false;
+        for (const std::string& line : mDruxTestSupport::ErrorLines::take())
+            named = named || line.find("does not fit the package") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
+}
+
+// Sequential reading moves to any chunk of a section and back to the start of the data; an
+// index past the section's last chunk ends the reading instead of reading a chunk that is not
+// there.
+TEST_F(CraftedPackage, SequentialReadingSeeksToEachChunkAndNoFurther)
+{
+    using namespace mDruxCraftedTest;
+    const std::vector<Bytes> contents = {{'a', 'b'}, {'c', 'd', 'e', 'f'}, {'g', 'h', 'i'}};
+    std::vector<Bytes> chunks;
+    for (const Bytes& c : contents)
+        chunks.push_back(assemble::chunk(c));
+    mDruxTestSupport::OpenedPackage opened(assemble::storedPackage(chunks, {{"all", 0, 0, 9}}));
+    ASSERT_TRUE(opened.reader);
+    mDruxReader& reader = *opened.reader;
+    // The raw bytes of the chunk sequential reading meets next, or nothing at the end.
+    const auto nextChunkBytes = [&reader] {
+        Bytes out;
+        if (reader.nextChunk() != 0 || reader.atEnd())
+            return out;
+        Bytes piece(3);
+        for (int64_t got; (got = reader.readChunkData(piece.data(), piece.size())) > 0;)
+            out.insert(out.end(), piece.begin(), piece.begin() + got);
+        return out;
+    };
+    for (const int64_t index : {2, 0, 1})
+    {
+        SCOPED_TRACE(index);
+        reader.seekToChunk(index, 0);
+        EXPECT_FALSE(reader.atEnd());
+        EXPECT_EQ(nextChunkBytes(), contents[size_t(index)]);
+    }
+    for (const int64_t past : {int64_t(3), int64_t(-1)})
+    {
+        SCOPED_TRACE(past);
+        reader.seekToChunk(past, 0);
+        EXPECT_TRUE(reader.atEnd());
+    }
+    reader.seekToChunk(0, 0);
+    EXPECT_EQ(nextChunkBytes(), contents[0]);
+    EXPECT_EQ(nextChunkBytes(), contents[1]) << "reading goes on from there";
+    EXPECT_FALSE(hasDruxError());
+}
+
 TEST_F(CraftedPackage, ErrorLinesNameTheSourceLineThatWroteThem)
 {
     using namespace mDruxCraftedTest;

@@ -195,6 +195,18 @@ void mFastCodecWriter::finish()
     mFinished = true;
 }
 
+void mFastCodecWriter::finishWithMatchForTest(uint32_t distance, int length)
+{
+    if (mFinished || mRolz || distance == 0 || length < 3 || length > kFastCodecMaxMatch)
+        return;
+    compress(0);
+    encodeKind(kMatch, mHistory, mBufp);
+    encodeLength(mMatchLengthModel, length - 2, mBufp);
+    encodeOffset(distance, length);
+    mEncoder.flush();
+    mFinished = true;
+}
+
 bool mFastCodecWriter::addImageFilter(int stride, int pixelStep)
 {
     if (stride < 0 || pixelStep < 0 || pixelStep > 4)

@@ -37,6 +37,11 @@ public:
     // prediction look at bytes not yet coded, or further back than the ring holds.
     bool addImageFilter(int stride, int pixelStep);
 
+    // Test hook: codes the bytes written so far, then one LZ77 match of the length (3 to
+    // kFastCodecMaxMatch) from the distance back whatever the ring holds there, and finishes the
+    // stream. No parse codes such a match; the reader's checks of damaged streams are tried on it.
+    void finishWithMatchForTest(uint32_t distance, int length);
+
     // Price tables in 1/2048 bit by cell value (probability of a 0 in 11 bits).
     static const std::array<int16_t, 2048>& bitPrice0();
     static const std::array<int16_t, 2048>& bitPrice1();

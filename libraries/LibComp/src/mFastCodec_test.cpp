@@ -578,6 +578,48 @@ TEST(FastCodecStream, MatchReachingBackAlmostAWholeRingCopiesTheRightBytes)
     EXPECT_FALSE(damaged);
 }
 
+// A match may reach back to the first byte the stream produced and no further, and never as far
+// as the ring's length: one reaching before the start decodes to bytes no writer wrote, so the
+// stream is damaged there. Each stream is its bytes as literals, then the one match.
+TEST(FastCodecDamage, AMatchReachingBeforeTheFirstByteEndsTheStreamAsDamaged)
+{
+    uint32_t ring = 0;
+    {
+        LibComp::mCodecMemorySink probe;
+        ring = LibComp::mFastCodecWriter::create(probe, 0, 64, false, false)->bufferLength();
+    }
+    const struct
+    {
+        size_t written;
+        uint32_t distance;
+        bool valid;
+    } cases[] = {
+        {5, 5, true},     {5, 2, true},      {5, 6, false},
+        {1, 1, true},     {1, 2, false},     {0, 1, false},
+        {300, 300, true}, {300, 301, false}, {ring + 40, ring - 1, true},
+        {ring + 40, ring, false},
+    };
+    const int length = 7;
+    for (const CodecMode& mode : {CodecMode{"lz77", 0, 64, false, false}, CodecMode{"lz77-pwcm", 0, 64, false, true}})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << mode.name << ": " << c.written << " bytes, then distance "
+                                            << c.distance);
+            const std::vector<uint8_t> bytes = fastCodecWindowTest::uniqueTriples(c.written);
+            LibComp::mCodecMemorySink sink;
+            auto writer = LibComp::mFastCodecWriter::create(sink, mode.budget, mode.niceLength, mode.rolz, mode.pwcm);
+            ASSERT_NE(writer, nullptr);
+            writer->write(bytes.data(), bytes.size());
+            writer->finishWithMatchForTest(c.distance, length);
+            std::vector<uint8_t> expected = bytes;
+            for (int k = 0; c.valid && k < length; ++k)
+                expected.push_back(expected[expected.size() - c.distance]);
+            bool damaged = !c.valid;
+            EXPECT_EQ(decompressWith(mode, sink.bytes, c.written + length, &damaged), expected);
+            EXPECT_EQ(damaged, !c.valid);
+        }
+}
+
 TEST(FastCodecDamage, FuzzedStreamsOfEveryWindowSizeLongerThanTheRing)
 {
     std::mt19937 random(424242);

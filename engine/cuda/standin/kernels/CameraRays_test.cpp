@@ -334,17 +334,19 @@ TEST(CameraRaysTest, PanoramicEyesSitBesideTheViewerAndMeetAtThePoles)
     settings.stereoOutput = KernelCamera::OVER_UNDER;
     settings.stereoDist = 0.2f;
     settings.stereoCutoffLatitude = 60;
-    const CameraRays rays = raysOf(settings, 80, 80);
+    // Wider than high, so that the halves split by the height and the turn follows the width.
+    const CameraRays rays = raysOf(settings, 120, 80);
     // Top half left eye, bottom half right eye; each half spans the full vertical view.
-    const CameraRay left = rayAt(rays, 40, 20), right = rayAt(rays, 40, 60);
+    const CameraRay left = rayAt(rays, 60, 20), right = rayAt(rays, 60, 60);
     expectNear(left.direction, {0, 0, -1});
     expectNear(right.direction, {0, 0, -1});
     expectNear(left.origin, {-0.1f, 0, 0});
     expectNear(right.origin, {0.1f, 0, 0});
     // Looking right, the left eye sits in front of the viewer.
-    expectNear(rayAt(rays, 60, 20).origin, {0, 0, -0.1f});
+    expectNear(rayAt(rays, 90, 20).origin, {0, 0, -0.1f});
+    expectNear(rayAt(rays, 90, 20).direction, {1, 0, 0});
     // Beyond the cut-off latitude both eyes are at the centre.
-    expectNear(rayAt(rays, 40, 2).origin, {0, 0, 0});
+    expectNear(rayAt(rays, 60, 2).origin, {0, 0, 0});
 }
 
 TEST(CameraRaysTest, ProjectingAPointOfARayGivesBackItsFilmPoint)

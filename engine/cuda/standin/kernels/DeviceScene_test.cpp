@@ -96,7 +96,9 @@ TEST_F(DeviceSceneTest, KernelRaysThroughTheBoundSceneMeetWhatBruteForceMeets)
     RefPtr<MeshSceneGraphNode> gridNode = meshNode(moving, 0, 0, 0.0f, 1.0f), tentNode = meshNode(tent, 2, 1);
     RefPtr<TransformSceneGraphNode> still = transformNode(gridNode.get(), {translation(0, 0, -1)});
     RefPtr<TransformSceneGraphNode> turning = transformNode(gridNode.get(), {rotationZ(0.0f, 0, 0, 1), rotationZ(0.4f, 0, 0, 1)});
-    RefPtr<TransformSceneGraphNode> placed = transformNode(tentNode.get(), {rotationZ(0.7f, 1.0f, 0.5f, 0.3f)});
+    // Turned about x as well: a turn about z alone leaves the inverse's y/z elements 0.
+    RefPtr<TransformSceneGraphNode> placed =
+        transformNode(tentNode.get(), {rotationZ(0.7f, 1.0f, 0.5f, 0.3f) * rotationX(0.9f)});
     RefPtr<GroupSceneGraphNode> root = groupNode({still.get(), turning.get(), placed.get()});
     const kernelTest::CompiledScene compiled(root.get());
     ASSERT_TRUE(compiled.scene->done);

@@ -140,8 +140,9 @@ TYPED_TEST(KernelWalk, AnswersEveryRayAsTheReferenceWalkDoes)
     RefPtr<MeshSceneGraphNode> movingNode = meshNode(moving, 0, 0, 0.0f, 1.0f), flatNode = meshNode(flat, 1);
     RefPtr<TransformSceneGraphNode> still = transformNode(flatNode.get(), {translation(0, 0, -1)});
     RefPtr<TransformSceneGraphNode> raised = transformNode(flatNode.get(), {translation(0.5f, 0.5f, 1)});
+    // It turns about x as well by shutter close: the instance's y and z mix.
     RefPtr<TransformSceneGraphNode> turning =
-        transformNode(movingNode.get(), {rotationZ(0.0f, 0, 0, 0.25f), rotationZ(0.5f, 0, 0, 0.25f)});
+        transformNode(movingNode.get(), {rotationZ(0.0f, 0, 0, 0.25f), rotationZ(0.5f, 0, 0, 0.25f) * rotationX(0.4f)});
     RefPtr<GroupSceneGraphNode> root = groupNode({still.get(), raised.get(), turning.get(), flatNode.get()});
     const kernelTest::CompiledScene compiled(root.get());
     ASSERT_TRUE(compiled.scene->done);

@@ -360,37 +360,45 @@ TEST_F(TonemapKernelsTest, SettingsThatChangeNothingGiveTheBitsOfEveryStepWorked
     };
     const CameraResponsePreset* curves = cameraResponsePreset(99);
     ASSERT_NE(curves, nullptr);
-    setFilm(xyz, weight);
-    for (const Case& c : cases)
+    // 20 pixels wide the kernel works out every pixel four at a time; 22 wide the last two of
+    // each row one at a time, and they must give the bits of the same steps.
+    for (const std::uint32_t filmWidth : {20u, 22u})
     {
-        alphaFilm = {};
-        if (c.alphaChannel)
-            setAlpha(coverage, weight);
-        for (bool hdr : {true, false})
+        width = filmWidth;
+        setFilm(xyz, weight);
+        for (const Case& c : cases)
         {
-            ImagerSettingsFields settings = neutralImager();
-            c.set(settings);
-            settings.premultipliedAlpha = c.premultiplied;
-            setImager(settings, 0, hdr, c.tone, c.alphaChannel, c.keepEnvironment);
-            const std::vector<Rgba> image = toneMap(0, c.subsample);
-            for (std::uint32_t y = 0; y < height; ++y)
-                for (std::uint32_t x = 0; x < width; ++x)
-                {
-                    const std::uint32_t xs = x - x % c.subsample, ys = y - y % c.subsample;
-                    const float w = weight(xs, ys);
-                    const Xyz v = xyz(xs, ys);
-                    const float alphaSum = w * coverage(xs, ys);
-                    Rgba expected = plainCameraPixel(imagerBlockBytes(block), {w * v[0], w * v[1], w * v[2], w},
-                                                     c.alphaChannel ? &alphaSum : nullptr, x, y, width, height, *curves);
-                    if (!hdr)
-                        for (float& channel : expected)
-                            channel = static_cast<float>(std::clamp(std::floor(channel * 255.0f + 0.5f), 0.0f, 255.0f));
-                    const Rgba pixel = at(image, x, y);
-                    EXPECT_EQ(std::memcmp(pixel.data(), expected.data(), sizeof pixel), 0)
-                        << c.name << (hdr ? " float " : " 8-bit ") << x << "," << y << ": " << pixel[0] << " "
-                        << pixel[1] << " " << pixel[2] << " " << pixel[3] << " instead of " << expected[0] << " "
-                        << expected[1] << " " << expected[2] << " " << expected[3];
-                }
+            alphaFilm = {};
+            if (c.alphaChannel)
+                setAlpha(coverage, weight);
+            for (bool hdr : {true, false})
+            {
+                ImagerSettingsFields settings = neutralImager();
+                c.set(settings);
+                settings.premultipliedAlpha = c.premultiplied;
+                setImager(settings, 0, hdr, c.tone, c.alphaChannel, c.keepEnvironment);
+                const std::vector<Rgba> image = toneMap(0, c.subsample);
+                for (std::uint32_t y = 0; y < height; ++y)
+                    for (std::uint32_t x = 0; x < width; ++x)
+                    {
+                        const std::uint32_t xs = x - x % c.subsample, ys = y - y % c.subsample;
+                        const float w = weight(xs, ys);
+                        const Xyz v = xyz(xs, ys);
+                        const float alphaSum = w * coverage(xs, ys);
+                        Rgba expected =
+                            plainCameraPixel(imagerBlockBytes(block), {w * v[0], w * v[1], w * v[2], w},
+                                             c.alphaChannel ? &alphaSum : nullptr, x, y, width, height, *curves);
+                        if (!hdr)
+                            for (float& channel : expected)
+                                channel =
+                                    static_cast<float>(std::clamp(std::floor(channel * 255.0f + 0.5f), 0.0f, 255.0f));
+                        const Rgba pixel = at(image, x, y);
+                        EXPECT_EQ(std::memcmp(pixel.data(), expected.data(), sizeof pixel), 0)
+                            << c.name << (hdr ? " float " : " 8-bit ") << width << " wide " << x << "," << y << ": "
+                            << pixel[0] << " " << pixel[1] << " " << pixel[2] << " " << pixel[3] << " instead of "
+                            << expected[0] << " " << expected[1] << " " << expected[2] << " " << expected[3];
+                    }
+            }
         }
     }
 }
@@ -464,7 +472,7 @@ TEST_F(TonemapKernelsTest, HostileValuesGiveTheSameBitsWhereverThePixelLies)
                 {
                     const Rgba pixel = at(image, x, y), last = at(image, width - 1, y);
                     EXPECT_EQ(std::memcmp(pixel.data(), last.data(), sizeof pixel), 0)
-                        << c.name << (hdr ? " float " : " 8-bit ") << x << "," << y << ": " << pixel[0] << " "
+                        << c.name << (hdr ? " float " : " 8-bit ") << width << " wide " << x << "," << y << ": " << pixel[0] << " "
                         << pixel[1] << " " << pixel[2] << " " << pixel[3] << " where the row ends in " << last[0]
                         << " " << last[1] << " " << last[2] << " " << last[3];
                 }

@@ -128,12 +128,14 @@ bool launchBatch(kernelTest::KernelHarness& harness, const Batch& batch, bool wi
 const uint32_t wholeMin[2] = {0, 0};
 const uint32_t wholeMax[2] = {filmWidth - 1, filmHeight - 1};
 
-// Two instances of a grid with their own material bases in front of a camera that looks down -z.
+// Two instances of a grid with their own material bases in front of a camera that looks down -z;
+// the left one tilted about x as well, so that its normals and tangents mix y and z.
 struct GridScene
 {
     MeshAttributes mesh = grid(2, 2);
     RefPtr<MeshSceneGraphNode> left = meshNode(mesh, 0, 0), right = meshNode(mesh, 4, 2);
-    RefPtr<TransformSceneGraphNode> leftPlaced = transformNode(left.get(), {rotationZ(0.3f, -2.2f, -1.0f, -0.5f)});
+    RefPtr<TransformSceneGraphNode> leftPlaced =
+        transformNode(left.get(), {rotationZ(0.3f, -2.2f, -1.0f, -0.5f) * rotationX(0.5f)});
     RefPtr<TransformSceneGraphNode> rightPlaced = transformNode(right.get(), {translation(0.2f, -1.0f, 0.5f)});
     RefPtr<GroupSceneGraphNode> root = groupNode({leftPlaced.get(), rightPlaced.get()});
     kernelTest::CompiledScene compiled{root.get()};
