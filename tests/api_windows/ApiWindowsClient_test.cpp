@@ -53,6 +53,15 @@ std::string idsOfTheWindowsNamed(const std::string& title)
     return ids.empty() ? std::string("none") : ids;
 }
 
+// The window that has the X input focus itself (no ancestor looked up), by id.
+std::string focusedWindow()
+{
+    std::istringstream id(output("xdotool getwindowfocus -f"));
+    std::string focused;
+    id >> focused;
+    return focused;
+}
+
 void screenshot(const std::string& name)
 {
     display().run("import -window root '" + std::string(ZIZUZA_BINARY_DIR) + "/" + name + ".png' >/dev/null 2>&1");
@@ -126,8 +135,14 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
             return userPlace.width == 900 && userPlace.height == 600 &&
                    (userPlace.x != opened.x || userPlace.y != opened.y);
         }));
-        // Closed through the window manager, as a user closes it.
-        display().run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
+        // Closed through the window manager, as a user closes it. Its alt+F4 binding sees only a
+        // real key press: xdotool makes one while the X input focus is on the window it was given
+        // and otherwise sends the keys to that window alone, past the window manager. Being the
+        // active window is not having the focus (on a loaded display the keys were lost so while
+        // the window was active): the keys go once the focus is on the window, with no window given.
+        display().run("xdotool windowactivate --sync " + window);
+        EXPECT_TRUE(waitUntil([&] { return focusedWindow() == window; })) << "focus on " << focusedWindow();
+        display().run("xdotool key --clearmodifiers alt+F4");
         EXPECT_TRUE(waitUntil([&] { return first.returned.load(); }));
         // The next search must not find this window on its way off the screen.
         EXPECT_TRUE(gone());
