@@ -58,22 +58,30 @@ def build(build_dir, entries, env):
     return built.returncode == 0, built.stdout[-400:]
 
 
-def run_entries(build_dir, entries, runs, env):
+def run_entries(build_dir, entries, runs, env, timeout):
     bin_dir = os.path.join(build_dir, 'bin')
     results = []
     for entry in entries:
         for number in range(runs):
-            run = subprocess.run([os.path.join(bin_dir, entry)], env=env, cwd=bin_dir, stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, text=True)
-            count, first = first_report(run.stdout)
-            results.append((entry, number + 1, run.returncode, count, first))
+            try:
+                run = subprocess.run([os.path.join(bin_dir, entry)], env=env, cwd=bin_dir, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True, timeout=timeout)
+                output, code = run.stdout, run.returncode
+            except subprocess.TimeoutExpired as expired:
+                # A lock whose absence leaves a thread waiting for good: the reports until then count.
+                output, code = expired.output or '', 'a hang (killed after %d s)' % timeout
+                if isinstance(output, bytes):
+                    output = output.decode(errors='replace')
+            count, first = first_report(output)
+            results.append((entry, number + 1, code, count, first))
     return results
 
 
 def report(name, results):
     for entry, number, code, count, first in results:
         verdict = 'REPORTED' if count else ('FAILED' if code != 0 else 'CLEAN')
-        detail = '%d reports, first: %s' % (count, first) if count else 'exit %d' % code
+        ending = code if isinstance(code, str) else 'exit %d' % code
+        detail = '%d reports (%s), first: %s' % (count, ending, first) if count else ending
         print('%-12s %-28s run %d %-8s %s' % (name, entry, number, verdict, detail), flush=True)
 
 
@@ -85,6 +93,7 @@ def main():
     parser.add_argument('--entry', action='append',
                         help='a ThreadSanitizer entry (default: the stress client and the results reader)')
     parser.add_argument('--only', default='', help='only the locks whose name holds this')
+    parser.add_argument('--timeout', type=int, default=600, help='seconds a run may take before it counts as a hang')
     parser.add_argument('--no-control', action='store_true', help='skip the run of the untouched tree')
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build)
@@ -98,9 +107,9 @@ def main():
             if not ok:
                 print('the untouched tree does not build: ' + log)
                 return 1
-            results = run_entries(build_dir, entries, args.runs, env)
+            results = run_entries(build_dir, entries, args.runs, env, args.timeout)
             report('(none)', results)
-            status |= any(count or code for _, _, code, count, _ in results)
+            status |= any(count or code != 0 for _, _, code, count, _ in results)
         for name, path, edits in LOCKS:
             if args.only not in name:
                 continue
@@ -116,7 +125,7 @@ def main():
                     print('%-12s NOBUILD %s' % (name, log))
                     status = 1
                     continue
-                results = run_entries(build_dir, entries, args.runs, env)
+                results = run_entries(build_dir, entries, args.runs, env, args.timeout)
             report(name, results)
             # Noticed: some entry reports in every one of its runs.
             noticed = any(all(r[3] for r in results if r[0] == entry) for entry in entries)
