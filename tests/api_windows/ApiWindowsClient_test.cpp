@@ -138,12 +138,14 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         // Closed through the window manager, as a user closes it. Its alt+F4 binding sees only a
         // real key press: xdotool makes one while the X input focus is on the window it was given
         // and otherwise sends the keys to that window alone, past the window manager. Being the
-        // active window is not having the focus (on a loaded display the keys were lost so while
-        // the window was active): the keys go once the focus is on the window, with no window given.
+        // active window is not having the focus: the keys go once the focus is on the window, with
+        // no window given. Even so, on a loaded display the window manager now and then lets a
+        // press go by with the window active and focused (the window's close ran only at a second
+        // press), and a user would press again.
         display().run("xdotool windowactivate --sync " + window);
         EXPECT_TRUE(waitUntil([&] { return focusedWindow() == window; })) << "focus on " << focusedWindow();
-        display().run("xdotool key --clearmodifiers alt+F4");
-        EXPECT_TRUE(waitUntil([&] { return first.returned.load(); }));
+        EXPECT_TRUE(requestUntil([&] { display().run("xdotool key --clearmodifiers alt+F4"); },
+                                 [&] { return first.returned.load(); }));
         // The next search must not find this window on its way off the screen.
         EXPECT_TRUE(gone());
     }
