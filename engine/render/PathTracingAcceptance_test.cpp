@@ -229,7 +229,10 @@ protected:
                 return !image.empty() && image.changeLevel == target.currentChangeLevel() && image.samples >= samples;
             },
             milliseconds);
-        EXPECT_TRUE(finished) << "the render did not reach " << samples << " samples in time";
+        const PassImage last = blendedPass(target);
+        EXPECT_TRUE(finished) << "the render did not reach " << samples << " samples in time: the blended pass has "
+                              << last.samples << " at change level " << last.changeLevel << " of "
+                              << target.currentChangeLevel();
         return finished;
     }
 
