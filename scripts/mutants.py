@@ -190,6 +190,14 @@ SAMPLE = [
      'Alembic transform: the two samples\' weights swapped'),
     ('test_import', 'engine/import/ObjReader.cpp', [('int64_t(n) + int64_t(defined) : int64_t(n) - 1', 'int64_t(n) + int64_t(defined) - 1 : int64_t(n) - 1')],
      'OBJ: negative indices off by one'),
+    ('test_lua_api', 'engine/lua/api/LuaMatrixModule.cpp',
+     [('m.m[row][0] * n.m[0][column] + m.m[row][1] * n.m[1][column] +\n                                    m.m[row][2] * n.m[2][column] + (column == 3 ? m.m[row][3] : 0.0f)',
+       'n.m[row][0] * m.m[0][column] + n.m[row][1] * m.m[1][column] +\n                                    n.m[row][2] * m.m[2][column] + (column == 3 ? n.m[row][3] : 0.0f)')],
+     'script matrix product: the factors in the other order'),
+    ('test_lua_api', 'engine/lua/api/LuaMatrixModule.cpp', [('elementwise(n, m, [t]', 'elementwise(m, n, [t]')],
+     'script matrix lerp: from the far end'),
+    ('test_lua_api', 'engine/lua/api/LuaVecModule.cpp', [('times(cross(axis, v), s)', 'times(cross(v, axis), s)')],
+     'script vector rotation: the wrong way round'),
 ]
 
 
