@@ -198,6 +198,10 @@ SAMPLE = [
      'script matrix lerp: from the far end'),
     ('test_lua_api', 'engine/lua/api/LuaVecModule.cpp', [('times(cross(axis, v), s)', 'times(cross(v, axis), s)')],
      'script vector rotation: the wrong way round'),
+    ('test_api', 'engine/api/ApiRenderEngineAccess.cpp', [('pixel.x < size.x && pixel.y < size.y', 'pixel.x < size.x && pixel.y < size.x')],
+     'API picks and regions: the row bounded by the width'),
+    ('test_host', 'plugin/host/BaseObject.cpp', [('return GetUpMg() * GetMl();', 'return GetMl() * GetUpMg();')],
+     'host stand-in: a global matrix of local times parent'),
 ]
 
 
