@@ -202,6 +202,11 @@ SAMPLE = [
      'API picks and regions: the row bounded by the width'),
     ('test_host', 'plugin/host/BaseObject.cpp', [('return GetUpMg() * GetMl();', 'return GetMl() * GetUpMg();')],
      'host stand-in: a global matrix of local times parent'),
+    ('test_app', 'engine/base/MatrixConversion.cpp',
+     [('{float(m[0][r]), float(m[1][r]), float(m[2][r]), float(m[3][r]) * unitScale}', '{float(m[r][0]), float(m[r][1]), float(m[r][2]), float(m[3][r]) * unitScale}')],
+     'Imath matrices: the linear part transposed'),
+    ('test_nodes', 'engine/nodes/ColorRGBA.cpp', [('hue = (b - r) / delta + 2.0f;', 'hue = (r - b) / delta + 2.0f;')],
+     'colour to HSV: the green sector turned the other way'),
 ]
 
 
