@@ -172,6 +172,8 @@ SAMPLE = [
      [('layer->setPinValue(P_SHADOW_VISIBILITY, rec.shadowVisible != 0, true);', 'layer->setPinValue(P_SHADOW_VISIBILITY, rec.cameraVisible != 0, true);')],
      'object layer: the shadow pin from the camera visibility'),
     ('test_plugin', 'plugin/export/updatemanagerObjects.cpp',
+     # The host stand-in counts a new cache in the generator's own object count as well, so no
+     # test through it can tell this fault from the product.
      [(' + Int32(op->GetDirty(DIRTYFLAGS_CACHE));', ';')], 'generator: a cache change not marked dirty'),
     ('test_plugin', 'plugin/materials/MatConverter.cpp',
      [('tc(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64()))', 'tc(colourOf(MATERIAL_COLOR_COLOR, Vector64()))')],
@@ -208,6 +210,10 @@ SAMPLE = [
      'Imath matrices: the linear part transposed'),
     ('test_nodes', 'engine/nodes/ColorRGBA.cpp', [('hue = (b - r) / delta + 2.0f;', 'hue = (r - b) / delta + 2.0f;')],
      'colour to HSV: the green sector turned the other way'),
+    ('test_nodetypes', 'engine/nodetypes/GeometryPlacementNode.cpp',
+     [('r.m[i][0] * translation.x + r.m[i][1] * translation.y + r.m[i][2] * translation.z',
+       'r.m[0][i] * translation.x + r.m[1][i] * translation.y + r.m[2][i] * translation.z')],
+     'old placements: the translation turned by the inverse rotation'),
 ]
 
 
