@@ -214,6 +214,10 @@ SAMPLE = [
      [('r.m[i][0] * translation.x + r.m[i][1] * translation.y + r.m[i][2] * translation.z',
        'r.m[0][i] * translation.x + r.m[1][i] * translation.y + r.m[2][i] * translation.z')],
      'old placements: the translation turned by the inverse rotation'),
+    ('test_net', 'engine/net/SlaveCommandLine.cpp',
+     [('readByteCount(tokens[0], result.outOfCoreRamLimit)', 'readByteCount(tokens[0], result.outOfCoreGpuHeadroom)'),
+      ('readByteCount(tokens[1], result.outOfCoreGpuHeadroom)', 'readByteCount(tokens[1], result.outOfCoreRamLimit)')],
+     'render node command line: the memory limit and the headroom swapped'),
 ]
 
 
