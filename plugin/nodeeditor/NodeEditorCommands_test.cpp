@@ -241,4 +241,61 @@ TEST_F(NodeEditorCommandsTest, TheBoxPopupEntriesActOnTheBoxUnderThePointer)
     EXPECT_TRUE(area->lines.empty());
 }
 
+// More of the pop-up: the preview switch of the selected boxes, copy and paste (a new box with
+// a new host node of the same type), "Apply" (the material goes onto the active object) and
+// arranging the selected box's tree (the shader stands clear of its material again).
+TEST_F(NodeEditorCommandsTest, PopupPreviewCopyPasteApplyAndArrange)
+{
+    const Int32 preview = rgb->showPreview, materialPreview = material->showPreview;
+    popupPick(*rgb, 10201);
+    EXPECT_EQ(rgb->showPreview, preview ? 0 : 1);
+    EXPECT_EQ(material->showPreview, materialPreview) << "only the selected box";
+    popupPick(*rgb, 10201);
+    EXPECT_EQ(rgb->showPreview, preview);
+
+    const size_t before = area->boxes.size();
+    popupPick(*rgb, 10204);
+    ASSERT_EQ(area->getCopyedBoxCount(), 1);
+    popupPick(*rgb, 10205);
+    ASSERT_EQ(area->boxes.size(), before + 1);
+    cFuncBox* pasted = area->boxes.back();
+    EXPECT_EQ(pasted->type, 1029504);
+    ASSERT_NE(pasted->getC4Dnode(), nullptr);
+    EXPECT_NE(pasted->getC4Dnode(), static_cast<BaseList2D*>(rgbShader));
+    EXPECT_TRUE(pasted->isSelected());
+
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    doc->SetActiveObject(cube);
+    popupPick(*material, 10203);
+    BaseTag* tag = cube->GetTag(Ttexture);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(static_cast<TextureTag*>(tag)->GetMaterial(), hostMaterial);
+
+    rgb->pos = material->pos + GraphPoint {30, 40};
+    popupPick(*material, 10149);
+    EXPECT_LE(rgb->pos.x + rgb->size.x, material->pos.x) << "the shader stands left of the material it feeds";
+}
+
+// The create menu makes a box of the entry's type at the pointer's last place, with its host
+// shader under the temporary material until it is connected.
+TEST_F(NodeEditorCommandsTest, CreateMenuEntriesMakeBoxesOfTheirType)
+{
+    const struct
+    {
+        Int32 id;
+        Int32 type;
+    } entries[] = {{10176, 1029517}, {10183, 1029510}, {10174, 1029516}, {10159, 1029622}};
+    for (const auto& e : entries)
+    {
+        const size_t before = area->boxes.size();
+        ASSERT_TRUE(session->pickMenu(*dlg, e.id));
+        ASSERT_EQ(area->boxes.size(), before + 1) << e.id;
+        EXPECT_EQ(area->boxes.back()->type, e.type) << e.id;
+        BaseList2D* node = area->boxes.back()->getC4Dnode();
+        ASSERT_NE(node, nullptr) << e.id;
+        EXPECT_EQ(node->GetType(), e.type) << e.id;
+    }
+}
+
 } // namespace plugintest
