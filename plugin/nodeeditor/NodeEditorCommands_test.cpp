@@ -8,6 +8,7 @@
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
+#include "materials/MaterialTestSupport.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
 
 namespace plugintest {
@@ -295,6 +296,110 @@ TEST_F(NodeEditorCommandsTest, CreateMenuEntriesMakeBoxesOfTheirType)
         BaseList2D* node = area->boxes.back()->getC4Dnode();
         ASSERT_NE(node, nullptr) << e.id;
         EXPECT_EQ(node->GetType(), e.type) << e.id;
+    }
+}
+
+// An image file dropped from the file manager becomes an image texture box reading the file;
+// a scene file is no image and makes nothing.
+TEST_F(NodeEditorCommandsTest, ADroppedImageFileBecomesAnImageTextureBox)
+{
+    const HostRect at = area->HostRectInWindow();
+    const size_t before = area->boxes.size();
+    const Filename picture = session->root() + Filename("wood.png");
+    session->dropFile(*dlg, picture, at.x + 120, at.y + 90);
+    session->runPending();
+    ASSERT_EQ(area->boxes.size(), before + 1);
+    cFuncBox* box = area->boxes.back();
+    EXPECT_EQ(box->type, ID_IMAGE_TEXTURE);
+    ASSERT_NE(box->getC4Dnode(), nullptr);
+    EXPECT_EQ(box->getC4Dnode()->GetDataInstance()->GetFilename(IMAGETEXTURE_FILE).GetString().GetStdString(), picture.GetString().GetStdString());
+
+    session->dropFile(*dlg, session->root() + Filename("other.c4d"), at.x + 120, at.y + 90);
+    session->runPending();
+    EXPECT_EQ(area->boxes.size(), before + 1);
+}
+
+class NodeEditorEngineCommandsTest : public MaterialEngineTest
+{
+protected:
+    void TearDown() override { closeNodeEditor(); }
+};
+
+// With the engine: "Convert Zizuza Node To C4D" makes a new host material from the selected
+// box's engine node (its marble diffuse comes along), and the update command (10142, bound to
+// no menu entry) writes engine-side changes back into the host material.
+TEST_F(NodeEditorEngineCommandsTest, ConvertAndUpdateGoFromTheEngineGraphToTheHostMaterial)
+{
+    SetActiveDocument(doc);
+    BaseMaterial* source = addMaterial(ID_ZIZUZA_MATERIAL, "Engine side");
+    addShader(source, 2517, ID_MARBLE_TEXTURE);
+    MatLink* l = converted(source);
+    ASSERT_TRUE(l != nullptr && l->materialNode != nullptr);
+    doc->SetActiveMaterial(source);
+    ASSERT_TRUE(openNodeEditor());
+    NodeEditorDlg* dlg = nodeDlg;
+    dlg->HostPaint();
+    NodeGraphArea& area = *dlg->graphArea;
+    cFuncBox* box = area.findBoxByBaseList(source);
+    ASSERT_TRUE(box != nullptr && box->apiNode != nullptr);
+
+    area.selectAll(0);
+    box->selected = 1;
+    auto materials = [&] {
+        std::vector<BaseMaterial*> all;
+        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+            all.push_back(m);
+        return all;
+    };
+    const std::vector<BaseMaterial*> before = materials();
+    ASSERT_TRUE(session->pickMenu(*dlg, 10141));
+    std::vector<BaseMaterial*> after = materials();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    BaseMaterial* made = nullptr;
+    for (BaseMaterial* m : after)
+        if (std::find(before.begin(), before.end(), m) == before.end())
+            made = m;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), ID_ZIZUZA_MATERIAL);
+    BaseList2D* diffuse = made->GetDataInstance()->GetLink(2517, doc);
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetType(), ID_MARBLE_TEXTURE);
+
+    // The engine material's diffuse now reads another texture: each kind comes back as its
+    // host shader; the checks bring their box projection along.
+    const struct
+    {
+        Zizuza::NodeType engineType;
+        Int32 hostType;
+    } rows[] = {{NT_TEX_CHECKS, ID_CHECKS_MIX_TEXTURE}, {NT_TEX_SAWWAVE, ID_SINE_WAVE_TEXTURE}, {NT_TEX_RGFRACTAL, ID_RIDGED_FRACTAL},
+                {NT_TEX_TURBULENCE, ID_TURBULENCE_TEXTURE}};
+    Zizuza::ApiNodeGraph* graph = box->apiNode->graphOwner();
+    ASSERT_NE(graph, nullptr);
+    for (const auto& row : rows)
+    {
+        Zizuza::ApiNode* texture = Zizuza::ApiNode::create(row.engineType, *graph, true);
+        ASSERT_NE(texture, nullptr);
+        if (row.engineType == NT_TEX_CHECKS)
+            texture->connectTo(P_PROJECTION, Zizuza::ApiNode::create(NT_PROJ_BOX, *graph, true), true, true);
+        box->apiNode->connectTo(P_DIFFUSE, texture, true, true);
+        ASSERT_EQ(box->apiNode->connectedNode(P_DIFFUSE), texture);
+        BaseContainer msg;
+        dlg->Command(10142, msg);
+        BaseList2D* updated = source->GetDataInstance()->GetLink(2517, doc);
+        ASSERT_NE(updated, nullptr) << row.hostType;
+        EXPECT_EQ(updated->GetType(), row.hostType) << "the host material follows the engine graph";
+        if (row.engineType == NT_TEX_CHECKS)
+        {
+            bool projected = false;
+            const BaseContainer* bc = updated->GetDataInstance();
+            for (Int32 i = 0; i < bc->GetDataCount(); ++i)
+            {
+                const GeData* data = bc->GetIndexData(i);
+                BaseList2D* l = data != nullptr && data->GetType() == DA_ALIASLINK ? data->GetLink(doc) : nullptr;
+                projected = projected || (l != nullptr && l->GetType() == ID_TEXTURE_PROJECTION);
+            }
+            EXPECT_TRUE(projected) << "the checks' projection";
+        }
     }
 }
 
