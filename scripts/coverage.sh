@@ -12,7 +12,8 @@
 #
 # What counts: functions the compiler emitted (an inline function no unit uses is not emitted
 # and so not listed), called in any process that ended normally. A test child that ends with
-# _exit writes no counters, so what only such children call is listed as never called.
+# _exit writes no counters unless it calls __gcov_dump first (the plug-in tests' fresh processes
+# do, under ZIZUZA_COVERAGE), so what only other such children call is listed as never called.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -34,7 +35,7 @@ if [ "$report_only" = 0 ]; then
   export CCACHE_BASEDIR="$top"
   # -O1 keeps the render tests' run time near the sanitizer road's; the counters are placed
   # before inlining, so a function inlined into its callers still counts its calls.
-  flags="-O1 -g1 -DNDEBUG --coverage"
+  flags="-O1 -g1 -DNDEBUG -DZIZUZA_COVERAGE --coverage"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS=--coverage -DCMAKE_SHARED_LINKER_FLAGS=--coverage -DCMAKE_MODULE_LINKER_FLAGS=--coverage >/dev/null
