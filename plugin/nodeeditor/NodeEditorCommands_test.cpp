@@ -79,9 +79,9 @@ protected:
     }
 };
 
-// The overlay names the one selected box (its host node and shaders, [MAT] for a material) and
-// the counts; with two selected only the count. It is drawn only while the switch is on, in
-// the band above the area's foot.
+// The overlay (drawGuiBoxInfo) names the one selected box (its host node and shaders, [MAT] for a
+// material) and the counts; with two selected only the count. It is drawn only while the switch
+// is on, in the band above the area's foot.
 TEST_F(NodeEditorCommandsTest, TheDiagnosticOverlayNamesTheSelectionWhileTheLogSwitchIsOn)
 {
     selectOnly({material});
