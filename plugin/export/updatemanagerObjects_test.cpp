@@ -37,6 +37,13 @@ protected:
         rvlPrefs->allMovable = true;
     }
 
+    // An edit of a table, and what its check must find.
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> expect;
+    };
     ApiNode* mainGroup() { return mainGroupOf(RVLLIVE->renderTarget); }
     // The user's document as the live update sees it after an edit: evaluated, then checked
     // and regenerated.
@@ -773,12 +780,6 @@ TEST_F(ObjectPassTest, EditsAroundAnUnchangedObjectStillReachItsRecord)
     ASSERT_NE(recordOf("Painted"), nullptr);
     ASSERT_EQ(recordOf("Painted")->material, scene.materialNamed("Paint"));
 
-    struct Edit
-    {
-        const char* what;
-        std::function<void()> apply;
-        std::function<void()> expect;
-    };
     const Edit edits[] = {
         {"its layer stops rendering",
          [&] {
@@ -897,12 +898,6 @@ TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
     check(doc);
     BaseObject* carrier = scene.objectNamed("Carrier");
     BaseObject* added = nullptr;
-    struct Edit
-    {
-        const char* what;
-        std::function<void()> apply;
-        std::function<void()> expect;
-    };
     const Edit edits[] = {
         {"a child came",
          [&] {
