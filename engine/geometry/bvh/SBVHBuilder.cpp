@@ -149,6 +149,23 @@ struct SBVHBuilder::SplitChoice
     bool spatial = false;
     // The range's count when it was binned, which placed its bins.
     int32_t binnedCount = 0;
+
+    // Takes the candidate when it is cheaper; ties keep the earlier one.
+    void offer(float candidateCost, int candidateAxis, int32_t candidatePlane, int32_t bins, int32_t leftCount,
+               int32_t rightCount, const Box& left, const Box& right, bool isSpatial)
+    {
+        if (!(cost > candidateCost))
+            return;
+        cost = candidateCost;
+        axis = candidateAxis;
+        plane = candidatePlane;
+        binCount = bins;
+        this->left = leftCount;
+        this->right = rightCount;
+        leftBox = aabbOf(left);
+        rightBox = aabbOf(right);
+        spatial = isSpatial;
+    }
 };
 
 // Where a range's bins lie: the bin count, the axes that take part, and on every axis the planes,
@@ -695,18 +712,7 @@ void SBVHBuilder::chooseObjectSplit(int axis, int32_t nb, const ObjectBins& bins
         left.grow(bins.box[filled[f - 1]]);
         leftCount += bins.count[filled[f - 1]];
         const float cost = float(leftCount) * halfAreaOf(left) + float(rightCounts[f]) * halfAreaOf(rightBoxes[f]);
-        if (best.cost > cost)
-        {
-            best.cost = cost;
-            best.axis = axis;
-            best.plane = filled[f - 1] + 1;
-            best.binCount = nb;
-            best.left = leftCount;
-            best.right = rightCounts[f];
-            best.leftBox = aabbOf(left);
-            best.rightBox = aabbOf(rightBoxes[f]);
-            best.spatial = false;
-        }
+        best.offer(cost, axis, filled[f - 1] + 1, nb, leftCount, rightCounts[f], left, rightBoxes[f], false);
     }
 }
 
@@ -735,18 +741,7 @@ void SBVHBuilder::chooseOnAxis(int axis, int32_t nb, const AxisBins& bins, Split
         leftCount += bins.startCount[j - 1];
         const float cost = (leftCount ? float(leftCount) * halfAreaOf(left) : 0.0f)
                            + (rightCounts[j] ? float(rightCounts[j]) * halfAreaOf(rightBoxes[j]) : 0.0f);
-        if (best.cost > cost)
-        {
-            best.cost = cost;
-            best.axis = axis;
-            best.plane = j;
-            best.binCount = nb;
-            best.left = leftCount;
-            best.right = rightCounts[j];
-            best.leftBox = aabbOf(left);
-            best.rightBox = aabbOf(rightBoxes[j]);
-            best.spatial = true;
-        }
+        best.offer(cost, axis, j, nb, leftCount, rightCounts[j], left, rightBoxes[j], true);
     }
 }
 
