@@ -17,6 +17,9 @@
 // next image that shows it, with its parts (the dirty scan that notices the edit, the check, the
 // regeneration, the engine's flush, the wait for the image), medians of the moves; its growth
 // per object from the smallest scene to the largest is the last line.
+// With --host-road, the user's road: for each count, shared and distinct geometry, the live
+// viewer started as the user starts it and moves made as the host's object manager makes them
+// (undo step, change event), to the engine's change level and to the image of it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,15 +54,20 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Triangles in a grid: cheap meshes, so the scene's size is its object count.
-BaseDocument* generatedScene(int objects)
+// Triangles in a grid: cheap meshes, so the scene's size is its object count. Shared: every
+// triangle has the same points (the objects share one mesh); distinct: each its own.
+BaseDocument* generatedScene(int objects, bool distinct = false, BaseDocument* into = nullptr)
 {
-    SceneBuilder scene;
+    SceneBuilder scene(into);
     scene.renderSize(64, 48);
-    const std::vector<Vector64> points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    std::vector<Vector64> points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
     const std::vector<CPolygon> polygons = {CPolygon(0, 1, 2)};
     for (int i = 0; i < objects; ++i)
+    {
+        if (distinct)
+            points[2].y = 10.0 + Float(i % 997) * 0.01 + Float(i / 997) * 1e-5;
         scene.polygon("Tri " + std::to_string(i), points, polygons).at(Vector64(Float(i % 300) * 20.0, Float(i / 300) * 20.0, 0));
+    }
     scene.camera("Camera").at(Vector64(3000, 3000, -20000)).sceneCamera("Camera");
     return scene.release();
 }
@@ -130,6 +138,7 @@ struct MoveParts
 };
 
 int runOneSize(int objects, int moves);
+int runHostRoad(int objects, bool distinct, int moves);
 
 // Runs each size in a child process (this program with --one N), prints its rows and the
 // growth of the per-object figures from the first size to the last.
@@ -185,12 +194,34 @@ int runSizes(const char* self, const std::vector<int>& counts, int moves)
     return 0;
 }
 
+// The user's road for each size, shared and distinct geometry, each in a process of its own
+// (this program with --road N).
+int runRoads(const char* self, const std::vector<int>& counts, int moves)
+{
+    std::printf("one object moved as the user moves it: the host's edit (undo step, change event) with the live viewer open, to the\n"
+                "engine's new change level (reach) and to the image of it (image); medians of %d moves, each after the last one's image\n",
+                moves);
+    std::printf("%10s %10s %10s %10s %12s %12s\n", "objects", "geometry", "reach ms", "image ms", "scan visits", "check visits");
+    for (int objects : counts)
+        for (const char* geometry : {"shared", "distinct"})
+        {
+            const std::string command = std::string(self) + " --road " + std::to_string(objects) + " --moves " + std::to_string(moves) +
+                                        (std::strcmp(geometry, "distinct") == 0 ? " --distinct" : "");
+            if (std::system(command.c_str()) != 0)
+                std::printf("%10d %10s: the run failed\n", objects, geometry);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int one = 0;
+    int road = 0;
+    bool distinct = false;
+    bool roads = false;
     int moves = kMoves;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
@@ -199,13 +230,23 @@ int main(int argc, char** argv)
             one = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--moves") == 0 && i + 1 < argc)
             moves = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--road") == 0 && i + 1 < argc)
+            road = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--distinct") == 0)
+            distinct = true;
+        else if (std::strcmp(argv[i], "--host-road") == 0)
+            roads = true;
         else
             counts.push_back(std::atoi(argv[i]));
     }
+    if (road > 0)
+        return runHostRoad(road, distinct, moves);
     if (one > 0)
         return runOneSize(one, moves);
     if (counts.empty())
         counts = {10000, 100000, 1000000};
+    if (roads)
+        return runRoads(argv[0], counts, moves);
     return runSizes(argv[0], counts, moves);
 }
 
@@ -249,17 +290,28 @@ bool measureEditToImage(BaseDocument* doc, BaseObject* moved, int moves, MovePar
     return true;
 }
 
-int runOneSize(int objects, int moves)
+HostSessionOptions realClock()
 {
     HostSessionOptions options;
     options.virtualClock = false;
-    HostSession session(options);
+    return options;
+}
+
+// The plug-in as the host starts it, in the session made before.
+bool pluginStarted()
+{
     plugintest::copyPluginTexts();
-    if (!PluginStart() || RVLLIVE == nullptr || rvlPrefs == nullptr || sendThread == nullptr)
-    {
-        std::printf("the plug-in did not start\n");
+    if (PluginStart() && RVLLIVE != nullptr && rvlPrefs != nullptr && sendThread != nullptr)
+        return true;
+    std::printf("the plug-in did not start\n");
+    return false;
+}
+
+int runOneSize(int objects, int moves)
+{
+    HostSession session(realClock());
+    if (!pluginStarted())
         return 1;
-    }
     rvlPrefs->allMovable = true;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     {
@@ -341,6 +393,65 @@ int runOneSize(int objects, int moves)
         BaseDocument::Free(copy);
         BaseDocument::Free(doc);
     }
+    closeZizuzaLive();
+    return 0;
+}
+
+// The render's image of the engine's current state has come.
+bool imageIsCurrent()
+{
+    return Zizuza::ApiRenderEngine::getRenderImageChangeLevel() >= Zizuza::ApiRenderEngine::getCurrentChangeLevel() &&
+           Zizuza::ApiRenderEngine::getRenderTargetNode() != nullptr;
+}
+
+int runHostRoad(int objects, bool distinct, int moves)
+{
+    HostSession session(realClock());
+    if (!pluginStarted())
+        return 1;
+    BaseDocument* doc = session.newDocument();
+    generatedScene(objects, distinct, doc);
+    SetActiveDocument(doc);
+    // The live viewer as the user opens and starts it, and the draw a host makes meanwhile.
+    session.callCommand(1029499);
+    session.runPending();
+    SpecialEventAdd(18016, 0, 0);
+    constexpr Int64 kBound = 600000;
+    if (!session.runUntil([] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && imageIsCurrent(); }, kBound))
+    {
+        std::printf("%10d: no first image\n", objects);
+        return 1;
+    }
+    DrawViews(DRAWFLAGS_0);
+    BaseObject* moved = doc->GetFirstObject();
+    for (int i = 0; i < objects / 2 && moved->GetNext() != nullptr; ++i)
+        moved = moved->GetNext();
+    std::vector<double> reach, image;
+    for (int r = 0; r < moves; ++r)
+    {
+        if (!session.runUntil(imageIsCurrent, kBound))
+            return 1;
+        const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+        const Clock::time_point edit = Clock::now();
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_CHANGE, moved);
+        moved->SetRelPos(moved->GetRelPos() + Vector64(r % 2 == 0 ? -40.0 : 40.0, 0, 0));
+        doc->EndUndo();
+        session.objectEdited(moved);
+        if (!session.runUntil([before] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kBound))
+        {
+            std::printf("%10d: move %d never reached the engine\n", objects, r + 1);
+            return 1;
+        }
+        reach.push_back(millisecondsSince(edit));
+        if (!session.runUntil(imageIsCurrent, kBound))
+            return 1;
+        image.push_back(millisecondsSince(edit));
+    }
+    std::printf("%10d %10s %10.2f %10.2f %12d %12d\n", objects, distinct ? "distinct" : "shared", median(reach), median(image),
+                RVLLIVE->dirtyChecker.lastScanVisits(), sendThread->lastCheckVisits());
+    Zizuza::ApiRenderEngine::stopRendering();
+    RVLLIVE->StopAndResetRender();
     closeZizuzaLive();
     return 0;
 }

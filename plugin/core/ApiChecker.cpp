@@ -83,6 +83,14 @@ void collectMeshes(ApiNode* node, std::vector<ApiNode*>& meshes, std::set<const 
 
 void ApiChecker::collectApiNodes(String)
 {
+    due_ = true;
+}
+
+void ApiChecker::takeSnapshot() const
+{
+    if (!due_)
+        return;
+    due_ = false;
     if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
         root->getOwnedItems(items_);
     else
@@ -94,11 +102,15 @@ void ApiChecker::collectApiNodes(String)
 
 bool ApiChecker::isValid(ApiItem* item) const
 {
-    return item != nullptr && contains(items_, item);
+    if (item == nullptr)
+        return false;
+    takeSnapshot();
+    return contains(items_, item);
 }
 
 bool ApiChecker::holds(const ApiItem* item, int32_t id) const
 {
+    takeSnapshot();
     for (size_t i = 0; i < items_.size() && i < ids_.size(); ++i)
         if (items_.get(i) == item && ids_[i] == id)
             return item != nullptr;

@@ -11,7 +11,9 @@
 #include "c4d.h"
 #include "core/KeptItem.h"
 
-// A snapshot of the items the root graph owns, taken once and asked many times.
+// A snapshot of the items the root graph owns, taken once and asked many times. The snapshot
+// is taken when it is first asked after collectApiNodes: a scan that asks nothing of it (one
+// move in a big scene) does not copy every item the engine holds.
 class ApiChecker
 {
 public:
@@ -30,15 +32,25 @@ public:
     {
         return holds(item.get(), item.id());
     }
-    Zizuza::ApiItem** getApiNodes() { return items_.items(); }
-    size_t getNodeCount() const { return items_.size(); }
+    Zizuza::ApiItem** getApiNodes()
+    {
+        takeSnapshot();
+        return items_.items();
+    }
+    size_t getNodeCount() const
+    {
+        takeSnapshot();
+        return items_.size();
+    }
 
 private:
     bool holds(const Zizuza::ApiItem* item, int32_t id) const;
+    void takeSnapshot() const;
 
-    Zizuza::ApiItemArray items_;
+    mutable Zizuza::ApiItemArray items_;
     // The items' ids when the snapshot was taken, in the same order.
-    std::vector<int32_t> ids_;
+    mutable std::vector<int32_t> ids_;
+    mutable bool due_ = false;
 };
 
 // Among the nodes of the type that the graph (null: the root graph) owns directly.

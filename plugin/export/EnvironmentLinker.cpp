@@ -323,11 +323,16 @@ Int32 EnvironmentLinker::update(bool force, Zizuza::ApiNode* target)
     BaseObject* sky = getSkyObject();
     BaseObject* sun = getSunObject();
     Zizuza::ApiNode* connected = renderTarget->inputNode(P_ENVIRONMENT);
-    if (textureEnvironment == nullptr)
+    // The default sky may replace the input (and destroy it): only then must the search through
+    // every node of the root graph tell whether it still lives. Otherwise it is the live input,
+    // whose type tells at once.
+    const bool inputReplaced = textureEnvironment == nullptr;
+    if (inputReplaced)
         setDefaultSky();
     if (sun == nullptr)
     {
-        if (connected != nullptr && nodeIsValid(Zizuza::ApiProjectManager::rootNodeGraph(), connected, NT_ENV_DAYLIGHT))
+        if (connected != nullptr && (inputReplaced || connected->type() == NT_ENV_DAYLIGHT) &&
+            nodeIsValid(Zizuza::ApiProjectManager::rootNodeGraph(), connected, NT_ENV_DAYLIGHT))
         {
             connected->destroy();
             if (daylightEnvironment == connected)

@@ -8,6 +8,7 @@
 // compare-exchange, so two passes never run at once, and a render start waits while one runs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/TopLevelOrder.h"
 #include "core/myTimer.h"
 #include "meshcollector.h"
 #include "particlemanager.h"
@@ -203,6 +205,35 @@ private:
     size_t walkStep = 0;
     UInt64 lastSettingsKey = 0;
     bool keepRecords = false;
+    // Where the last whole walk stood at each top-level object. While the top-level list and the
+    // pass's settings stay, a check walks again only the top-level objects the host's change
+    // order shows changed, each from its place: the others would keep every record. Scenes
+    // with instances, particles, hair or MoGraph take the whole walk (their lists are rebuilt
+    // by each walk).
+    struct TopStart
+    {
+        Int32 step = 0;
+        Int32 records = 0;
+        std::array<Int32, MESH_GROUP_COUNT> fills {};
+    };
+    TopLevelOrder topLevel;
+    std::vector<TopStart> topStarts;
+    const BaseDocument* walkedDocument = nullptr;
+    UInt64 walkedStamp = 0;
+    bool walkedOnlyGroups = false;
+    bool walkSawMoGraph = false;
+    Int32 lastWalkVisits = 0;
+    std::vector<Int32> changedPlaces;
+    void wholeWalk(BaseDocument* doc, UInt64 settings);
+    // False, with the walk's state as before it, when it may not or could not walk only them.
+    bool walkChanged(BaseDocument* doc, UInt64 settings);
+    void resetWalkState();
+
+public:
+    // Objects the last check's walk looked at (a whole walk: all of them).
+    Int32 lastCheckVisits() const { return lastWalkVisits; }
+
+private:
     UInt64 settingsKey(BaseDocument* doc, bool byPath) const;
     // A group whose walk met the same objects in the same places as the last walk, in the same
     // list storage, beside the same link table, is stable: its links still point at their

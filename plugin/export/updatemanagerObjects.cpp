@@ -469,6 +469,7 @@ void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, const 
     }
     else if (isMoGraphGenerator(type))
     {
+        walkSawMoGraph = true;
         if (notExported && mgManager != nullptr)
             mgManager->addGenerator(&rec);
         down = rec;
@@ -513,6 +514,92 @@ void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, const 
         objectCollector(op, deformed, down, k++, 0);
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
         objectCollector(nullptr, child, down, k++, cacheParent == nullptr ? childKey : 0);
+}
+
+void SendThread::resetWalkState()
+{
+    walkStep = 0;
+    recordCount = instanceCount = 0;
+    particleRecords.clear();
+    hairRecords.FreeArray();
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        groupFill[g] = 0;
+        bindings[g].moved = false;
+        bindings[g].rebuilt.clear();
+    }
+}
+
+void SendThread::wholeWalk(BaseDocument* doc, UInt64 settings)
+{
+    walkSawMoGraph = false;
+    topLevel.clear();
+    topStarts.clear();
+    walkedDocument = doc;
+    walkedStamp = newestObjectStamp(*doc);
+    Int32 i = 0;
+    const HierarchyData topRecord(1);
+    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
+    {
+        topLevel.add(op);
+        TopStart start {Int32(walkStep), recordCount, {}};
+        for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+            start.fills[size_t(g)] = Int32(groupFill[g]);
+        topStarts.push_back(start);
+        objectCollector(nullptr, op, topRecord, i, settings, true);
+    }
+    topLevel.seal();
+    walkSteps.resize(walkStep);
+    lastWalkVisits = Int32(walkStep);
+    walkedOnlyGroups = instanceCount == 0 && particleRecords.empty() && hairRecords.GetCount() == 0 && !walkSawMoGraph;
+}
+
+bool SendThread::walkChanged(BaseDocument* doc, UInt64 settings)
+{
+    if (doc != walkedDocument || !walkedOnlyGroups || cloneTotal != 0 || topLevel.size() != Int32(topStarts.size()))
+        return false;
+    UInt64 newest = walkedStamp;
+    if (!topLevel.changedSince(*doc, walkedStamp, std::max(Int32(64), topLevel.size() / 4), changedPlaces, newest))
+        return false;
+    // Where the last walk ended: each object walked again must end where the next one began.
+    TopStart end {Int32(walkSteps.size()), 0, {}};
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        end.fills[size_t(g)] = Int32(groupRecords[g].size());
+        end.records += end.fills[size_t(g)];
+    }
+    Int32 visits = 0;
+    const HierarchyData topRecord(1);
+    for (Int32 place : changedPlaces)
+    {
+        const TopStart& start = topStarts[size_t(place)];
+        const TopStart& next = place + 1 < Int32(topStarts.size()) ? topStarts[size_t(place) + 1] : end;
+        walkStep = size_t(start.step);
+        recordCount = start.records;
+        for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+            groupFill[g] = size_t(start.fills[size_t(g)]);
+        objectCollector(nullptr, topLevel.at(place), topRecord, place, settings, true);
+        visits += Int32(walkStep) - start.step;
+        bool inPlace = Int32(walkStep) == next.step && recordCount == next.records && instanceCount == 0 && particleRecords.empty() &&
+                       hairRecords.GetCount() == 0 && !walkSawMoGraph;
+        for (Int32 g = 0; g < MESH_GROUP_COUNT && inPlace; ++g)
+            inPlace = Int32(groupFill[g]) == next.fills[size_t(g)];
+        if (!inPlace)
+        {
+            // Records walked again went elsewhere: the whole walk builds every record again, as
+            // some were written over already.
+            resetWalkState();
+            keepRecords = false;
+            return false;
+        }
+    }
+    walkStep = walkSteps.size();
+    recordCount = end.records;
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+        groupFill[g] = groupRecords[g].size();
+    walkedStamp = newest;
+    lastWalkVisits = visits;
+    return true;
 }
 
 Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
@@ -562,11 +649,8 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     lastSettingsKey = settings;
     walkStep = 0;
     collectTimer.startTime(true);
-    Int32 i = 0;
-    const HierarchyData topRecord(1);
-    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
-        objectCollector(nullptr, op, topRecord, i, settings, true);
-    walkSteps.resize(walkStep);
+    if (!keepRecords || !walkChanged(doc, settings))
+        wholeWalk(doc, settings);
     if (particleManager != nullptr)
     {
         const Int32 firstFill = particleManager->getCount() != 0 && passCounter == 0 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "export/GeometryGroupTree.h"
 #include "export/InstanceCollector.h"
 #include "export/updatemanager.h"
+#include "live/DirtyChecker.h"
 #include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
@@ -36,6 +37,13 @@ protected:
         rvlPrefs->allMovable = true;
     }
 
+    // An edit of a table, and what its check must find.
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> expect;
+    };
     ApiNode* mainGroup() { return mainGroupOf(RVLLIVE->renderTarget); }
     // The user's document as the live update sees it after an edit: evaluated, then checked
     // and regenerated.
@@ -768,16 +776,10 @@ TEST_F(ObjectPassTest, EditsAroundAnUnchangedObjectStillReachItsRecord)
         return link != nullptr ? link->record : nullptr;
     };
     ASSERT_NE(recordOf("Still"), nullptr);
-    EXPECT_EQ(recordOf("Still")->keptFromLastWalk, 1) << "the unchanged object kept its record";
+    EXPECT_EQ(sendThread->lastCheckVisits(), 0) << "nothing changed: no object is walked again, every record stays";
     ASSERT_NE(recordOf("Painted"), nullptr);
     ASSERT_EQ(recordOf("Painted")->material, scene.materialNamed("Paint"));
 
-    struct Edit
-    {
-        const char* what;
-        std::function<void()> apply;
-        std::function<void()> expect;
-    };
     const Edit edits[] = {
         {"its layer stops rendering",
          [&] {
@@ -829,5 +831,106 @@ TEST_F(ObjectPassTest, EditsAroundAnUnchangedObjectStillReachItsRecord)
     }
 }
 
-} // namespace plugintest
+// One move costs what it changed, not the scene: after the host's evaluation of one moved
+// object, the dirty scan and the object check visit as many objects among 200,000 as among
+// 20,000 (a walk of the whole scene would visit ten times as many), and the check hands the
+// moved object's new place to its record.
+TEST_F(ObjectPassTest, OneMoveVisitsWhatChangedNotTheScene)
+{
+    struct Visits
+    {
+        Int32 scan = 0, check = 0;
+    };
+    const auto oneMove = [&](Int32 objects) {
+        SCOPED_TRACE(objects);
+        BaseDocument* doc = session->newDocument();
+        SceneBuilder scene(doc);
+        BaseObject* moved = nullptr;
+        for (Int32 i = 0; i < objects; ++i)
+        {
+            scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)})
+                .at(Vector64(Float(i % 300) * 20.0, Float(i / 300) * 20.0, 0));
+            if (i == objects / 2)
+                moved = scene.last();
+        }
+        DirtyChecker scan;
+        scan.checkScene(doc);
+        // The first check binds by path, the next ones keep what did not change.
+        check(doc);
+        check(doc);
+        doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        EXPECT_EQ(scan.checkScene(doc), 0);
+        EXPECT_EQ(check(doc), 0);
+        moved->SetRelPos(Vector64(-70, 110, 5));
+        doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        EXPECT_EQ(scan.checkScene(doc), UPDATEFLAG_GEOMETRY);
+        EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        const Visits visits {scan.lastScanVisits(), sendThread->lastCheckVisits()};
+        const ObjectLink* link = linkOf(1, moved);
+        EXPECT_TRUE(link != nullptr && link->record != nullptr && link->record->matrix.off == Vector64(-70, 110, 5));
+        EXPECT_EQ(scan.checkScene(doc), 0) << "seen once";
+        EXPECT_EQ(check(doc), 0) << "seen once";
+        return visits;
+    };
+    const Visits small = oneMove(20000);
+    const Visits large = oneMove(200000);
+    EXPECT_GT(small.scan, 0);
+    EXPECT_GT(small.check, 0);
+    EXPECT_LE(large.scan, 2 * small.scan);
+    EXPECT_LE(large.check, 2 * small.check);
+}
 
+// What only a walk of the whole scene tells still reaches the checks: an object that came or
+// went below a top-level object shifts everything after it, and the check links it or lets
+// its link go.
+TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    const std::vector<Vector64> points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const std::vector<CPolygon> triangle = {CPolygon(0, 1, 2)};
+    scene.polygon("Before", points, triangle);
+    scene.null("Carrier").begin().polygon("Carried", points, triangle).at(Vector64(60, 0, 0)).end();
+    scene.polygon("After", points, triangle).at(Vector64(-60, 0, 0));
+    DirtyChecker scan;
+    scan.checkScene(doc);
+    check(doc);
+    check(doc);
+    BaseObject* carrier = scene.objectNamed("Carrier");
+    BaseObject* added = nullptr;
+    const Edit edits[] = {
+        {"a child came",
+         [&] {
+             added = PolygonObject::Alloc(3, 1);
+             added->SetName(String("Added"));
+             added->InsertUnderLast(carrier);
+         },
+         [&] { EXPECT_NE(linkOf(1, added), nullptr); }},
+        {"it moved", [&] { added->SetRelPos(Vector64(0, 0, 30)); },
+         [&] {
+             const ObjectLink* link = linkOf(1, added);
+             EXPECT_TRUE(link != nullptr && link->record != nullptr && link->record->matrix.off.z == 30.0);
+         }},
+        {"it went",
+         [&] {
+             added->Remove();
+             BaseObject::Free(added);
+         },
+         [&] {
+             EXPECT_EQ(sendThread->linkers[1].GetCount(), 3);
+             EXPECT_NE(linkOf(1, scene.objectNamed("After")), nullptr);
+         }},
+    };
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        edit.apply();
+        EXPECT_EQ(scan.checkScene(doc), UPDATEFLAG_GEOMETRY);
+        EXPECT_EQ(check(doc) & UPDATEFLAG_GEOMETRY, UPDATEFLAG_GEOMETRY);
+        edit.expect();
+        EXPECT_EQ(scan.checkScene(doc), 0) << "seen once";
+        EXPECT_EQ(check(doc) & UPDATEFLAG_GEOMETRY, 0) << "seen once";
+    }
+}
+
+} // namespace plugintest

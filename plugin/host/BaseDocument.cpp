@@ -105,6 +105,11 @@ BaseObject* BaseDocument::GetFirstObject() const
     return static_cast<BaseObject*>(docRec(this).objects.first);
 }
 
+BaseObject* BaseDocument::GetFirstChangedObject() const
+{
+    return static_cast<BaseObject*>(docRec(this).objects.changedFirst);
+}
+
 BaseMaterial* BaseDocument::GetFirstMaterial() const
 {
     return static_cast<BaseMaterial*>(docRec(this).materials.first);

@@ -29,6 +29,9 @@ public:
     BaseDocument* GetPred() const { return static_cast<BaseDocument*>(GeListNode::GetPred()); }
 
     BaseObject* GetFirstObject() const;
+    // The top-level objects in the order of their last change, newest first (stand-in choice;
+    // GeListNode::GetNextChanged goes on).
+    BaseObject* GetFirstChangedObject() const;
     BaseMaterial* GetFirstMaterial() const;
     RenderData* GetFirstRenderData() const;
     LayerObject* GetFirstLayer() const;

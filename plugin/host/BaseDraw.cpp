@@ -3,6 +3,7 @@
 #include "BaseDocument.h"
 #include "BaseObject.h"
 #include "C4DThread.h"
+#include "DocumentRecord.h"
 #include "HostIds.h"
 #include "NodeData.h"
 #include "NodeInternals.h"
@@ -182,7 +183,8 @@ void HostDrawDocument(BaseDocument* doc)
     {
         BaseDraw* bd = doc->GetBaseDraw(i);
         BaseDrawHelp bh(bd, doc);
-        drawObjects(doc->GetFirstObject(), bd, &bh);
+        if (hostDrawVisitsObjects(doc))
+            drawObjects(doc->GetFirstObject(), bd, &bh);
         drawSceneHooks(doc, bd, &bh);
     }
 }

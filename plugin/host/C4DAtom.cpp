@@ -1,6 +1,7 @@
 #include "C4DAtom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <random>
 
@@ -414,12 +415,53 @@ bool isInside(const GeListNode* node, const C4DAtom* ancestor)
     return false;
 }
 
+namespace {
+
+std::atomic<UInt64> changeCount {0};
+
+UInt64 nextChangeStamp();
+
+void leaveChangeOrder(ListHead& list, GeListNode* node)
+{
+    NodeRecord& r = rec(node);
+    if (r.changedPred)
+        rec(r.changedPred).changedNext = r.changedNext;
+    else if (list.changedFirst == node)
+        list.changedFirst = r.changedNext;
+    if (r.changedNext)
+        rec(r.changedNext).changedPred = r.changedPred;
+    r.changedPred = r.changedNext = nullptr;
+}
+
+// The node's change, own or below it, puts it first in its list's change order.
+void stampChange(GeListNode* node, UInt64 stamp)
+{
+    NodeRecord& r = rec(node);
+    r.changeStamp = stamp;
+    ListHead* l = r.list;
+    if (l == nullptr || l->changedFirst == node)
+        return;
+    leaveChangeOrder(*l, node);
+    r.changedNext = l->changedFirst;
+    if (l->changedFirst)
+        rec(l->changedFirst).changedPred = node;
+    l->changedFirst = node;
+}
+
+UInt64 nextChangeStamp()
+{
+    return changeCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 void unlink(GeListNode* node)
 {
     NodeRecord& r = rec(node);
     ListHead* l = r.list;
     if (l == nullptr)
         return;
+    leaveChangeOrder(*l, node);
     C4DAtom* holder = holderOf(node);
     if (r.pred)
         rec(r.pred).next = r.next;
@@ -450,6 +492,7 @@ void insertAfter(ListHead& list, GeListNode* node, GeListNode* pred)
         rec(pred).next = node;
     else
         list.first = node;
+    stampChange(node, nextChangeStamp());
     if (C4DAtom* holder = holderOf(node))
         bumpDirty(holder, list.parentNode ? DIRTYFLAGS_CHILDREN : DIRTYFLAGS_DATA);
 }
@@ -475,9 +518,11 @@ static Int32 hierarchicalKind(const NodeRecord& r, Int32 kind)
 
 void bumpHDirty(C4DAtom* node, Int32 hkinds)
 {
+    const UInt64 stamp = nextChangeStamp();
     for (C4DAtom* a = node; a != nullptr;)
     {
         NodeRecord& r = rec(a);
+        stampChange(static_cast<GeListNode*>(a), stamp);
         for (Int32 i = 1; i < 8; ++i)
             if (hkinds & (1 << i))
                 ++r.hdirty[size_t(i)];
@@ -742,6 +787,7 @@ static void swapLists(ListHead& a, ListHead& b)
 {
     std::swap(a.first, b.first);
     std::swap(a.last, b.last);
+    std::swap(a.changedFirst, b.changedFirst);
     for (GeListNode* n = a.first; n; n = rec(n).next)
         rec(n).list = &a;
     for (GeListNode* n = b.first; n; n = rec(n).next)
@@ -931,4 +977,9 @@ UInt32 C4DAtom::GetHDirty(HDIRTYFLAGS flags) const
 void C4DAtom::SetHDirty(HDIRTYFLAGS flags)
 {
     bumpHDirty(this, Int32(flags));
+}
+
+UInt64 C4DAtom::GetHDirtyStamp() const
+{
+    return rec_->changeStamp;
 }

@@ -45,6 +45,11 @@ public:
     void SetDirty(DIRTYFLAGS flags);
     UInt32 GetHDirty(HDIRTYFLAGS flags) const;
     void SetHDirty(HDIRTYFLAGS flags);
+    // Stand-in choice, the hierarchy's change order: every change of a node's counters (and its
+    // entry into a list) takes a stamp from one count that only grows, for the node and each
+    // node above it, so a subtree's stamp is that of its newest change. A reader that kept the
+    // stamps it saw finds what changed since without visiting what did not (GetNextChanged).
+    UInt64 GetHDirtyStamp() const;
 
     // Host internal.
     NodeRecord& Record() const { return *rec_; }
@@ -73,6 +78,11 @@ public:
     GeListNode* GetUp() const;
     GeListNode* GetDown() const;
     GeListNode* GetDownLast() const;
+    // Stand-in choice: the node's list in the order of the members' last change, newest first
+    // (see GetHDirtyStamp); a member that changed moves to the front. GetDownChanged starts the
+    // children's order, BaseDocument::GetFirstChangedObject the document's objects'.
+    GeListNode* GetNextChanged() const;
+    GeListNode* GetDownChanged() const;
     // Each first takes the node out of where it is. Inserting a node below itself is refused.
     void InsertBefore(GeListNode* node);
     void InsertAfter(GeListNode* node);

@@ -59,4 +59,73 @@ TEST_F(HostTest, DirtyCountersMoveByEditKind)
     }
 }
 
+// The change order: what changed since a stamp, newest first, found without passing what did
+// not; a change below a top-level object, its tag's and a hidden bit's bring that object.
+TEST_F(HostTest, ChangeOrderShowsWhatChangedSinceAStampNewestFirst)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder b(doc);
+    b.box("A", Vector64(1, 1, 1)).null("B").begin().box("B child", Vector64(1, 1, 1)).end().box("C", Vector64(1, 1, 1)).box("D", Vector64(1, 1, 1));
+    BaseObject* a = b.objectNamed("A");
+    BaseObject* parent = b.objectNamed("B");
+    BaseObject* child = b.objectNamed("B child");
+    BaseObject* c = b.objectNamed("C");
+    child->MakeTag(Tphong);
+    const auto changedSince = [&](UInt64 since) {
+        std::string names;
+        UInt64 last = ~UInt64(0);
+        for (GeListNode* n = doc->GetFirstChangedObject(); n != nullptr && n->GetHDirtyStamp() > since; n = n->GetNextChanged())
+        {
+            EXPECT_LT(n->GetHDirtyStamp(), last) << "newest first";
+            last = n->GetHDirtyStamp();
+            names += static_cast<BaseObject*>(n)->GetName().GetStdString() + " ";
+        }
+        return names;
+    };
+    const auto newest = [&] { return doc->GetFirstChangedObject()->GetHDirtyStamp(); };
+    // A bit no counter counts (the editor's hide bit, say).
+    constexpr Int32 kHiddenBit = 78;
+    struct Row
+    {
+        const char* edit;
+        std::function<void()> apply;
+        const char* changed;
+    } rows[] = {
+        {"nothing", [] {}, ""},
+        {"a move", [&] { c->SetRelPos(Vector64(1, 2, 3)); }, "C "},
+        {"a child's move, then another's", [&] {
+             child->SetRelPos(Vector64(3, 2, 1));
+             a->SetRelPos(Vector64(0, 1, 0));
+         },
+         "A B "},
+        {"a child's tag", [&] { child->GetFirstTag()->SetParameter(DescID(PHONGTAG_PHONG_ANGLE), GeData(0.5), DESCFLAGS_SET_0); }, "B "},
+        {"a hidden bit", [&] { c->ChangeNBit(kHiddenBit, NBITCONTROL_SET); }, "C "},
+        {"the same bit again", [&] { c->ChangeNBit(kHiddenBit, NBITCONTROL_SET); }, ""},
+        {"a new object at the top", [&] { doc->InsertObject(BaseObject::Alloc(Onull), nullptr, nullptr); }, "Null "},
+        {"a removed object", [&] {
+             BaseObject* gone = b.objectNamed("D");
+             gone->Remove();
+             BaseObject::Free(gone);
+         },
+         ""},
+    };
+    for (const Row& r : rows)
+    {
+        const UInt64 before = newest();
+        r.apply();
+        EXPECT_EQ(changedSince(before), r.changed) << r.edit;
+    }
+    // Below a node the order goes on for its children.
+    const UInt64 before = newest();
+    child->SetRelPos(Vector64(9, 9, 9));
+    ASSERT_EQ(parent->GetDownChanged(), child);
+    EXPECT_GT(child->GetHDirtyStamp(), before);
+    EXPECT_EQ(parent->GetHDirtyStamp(), child->GetHDirtyStamp());
+    // Every object is in the order once, the removed one no more.
+    Int32 inOrder = 0;
+    for (GeListNode* n = doc->GetFirstChangedObject(); n != nullptr; n = n->GetNextChanged())
+        ++inOrder;
+    EXPECT_EQ(inOrder, 4);
+}
+
 } // namespace hosttest

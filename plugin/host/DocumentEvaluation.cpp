@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "BaseDocument.h"
 #include "BaseMaterial.h"
 #include "BaseTag.h"
 #include "CustomDataTypes.h"
+#include "DocumentRecord.h"
 #include "HostAnimation.h"
 #include "HostIds.h"
 #include "HostNodeStates.h"
@@ -24,8 +26,11 @@ namespace {
 
 void addAnimator(BaseList2D* node, HostAnimator a)
 {
-    if (node)
-        node->Record().animators.push_back(std::move(a));
+    if (node == nullptr)
+        return;
+    node->Record().animators.push_back(std::move(a));
+    // The next evaluation looks at it again, animated now.
+    bumpHDirty(node, 0);
 }
 
 } // namespace
@@ -177,6 +182,15 @@ class CacheBuilder
 {
 public:
     CacheBuilder(BaseDocument* doc, Float t) : doc_(doc), t_(t) {}
+
+    // One top-level object and what is below it.
+    void one(BaseObject* op)
+    {
+        markInput(op, false);
+        tree(op->GetDown(), isCloner(op->GetType()));
+        own(op);
+        deform(op);
+    }
 
     // underCloner: the objects are a cloner's inputs, or below one.
     void tree(BaseObject* first, bool underCloner = false)
@@ -531,10 +545,76 @@ private:
 
 } // namespace
 
+namespace {
+
+// Depends on more than its own counters: its evaluation may change though they did not.
+bool dependsOnMore(BaseList2D* n)
+{
+    const NodeRecord& r = n->Record();
+    if (!r.animators.empty() || dynamic_cast<ObjectData*>(r.nodeData) != nullptr || dynamic_cast<TagData*>(r.nodeData) != nullptr)
+        return true;
+    const Int32 type = r.type;
+    return r.object != nullptr && (type == Oinstance || isCloner(type) || type == Oparticle || type == Oxpemitter);
+}
+
+// The node with its shaders, tags and children, without its siblings.
+bool subtreeDependsOnMore(GeListNode* node)
+{
+    bool depends = dependsOnMore(static_cast<BaseList2D*>(node));
+    const auto visit = [&depends](BaseList2D* n) { depends = depends || dependsOnMore(n); };
+    forEachNode(node->Record().shaders.first, visit);
+    forEachNode(node->Record().tags.first, visit);
+    forEachNode(node->GetDown(), visit);
+    return depends;
+}
+
+UInt64 newestStamp(const BaseDocument* doc)
+{
+    const BaseObject* first = doc->GetFirstChangedObject();
+    return first != nullptr ? first->GetHDirtyStamp() : 0;
+}
+
+// The top-level objects changed since the memo's stamp, when the memo lets an evaluation build
+// only those; false when it must build everything.
+bool changedSinceMemo(const BaseDocument* doc, const EvaluationMemo& memo, std::vector<BaseObject*>& changed)
+{
+    constexpr size_t kFew = 256;
+    if (!memo.valid || !memo.independent || memo.time != doc->GetTime().Get() || memo.listDirty != doc->GetDirty(DIRTYFLAGS_ALL))
+        return false;
+    for (GeListNode* n = doc->GetFirstChangedObject(); n != nullptr && n->GetHDirtyStamp() > memo.stamp; n = n->GetNextChanged())
+    {
+        if (changed.size() >= kFew || subtreeDependsOnMore(n))
+            return false;
+        changed.push_back(static_cast<BaseObject*>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+bool hostDrawVisitsObjects(const BaseDocument* doc)
+{
+    std::vector<BaseObject*> changed;
+    return !changedSinceMemo(doc, doc->Record().document->evaluation, changed) || !changed.empty();
+}
+
 Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches, BUILDFLAGS flags)
 {
     HostState::get().record("BaseDocument::ExecutePasses", {Int64(animation), Int64(expressions), Int64(caches), Int64(flags)});
     const Float t = GetTime().Get();
+    EvaluationMemo& memo = Record().document->evaluation;
+    std::vector<BaseObject*> changed;
+    if (animation && expressions && caches && changedSinceMemo(this, memo, changed))
+    {
+        // Nothing changed animates or runs an expression: only the caches of what changed.
+        forEachNode(GetFirstMaterial(), [t](BaseList2D* n) { animate(n, t); });
+        CacheBuilder builder(this, t);
+        for (BaseObject* op : changed)
+            builder.one(op);
+        memo.stamp = newestStamp(this);
+        return true;
+    }
+    memo.valid = false;
     if (animation)
     {
         forEachNode(GetFirstObject(), [t](BaseList2D* n) { animate(n, t); });
@@ -544,5 +624,11 @@ Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expression
         runExpressions(this, bt, EXECUTIONFLAGS((animation ? EXECUTIONFLAGS_ANIMATION : 0) | EXECUTIONFLAGS_EXPRESSION | (caches ? EXECUTIONFLAGS_CACHEBUILDING : 0)));
     if (caches)
         CacheBuilder(this, t).tree(GetFirstObject());
+    if (animation && expressions && caches)
+    {
+        bool independent = true;
+        forEachNode(GetFirstObject(), [&independent](BaseList2D* n) { independent = independent && !dependsOnMore(n); });
+        memo = EvaluationMemo {true, independent, t, GetDirty(DIRTYFLAGS_ALL), newestStamp(this)};
+    }
     return true;
 }

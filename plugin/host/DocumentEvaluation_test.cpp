@@ -1,3 +1,5 @@
+#include "HostAnimation.h"
+
 #include "testing/HostTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -387,6 +389,46 @@ TEST_F(HostTest, SplinesEvaluateToLines)
     ASSERT_EQ(closed->GetSegmentCount(), 1);
     EXPECT_TRUE(closed->GetSegmentR()[0].closed);
     EXPECT_EQ(closed->GetSegmentR()[0].cnt, 2);
+}
+
+// An evaluation builds again what changed while nothing in the document depends on more than
+// its own counters; an instance in it makes every evaluation look at everything, so its copy
+// follows the object it shows; a change of time does too.
+TEST_F(HostTest, AnEvaluationBuildsWhatChangedUnlessSomethingDependsOnMore)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder b(doc);
+    b.object(Ocube, "A").object(Ocube, "B");
+    BaseObject* a = b.objectNamed("A");
+    BaseObject* cube = b.objectNamed("B");
+    const auto evaluate = [doc] { doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0); };
+    const auto firstPoint = [](BaseObject* op) { return static_cast<PolygonObject*>(op->GetCache())->GetPointR()[0]; };
+    evaluate();
+    BaseObject* cacheOfB = cube->GetCache();
+    ASSERT_NE(cacheOfB, nullptr);
+    EXPECT_EQ(firstPoint(a), Vector64(-100, -100, -100));
+    a->SetParameter(DescID(PRIM_CUBE_LEN), GeData(Vector64(20, 40, 60)), DESCFLAGS_SET_0);
+    evaluate();
+    EXPECT_EQ(firstPoint(a), Vector64(-10, -20, -30));
+    EXPECT_EQ(cube->GetCache(), cacheOfB) << "the unchanged cube keeps its cache";
+
+    b.object(Oinstance, "Instance");
+    BaseObject* instance = b.objectNamed("Instance");
+    instance->SetParameter(DescID(INSTANCEOBJECT_LINK), GeData(cube), DESCFLAGS_SET_0);
+    evaluate();
+    cube->SetParameter(DescID(PRIM_CUBE_LEN), GeData(Vector64(2, 4, 6)), DESCFLAGS_SET_0);
+    evaluate();
+    ASSERT_NE(instance->GetCache(), nullptr);
+    ASSERT_NE(instance->GetCache()->GetCache(), nullptr);
+    EXPECT_EQ(firstPoint(instance->GetCache()), Vector64(-1, -2, -3)) << "the copy follows its cube";
+
+    instance->Remove();
+    BaseObject::Free(instance);
+    evaluate();
+    HostAnimateMatrix(cube, [](Float t) { return Matrix64(Vector64(t * 30.0, 0, 0), Vector64(1, 0, 0), Vector64(0, 1, 0), Vector64(0, 0, 1)); });
+    doc->SetTime(BaseTime(1.0));
+    evaluate();
+    EXPECT_EQ(cube->GetMl().off.x, 30.0) << "an animator met after the evaluation that found none";
 }
 
 } // namespace hosttest

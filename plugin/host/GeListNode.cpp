@@ -32,6 +32,16 @@ GeListNode* GeListNode::GetDownLast() const
     return Record().children.last;
 }
 
+GeListNode* GeListNode::GetNextChanged() const
+{
+    return Record().changedNext;
+}
+
+GeListNode* GeListNode::GetDownChanged() const
+{
+    return Record().children.changedFirst;
+}
+
 namespace {
 bool refuseCycle(const GeListNode* node, const GeListNode* target)
 {
@@ -113,6 +123,10 @@ Bool GeListNode::ChangeNBit(Int32 bit, NBITCONTROL control)
         bits.insert(bit);
     else
         bits.erase(bit);
+    // No counter counts a bit, but the change order takes it: a reader that walks only what
+    // changed sees a node hidden or shown.
+    if (now != was)
+        bumpHDirty(this, 0);
     return now != was;
 }
 

@@ -66,6 +66,9 @@ struct ListHead
     GeListNode* last = nullptr;
     GeListNode* parentNode = nullptr;  // set for a child list
     C4DAtom* owner = nullptr;          // the node the list belongs to
+    // The members again, in the order of their last change (their own or below them), newest
+    // first: a reader finds what changed since it last looked without passing what did not.
+    GeListNode* changedFirst = nullptr;
 };
 
 struct ObjectRecord
@@ -120,6 +123,11 @@ struct NodeRecord
     ListHead* list = nullptr;
     GeListNode* pred = nullptr;
     GeListNode* next = nullptr;
+    // The node's place in its list's change order, and the stamp of its last change (its own
+    // or below it) from the host's one growing change count.
+    GeListNode* changedPred = nullptr;
+    GeListNode* changedNext = nullptr;
+    UInt64 changeStamp = 0;
     ListHead children;
     ListHead tags;
     ListHead shaders;

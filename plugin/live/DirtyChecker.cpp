@@ -1,6 +1,8 @@
 // The dirty scan of the live update.
 #include "DirtyChecker.h"
 
+#include <algorithm>
+
 #include "zizuzaLive.h"
 
 #include "export/ExportIds.h"
@@ -8,6 +10,10 @@
 namespace {
 
 constexpr Int32 ENTRY_GROWTH = 1000;
+// Past this share of the top-level objects changed, one whole walk costs less than walking
+// each of them from its place.
+constexpr Int32 WHOLE_WALK_SHARE = 4;
+constexpr Int32 FEW_CHANGED = 64;
 
 bool countsAsOther(Int32 type)
 {
@@ -19,16 +25,74 @@ bool countsAsOther(Int32 type)
 Int32 DirtyChecker::checkScene(BaseDocument* doc)
 {
     objectDirtySum = otherDirtySum = 0;
-    visited = objectChanges = otherChanges = othersSeen = 0;
+    visited = objectChanges = otherChanges = othersSeen = visits = 0;
+    // Objects that entered, left or moved in the top-level list shift the entries' places, and
+    // a removed object's address may come back as another's: only a whole walk tells.
+    if (doc == nullptr || doc != scannedDocument || doc->GetDirty(DIRTYFLAGS_ALL) != scannedListDirty || othersBefore < 0)
+        return wholeScan(doc);
     const Int32 before = Int32(entries.GetCount());
+    std::vector<Int32> places;
+    UInt64 newest = seenStamp;
+    if (!topLevel.changedSince(*doc, seenStamp, std::max(FEW_CHANGED, topLevel.size() / WHOLE_WALK_SHARE), places, newest))
+        return wholeScan(doc);
+    if (!rescanChanged(doc, places))
+    {
+        // The entries walked again no longer line up with the rest: what they found stands,
+        // and the whole walk that follows sees the shift.
+        const Int32 found = UPDATEFLAG_GEOMETRY | (otherChanges > 0 ? UPDATEFLAG_OTHERS : 0);
+        return wholeScan(doc) | found;
+    }
+    seenStamp = newest;
+    visited = before;
+    othersSeen = othersBefore;
+    return flagsOf(before);
+}
+
+Int32 DirtyChecker::wholeScan(BaseDocument* doc)
+{
+    objectDirtySum = otherDirtySum = 0;
+    visited = objectChanges = otherChanges = othersSeen = visits = 0;
+    const Int32 before = Int32(entries.GetCount());
+    topLevel.clear();
+    starts.clear();
+    scannedDocument = doc;
     if (doc != nullptr)
+    {
+        seenStamp = newestObjectStamp(*doc);
+        scannedListDirty = doc->GetDirty(DIRTYFLAGS_ALL);
         for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
         {
+            topLevel.add(op);
+            starts.push_back({visited, othersSeen});
             Int32 level = 0;
             iterate(op, level, 0, 0);
         }
+    }
+    topLevel.seal();
     while (entries.GetCount() > visited)
         entries.Pop();
+    return flagsOf(before);
+}
+
+bool DirtyChecker::rescanChanged(BaseDocument* doc, const std::vector<Int32>& places)
+{
+    const TopStart end {Int32(entries.GetCount()), othersBefore};
+    for (Int32 place : places)
+    {
+        const TopStart& start = starts[size_t(place)];
+        const TopStart& next = place + 1 < Int32(starts.size()) ? starts[size_t(place) + 1] : end;
+        visited = start.entry;
+        othersSeen = start.others;
+        Int32 level = 0;
+        iterate(topLevel.at(place), level, 0, 0);
+        if (visited != next.entry || othersSeen != next.others)
+            return false;
+    }
+    return doc != nullptr;
+}
+
+Int32 DirtyChecker::flagsOf(Int32 before)
+{
     Int32 flags = 0;
     if (objectChanges > 0 || entries.GetCount() != before)
         flags |= UPDATEFLAG_GEOMETRY;
@@ -42,6 +106,7 @@ void DirtyChecker::iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force
 {
     if (op == nullptr)
         return;
+    ++visits;
     if (visited >= entries.GetCount())
         for (Int32 i = 0; i < ENTRY_GROWTH; ++i)
             entries.Push(BitChecker());

@@ -2,7 +2,10 @@
 // the object scan of the live update.
 #pragma once
 
+#include <vector>
+
 #include "c4d.h"
+#include "core/TopLevelOrder.h"
 
 // One visited object position of the last scan.
 struct BitChecker
@@ -19,6 +22,10 @@ struct BitChecker
 
 // Entries are matched by their place in the walk: an object added or removed shifts the places
 // after it, so every later object counts as changed in that scan.
+// While the document's list of top-level objects stays as the last scan met it, a scan walks
+// again only the top-level objects whose subtrees the host's change order shows changed, from
+// their places: the entries of the others would compare equal, so the flags and counts are
+// those of a whole walk at the cost of what changed.
 class DirtyChecker
 {
 public:
@@ -26,6 +33,8 @@ public:
     // foreground changed, came or went. Null objects and cameras count for neither.
     Int32 checkScene(BaseDocument* doc);
     void iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force);
+    // Objects the last scan looked at (a whole walk: all of them).
+    Int32 lastScanVisits() const { return visits; }
 
     Int64 objectDirtySum = 0;
     Int64 otherDirtySum = 0;
@@ -37,4 +46,23 @@ public:
     Int32 othersSeen = 0;
     Int32 othersBefore = -1;
     GeDynamicArray<BitChecker> entries;
+
+private:
+    // Where a whole walk met each top-level object: its first entry and the others seen before.
+    struct TopStart
+    {
+        Int32 entry = 0;
+        Int32 others = 0;
+    };
+    Int32 wholeScan(BaseDocument* doc);
+    // False when a top-level object's subtree no longer takes the entries it took.
+    bool rescanChanged(BaseDocument* doc, const std::vector<Int32>& places);
+    Int32 flagsOf(Int32 before);
+
+    Int32 visits = 0;
+    TopLevelOrder topLevel;
+    std::vector<TopStart> starts;
+    const BaseDocument* scannedDocument = nullptr;
+    UInt32 scannedListDirty = 0;
+    UInt64 seenStamp = 0;
 };

@@ -2,6 +2,8 @@
 // lights, sun, sky and environment and the live viewer's background and foreground images.
 #include "LiveUpdateChecks.h"
 
+#include <algorithm>
+
 #include "zizuzaLive.h"
 
 #include "core/HostParameters.h"
@@ -33,10 +35,106 @@ Int32 LiveUpdateChecks::checkMaterialUpdates()
     return result;
 }
 
+namespace {
+
+bool isOtherItem(const BaseObject* op)
+{
+    return op->IsInstanceOf(Olight) || op->IsInstanceOf(Osky) || op->IsInstanceOf(Obackground) || op->IsInstanceOf(Oforeground);
+}
+
+// Along the roads the others' walk takes: the deform cache or else the cache, and the children.
+bool holdsOtherItem(BaseObject* op)
+{
+    if (op == nullptr)
+        return false;
+    if (isOtherItem(op))
+        return true;
+    if (holdsOtherItem(op->GetDeformCache() != nullptr ? op->GetDeformCache() : op->GetCache()))
+        return true;
+    for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
+        if (holdsOtherItem(child))
+            return true;
+    return false;
+}
+
+UInt64 mixed(UInt64 key, UInt64 value)
+{
+    return (key ^ value) * 0x100000001B3ull + 0x9E3779B97F4A7C15ull;
+}
+
+} // namespace
+
+UInt64 LiveUpdateChecks::listsKey(BaseDocument* doc) const
+{
+    // The document's own count moves with what enters or leaves its lists; a layer's switches
+    // decide what renders.
+    UInt64 key = mixed(reinterpret_cast<UInt64>(doc), doc->GetDirty(DIRTYFLAGS_ALL));
+    for (LayerObject* layer = doc->GetFirstLayer(); layer != nullptr; layer = static_cast<LayerObject*>(layer->GetNext()))
+        key = mixed(mixed(key, layer->GetDirty(DIRTYFLAGS_ALL)), layer->GetHDirty(HDIRTYFLAGS_ALL));
+    return key;
+}
+
+bool LiveUpdateChecks::lastWalkStands(BaseDocument* doc)
+{
+    if (!walked || listsKey(doc) != walkedKey)
+        return false;
+    UInt64 newest = walkedStamp;
+    if (!topLevel.changedSince(*doc, walkedStamp, std::max(Int32(64), topLevel.size() / 4), changedPlaces, newest))
+        return false;
+    for (Int32 place : changedPlaces)
+    {
+        ++walkVisits;
+        if (heldOthers[size_t(place)] || holdsOtherItem(topLevel.at(place)))
+            return false;
+    }
+    walkedStamp = newest;
+    handOverFinds();
+    return true;
+}
+
+void LiveUpdateChecks::handOverFinds()
+{
+    if (envLinker != nullptr && sunFound)
+        envLinker->setSunObject(foundSun);
+    if (envLinker != nullptr && skyFound)
+        envLinker->setSkyObject(foundSky);
+    if (backgroundFound)
+        live.background.setObject(foundBackground);
+    if (foregroundFound)
+        live.foreground.setObject(foundForeground);
+}
+
+void LiveUpdateChecks::walkAll(BaseDocument* doc)
+{
+    live.areaLights.FreeArray();
+    sunFound = skyFound = backgroundFound = foregroundFound = areaLightCount = 0;
+    foundSun = foundSky = foundBackground = foundForeground = nullptr;
+    topLevel.clear();
+    heldOthers.clear();
+    walkedKey = listsKey(doc);
+    walkedStamp = newestObjectStamp(*doc);
+    HierarchyData rec(1);
+    rec.renderVisible = 1;
+    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+    {
+        const Int32 before = othersMet;
+        topLevel.add(op);
+        collectOthers(doc, op, rec);
+        heldOthers.push_back(othersMet != before);
+    }
+    topLevel.seal();
+    walked = true;
+    while (live.areaLights.GetCount() > areaLightCount)
+        live.areaLights.Pop();
+}
+
 void LiveUpdateChecks::collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec)
 {
     if (op == nullptr)
         return;
+    ++walkVisits;
+    if (isOtherItem(op))
+        ++othersMet;
     rec.object = op;
     rec.matrix = op->GetMg();
     rec.relativeRotation += op->GetRelRot();
@@ -61,6 +159,7 @@ void LiveUpdateChecks::collectOthers(BaseDocument* doc, BaseObject* op, Hierarch
             {
                 if (envLinker != nullptr)
                     envLinker->setSunObject(op);
+                foundSun = op;
                 sunFound = 1;
             }
         }
@@ -70,6 +169,7 @@ void LiveUpdateChecks::collectOthers(BaseDocument* doc, BaseObject* op, Hierarch
             {
                 if (envLinker != nullptr)
                     envLinker->setSkyObject(op);
+                foundSky = op;
                 skyFound = 1;
             }
         }
@@ -78,12 +178,14 @@ void LiveUpdateChecks::collectOthers(BaseDocument* doc, BaseObject* op, Hierarch
             if (!backgroundFound)
             {
                 live.background.setObject(op);
+                foundBackground = op;
                 backgroundFound = 1;
             }
         }
         else if (op->IsInstanceOf(Oforeground) && !foregroundFound)
         {
             live.foreground.setObject(op);
+            foundForeground = op;
             foregroundFound = 1;
         }
     }
@@ -97,14 +199,9 @@ Int32 LiveUpdateChecks::checkOtherUpdates(BaseDocument* doc)
         return 0;
     live.othersTimer.startTime(true);
     live.exportBusy.store(1);
-    live.areaLights.FreeArray();
-    sunFound = skyFound = backgroundFound = foregroundFound = areaLightCount = 0;
-    HierarchyData rec(1);
-    rec.renderVisible = 1;
-    for (BaseObject* op = live.activeDocument->GetFirstObject(); op != nullptr; op = op->GetNext())
-        collectOthers(live.activeDocument, op, rec);
-    while (live.areaLights.GetCount() > areaLightCount)
-        live.areaLights.Pop();
+    walkVisits = 0;
+    if (!lastWalkStands(live.activeDocument))
+        walkAll(live.activeDocument);
     Int32 flags = 0;
     bool reloadDue = false;
     if (!backgroundFound && live.background.object() != nullptr)

@@ -3,8 +3,11 @@
 // active document.
 #pragma once
 
+#include <vector>
+
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/TopLevelOrder.h"
 
 class zizuzaLive;
 
@@ -22,8 +25,34 @@ public:
 
     // What the walk of checkOtherUpdates found.
     Int32 sunFound = 0, skyFound = 0, backgroundFound = 0, foregroundFound = 0;
+    // Objects the last check's walk looked at (a whole walk: all of them).
+    Int32 lastWalkVisits() const { return walkVisits; }
 
 private:
+    // Whether the last walk's finds stand: the document's lists and layers are as that walk met
+    // them, and no top-level object that changed since held a light, sky, background or
+    // foreground, or holds one now. The walk's finds then go on as they were.
+    bool lastWalkStands(BaseDocument* doc);
+    void walkAll(BaseDocument* doc);
+    UInt64 listsKey(BaseDocument* doc) const;
+
     zizuzaLive& live;
     Int32 areaLightCount = 0;
+    Int32 walkVisits = 0;
+    Int32 othersMet = 0;
+    TopLevelOrder topLevel;
+    // Per top-level object of the last walk: whether its subtree held a light, sky, background
+    // or foreground.
+    std::vector<bool> heldOthers;
+    UInt64 walkedKey = 0;
+    UInt64 walkedStamp = 0;
+    bool walked = false;
+    std::vector<Int32> changedPlaces;
+    // What the last whole walk handed over; handed over again when its finds stand, as the
+    // environment and the images may have been reset since.
+    BaseObject* foundSun = nullptr;
+    BaseObject* foundSky = nullptr;
+    BaseObject* foundBackground = nullptr;
+    BaseObject* foundForeground = nullptr;
+    void handOverFinds();
 };
