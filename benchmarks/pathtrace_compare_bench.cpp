@@ -24,8 +24,11 @@
 // of the rounds' own ratios, each of renders minutes apart at most.
 //
 // KIND is one of the reference script's scenes: "comparison" (the default), "textured" (every
-// surface under one 1024 x 1024 PNG image), "glossy" (glossy metal boxes and sphere) or "glass"
-// (a glass sphere and box). Each has its goal for ours / Cycles, which the last line names.
+// surface under one 1024 x 1024 PNG image), "glossy" (glossy metal boxes and sphere), "glass"
+// (a glass sphere and box) or "terrain" (one height field of 5 million triangles, where the
+// preparation of the mesh takes most of the time: the scene compile on our side, Blender's scene
+// synchronisation and hierarchy build on Cycles'). Each has its goal for ours / Cycles, which the
+// last line names.
 //
 // With "none" for the executable only ours renders, the OBJ an earlier run exported: for
 // comparing two builds of our kernels, or profiling them, without Blender in the process tree.
@@ -95,6 +98,7 @@ const SceneKind sceneKinds[] = {
     {"textured", {"scene.obj", "scene.mtl", "texture.png"}, 0.9},
     {"glossy", {"scene.obj", "scene.mtl"}, 0.0},
     {"glass", {"scene.obj", "scene.mtl"}, 0.9},
+    {"terrain", {"scene.obj", "scene.mtl"}, 1.0},
 };
 
 const SceneKind* sceneKindNamed(const std::string& name)

@@ -15,11 +15,16 @@
 // names the compiled arrays' own bytes and the wide layout the kernels make of them, Embree the
 // bytes its memory monitor counts.
 //
+// The goal compares everything a render keeps of ours (the compiled arrays and the wide layout,
+// which the first launch makes and the render keeps) with what Embree's memory monitor counts, not
+// with resident growth, which the heap's spare pages blur on both sides.
+//
 // Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays over the layout the
 // driver makes once per upload, as a launch hands it over; Embree's is rtcIntersect1. Both on one
 // thread, in rounds that alternate the two (medians of the rounds), with the rays whose hits
 // disagree counted. The last line gives, for the largest mesh, the walk's rate over Embree's
-// (goal at least 0.8) and our kept bytes per triangle over Embree's (goal at most 1.5).
+// (goal at least 0.8), our counted bytes per triangle over Embree's (goal at most 1.5) and the
+// peaks of the builds' resident growth (goal at most 2).
 //
 //   walk_compare_bench [terrain triangles (1000000)] [rounds (5)] [scene OBJ]
 
@@ -454,8 +459,11 @@ int main(int argc, char** argv)
     }
     rtcReleaseDevice(device);
     const Row& last = rows.back();
-    std::printf("\n%s: walk ours / Embree rtcIntersect1 %.2f (goal >= 0.8); bytes per triangle kept ours / Embree %.2f "
-                "(goal <= 1.5)\n",
-                last.mesh.c_str(), last.ratio, last.ours.keptBytes / last.embree.keptBytes);
+    const double oursCounted = last.ours.ownBytes + last.ours.layoutBytes;
+    std::printf("\n%s: walk ours / Embree rtcIntersect1 %.2f (goal >= 0.8); bytes per triangle counted, the arrays and the "
+                "wide layout / Embree's monitor, %.0f / %.0f = %.2f (goal <= 1.5); peak ours / Embree %.2f (goal <= 2)\n",
+                last.mesh.c_str(), last.ratio, oursCounted / double(last.triangles),
+                last.embree.ownBytes / double(last.triangles), oursCounted / last.embree.ownBytes,
+                last.ours.peakBytes / last.embree.peakBytes);
     return 0;
 }

@@ -30,6 +30,38 @@ struct Item
     int32_t source;
 };
 
+// The children of one binary node the walks would visit: two at most.
+struct Children
+{
+    Item items[2];
+    size_t count = 0;
+
+    void push_back(const Item& item) { items[count++] = item; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const Item& operator[](size_t i) const { return items[i]; }
+};
+
+// A value per binary node for each space it is walked in, made for a space when first asked.
+template <typename T>
+class PerNode
+{
+public:
+    PerNode(size_t nodeCount, T unknown) : nodeCount(nodeCount), unknown(unknown) {}
+    T& at(size_t node, Space space)
+    {
+        std::vector<T>& values = bySpace[size_t(space)];
+        if (values.empty())
+            values.assign(nodeCount, unknown);
+        return values[node];
+    }
+
+private:
+    size_t nodeCount;
+    T unknown;
+    std::vector<T> bySpace[3];
+};
+
 float halfArea(const Aabb& box)
 {
     const float dx = box.max.x - box.min.x, dy = box.max.y - box.min.y, dz = box.max.z - box.min.z;
@@ -108,7 +140,11 @@ using namespace wideBvhDetail;
 class WideBvh::Builder
 {
 public:
-    Builder(const ReferenceTraversal::Arrays& arrays, WideBvh& layout) : arrays(arrays), layout(layout) {}
+    Builder(const ReferenceTraversal::Arrays& arrays, WideBvh& layout)
+        : arrays(arrays), layout(layout), madeNodes(arrays.nodeCount, -1), costs(arrays.nodeCount, Costs()),
+          subtreeTriangles(arrays.nodeCount, unknownCount), flattenedLeaves(arrays.nodeCount, -1)
+    {
+    }
 
     int32_t node(size_t binaryIndex, Space space, int depth);
 
@@ -123,7 +159,7 @@ private:
         return child.instanceSlot >= 0 ? Space::InstanceRoot : Space::World;
     }
     // The children the walks would visit: usable boxes leading to a node inside the array or to a leaf.
-    void addChildren(size_t parentIndex, std::vector<Item>& items) const;
+    void addChildren(size_t parentIndex, Children& items) const;
     // Whether a node child of a node whose children stand in `space` may be opened: its box
     // encloses its children's, and it is no instance root seen from the world.
     bool openable(const Item& item, Space space) const;
@@ -139,15 +175,19 @@ private:
         float own = 0.0f;
         float forest[width + 1] = {};
         bool opens = false;
+        bool known = false;
     };
     const Costs& costsOf(const Item& item, Space space);
     // The least cost of a node's children (`children`, in `space`) in at most k lanes, and the
     // lanes the first child gets for it (0 when they do not fit).
-    float childrenCost(const std::vector<Item>& children, Space space, int k, int* firstLanes = nullptr);
-    float forestCost(const Item& item, Space space, int k);
+    float childrenCost(const Children& children, Space space, int k, int* firstLanes = nullptr);
+    // A child's least costs in 0 .. width lanes.
+    void forestsOf(const Item& item, Space space, float forests[width + 1]);
+    // The least cost of count children whose forests are given, in at most k lanes.
+    static float sharedLanes(size_t count, const float (*forests)[width + 1], int k, int* firstLanes = nullptr);
     // The lanes of a wide node: the children of the binary node, opened where the costs say so,
     // into at most k lanes.
-    void addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
+    void addLanes(const Children& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
                   int& sourceCount);
     // The leaf's record, its triangles not yet placed in packs.
     int32_t leaf(int32_t reference);
@@ -173,23 +213,28 @@ private:
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
-    std::unordered_map<uint64_t, int32_t> madeNodes;
-    std::unordered_map<uint64_t, Costs> costs;
+    // By binary node and space: the wide node made of it, and its costs.
+    PerNode<int32_t> madeNodes;
+    PerNode<Costs> costs;
     std::unordered_map<uint32_t, int32_t> madeLeaves;
     // By binary node and space: the static triangles of its subtree when few enough to be met as
-    // one leaf (flattenedLimit), else -1; and the leaves made of such subtrees.
-    std::unordered_map<uint64_t, int> subtreeTriangles;
-    std::unordered_map<uint64_t, int32_t> flattenedLeaves;
+    // one leaf (flattenedLimit), else -1 (unknownCount before it is worked out); and the leaves
+    // made of such subtrees.
+    static constexpr int8_t unknownCount = -2;
+    PerNode<int8_t> subtreeTriangles;
+    PerNode<int32_t> flattenedLeaves;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
-    // By leaf: the runs of its references in the compiled index array (where each starts, how many),
-    // one for a leaf of the hierarchy, one per leaf of a flattened subtree.
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> leafSources;
+    // By leaf: the runs of its references in the compiled index array (where each starts, how
+    // many), one for a leaf of the hierarchy, one per leaf of a flattened subtree: leaf l's are
+    // sourceRuns[sourceFirst[l] .. sourceFirst[l + 1]).
+    std::vector<std::pair<uint32_t, uint32_t>> sourceRuns;
+    std::vector<uint32_t> sourceFirst{0};
     // The lanes of the last pack that hold a triangle.
     uint32_t lastPackLanes = width;
 };
 
-void WideBvh::Builder::addChildren(size_t parentIndex, std::vector<Item>& items) const
+void WideBvh::Builder::addChildren(size_t parentIndex, Children& items) const
 {
     const Bvh::VNode& parent = arrays.nodes[parentIndex];
     for (int c = 0; c < 2; ++c)
@@ -216,28 +261,34 @@ bool WideBvh::Builder::openable(const Item& item, Space space) const
     return true;
 }
 
-float WideBvh::Builder::forestCost(const Item& item, Space space, int k)
+void WideBvh::Builder::forestsOf(const Item& item, Space space, float forests[width + 1])
 {
     // A leaf costs nothing more in one lane than anywhere else.
-    return item.reference < 0 || flattens(item, space) ? 0.0f : costsOf(item, space).forest[k];
+    if (item.reference < 0 || flattens(item, space))
+    {
+        std::fill(forests, forests + width + 1, 0.0f);
+        return;
+    }
+    const Costs& costs = costsOf(item, space);
+    std::copy(std::begin(costs.forest), std::end(costs.forest), forests);
 }
 
-float WideBvh::Builder::childrenCost(const std::vector<Item>& children, Space space, int k, int* firstLanes)
+float WideBvh::Builder::sharedLanes(size_t count, const float (*forests)[width + 1], int k, int* firstLanes)
 {
     if (firstLanes != nullptr)
         *firstLanes = 0;
-    if (children.empty())
+    if (count == 0)
         return 0.0f;
-    if (children.size() == 1)
+    if (count == 1)
     {
         if (firstLanes != nullptr)
             *firstLanes = k;
-        return forestCost(children[0], space, k);
+        return forests[0][k];
     }
     float best = FLT_MAX;
     for (int a = 1; a < k; ++a)
     {
-        const float cost = forestCost(children[0], space, a) + forestCost(children[1], space, k - a);
+        const float cost = forests[0][a] + forests[1][k - a];
         if (cost < best)
         {
             best = cost;
@@ -248,29 +299,43 @@ float WideBvh::Builder::childrenCost(const std::vector<Item>& children, Space sp
     return best;
 }
 
+float WideBvh::Builder::childrenCost(const Children& children, Space space, int k, int* firstLanes)
+{
+    float forests[2][width + 1];
+    for (size_t c = 0; c < children.size(); ++c)
+        forestsOf(children[c], space, forests[c]);
+    return sharedLanes(children.size(), forests, k, firstLanes);
+}
+
 const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space space)
 {
-    const uint64_t key = uint64_t(item.reference / 4) * 3u + uint64_t(space);
-    if (const auto found = costs.find(key); found != costs.end())
-        return found->second;
+    const size_t index = size_t(item.reference) / 4;
+    if (const Costs& known = costs.at(index, space); known.known)
+        return known;
     const Bvh::VNode& node = binary(item.reference);
     const Space ownSpace = childSpace(node, space);
     const Space childrenSpace = ownSpace == Space::World ? Space::World : Space::Instance;
-    std::vector<Item> children;
+    Children children;
     addChildren(size_t(item.reference) / 4, children);
     Costs made;
     made.opens = openable(item, space);
+    float forests[2][width + 1];
+    for (size_t c = 0; c < children.size(); ++c)
+        forestsOf(children[c], childrenSpace, forests[c]);
     float spread[width + 1];
     for (int k = 1; k <= width; ++k)
-        spread[k] = childrenCost(children, childrenSpace, k);
+        spread[k] = sharedLanes(children.size(), forests, k);
     made.own = halfArea(item.box) + spread[width];
     made.forest[0] = FLT_MAX;
     for (int k = 1; k <= width; ++k)
         made.forest[k] = made.opens && k > 1 ? std::min(made.own, spread[k]) : made.own;
-    return costs.emplace(key, made).first->second;
+    made.known = true;
+    Costs& stored = costs.at(index, space);
+    stored = made;
+    return stored;
 }
 
-void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, int k, std::vector<Item>& lanes,
+void WideBvh::Builder::addLanes(const Children& children, Space space, int k, std::vector<Item>& lanes,
                                 Sources& made, int& sourceCount)
 {
     int firstLanes = 0;
@@ -282,7 +347,7 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
         if (item.reference >= 0 && share > 1 && sourceCount < maxSources && !flattens(item, space))
         {
             const Costs& cost = costsOf(item, space);
-            std::vector<Item> grandchildren;
+            Children grandchildren;
             addChildren(size_t(item.reference) / 4, grandchildren);
             if (cost.opens && childrenCost(grandchildren, space, share) < cost.own)
             {
@@ -297,25 +362,27 @@ void WideBvh::Builder::addLanes(const std::vector<Item>& children, Space space, 
 
 int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
 {
-    const uint64_t key = uint64_t(binaryIndex) * 3u + uint64_t(space);
-    if (const auto found = madeNodes.find(key); found != madeNodes.end())
-        return found->second;
+    int32_t& made = madeNodes.at(binaryIndex, space);
+    if (made >= 0)
+        return made;
     const int32_t index = int32_t(layout.nodes.size());
-    madeNodes.emplace(key, index);
+    made = index;
     layout.nodes.emplace_back();
     layout.sources.emplace_back();
     layout.laneSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
-    Sources made;
-    made.fill(-1);
-    made[0] = int32_t(binaryIndex);
+    Sources opened;
+    opened.fill(-1);
+    opened[0] = int32_t(binaryIndex);
     int sourceCount = 1;
     // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
-    std::vector<Item> children, items;
+    Children children;
+    std::vector<Item> items;
+    items.reserve(width);
     addChildren(binaryIndex, children);
-    addLanes(children, itemSpace, width, items, made, sourceCount);
+    addLanes(children, itemSpace, width, items, opened, sourceCount);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -349,7 +416,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     }
     placeLeaves(wide);
     layout.nodes[size_t(index)] = wide;
-    layout.sources[size_t(index)] = made;
+    layout.sources[size_t(index)] = opened;
     layout.laneSources[size_t(index)] = lanes;
     return index;
 }
@@ -364,8 +431,8 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     const bool copied = placed[leafIndex];
     uint32_t triangle = 0;
     // The leaf's ranges of references in the compiled index array, in order.
-    for (const std::pair<uint32_t, uint32_t>& source : leafSources[leafIndex])
-        for (size_t i = source.first; i < size_t(source.first) + source.second; ++i)
+    for (uint32_t run = sourceFirst[leafIndex]; run < sourceFirst[leafIndex + 1]; ++run)
+        for (size_t i = sourceRuns[run].first; i < size_t(sourceRuns[run].first) + sourceRuns[run].second; ++i)
         {
             const uint32_t primitive = arrays.references[i];
             if (!packsTriangle(arrays, primitive))
@@ -481,7 +548,8 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     }
     const int32_t index = int32_t(layout.leaves.size());
     layout.leaves.push_back(made);
-    leafSources.push_back({{first, count}});
+    sourceRuns.emplace_back(first, count);
+    sourceFirst.push_back(uint32_t(sourceRuns.size()));
     placed.push_back(false);
     madeLeaves.emplace(first, index);
     return index;
@@ -499,9 +567,8 @@ int WideBvh::Builder::subtreeCount(int32_t reference, Space space, int depth)
     }
     if (!isNode(reference) || depth > flattenedLimit)
         return -1;
-    const uint64_t key = uint64_t(reference / 4) * 3u + uint64_t(space);
-    if (const auto found = subtreeTriangles.find(key); found != subtreeTriangles.end())
-        return found->second;
+    if (const int8_t known = subtreeTriangles.at(size_t(reference) / 4, space); known != unknownCount)
+        return known;
     const Bvh::VNode& node = binary(reference);
     int count = space == Space::World && node.instanceSlot >= 0 ? -1 : 0;
     for (int c = 0; c < 2 && count >= 0; ++c)
@@ -512,7 +579,7 @@ int WideBvh::Builder::subtreeCount(int32_t reference, Space space, int depth)
         const int below = subtreeCount(node.child[c], space, depth + 1);
         count = below < 0 || count + below > flattenedLimit ? -1 : count + below;
     }
-    subtreeTriangles.emplace(key, count);
+    subtreeTriangles.at(size_t(reference) / 4, space) = int8_t(count);
     return count;
 }
 
@@ -539,19 +606,18 @@ void WideBvh::Builder::addSubtreeRanges(int32_t reference, std::vector<std::pair
 
 int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
 {
-    const uint64_t key = uint64_t(reference / 4) * 3u + uint64_t(space);
-    if (const auto found = flattenedLeaves.find(key); found != flattenedLeaves.end())
-        return found->second;
+    int32_t& flattened = flattenedLeaves.at(size_t(reference) / 4, space);
+    if (flattened >= 0)
+        return flattened;
     Leaf made;
     made.firstOther = uint32_t(layout.others.size());
     made.triangleCount = uint32_t(subtreeCount(reference, space, 0));
-    std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    addSubtreeRanges(reference, ranges);
+    addSubtreeRanges(reference, sourceRuns);
+    sourceFirst.push_back(uint32_t(sourceRuns.size()));
     const int32_t index = int32_t(layout.leaves.size());
     layout.leaves.push_back(made);
-    leafSources.push_back(std::move(ranges));
     placed.push_back(false);
-    flattenedLeaves.emplace(key, index);
+    flattenedLeaves.at(size_t(reference) / 4, space) = index;
     return index;
 }
 

@@ -37,8 +37,10 @@ constexpr size_t hugeArrayBytes = size_t(8) << 20;
 // takes a few milliseconds over them (the first pass over a mesh's references touches their
 // fresh pages).
 constexpr int32_t cancelBatch = 1 << 14;
-// References binned between two looks: a reference may be clipped at every plane of every axis.
+// References binned between two looks: a reference may be clipped at every plane of every axis;
+// binning by centre alone is cheap.
 constexpr int32_t binCancelStride = 32;
+constexpr int32_t objectCancelStride = 1024;
 // References placed in leaves or added as duplicates by one thread before the shared progress
 // counters hear of them.
 constexpr int32_t progressBatch = 1 << 13;
@@ -71,26 +73,63 @@ bool axisUsed(const Aabb& box, int axis)
     return !(0.01f * largest > extent[axis] || !(extent[axis] >= 0.0f));
 }
 
-// The checks and growth of binning, on boxes in memory and in registers alike.
-inline bool isUnusable(const Aabb& box)
+// Below this share of the root's half area, the overlap of the best object split's children
+// leaves a spatial split nothing to gain: the test of the split hierarchy's paper.
+constexpr float spatialOverlapShare = 1e-5f;
+// Ranges of this many references or fewer bin by centre alone: their tolerance spans the range.
+constexpr int32_t centreBinnedCount = 30;
+// The resolution of the summed extents of a range's references, in steps a bin.
+constexpr int32_t extentUnits = 1 << 16;
+// A reference whose extent on both other axes is at most this share of the range's is split at a
+// plane as its box is, without clipping its primitive: clipping could make its parts smaller by
+// no more than that extent, which the boxes of its neighbours in the bin mostly hold anyway.
+constexpr float insideShare = 1.0f / float(maxBins);
+
+using Box = TriangleClipper::Box;
+
+// Bvh::halfArea of a register box, summed in the same order.
+inline float halfAreaOf(const Box& box)
 {
-    return Bvh::isUnusableBox(box);
+    const __m128 d = _mm_sub_ps(box.max, box.min);
+    const __m128 products = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 2, 1)));
+    float lanes[4];
+    _mm_storeu_ps(lanes, products);
+    return lanes[0] + lanes[1] + lanes[2];
 }
 
-inline bool isUnusable(const TriangleClipper::Box& box)
+// The half area two boxes share; 0 where they do not meet.
+// About what a spatial split at an object split's plane would cost: the object split's children
+// cut at the plane (what clipping could at most take off them on that axis), each reference that
+// crosses the plane counted on both sides. crossing: how many references a plane of the range
+// meets on average.
+float spatialEstimate(int axis, int32_t left, int32_t right, const Aabb& leftBox, const Aabb& rightBox,
+                      float position, float crossing)
 {
-    return box.isUnusable();
+    Aabb below = leftBox, above = rightBox;
+    below.max[axis] = std::min(below.max[axis], position);
+    above.min[axis] = std::max(above.min[axis], position);
+    const float belowArea = Bvh::halfArea(below), aboveArea = Bvh::halfArea(above);
+    return (float(left) + 0.5f * crossing) * belowArea + (float(right) + 0.5f * crossing) * aboveArea;
 }
 
-inline void growBy(Aabb& box, const Aabb& other)
+inline float overlapArea(const Aabb& a, const Aabb& b)
 {
-    Bvh::growBox(box, other);
+    Aabb common;
+    for (unsigned axis = 0; axis < 3; ++axis)
+    {
+        common.min[axis] = std::max(a.min[axis], b.min[axis]);
+        common.max[axis] = std::min(a.max[axis], b.max[axis]);
+        if (!(common.min[axis] <= common.max[axis]))
+            return 0.0f;
+    }
+    return Bvh::halfArea(common);
 }
 
-// Binning grows by usable boxes only, which are not empty.
-inline void growBy(Aabb& box, const TriangleClipper::Box& other)
+Aabb aabbOf(const Box& box)
 {
-    other.growInto(box);
+    Aabb out;
+    box.storeTo(out);
+    return out;
 }
 } // namespace sbvhBuilderDetail
 
@@ -104,27 +143,171 @@ struct SBVHBuilder::SplitChoice
     int32_t binCount = 0;
     int32_t left = 0, right = 0;
     Aabb leftBox, rightBox;
+    // A spatial split sends the references starting below the plane left and those ending above
+    // it right, clipping those that do both; an object split sends each reference to the side of
+    // its centre's bin.
+    bool spatial = false;
+    // The range's count when it was binned, which placed its bins.
+    int32_t binnedCount = 0;
+
+    // Takes the candidate when it is cheaper; ties keep the earlier one.
+    void offer(float candidateCost, int candidateAxis, int32_t candidatePlane, int32_t bins, int32_t leftCount,
+               int32_t rightCount, const Box& left, const Box& right, bool isSpatial)
+    {
+        if (!(cost > candidateCost))
+            return;
+        cost = candidateCost;
+        axis = candidateAxis;
+        plane = candidatePlane;
+        binCount = bins;
+        this->left = leftCount;
+        this->right = rightCount;
+        leftBox = aabbOf(left);
+        rightBox = aabbOf(right);
+        spatial = isSpatial;
+    }
 };
 
-// The references of a range on one axis: the boxes starting and ending at every plane and their
-// counts, and the references excluded on the axis. Parts of a range merge exactly.
+// Where a range's bins lie: the bin count, the axes that take part, and on every axis the planes,
+// the tolerance by which a reference may cross a plane unsplit, and the map from a centre to its
+// bin (in register lanes, one an axis, as the binning and the partition both read it).
+struct SBVHBuilder::BinLayout
+{
+    int32_t binCount = 0;
+    int usedAxes = 0;
+    int axes[3] = {};
+    float pos[3][maxBins + 1] = {};
+    float tolerance[3] = {};
+    // A reference no larger than this on an axis lies well inside the range there.
+    float insideExtent[3] = {};
+    __m128 origin, scale, lastBin, binLimit;
+
+    BinLayout(const Aabb& box, int32_t c)
+    {
+        binCount = binCountOf(c);
+        const float s = c > 0 ? std::min(1.0f, float(centreBinnedCount) / float(c)) : 1.0f;
+        float scales[4] = {0, 0, 0, 0};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float e = box.max[axis] - box.min[axis];
+            scales[axis] = std::min(float(binCount) / std::max(e, FLT_MIN), FLT_MAX);
+            insideExtent[axis] = e * insideShare;
+            if (!axisUsed(box, axis))
+                continue;
+            axes[usedAxes++] = axis;
+            tolerance[axis] = s * s * e;
+            for (int p = 0; p <= binCount; ++p)
+                pos[axis][p] = float(p) * e / float(binCount) + box.min[axis];
+            pos[axis][binCount] = box.max[axis];
+        }
+        origin = _mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f);
+        scale = _mm_loadu_ps(scales);
+        lastBin = _mm_set1_ps(float(binCount - 1));
+        binLimit = _mm_set1_ps(float(binCount));
+    }
+
+    // The box's extents in bins, at most the range's; NaN gives 0.
+    __m128 extents(const Box& box) const
+    {
+        const __m128 bins = _mm_mul_ps(_mm_sub_ps(box.max, box.min), scale);
+        return _mm_min_ps(_mm_max_ps(bins, _mm_setzero_ps()), binLimit);
+    }
+
+    // The bins of the box's centre on the three axes: (centre - min) × bins / extent truncated
+    // into [0, bins - 1], NaN giving 0.
+    void centreBins(const Box& box, int32_t bins[4]) const
+    {
+        const __m128 centre = _mm_mul_ps(_mm_add_ps(box.min, box.max), _mm_set1_ps(0.5f));
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(centre, origin), scale);
+        // maxps gives its second operand for NaN, minps for equal values.
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(at, _mm_setzero_ps()), lastBin);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bins), _mm_cvttps_epi32(clamped));
+    }
+};
+
+// The references of a range on one axis as an object split reads them: the boxes and counts of
+// the references whose centres fall in every bin, and those excluded on the axis.
+struct SBVHBuilder::ObjectBins
+{
+    Box box[maxBins];
+    int32_t count[maxBins] = {};
+    int32_t excluded = 0;
+    // The references' extents summed, in extentUnits a bin: in integers, so that parts summed in
+    // any order give the same; and the largest, in bins.
+    int64_t extentSum = 0;
+    float extentMax = 0.0f;
+
+    ObjectBins()
+    {
+        for (Box& b : box)
+            b = Box::empty();
+    }
+    void merge(const ObjectBins& other)
+    {
+        for (int b = 0; b < maxBins; ++b)
+        {
+            box[b].grow(other.box[b]);
+            count[b] += other.count[b];
+        }
+        excluded += other.excluded;
+        extentSum += other.extentSum;
+        extentMax = std::max(extentMax, other.extentMax);
+    }
+};
+
+// The references of a range on one axis as a spatial split reads them: the boxes starting and
+// ending at every plane and their counts, and the references excluded on the axis. Parts of a
+// range merge exactly.
 struct SBVHBuilder::AxisBins
 {
-    Aabb startBox[maxBins + 1], endBox[maxBins + 1];
+    Box startBox[maxBins + 1], endBox[maxBins + 1];
     int32_t startCount[maxBins + 1] = {}, endCount[maxBins + 1] = {};
     int32_t excluded = 0;
 
+    AxisBins()
+    {
+        for (int p = 0; p <= maxBins; ++p)
+            startBox[p] = endBox[p] = Box::empty();
+    }
     void merge(const AxisBins& other)
     {
         for (int p = 0; p <= maxBins; ++p)
         {
-            Bvh::growBox(startBox[p], other.startBox[p]);
-            Bvh::growBox(endBox[p], other.endBox[p]);
+            startBox[p].grow(other.startBox[p]);
+            endBox[p].grow(other.endBox[p]);
             startCount[p] += other.startCount[p];
             endCount[p] += other.endCount[p];
         }
         excluded += other.excluded;
     }
+};
+
+// Which side of a chosen split each reference goes to.
+class SBVHBuilder::Sides
+{
+public:
+    Sides(const SbvhItem& item, const SplitChoice& choice)
+        : layout(item.box, choice.binnedCount), axis(choice.axis), plane(choice.plane), spatial(choice.spatial)
+    {
+    }
+    bool isLeft(const SbvhRef& ref) const
+    {
+        if (spatial)
+            return ref.startPlane[axis] < plane;
+        int32_t at[4];
+        layout.centreBins(Box::of(ref.box), at);
+        return at[axis] < plane;
+    }
+    bool straddles(const SbvhRef& ref) const
+    {
+        return spatial && ref.startPlane[axis] < plane && plane < ref.endPlane[axis];
+    }
+
+private:
+    BinLayout layout;
+    int axis;
+    int32_t plane;
+    bool spatial;
 };
 
 SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives,
@@ -146,6 +329,7 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
     Aabb bounds;
     const int32_t kept = collectReferences(primitives, refs, bounds, workers.get());
     builder.bounds = bounds;
+    rootArea = kept > 0 ? Bvh::halfArea(bounds) : 0.0f;
     const SbvhItem root{kept, size, refs, bounds, 1, buildRoot, 0};
     if (!workers && !builder.isCanceled())
         runAlone(top, root);
@@ -329,36 +513,57 @@ void SBVHBuilder::reportProgress() const
         progress(progressData, int32_t(int64_t(placed.load()) * 100 / std::max(total.load(), 1)), "Compiling mesh");
 }
 
-// One axis of a range as binning reads it: the plane positions and the scale from a centre to
-// its bin.
-struct SBVHBuilder::AxisPlanes
+bool SBVHBuilder::binObjects(const SbvhItem& item, const BinLayout& layout, int32_t begin, int32_t end,
+                             ObjectBins* bins) const
 {
-    int axis;
-    float pos[maxBins + 1];
-    float tolerance;
-    float binScale;
-};
-
-bool SBVHBuilder::binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const
-{
-    const int32_t c = item.count;
-    const int32_t nb = binCountOf(c);
-    const float s = c > 0 ? std::min(1.0f, 30.0f / float(c)) : 1.0f;
-    AxisPlanes planes[3];
-    int usedAxes = 0;
-    for (int axis = 0; axis < 3; ++axis)
+    // The extents add up in registers, block by block of binChunk references from the range's
+    // start: the one-thread build sums the same blocks as the workers' chunks.
+    __m128 extentSum = _mm_setzero_ps(), extentMax = _mm_setzero_ps();
+    const auto flush = [&] {
+        float sums[4], maxima[4];
+        _mm_storeu_ps(sums, extentSum);
+        _mm_storeu_ps(maxima, extentMax);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            bins[axis].extentSum += int64_t(std::llrint(double(sums[axis]) * double(extentUnits)));
+            bins[axis].extentMax = std::max(bins[axis].extentMax, maxima[axis]);
+        }
+        extentSum = _mm_setzero_ps();
+    };
+    for (int32_t r = begin; r < end; ++r)
     {
-        if (!axisUsed(item.box, axis))
-            continue;
-        AxisPlanes& axisPlanes = planes[usedAxes++];
-        const float e = item.box.max[axis] - item.box.min[axis];
-        axisPlanes.axis = axis;
-        axisPlanes.tolerance = s * s * e;
-        for (int p = 0; p <= nb; ++p)
-            axisPlanes.pos[p] = float(p) * e / float(nb) + item.box.min[axis];
-        axisPlanes.pos[nb] = item.box.max[axis];
-        axisPlanes.binScale = std::min(float(nb) / std::max(e, FLT_MIN), FLT_MAX);
+        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
+            return false;
+        const SbvhRef& ref = item.first[r];
+        const Box box = Box::of(ref.box);
+        int32_t at[4];
+        layout.centreBins(box, at);
+        const __m128 extent = layout.extents(box);
+        extentSum = _mm_add_ps(extentSum, extent);
+        extentMax = _mm_max_ps(extent, extentMax);
+        const bool anyExcluded = (ref.startPlane[0] == -1) | (ref.startPlane[1] == -1) | (ref.startPlane[2] == -1);
+        for (int u = 0; u < layout.usedAxes; ++u)
+        {
+            const int axis = layout.axes[u];
+            ObjectBins& bin = bins[axis];
+            if (anyExcluded && ref.startPlane[axis] == -1)
+            {
+                ++bin.excluded;
+                continue;
+            }
+            bin.box[at[axis]].grow(box);
+            ++bin.count[at[axis]];
+        }
+        if ((r + 1) % binChunk == 0)
+            flush();
     }
+    flush();
+    return true;
+}
+
+bool SBVHBuilder::binRange(const SbvhItem& item, const BinLayout& layout, unsigned axes, int32_t begin, int32_t end,
+                           AxisBins* bins) const
+{
     // One pass over the references for all axes: large ranges are read from memory once, not
     // once an axis.
     for (int32_t r = begin; r < end; ++r)
@@ -366,149 +571,278 @@ bool SBVHBuilder::binRange(const SbvhItem& item, int32_t begin, int32_t end, Axi
         if ((r - begin) % binCancelStride == 0 && builder.isCanceled())
             return false;
         SbvhRef& ref = item.first[r];
-        for (int u = 0; u < usedAxes; ++u)
-            binOnAxis(item, nb, planes[u], ref, bins[planes[u].axis]);
+        int32_t at[4];
+        layout.centreBins(Box::of(ref.box), at);
+        for (int u = 0; u < layout.usedAxes; ++u)
+            if (axes & (1u << layout.axes[u]))
+                binOnAxis(layout, layout.axes[u], at[layout.axes[u]], ref, bins[layout.axes[u]]);
     }
     return true;
 }
 
-void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref, AxisBins& bin)
+void SBVHBuilder::binOnAxis(const BinLayout& layout, int axis, int32_t centreBin, SbvhRef& ref, AxisBins& bin)
 {
-    const int axis = planes.axis;
-    const float* pos = planes.pos;
-    const float tolerance = planes.tolerance;
     if (ref.startPlane[axis] == -1)
     {
         ++bin.excluded;
         return;
     }
-    const float centre = (ref.box.min[axis] + ref.box.max[axis]) * 0.5f;
-    const int32_t centreBin = truncatedBin((centre - item.box.min[axis]) * planes.binScale, nb - 1);
+    const int32_t nb = layout.binCount;
+    const float* pos = layout.pos[axis];
+    const float tolerance = layout.tolerance[axis];
     int32_t start = centreBin;
     while (start > 0 && !(pos[start] - tolerance <= ref.box.min[axis]))
         --start;
     int32_t stop = centreBin + 1;
     while (stop < nb && !(pos[stop] + tolerance >= ref.box.max[axis]))
         ++stop;
-    // A part clipped away at a plane moves the reference's start or stop there; both parts gone
-    // exclude it on the axis. False when excluded.
-    const auto binPlanes = [&](const auto& clipAt) {
-        for (int32_t p = start + 1; p < stop; ++p)
-        {
-            auto [lower, upper] = clipAt(pos[p]);
-            const bool lowerUnusable = isUnusable(lower), upperUnusable = isUnusable(upper);
-            if (lowerUnusable && upperUnusable)
-            {
-                ref.startPlane[axis] = -1;
-                ++bin.excluded;
-                return false;
-            }
-            if (lowerUnusable)
-                start = p;
-            else if (upperUnusable)
-            {
-                stop = p;
-                break;
-            }
-            else
-            {
-                growBy(bin.endBox[p], lower);
-                growBy(bin.startBox[p], upper);
-            }
-        }
-        return true;
-    };
-    if (stop - start >= 2)
+    if (stop - start >= 2 && !binStraddledPlanes(layout, axis, ref, start, stop, bin))
     {
-        bool kept;
-        if (const Float3* corners = ref.primitive->fixedTriangleCorners())
-        {
-            const TriangleClipper triangle(corners);
-            const TriangleClipper::Box clip = TriangleClipper::Box::of(ref.box);
-            kept = binPlanes([&](float position) {
-                std::pair<TriangleClipper::Box, TriangleClipper::Box> parts;
-                triangle.clip(clip, axis, position, parts.first, parts.second);
-                return parts;
-            });
-        }
-        else
-            kept = binPlanes([&](float position) {
-                std::pair<Aabb, Aabb> parts;
-                ref.primitive->clippedSplit(ref.box, axis, parts.first, parts.second, position);
-                return parts;
-            });
-        if (!kept)
-            return;
+        ref.startPlane[axis] = -1;
+        ++bin.excluded;
+        return;
     }
-    Bvh::growBox(bin.startBox[start], ref.box);
-    Bvh::growBox(bin.endBox[stop], ref.box);
+    const Box whole = Box::of(ref.box);
+    bin.startBox[start].grow(whole);
+    bin.endBox[stop].grow(whole);
     ++bin.startCount[start];
     ++bin.endCount[stop];
     ref.startPlane[axis] = int8_t(start);
     ref.endPlane[axis] = int8_t(stop);
 }
 
+bool SBVHBuilder::binStraddledPlanes(const BinLayout& layout, int axis, const SbvhRef& ref, int32_t& start,
+                                     int32_t& stop, AxisBins& bin)
+{
+    const float* pos = layout.pos[axis];
+    const int32_t first = start + 1, count = stop - first;
+    // The parts below and above each plane p = first + i.
+    Box lower[maxBins], upper[maxBins];
+    const int b = axis == 0 ? 1 : 0, c = axis == 2 ? 1 : 2;
+    const bool inside = ref.box.max[b] - ref.box.min[b] <= layout.insideExtent[b] &&
+                        ref.box.max[c] - ref.box.min[c] <= layout.insideExtent[c];
+    const Float3* corners = inside ? nullptr : ref.primitive->fixedTriangleCorners();
+    if (inside)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Aabb below = ref.box, above = ref.box;
+            below.max[axis] = pos[first + i];
+            above.min[axis] = pos[first + i];
+            lower[i] = Box::of(below);
+            upper[i] = Box::of(above);
+        }
+    }
+    else if (corners)
+    {
+        // A triangle is cut at all its planes at once; the parts below a plane are those of the
+        // slabs under it together, the parts above those over it.
+        Box slabs[maxBins + 1];
+        TriangleClipper(corners).clipAtPlanes(Box::of(ref.box), axis, pos + first, count, slabs);
+        Box below = Box::empty(), above = Box::empty();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            below.grow(slabs[i]);
+            lower[i] = below;
+        }
+        for (int32_t i = count; i-- > 0;)
+        {
+            above.grow(slabs[i + 1]);
+            upper[i] = above;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t p = first + i;
+        if (!inside && !corners)
+        {
+            Aabb below, above;
+            ref.primitive->clippedSplit(ref.box, axis, below, above, pos[p]);
+            lower[i] = Box::of(below);
+            upper[i] = Box::of(above);
+        }
+        // A part clipped away moves the reference's start or stop to the plane; both gone
+        // exclude it on the axis.
+        const bool lowerUnusable = lower[i].isUnusable(), upperUnusable = upper[i].isUnusable();
+        if (lowerUnusable && upperUnusable)
+            return false;
+        if (lowerUnusable)
+            start = p;
+        else if (upperUnusable)
+        {
+            stop = p;
+            break;
+        }
+        else
+        {
+            bin.endBox[p].grow(lower[i]);
+            bin.startBox[p].grow(upper[i]);
+        }
+    }
+    return true;
+}
+
+// Left side of plane j: the references whose centres lie in the bins below it. Ties keep the
+// earlier candidate. Planes between empty bins repeat the candidate of the plane after the last
+// bin that holds references, so only those planes are priced.
+void SBVHBuilder::chooseObjectSplit(int axis, int32_t nb, const ObjectBins& bins, SplitChoice& best)
+{
+    int32_t filled[maxBins];
+    int32_t filledCount = 0;
+    for (int32_t b = 0; b < nb; ++b)
+        if (bins.count[b] != 0)
+            filled[filledCount++] = b;
+    if (filledCount < 2)
+        return;
+    Box rightBoxes[maxBins];
+    int32_t rightCounts[maxBins];
+    Box right = Box::empty();
+    int32_t rightCount = 0;
+    for (int32_t f = filledCount - 1; f >= 1; --f)
+    {
+        right.grow(bins.box[filled[f]]);
+        rightCount += bins.count[filled[f]];
+        rightBoxes[f] = right;
+        rightCounts[f] = rightCount;
+    }
+    Box left = Box::empty();
+    int32_t leftCount = 0;
+    for (int32_t f = 1; f < filledCount; ++f)
+    {
+        left.grow(bins.box[filled[f - 1]]);
+        leftCount += bins.count[filled[f - 1]];
+        const float cost = float(leftCount) * halfAreaOf(left) + float(rightCounts[f]) * halfAreaOf(rightBoxes[f]);
+        best.offer(cost, axis, filled[f - 1] + 1, nb, leftCount, rightCounts[f], left, rightBoxes[f], false);
+    }
+}
+
 // Left side of plane j: references starting below j; right side: those ending above j. Ties
 // keep the earlier candidate.
-void SBVHBuilder::chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best)
+void SBVHBuilder::chooseOnAxis(int axis, int32_t nb, const AxisBins& bins, SplitChoice& best)
 {
-    const int32_t nb = binCountOf(item.count);
-    Aabb rightBoxes[maxBins + 1];
+    Box rightBoxes[maxBins + 1];
     int32_t rightCounts[maxBins + 1] = {};
-    Aabb right;
+    Box right = Box::empty();
     int32_t rightCount = 0;
     for (int32_t j = nb; j >= 1; --j)
     {
-        Bvh::growBox(right, bins.startBox[j]);
+        right.grow(bins.startBox[j]);
         rightBoxes[j] = right;
         if (j < nb)
             rightCount += bins.endCount[j + 1];
         rightCounts[j] = rightCount;
     }
-    Aabb left;
+    Box left = Box::empty();
     int32_t leftCount = 0;
     for (int32_t j = 1; j < nb; ++j)
     {
-        Bvh::growBox(left, bins.endBox[j - 1]);
-        Bvh::growBox(left, bins.endBox[j]);
+        left.grow(bins.endBox[j - 1]);
+        left.grow(bins.endBox[j]);
         leftCount += bins.startCount[j - 1];
-        const float cost = (leftCount ? float(leftCount) * Bvh::halfArea(left) : 0.0f)
-                           + (rightCounts[j] ? float(rightCounts[j]) * Bvh::halfArea(rightBoxes[j]) : 0.0f);
-        if (best.cost > cost)
-        {
-            best.cost = cost;
-            best.axis = axis;
-            best.plane = j;
-            best.binCount = nb;
-            best.left = leftCount;
-            best.right = rightCounts[j];
-            best.leftBox = left;
-            best.rightBox = rightBoxes[j];
-        }
+        const float cost = (leftCount ? float(leftCount) * halfAreaOf(left) : 0.0f)
+                           + (rightCounts[j] ? float(rightCounts[j]) * halfAreaOf(rightBoxes[j]) : 0.0f);
+        best.offer(cost, axis, j, nb, leftCount, rightCounts[j], left, rightBoxes[j], true);
     }
 }
 
-// The workers bin large ranges in chunks. excluded receives the references excluded on the
-// chosen axis. False when the build was cancelled.
+// The workers bin large ranges in chunks.
 bool SBVHBuilder::binsInChunks(const SbvhItem& item, const BuildWorkers* workers)
 {
     return workers && item.count >= 2 * binChunk;
 }
 
+// The axes on which spatial binning may find a split cheaper than the best object split. Small
+// ranges bin by centre alone, where both kinds of split are the same. Past the overlap test of the
+// split hierarchy's paper (the best object split's children overlap by more than a small share of
+// the root's area), an axis is binned only where a spatial split at its best object split's plane
+// would be about as cheap as the best object split: a surface of small triangles, whose object
+// children overlap in a slab one triangle thin and which would be duplicated along the whole cut,
+// is never clipped; a few long triangles across a range of small ones are.
+unsigned SBVHBuilder::spatialAxes(const SbvhItem& item, const BinLayout& layout, const ObjectBins* objectBins,
+                                  const SplitChoice (&perAxis)[3], const SplitChoice& best) const
+{
+    if (item.count <= centreBinnedCount)
+        return 0;
+    unsigned used = 0;
+    for (int u = 0; u < layout.usedAxes; ++u)
+        used |= 1u << layout.axes[u];
+    // No object split that leaves both sides something: only a spatial one may.
+    if (best.axis < 0 || best.left == 0 || best.right == 0)
+        return used;
+    if (!(overlapArea(best.leftBox, best.rightBox) > spatialOverlapShare * rootArea))
+        return 0;
+    unsigned axes = 0;
+    for (int u = 0; u < layout.usedAxes; ++u)
+    {
+        const int axis = layout.axes[u];
+        const SplitChoice& split = perAxis[axis];
+        const float crossing =
+            float(double(objectBins[axis].extentSum) / (double(extentUnits) * double(layout.binCount)));
+        // A reference across half the range may also shrink on the other axes when clipped, which
+        // the estimate leaves out.
+        const bool longReferences = 2.0f * objectBins[axis].extentMax >= float(layout.binCount);
+        if (split.axis < 0 || split.left == 0 || split.right == 0 || longReferences ||
+            spatialEstimate(axis, split.left, split.right, split.leftBox, split.rightBox,
+                            layout.pos[axis][split.plane], crossing) < best.cost)
+            axes |= 1u << axis;
+    }
+    return axes;
+}
+
 bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers)
 {
-    AxisBins bins[3];
-    if (!binsInChunks(item, workers))
+    const BinLayout layout(item.box, item.count);
+    const bool inChunks = binsInChunks(item, workers);
+    const size_t chunks = size_t((item.count + binChunk - 1) / binChunk);
+    const auto chunkOf = [&](size_t c) {
+        return std::make_pair(int32_t(c) * binChunk, std::min(int32_t(c + 1) * binChunk, item.count));
+    };
+    ObjectBins objectBins[3];
+    if (!inChunks)
     {
-        if (!binRange(item, 0, item.count, bins))
+        if (!binObjects(item, layout, 0, item.count, objectBins))
             return false;
     }
     else
     {
-        const size_t chunks = size_t((item.count + binChunk - 1) / binChunk);
+        chunkObjectBins.assign(3 * chunks, ObjectBins());
+        workers->run(chunks, [&](size_t c) {
+            const auto range = chunkOf(c);
+            binObjects(item, layout, range.first, range.second, &chunkObjectBins[3 * c]);
+        });
+        if (builder.isCanceled())
+            return false;
+        for (size_t c = 0; c < chunks; ++c)
+            for (int axis = 0; axis < 3; ++axis)
+                objectBins[axis].merge(chunkObjectBins[3 * c + size_t(axis)]);
+    }
+    SplitChoice perAxis[3];
+    for (int u = 0; u < layout.usedAxes; ++u)
+    {
+        const int axis = layout.axes[u];
+        chooseObjectSplit(axis, layout.binCount, objectBins[axis], perAxis[axis]);
+        // Ties keep the earlier axis.
+        if (best.cost > perAxis[axis].cost)
+            best = perAxis[axis];
+    }
+    excluded = best.axis >= 0 ? objectBins[best.axis].excluded : 0;
+    best.binnedCount = item.count;
+    const unsigned axes = spatialAxes(item, layout, objectBins, perAxis, best);
+    if (axes == 0)
+        return true;
+
+    AxisBins bins[3];
+    if (!inChunks)
+    {
+        if (!binRange(item, layout, axes, 0, item.count, bins))
+            return false;
+    }
+    else
+    {
         chunkBins.assign(3 * chunks, AxisBins());
         workers->run(chunks, [&](size_t c) {
-            binRange(item, int32_t(c) * binChunk, std::min(int32_t(c + 1) * binChunk, item.count), &chunkBins[3 * c]);
+            const auto range = chunkOf(c);
+            binRange(item, layout, axes, range.first, range.second, &chunkBins[3 * c]);
         });
         if (builder.isCanceled())
             return false;
@@ -516,10 +850,18 @@ bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t
             for (int axis = 0; axis < 3; ++axis)
                 bins[axis].merge(chunkBins[3 * c + size_t(axis)]);
     }
-    for (int axis = 0; axis < 3; ++axis)
-        if (axisUsed(item.box, axis))
-            chooseOnAxis(item, axis, bins[axis], best);
-    excluded = best.axis >= 0 ? bins[best.axis].excluded : 0;
+    SplitChoice spatial;
+    for (int u = 0; u < layout.usedAxes; ++u)
+        if (axes & (1u << layout.axes[u]))
+            chooseOnAxis(layout.axes[u], layout.binCount, bins[layout.axes[u]], spatial);
+    const bool objectSplits = best.axis >= 0 && best.left > 0 && best.right > 0;
+    if (spatial.axis >= 0 && (!objectSplits || spatial.cost < best.cost))
+        best = spatial;
+    // The spatial binning may have excluded more references on the axis than the object binning
+    // saw excluded.
+    if (best.axis >= 0 && (axes & (1u << best.axis)))
+        excluded = bins[best.axis].excluded;
+    best.binnedCount = item.count;
     return true;
 }
 
@@ -609,7 +951,8 @@ void SBVHBuilder::splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float posi
 bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
                                         bool binnedInChunks)
 {
-    const int32_t t = choice.left + choice.right;
+    // An object split makes no duplicates.
+    const int32_t t = choice.spatial ? choice.left + choice.right : item.count;
     part.addedSincePublish += t - item.count;
     if (t > item.capacity)
     {
@@ -621,8 +964,7 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     }
     if (workers && binnedInChunks)
         return duplicateAndPartitionInChunks(item, choice, *workers);
-    const int axis = choice.axis;
-    const int32_t j = choice.plane;
+    const Sides sides(item, choice);
     if (t > item.count)
     {
         const float plane = planePosition(item, choice);
@@ -632,9 +974,9 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
             if (r % cancelBatch == 0 && builder.isCanceled())
                 return false;
             SbvhRef& ref = item.first[r];
-            if (!(ref.startPlane[axis] < j && j < ref.endPlane[axis]))
+            if (!sides.straddles(ref))
                 continue;
-            splitAtPlane(ref, axis, j, plane, item.first + appended++);
+            splitAtPlane(ref, choice.axis, choice.plane, plane, item.first + appended++);
         }
         item.count = appended;
     }
@@ -644,9 +986,9 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     {
         if (swaps % cancelBatch == 0 && builder.isCanceled())
             return false;
-        while (front <= back && item.first[front].startPlane[axis] < j)
+        while (front <= back && sides.isLeft(item.first[front]))
             ++front;
-        while (back >= front && !(item.first[back].startPlane[axis] < j))
+        while (back >= front && !sides.isLeft(item.first[back]))
             --back;
         if (front >= back)
             break;
@@ -670,18 +1012,25 @@ bool SBVHBuilder::duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& cho
     const int axis = choice.axis;
     const int32_t j = choice.plane;
     const int32_t n = item.count;
-    const int32_t spare = choice.left + choice.right - n;
+    const int32_t spare = choice.spatial ? choice.left + choice.right - n : 0;
     const size_t chunks = size_t((n + binChunk - 1) / binChunk);
     auto rangeOf = [n](size_t c) {
         return std::make_pair(int32_t(c) * binChunk, std::min(int32_t(c + 1) * binChunk, n));
     };
-    auto isLeft = [axis, j](const SbvhRef& ref) { return ref.startPlane[axis] < j; };
-    auto straddles = [axis, j](const SbvhRef& ref) { return ref.startPlane[axis] < j && j < ref.endPlane[axis]; };
-    // Every reference of a chunk starts below j, ends above it, or both: its bins count both
-    // sides without another pass over the references.
+    const Sides sides(item, choice);
+    auto isLeft = [&sides](const SbvhRef& ref) { return sides.isLeft(ref); };
+    // Every reference of a chunk starts below j, ends above it, or both (or lies on one side of
+    // it by its centre): its bins count both sides without another pass over the references.
     std::vector<int32_t> leftIn(chunks, 0), straddlingIn(chunks, 0);
     for (size_t c = 0; c < chunks; ++c)
     {
+        if (!choice.spatial)
+        {
+            const ObjectBins& bins = chunkObjectBins[3 * c + size_t(axis)];
+            for (int32_t b = 0; b < j; ++b)
+                leftIn[c] += bins.count[b];
+            continue;
+        }
         const AxisBins& bins = chunkBins[3 * c + size_t(axis)];
         int32_t right = 0;
         for (int32_t p = 0; p < j; ++p)
@@ -736,7 +1085,7 @@ bool SBVHBuilder::duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& cho
             SbvhRef& ref = item.first[r];
             if (r < leftCount && !isLeft(ref))
                 frontAt[size_t(frontSlot++)] = r;
-            if (!straddles(ref) || duplicate >= made)
+            if (duplicate >= made || !sides.straddles(ref))
                 continue;
             splitAtPlane(ref, axis, j, plane, item.first + n + duplicate++);
         }

@@ -64,8 +64,10 @@ public:
 
 private:
     struct SplitChoice;
+    struct BinLayout;
+    struct ObjectBins;
     struct AxisBins;
-    struct AxisPlanes;
+    class Sides;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
     // duplicates is never touched unless it is used.
@@ -93,14 +95,28 @@ private:
     void runThreaded(Part& top, const SbvhItem& root, BuildWorkers& workers);
     void drain(Stack& stack, Part& part, BuildWorkers* workers);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
-    // Whether the workers bin the item in chunks, each into chunkBins.
+    // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.
     static bool binsInChunks(const SbvhItem& item, const BuildWorkers* workers);
+    // The cheapest object split, and where spatial binning may find a cheaper one, the cheapest
+    // spatial split if it is cheaper; excluded receives the references excluded on its axis.
     bool findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers);
-    // Bins references [begin, end) of the item on its used axes into bins[0 .. 2]; false when the
-    // build was cancelled.
-    bool binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const;
-    static void binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref, AxisBins& bin);
-    static void chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best);
+    // Bit a set for every axis a that spatial binning looks at.
+    unsigned spatialAxes(const SbvhItem& item, const BinLayout& layout, const ObjectBins* objectBins,
+                         const SplitChoice (&perAxis)[3], const SplitChoice& best) const;
+    // Bin references [begin, end) of the item on its used axes into bins[0 .. 2], by their
+    // centres (binObjects) or clipped at the planes they span (binRange); false when the build was
+    // cancelled.
+    bool binObjects(const SbvhItem& item, const BinLayout& layout, int32_t begin, int32_t end, ObjectBins* bins) const;
+    bool binRange(const SbvhItem& item, const BinLayout& layout, unsigned axes, int32_t begin, int32_t end,
+                  AxisBins* bins) const;
+    static void binOnAxis(const BinLayout& layout, int axis, int32_t centreBin, SbvhRef& ref, AxisBins& bin);
+    // The parts of ref below and above every plane in (start, stop) into the planes' end and start
+    // boxes; a part clipped away moves start or stop to its plane. False when both parts are gone
+    // at a plane.
+    static bool binStraddledPlanes(const BinLayout& layout, int axis, const SbvhRef& ref, int32_t& start,
+                                   int32_t& stop, AxisBins& bin);
+    static void chooseObjectSplit(int axis, int32_t nb, const ObjectBins& bins, SplitChoice& best);
+    static void chooseOnAxis(int axis, int32_t nb, const AxisBins& bins, SplitChoice& best);
     // False when the build was cancelled on the way; the item is then left half partitioned.
     // binnedInChunks: the references are still where findBestSplit binned them in chunks.
     bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
@@ -119,6 +135,8 @@ private:
     Bvh::Builder& builder;
     Bvh::ProgressCallback progress;
     uint64_t progressData;
+    // The half area of the build's bounds, which the overlap of an object split is measured against.
+    float rootArea = 0.0f;
     alignas(64) std::atomic<int32_t> total{0};
     std::atomic<int32_t> placed{0};
     // Scratch of the chunked partition, kept from range to range: the top ranges are large, and
@@ -126,5 +144,6 @@ private:
     std::vector<int32_t> misplacedFront, misplacedBack;
     // The bins of the chunks of the last range binned in chunks, three axes a chunk; the top
     // thread's, as the ranges binned in chunks are.
+    std::vector<ObjectBins> chunkObjectBins;
     std::vector<AxisBins> chunkBins;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <set>
@@ -166,14 +167,44 @@ TEST(SBVHBuilder, SmallRangesAreNeverClippedLongThinTrianglesAre)
     EXPECT_EQ(referenceEntries(small), 30u);
     EXPECT_EQ(few.validate(small), "");
 
-    // One sliver across a field of small triangles is referenced from both sides of planes.
+    // One sliver across a field of small triangles, diagonal so that whichever side holds it whole
+    // spans the field on two axes, is referenced from both sides of planes.
     Primitives many;
     many.addTriangles(meshTest::triangleSoup(400, 4, false, 0.02f));
-    many.add(std::make_unique<CompiledTriangle>(primitiveTest::flatTriangle({-1, 0, 0}, {1, 0.001f, 0}, {1, 0, 0.001f})));
+    many.add(std::make_unique<CompiledTriangle>(
+        primitiveTest::flatTriangle({-1, -1, 0}, {1, 1.001f, 0}, {1, 1, 0.001f})));
     const Bvh::Builder large = buildSplit(many);
     const uint32_t sliver = many.owned.back()->reference();
     EXPECT_GT(std::count(large.indices.begin(), large.indices.end(), sliver), 1);
     EXPECT_EQ(many.validate(large), "") << "every clipped reference's leaf box meets the sliver";
+}
+
+// A height field's object splits overlap in a slab one triangle wide: a spatial split there
+// would duplicate the whole cut for nothing, so none is made, on one thread or with the workers
+// binning its top ranges in chunks.
+TEST(SBVHBuilder, ASurfaceOfSmallTrianglesIsNeverClipped)
+{
+    meshTest::VectorSource field;
+    const int side = 60;
+    const auto at = [side](int x, int y) {
+        const float u = float(x) / float(side), v = float(y) / float(side);
+        return Float3{u, 0.05f * std::sin(u * 23.0f) * std::cos(v * 17.0f), v};
+    };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            field.triangles.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y), at(x + 1, y + 1)));
+            field.triangles.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
+        }
+    Primitives primitives;
+    primitives.addTriangles(field);
+    for (int32_t threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const Bvh::Builder built = buildSplit(primitives, threads);
+        EXPECT_EQ(primitives.validate(built), "");
+        EXPECT_EQ(referenceEntries(built), field.triangles.size());
+    }
 }
 
 TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)

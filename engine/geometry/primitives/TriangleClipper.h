@@ -60,6 +60,14 @@ public:
             min = _mm_min_ps(p, min);
             max = _mm_max_ps(p, max);
         }
+        // Bvh::growBox(*this, other): an empty other adds nothing.
+        void grow(const Box& other)
+        {
+            min = _mm_min_ps(other.min, min);
+            max = _mm_max_ps(other.max, max);
+        }
+        // The empty box: lower corner +FLT_MAX, upper -FLT_MAX.
+        static Box empty() { return {_mm_set1_ps(FLT_MAX), _mm_set1_ps(-FLT_MAX)}; }
     };
 
     // corners: the triangle's three corners, as fixedTriangleCorners gives them.
@@ -93,6 +101,42 @@ public:
         }
         cut(below, clip);
         cut(above, clip);
+    }
+    // The triangle cut by count planes at once, at ascending positions on axis: parts[0] below
+    // the first, parts[i] between planes i - 1 and i, parts[count] above the last, each cut to
+    // clip. Parts 0 .. i together hold clip()'s part below plane i, and parts i + 1 .. count its
+    // part above: the same corners and crossings, each worked out once, where clip() at every
+    // plane would find each crossing twice and test every corner again.
+    void clipAtPlanes(const Box& clip, int axis, const float* positions, int count, Box* parts) const
+    {
+        for (int i = 0; i <= count; ++i)
+            parts[i] = Box::empty();
+        for (int v = 0; v < 3; ++v)
+        {
+            // Above plane k exactly when at or past it, as clip() sorts a corner.
+            const float c = coordinates[v][axis];
+            int k = 0;
+            while (k < count && c >= positions[k])
+                ++k;
+            parts[k].grow(point[v]);
+        }
+        for (int s = 0; s < 3; ++s)
+        {
+            const int next = s == 2 ? 0 : s + 1;
+            const float c1 = coordinates[s][axis], c2 = coordinates[next][axis];
+            for (int k = 0; k < count; ++k)
+            {
+                const float position = positions[k];
+                if ((c1 < position) == (c2 < position))
+                    continue;
+                const float t = (position - c1) / (c2 - c1);
+                const __m128 crossing = _mm_add_ps(point[s], _mm_mul_ps(_mm_set1_ps(t), edge[s]));
+                parts[k].grow(crossing);
+                parts[k + 1].grow(crossing);
+            }
+        }
+        for (int i = 0; i <= count; ++i)
+            cut(parts[i], clip);
     }
     void clip(const Aabb& clip, int axis, float position, Aabb& below, Aabb& above) const
     {

@@ -7,8 +7,10 @@
 # benchmark's other scenes of the same shapes under the same sky ("comparison" unless told):
 # "textured" (every surface diffuse under one 1024 x 1024 PNG image, "texture.png", through the
 # UVs the exporter then writes), "glossy" (the boxes and the sphere a glossy metal of roughness
-# 0.2) and "glass" (the sphere and the wide box clear glass of index 1.5). For those the script
-# writes the MTL file itself, so that our importer makes the material nearest to Cycles' own:
+# 0.2), "glass" (the sphere and the wide box clear glass of index 1.5) and "terrain" (in place of
+# the shapes, one grey height field of about TERRAIN_TRIANGLES triangles over the ground's 20 x 20
+# square, which times the preparation of a large mesh). For the textured, glossy and glass kinds
+# the script writes the MTL file itself, so that our importer makes the material nearest to Cycles' own:
 # Cycles renders them with its Diffuse (and Image Texture), Glossy (GGX) and Glass BSDFs. Blender works with
 # +z up; the OBJ file and the camera record use +y up (the exporter's forward -z, up +y), so
 # x_obj = x, y_obj = z, z_obj = -y. A last line gives Cycles' render time and pixel samples.
@@ -30,7 +32,7 @@ height = int(argv[2]) if len(argv) > 2 else 128
 samples = int(argv[3]) if len(argv) > 3 else 1024
 threads = int(argv[4]) if len(argv) > 4 else 0
 kind = argv[5] if len(argv) > 5 else "comparison"
-if kind not in ("comparison", "textured", "glossy", "glass"):
+if kind not in ("comparison", "textured", "glossy", "glass", "terrain"):
     raise SystemExit("unknown scene kind " + kind)
 os.makedirs(output, exist_ok=True)
 
@@ -153,18 +155,53 @@ def place(obj, name, material):
     return obj
 
 
-bpy.ops.mesh.primitive_plane_add(size=20.0, location=(0, 0, 0))
-place(bpy.context.object, "ground", grey_material("ground_grey", 0.5))
-bpy.ops.mesh.primitive_cube_add(size=1.0, location=(-1.0, 0.3, 0.5), rotation=(0, 0, math.radians(20)))
-place(bpy.context.object, "box_wide", grey_material("box_light_grey", 0.7))
-bpy.ops.mesh.primitive_cube_add(size=1.0, location=(0.9, 1.3, 0.7), scale=(0.3, 0.3, 0.7))
-place(bpy.context.object, "box_tall", grey_material("box_dark_grey", 0.3))
-bpy.ops.mesh.primitive_uv_sphere_add(segments=64, ring_count=32, radius=0.6, location=(0.5, -0.9, 0.6))
-place(bpy.context.object, "sphere", grey_material("sphere_grey", 0.8))
+TERRAIN_TRIANGLES = 5000000
+
+
+def add_terrain(name, material):
+    # Two triangles a cell of a square grid, heights 0.4 sin(23 u) cos(17 v) + 0.4: the terrain of
+    # the engine's scene benchmarks on the ground's square. Written through foreach_set, as a
+    # large import would be (Blender's Python has no numpy here: plain arrays).
+    from array import array
+    side = max(1, int(math.sqrt(TERRAIN_TRIANGLES / 2.0)))
+    ramp = [i / side for i in range(side + 1)]
+    points = array("f")
+    for v in ramp:
+        y, wave = 20.0 * v - 10.0, math.cos(v * 17.0)
+        for u in ramp:
+            points.extend((20.0 * u - 10.0, y, 0.4 * math.sin(u * 23.0) * wave + 0.4))
+    corners = array("i")
+    for row in range(side):
+        for a in range(row * (side + 1), row * (side + 1) + side):
+            corners.extend((a, a + 1, a + side + 2, a, a + side + 2, a + side + 1))
+    mesh = bpy.data.meshes.new(name)
+    mesh.vertices.add(len(points) // 3)
+    mesh.vertices.foreach_set("co", points)
+    mesh.loops.add(len(corners))
+    mesh.loops.foreach_set("vertex_index", corners)
+    mesh.polygons.add(len(corners) // 3)
+    mesh.polygons.foreach_set("loop_start", array("i", range(0, len(corners), 3)))
+    mesh.polygons.foreach_set("loop_total", array("i", [3]) * (len(corners) // 3))
+    mesh.update()
+    obj = bpy.data.objects.new(name, mesh)
+    scene.collection.objects.link(obj)
+    return place(obj, name, material)
+
+
+if kind == "terrain":
+    add_terrain("terrain", grey_material("ground_grey", 0.5))
+else:
+    bpy.ops.mesh.primitive_plane_add(size=20.0, location=(0, 0, 0))
+    place(bpy.context.object, "ground", grey_material("ground_grey", 0.5))
+    bpy.ops.mesh.primitive_cube_add(size=1.0, location=(-1.0, 0.3, 0.5), rotation=(0, 0, math.radians(20)))
+    place(bpy.context.object, "box_wide", grey_material("box_light_grey", 0.7))
+    bpy.ops.mesh.primitive_cube_add(size=1.0, location=(0.9, 1.3, 0.7), scale=(0.3, 0.3, 0.7))
+    place(bpy.context.object, "box_tall", grey_material("box_dark_grey", 0.3))
+    bpy.ops.mesh.primitive_uv_sphere_add(segments=64, ring_count=32, radius=0.6, location=(0.5, -0.9, 0.6))
+    place(bpy.context.object, "sphere", grey_material("sphere_grey", 0.8))
 # Faceted: the exported face normals are the shading normals in both renderers.
 for obj in scene.objects:
-    for polygon in obj.data.polygons:
-        polygon.use_smooth = False
+    obj.data.polygons.foreach_set("use_smooth", [False] * len(obj.data.polygons))
 
 # A uniform white sky: background colour 1, strength 1.
 world = bpy.data.worlds.new("sky")
@@ -227,7 +264,7 @@ bpy.ops.wm.obj_export(filepath=os.path.join(output, "scene.obj"), export_selecte
                       export_uv=kind == "textured", export_normals=True, export_materials=True,
                       export_triangulated_mesh=False, forward_axis="NEGATIVE_Z", up_axis="Y",
                       path_mode="STRIP")
-if kind == "comparison":
+if kind in ("comparison", "terrain"):
     render_diffuse_bsdfs()
 else:
     render_kind_bsdfs(kind)
