@@ -10,6 +10,7 @@ with a configured build-test; every file is restored whatever happens.
     python3 scripts/mutants.py [--build DIR] [--only SUBSTRING] [--list]
 """
 import argparse
+import contextlib
 import os
 import subprocess
 import sys
@@ -136,20 +137,40 @@ SAMPLE = [
 ]
 
 
-def plant(top, build, target, path, edits):
-    full = os.path.join(top, path)
+def bad_pattern(full, edits):
+    """Why the edits cannot be planted in the file (a text that does not occur exactly once), or None."""
+    with open(full) as f:
+        text = f.read()
+    for old, _ in edits:
+        if text.count(old) != 1:
+            return '%r occurs %d times' % (old, text.count(old))
+    return None
+
+
+@contextlib.contextmanager
+def planted(full, edits):
+    """The file with the edits made while the block runs, and as it was afterwards, whatever happens."""
     with open(full) as f:
         original = f.read()
     text = original
     for old, new in edits:
-        if text.count(old) != 1:
-            return 'BADPATTERN', '%r occurs %d times' % (old, text.count(old))
-    for old, new in edits:
         text = text.replace(old, new)
-    env = dict(os.environ, CCACHE_BASEDIR=top, DISPLAY=':none')
     try:
         with open(full, 'w') as f:
             f.write(text)
+        yield
+    finally:
+        with open(full, 'w') as f:
+            f.write(original)
+
+
+def plant(top, build, target, path, edits):
+    full = os.path.join(top, path)
+    why = bad_pattern(full, edits)
+    if why:
+        return 'BADPATTERN', why
+    env = dict(os.environ, CCACHE_BASEDIR=top, DISPLAY=':none')
+    with planted(full, edits):
         built = subprocess.run(['ninja', '-C', build, '-j4', target], env=env, capture_output=True, text=True)
         if built.returncode != 0:
             return 'NOBUILD', built.stdout[-400:]
@@ -161,9 +182,6 @@ def plant(top, build, target, path, edits):
         if run.returncode == 0:
             return 'SURVIVED', ''
         return 'KILLED', ' '.join(failed[:4]) or 'a crash (exit %d)' % run.returncode
-    finally:
-        with open(full, 'w') as f:
-            f.write(original)
 
 
 def main():
