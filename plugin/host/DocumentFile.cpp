@@ -1,5 +1,7 @@
 #include "DocumentFile.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -125,13 +127,20 @@ bool readLists(HyperFile& hf, C4DAtom* node, Reader& reader, Int32 depth)
             return false;
         for (Int32 k = 0; k < count; ++k)
         {
+            // The child and every node it holds take the indices from here on.
+            const size_t firstIndex = reader.byIndex.size();
             C4DAtom* child = readNode(hf, reader, depth + 1);
             if (!reader.ok)
                 return false;
             if (child && r)
                 insertLast(*lists[i], static_cast<GeListNode*>(child));
             else if (child)
+            {
+                // Dropped with what it holds: links to any of them point nowhere, as links to a
+                // node left out do.
                 destroyNode(child);
+                std::fill(reader.byIndex.begin() + std::ptrdiff_t(firstIndex), reader.byIndex.end(), nullptr);
+            }
         }
     }
     return true;

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "testing/HostTestFixture.h"
 #include "testing/SceneBuilder.h"
@@ -81,6 +85,48 @@ TEST_F(HostTest, DocumentsSaveAndLoadWithTheirLinks)
         out.close();
         EXPECT_EQ(LoadDocument(file, SCENEFILTER_0, nullptr), nullptr) << "cut at " << cut;
     }
+}
+
+// A node whose type nothing registered makes is left out with the nodes it holds; a link to one
+// of those points nowhere after the load, never at the dropped node (the fuzzer's file of a
+// mutated type id, whose dropped tag a link still reached, was read after its free).
+TEST_F(HostTest, ANodeOfAnUnknownTypeIsLeftOutWithWhatItHoldsAndLinksToThemPointNowhere)
+{
+    BaseDocument* room = session->openScene("box-room");
+    BaseObject* box = room->GetFirstObject()->GetNext();
+    BaseObject* light = box->GetNext()->GetNext();
+    ASSERT_EQ(light->GetType(), Olight);
+    BaseTag* lightTag = light->MakeTag(Ttexture);
+    ASSERT_NE(lightTag, nullptr);
+    box->GetDataInstance()->SetLink(5000, lightTag);
+    box->GetDataInstance()->SetLink(5001, room->GetFirstObject());
+    const Filename file = session->root() + Filename("unknown-type.scene");
+    ASSERT_TRUE(SaveDocument(room, file, SAVEDOCUMENTFLAGS_0, 0));
+
+    // The light's record: its type as a 32-bit value, then its block.
+    std::vector<char> bytes;
+    {
+        std::ifstream in(file.GetString().GetStdString(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const Int32 unknownType = 987654;
+    const char lightRecord[] = {1, char(Olight & 0xFF), char(Olight >> 8), 0, 0, 12};
+    std::vector<size_t> found;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), lightRecord, lightRecord + 6)) != bytes.end(); ++at)
+        found.push_back(size_t(at - bytes.begin()));
+    ASSERT_EQ(found.size(), 1u);
+    std::memcpy(&bytes[found[0] + 1], &unknownType, 4);
+    {
+        std::ofstream out(file.GetString().GetStdString(), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    BaseDocument* back = session->load(file);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(names(back->GetFirstObject()), (std::vector<std::string> {"Room", "Box", "Camera"}));
+    BaseObject* loadedBox = back->GetFirstObject()->GetNext();
+    EXPECT_EQ(loadedBox->GetDataInstance()->GetLink(5000, back), nullptr) << "a link to a dropped node";
+    EXPECT_EQ(loadedBox->GetDataInstance()->GetLink(5001, back), back->GetFirstObject()) << "a link to a kept node";
 }
 
 TEST_F(HostTest, SettingTheTimeTellsTheHostsReceivers)
