@@ -549,9 +549,18 @@ TEST_F(LiveScenarioTest, ARegionDraggedOutOfTheImagesCornerRendersItsPixelWithou
     BaseDocument* doc = boxRoom();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(startInViewer());
-    // The viewer shows the image, centred in its area.
-    session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
-    session->runPending();
+    // The viewer shows the image, centred in its area, once a refresh found one of the
+    // render's size: the engine's tonemapped images may not be there at the first ask, and the
+    // area places the user's drag by the image it shows.
+    const auto shown = [&] {
+        const BaseBitmap* view = renderDlg->renderArea.viewBitmap;
+        return view != nullptr && view->GetBw() == picture.width && view->GetBh() == picture.height;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        if (!shown())
+            session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+        return shown();
+    }));
     renderDlg->HostPaint();
     ASSERT_TRUE(session->pressGadget(*renderDlg, LV_REGION));
     const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
