@@ -14,6 +14,10 @@ public:
     virtual juce::Component* content() = 0;
     // An empty text clears the bar; a non-empty one is cleared again after the time.
     virtual void showStatusMessage(const juce::String& text, int milliseconds) = 0;
+    // Puts a small item on the status bar (at its left or right end) and takes it off again; the
+    // bar does not own it. A window without a status bar ignores both.
+    virtual void addStatusItem(juce::Component* /*item*/, bool /*alignLeft*/) {}
+    virtual void removeStatusItem(juce::Component* /*item*/) {}
     virtual void runScript(int index, bool builtIn) = 0;
     // The panes and menu commands, disabled while a progress item waits for its work; the status
     // bar stays enabled. A window without them is always enabled.

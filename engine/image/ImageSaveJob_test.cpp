@@ -7,19 +7,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <FreeImagePlus.h>
 #include <png.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/ZizuzaApp.h"
 #include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "image/ExrReader.h"
 #include "image/ImageBuffer.h"
 #include "image/ImageFileTestSupport.h"
 #include "image/ImageSaveQueue.h"
+#include "image/ImageSavingIcon.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace imageSaveJobTest
@@ -198,29 +202,79 @@ TEST(ImageSaveQueue, WithoutAQueueTheSaveIsDoneOnReturn)
     EXPECT_FALSE(scratch.file("now.unknown").exists());
 }
 
-// Records the status bar texts of the save queue.
+// What the save queue put on the status bar: its texts, and its icons while they were up.
+struct StatusSeen
+{
+    struct Icon
+    {
+        juce::String tooltip;
+        int width = 0, height = 0;
+        juce::Image painted;
+        bool alignLeft = true;
+        bool removed = false;
+    };
+    std::vector<std::string> texts;
+    std::map<juce::Component*, Icon> icons;
+    int removedUnknown = 0;
+};
+
 class StatusRecorder : public MainWindow
 {
 public:
-    explicit StatusRecorder(std::vector<std::string>& texts) : lines(texts) {}
+    explicit StatusRecorder(StatusSeen& into) : seen(into) {}
     juce::Component* content() override { return nullptr; }
     void showStatusMessage(const juce::String& text, int milliseconds) override
     {
         EXPECT_EQ(milliseconds, 5000);
-        lines.push_back(text.toStdString());
+        seen.texts.push_back(text.toStdString());
+    }
+    void addStatusItem(juce::Component* item, bool alignLeft) override
+    {
+        StatusSeen::Icon icon;
+        if (auto* tip = dynamic_cast<juce::SettableTooltipClient*>(item))
+            icon.tooltip = tip->getTooltip();
+        icon.width = item->getWidth();
+        icon.height = item->getHeight();
+        icon.painted = item->createComponentSnapshot(item->getLocalBounds());
+        icon.alignLeft = alignLeft;
+        seen.icons[item] = icon;
+    }
+    void removeStatusItem(juce::Component* item) override
+    {
+        const auto found = seen.icons.find(item);
+        if (found == seen.icons.end() || found->second.removed)
+            ++seen.removedUnknown;
+        else
+            found->second.removed = true;
     }
     void runScript(int, bool) override {}
 
 private:
-    std::vector<std::string>& lines;
+    StatusSeen& seen;
 };
 
+// The "Save render" picture in a test colour, twice the icon's size: drawn scaled down, it
+// fills the whole icon.
+std::vector<std::uint8_t> saveRenderPicture()
+{
+    juce::Image image(juce::Image::ARGB, 32, 40, true);
+    image.clear(image.getBounds(), juce::Colour(200, 30, 90));
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(image, png);
+    const auto* bytes = static_cast<const std::uint8_t*>(png.getData());
+    return {bytes, bytes + png.getDataSize()};
+}
+
+// Each queued save shows the saving icon (its file in the tooltip, the "Save render" picture)
+// until it has ended, failed or not.
 TEST(ImageSaveQueue, QueuedSavesReportAndFailedOnesLeaveNoFile)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::vector<std::string> status;
-    zizuzaApp().setMainWindow(std::make_unique<StatusRecorder>(status));
+    const std::vector<std::uint8_t> picture = saveRenderPicture();
+    overrideResourceSlot(ImageSavingIcon::imageSlot, picture.data(), int(picture.size()));
+    StatusSeen seen;
+    zizuzaApp().setMainWindow(std::make_unique<StatusRecorder>(seen));
     ScratchFolder scratch;
     const FileName good = scratch.file("sub/queued.exr");
     const FileName bad = scratch.file("queued.unknown");
@@ -231,19 +285,39 @@ TEST(ImageSaveQueue, QueuedSavesReportAndFailedOnesLeaveNoFile)
     // already be gone again, so only the good one is looked at).
     EXPECT_TRUE(good.existsAsFile());
     EXPECT_EQ(pendingImageSaveCount(), 2);
+    ASSERT_EQ(seen.icons.size(), 2u);
+    for (const auto& entry : seen.icons)
+        EXPECT_FALSE(entry.second.removed) << "an icon stays up while its save is pending";
     // No display here: the wait runs the message loop without a window.
     waitForPendingImageSaves();
     EXPECT_EQ(pendingImageSaveCount(), 0);
     stopImageSaveQueue();
     zizuzaApp().setMainWindow(nullptr);
+    overrideResourceSlot(ImageSavingIcon::imageSlot, nullptr, -1);
     EXPECT_EQ(readExrRgba(good).size(), 24u);
     EXPECT_FALSE(bad.exists());
-    ASSERT_EQ(status.size(), 4u);
-    EXPECT_EQ(status[0], "Saving image...");
-    EXPECT_EQ(status[1], "Saving image...");
-    std::sort(status.begin() + 2, status.end());
-    EXPECT_EQ(status[2], "Saved " + good.toString());
-    EXPECT_EQ(status[3], "Saving " + bad.toString() + " failed");
+    ASSERT_EQ(seen.texts.size(), 4u);
+    EXPECT_EQ(seen.texts[0], "Saving image...");
+    EXPECT_EQ(seen.texts[1], "Saving image...");
+    std::sort(seen.texts.begin() + 2, seen.texts.end());
+    EXPECT_EQ(seen.texts[2], "Saved " + good.toString());
+    EXPECT_EQ(seen.texts[3], "Saving " + bad.toString() + " failed");
+
+    std::vector<std::string> tooltips;
+    for (const auto& entry : seen.icons)
+    {
+        const StatusSeen::Icon& icon = entry.second;
+        tooltips.push_back(icon.tooltip.toStdString());
+        EXPECT_TRUE(icon.removed) << icon.tooltip;
+        EXPECT_EQ(icon.width, 16);
+        EXPECT_EQ(icon.height, 20);
+        ASSERT_EQ(icon.painted.getWidth(), 16);
+        for (const auto& at : {juce::Point<int>(1, 1), juce::Point<int>(8, 10), juce::Point<int>(14, 18)})
+            EXPECT_EQ(icon.painted.getPixelAt(at.x, at.y).getARGB(), juce::Colour(200, 30, 90).getARGB()) << at.toString();
+    }
+    std::sort(tooltips.begin(), tooltips.end());
+    EXPECT_EQ(tooltips, (std::vector<std::string>{"Saving " + bad.toString(), "Saving " + good.toString()}));
+    EXPECT_EQ(seen.removedUnknown, 0);
 }
 
 } // namespace imageSaveJobTest

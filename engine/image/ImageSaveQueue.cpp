@@ -15,6 +15,7 @@
 #include "base/ThreadStop.h"
 #include "base/ToolkitDisplay.h"
 #include "image/ImageSaveJob.h"
+#include "image/ImageSavingIcon.h"
 
 namespace imageSaveQueueDetail
 {
@@ -35,6 +36,26 @@ public:
 
     const RefPtr<ImageSaveJob>& saveJob() const { return job; }
     bool hasRun() const { return ran.load(); }
+
+    // Message thread: the status bar icon, up while the save is pending, on the window that was
+    // the main window when the save was queued.
+    void showIcon()
+    {
+        window = mainWindow();
+        if (window == nullptr)
+            return;
+        icon = std::make_unique<ImageSavingIcon>(juce::String(job->fileName));
+        window->addStatusItem(icon.get(), false);
+    }
+    // A window that went meanwhile took its bar with it: only the one still registered is told.
+    void dropIcon()
+    {
+        if (icon && window != nullptr && window == mainWindow())
+            window->removeStatusItem(icon.get());
+        icon.reset();
+        window = nullptr;
+    }
+    ~JuceImageSaveJob() override { dropIcon(); }
     // A file this queue made for a save that never produced it is removed again.
     void removeEmptyFile() const
     {
@@ -46,6 +67,8 @@ private:
     RefPtr<ImageSaveJob> job;
     FileLock lock;
     bool madeEmptyFile;
+    MainWindow* window = nullptr;
+    std::unique_ptr<ImageSavingIcon> icon;
     std::atomic<bool> ran{false};
 };
 
@@ -116,6 +139,7 @@ public:
             queue.savePool->waitForJobToFinish(job, -1);
         const juce::String name(job->saveJob()->fileName);
         showStatus(succeeded ? "Saved " + name : "Saving " + name + " failed");
+        job->dropIcon();
         forget(job);
     }
 
@@ -191,9 +215,10 @@ bool queueImageSave(const RefPtr<ImageSaveJob>& job)
     const bool existed = target.existsAsFile();
     if (target == juce::File() || (!existed && !target.create().wasOk()))
         return false;
-    showStatus("Saving image...");
     auto poolJob = std::make_unique<JuceImageSaveJob>(job, !existed);
     JuceImageSaveJob* raw = poolJob.get();
+    raw->showIcon();
+    showStatus("Saving image...");
     queue.liveJobs.emplace(raw, std::move(poolJob));
     queue.pendingSaves.insert(job);
     queue.savePool->addJob(raw, false);

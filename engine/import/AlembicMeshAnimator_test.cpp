@@ -113,6 +113,55 @@ TEST(AlembicMeshAnimator, ATimeIsReadOnceAndAClosedArchiveNotAtAll)
     EXPECT_EQ(vertices.getFloat3Array().get(), before.get());
 }
 
+// Curves (hair) and subdivision surfaces animate as meshes do: the positions of the sample at
+// the time, over the time span of their samples.
+TEST(AlembicMeshAnimator, CurvesAndSubdivisionSurfacesFollowTheirPositionSamples)
+{
+    for (const bool curves : {true, false})
+    {
+        SCOPED_TRACE(curves ? "curves" : "subdivision surface");
+        MemoryArchive builder;
+        const uint32_t ts = addSampling(builder, {0.0, 2.0});
+        MemoryCompound& geom = builder.top().addChild("shape", curves ? kCurvesInfo : kSubDInfo).schema();
+        MemoryProperty& p = geom.addArray("P", {kFloat32POD, 3}, {}, ts);
+        std::vector<float> moved = quad;
+        moved[0] = 7.5f;
+        p.addArrayValues(quad);
+        p.addArrayValues(moved);
+        if (curves)
+        {
+            geom.addArray("nVertices", {kInt32POD, 1}).addArrayValues(std::vector<int32_t>{4});
+            const uint8_t linear[4] = {kLinear, kNonPeriodic, kNoBasis, 0};
+            geom.addScalar("curveBasisAndType", {kUint8POD, 4}).addScalarSample(linear);
+        }
+        else
+        {
+            geom.addArray(".faceIndices", {kInt32POD, 1}).addArrayValues(std::vector<int32_t>{0, 1, 2, 3});
+            geom.addArray(".faceCounts", {kInt32POD, 1}).addArrayValues(std::vector<int32_t>{4});
+        }
+        MeshAttributes attributes;
+        RefPtr<AlembicArchive> archive(new AlembicArchive(builder.archive()));
+        RefPtr<AlembicGeometryReader> reader = AlembicGeometryReader::create(attributes.container);
+        const AbcReader::IObject object = archive->findObject("shape");
+        RefPtr<AlembicMeshAnimator> animator =
+            curves ? RefPtr<AlembicMeshAnimator>(new AlembicMeshAnimator(archive, reader, ICurvesSchema(object)))
+                   : RefPtr<AlembicMeshAnimator>(new AlembicMeshAnimator(archive, reader, ISubDSchema(object)));
+        EXPECT_EQ(animator->timeSpan().x, 0.0f);
+        EXPECT_EQ(animator->timeSpan().y, 2.0f);
+        AttributeValue& points = attributes.container.valueById(curves ? A_HAIR_VERTICES : A_VERTICES);
+        for (const auto& [time, x] : {std::pair<float, float>{2.0f, 7.5f}, std::pair<float, float>{0.0f, 0.0f}})
+        {
+            ASSERT_EQ(animator->update(time), 0) << time;
+            EXPECT_TRUE(animator->hasGeometry());
+            animator->apply(time, points);
+            const auto array = points.getFloat3Array();
+            ASSERT_TRUE(array && array->size() == 4u) << time;
+            EXPECT_EQ((*array)[0].x, x) << time;
+            EXPECT_EQ((*array)[1].x, 1.0f) << time;
+        }
+    }
+}
+
 TEST(AlembicSampleConversion, TimeRangesOfFewSamples)
 {
     MemoryArchive builder;

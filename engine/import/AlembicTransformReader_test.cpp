@@ -54,6 +54,11 @@ TEST(AlembicTransformReader, SamplesAreBlendedByChannelOrByComponent)
     const Zizuza::Matrix<float> half = transforms.at(0.5f, 0);
     EXPECT_NEAR(half.m[0].x, std::sqrt(0.5f), 1e-6);
     EXPECT_NEAR(half.m[1].x, std::sqrt(0.5f), 1e-6);
+    // A quarter of the way weighs the first sample three times the second: 22.5 degrees, where
+    // the half way's equal weights and equal sine and cosine cannot tell the samples apart.
+    const Zizuza::Matrix<float> quarter = transforms.at(0.25f, 0);
+    EXPECT_NEAR(quarter.m[0].x, std::cos(0.125f * 3.14159265f), 1e-6);
+    EXPECT_NEAR(quarter.m[1].x, std::sin(0.125f * 3.14159265f), 1e-6);
     // Operation lists that differ blend component by component.
     EXPECT_FLOAT_EQ(transforms.at(0.25f, 1).m[0].w, 0.5f);
     // On a sample the sample's matrix stands unchanged.

@@ -71,4 +71,32 @@ TEST(ColorRGBA, HsvConversions)
         EXPECT_FLOAT_EQ(v, c.v);
     }
 }
+
+// One colour in each sixth of the hue circle, its two lesser channels unequal, so that a sector
+// turned the wrong way or a channel read for another shows in both directions.
+TEST(ColorRGBA, EverySectorOfTheHueCircleConvertsBothWays)
+{
+    const struct
+    {
+        ColorRGBA rgb;
+        float sixths;
+    } cases[] = {
+        {ColorRGBA(0.8f, 0.5f, 0.2f, 1), 0.5f}, {ColorRGBA(0.5f, 0.8f, 0.2f, 1), 1.5f},
+        {ColorRGBA(0.2f, 0.8f, 0.5f, 1), 2.5f}, {ColorRGBA(0.2f, 0.5f, 0.8f, 1), 3.5f},
+        {ColorRGBA(0.5f, 0.2f, 0.8f, 1), 4.5f}, {ColorRGBA(0.8f, 0.2f, 0.5f, 1), 5.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "hue " << c.sixths << " sixths");
+        float h, s, v;
+        c.rgb.toHsv(h, s, v);
+        EXPECT_NEAR(h, c.sixths / 6.0f, 1e-6f);
+        EXPECT_NEAR(s, 0.75f, 1e-6f);
+        EXPECT_NEAR(v, 0.8f, 1e-6f);
+        const ColorRGBA back = ColorRGBA::fromHsv(c.sixths / 6.0f, 0.75f, 0.8f, 1.0f);
+        EXPECT_NEAR(back.r, c.rgb.r, 1e-6f);
+        EXPECT_NEAR(back.g, c.rgb.g, 1e-6f);
+        EXPECT_NEAR(back.b, c.rgb.b, 1e-6f);
+    }
+}
 } // namespace

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "nodes/AttributeAnimator.h"
+#include "nodes/RegularAnimator.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/LiveGraphTestSupport.h"
@@ -22,6 +23,7 @@
 #include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
+#include "image/ImageFileTestSupport.h"
 #include "image/ImageType.h"
 
 namespace packageRoundTripTest
@@ -452,6 +454,47 @@ TEST_F(PackageRoundTripTest, FileListsSharedByNodesStayShared)
         Node* second = root.createNode(type.info.type, 0, "second", false, true, {1, 0});
         second->setAttrValue(A_FILENAME, first->attributes().valueById(A_FILENAME), 0);
     });
+}
+
+// An image sequence: the texture's file name animated over three frames, whose files go into
+// the package and are found again on loading.
+TEST_F(PackageRoundTripTest, AnAnimatedFileNameLoadsBackWithEveryFrame)
+{
+    const std::vector<std::string> names = {folder.folder + "/frame_001.png", folder.folder + "/frame_002.png",
+                                            folder.folder + "/frame_003.png"};
+    // Frames of different sizes: a frame that came back in another's place is seen.
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        contents.push_back(imageFileTest::crafted::png(uint32_t(2 + i), 2));
+        folder.write(names[i].substr(folder.folder.size() + 1), contents.back());
+    }
+    expectRoundTrips([&](RootNodeGraph& root) {
+        Node* image = root.createNode(NT_TEX_IMAGE, 0, "sequence", false, true, {0, 0});
+        RefPtr<RegularAnimator> frames(new RegularAnimator(std::vector<float>{0, 1, 2}, 0));
+        const char* texts[] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
+        frames->setValues(copyStringArray(texts, 3));
+        image->setAnimator(A_FILENAME, frames.get(), 0);
+        image->evaluate(false);
+    });
+    // What was loaded last (the scene file) still animates through the three frames' files.
+    Node* image = nullptr;
+    for (const auto& entry : scene().ownedItems())
+        if (entry.first->name() == "sequence")
+            image = static_cast<Node*>(entry.first);
+    ASSERT_NE(image, nullptr);
+    const AttributeValue& value = image->attributes().valueById(A_FILENAME);
+    ASSERT_TRUE(value.animator);
+    const auto* regular = dynamic_cast<const RegularAnimator*>(value.animator.get());
+    ASSERT_NE(regular, nullptr);
+    ASSERT_EQ(regular->valueCount(), 3u);
+    const auto* loaded = static_cast<const ConstRefArray<const char*>*>(regular->values());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(juce::File(juce::String::fromUTF8((*loaded)[i])).loadFileAsData(bytes)) << (*loaded)[i];
+        EXPECT_TRUE(std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()) == contents[i]) << (*loaded)[i];
+    }
 }
 
 TEST_F(PackageRoundTripTest, ImagesOfTheirOwnPixelsLoadBackExactly)

@@ -10,7 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/ProgressBarComponent.h"
-#include "ui/StatusBarItem.h"
+#include "base/StatusBarItem.h"
 
 class ProgressBarItemOwner;
 

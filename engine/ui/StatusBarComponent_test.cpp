@@ -6,7 +6,7 @@
 
 #include "app/AppTestSupport.h"
 #include "ui/AppLookAndFeel.h"
-#include "ui/StatusBarItem.h"
+#include "base/StatusBarItem.h"
 #include "base/TestPatience.h"
 
 namespace statusBarComponentTest

@@ -94,6 +94,32 @@ Bool callHelpFor(const char* topic)
     return SpecialEventAdd(MSG_ZIZUZA_HELP, UInt(reinterpret_cast<uintptr_t>(topic)), 0);
 }
 
+Filename helpPagePath(const String& page)
+{
+    return GeGetPluginPath() + Filename("manual") + Filename("html") + Filename(page);
+}
+
+Filename manualPdfPath()
+{
+    return GeGetPluginPath() + Filename("manual") + Filename("c4dzizuza-manual.pdf");
+}
+
+String missingHelpText(const Filename& path)
+{
+    return String("The help file ") + path.GetString() + String(" is missing: it did not ship with this plug-in.");
+}
+
+Bool openManualPdf()
+{
+    const Filename pdf = manualPdfPath();
+    if (!GeFExist(pdf))
+    {
+        GePrint(String("Zizuza: ") + missingHelpText(pdf));
+        return false;
+    }
+    return GeExecuteFile(pdf);
+}
+
 Int32 SavePngWithAlpha(BaseBitmap* source, const String& path, Int32 format, SAVEBIT bits)
 {
     if (source == nullptr)

@@ -16,6 +16,14 @@ void readTextFile(String path, String& text);
 BaseBitmap* loadResourceImage(const char* name);
 // Asks the core message hub for the help page; topic must outlive the message.
 Bool callHelpFor(const char* topic);
+// The help pages ship in the plug-in folder: its "manual" folder holds the PDF manual and the
+// pages of the help window ("manual/html").
+Filename helpPagePath(const String& page);
+Filename manualPdfPath();
+// What the user is told of a help file that is not there (also a console line).
+String missingHelpText(const Filename& path);
+// Opens the PDF manual in the system's viewer; a missing manual is said, and false.
+Bool openManualPdf();
 // An 8-bit RGB copy of source, fully opaque when bits asks for alpha; the host's image result.
 Int32 SavePngWithAlpha(BaseBitmap* source, const String& path, Int32 format, SAVEBIT bits);
 // The last run of decimal digits and, in position, the index of its first digit; empty with

@@ -141,6 +141,28 @@ TEST_F(HostDocumentCloneTest, ObjectsSitWhereTheyAreInsertedAndNeverBelowThemsel
     EXPECT_EQ(box->GetMl().off, Vector64(-9, 1, 1));
 }
 
+// A parent turned a quarter about x carries its translated child's offset from y into z; the
+// translations above alone commute and would read the same either way round.
+TEST_F(HostDocumentCloneTest, AParentsTurnAppliesToItsChildsOffset)
+{
+    BaseObject* group = doc->GetFirstObject();
+    Matrix64 turned = MatrixRotX(PI / 2);
+    turned.off = Vector64(10, 0, 0);
+    group->SetMl(turned);
+    box->SetMl(MatrixMove(Vector64(0, 5, 0)));
+    const auto expectNear = [](const Vector64& actual, const Vector64& expected, const char* what) {
+        EXPECT_NEAR(actual.x, expected.x, 1e-12) << what;
+        EXPECT_NEAR(actual.y, expected.y, 1e-12) << what;
+        EXPECT_NEAR(actual.z, expected.z, 1e-12) << what;
+    };
+    const Matrix64 global = box->GetMg();
+    expectNear(global.off, Vector64(10, 0, 5), "global offset");
+    expectNear(global.v2, Vector64(0, 0, 1), "global y axis");
+    box->SetMg(MatrixMove(Vector64(1, 1, 1)));
+    expectNear(box->GetMl().off, Vector64(-9, 1, -1), "local offset of a global place");
+    expectNear(box->GetMg().off, Vector64(1, 1, 1), "the place set");
+}
+
 // Rotations and scales are the object's own, whatever its parents do.
 TEST_F(HostDocumentCloneTest, AbsoluteRotationAndScaleAreTheObjectsOwn)
 {

@@ -2,12 +2,13 @@
 
 #include "HtmlViewerCustomGui.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 
 const char* const kHelpForumHost = "https://forum.zizuza.com";
 
 namespace {
 
-enum : Int32 { HELP_HTML_VIEW = 5000 };
+enum : Int32 { HELP_HTML_VIEW = 5000, HELP_MISSING_LINE = 5001 };
 
 struct HelpButton
 {
@@ -42,6 +43,8 @@ Bool HelpDialog::CreateLayout()
     GroupEnd();
     BaseContainer settings;
     htmlView = static_cast<HtmlViewerCustomGui*>(AddCustomGui(HELP_HTML_VIEW, CUSTOMGUI_HTMLVIEWER, String("HTML_WINDOW"), BFH_SCALEFIT | BFV_SCALEFIT, 512, 250, settings));
+    // The viewer shows nothing for a page that is not there: this line says so.
+    AddStaticText(HELP_MISSING_LINE, BFH_SCALEFIT, 0, 0, String(), 0);
     return true;
 }
 
@@ -76,10 +79,18 @@ Bool HelpDialog::showPage(const String* requested)
     if (htmlView == nullptr)
         return true;
     const std::string text = page.GetStdString();
+    missing = String();
     if (text.compare(0, 4, "http") == 0)
         htmlView->SetUrl(page);
     else
+    {
         htmlView->SetUrl(pluginPath + String("/manual/html/") + page);
+        const Filename file = helpPagePath(page);
+        missing = GeFExist(file) ? String() : missingHelpText(file);
+        if (missing.GetLength() > 0)
+            GePrint(String("Zizuza: ") + missing);
+    }
+    SetString(HELP_MISSING_LINE, missing);
     htmlView->SetUrlCallback(htmlViewerCallback, nullptr);
     return true;
 }

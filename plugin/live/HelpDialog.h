@@ -20,11 +20,14 @@ public:
     // false for no page.
     Bool showPage(const String* page);
     String shownPage() const { return page; }
+    // The line under the viewer: empty, or what is said of a page that is not there.
+    String missingLine() const { return missing; }
 
 private:
     HtmlViewerCustomGui* htmlView = nullptr;
     String page;
     String pluginPath;
+    String missing;
 };
 
 enum : Int32 { ID_HELP_DIALOG = 1033750 };

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
 #include "HtmlViewerCustomGui.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "live/ToolWindows.h"
 #include "testing/PluginTestFixture.h"
 
@@ -92,6 +98,51 @@ TEST_F(HelpWindowTest, FollowingPagesNeedAnOpenWindowAndANewPage)
     EXPECT_EQ(helpDlg, nullptr);
     EXPECT_FALSE(post(MSG_ZIZUZA_HELP, "light.html"));
     EXPECT_EQ(RVLLIVE->lastHelpPage.GetStdString(), "cam.html");
+}
+
+// Every help page a window, tag or material of the plug-in asks for ships in its manual folder.
+TEST(HelpPages, EveryPageThePlugInNamesShips)
+{
+    const std::filesystem::path source = ZIZUZA_SOURCE_DIR "/plugin";
+    const std::regex pageName("\"([A-Za-z0-9_]+\\.html)\"");
+    std::set<std::string> named;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source))
+    {
+        const std::string file = entry.path().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp" || file.find("_test.cpp") != std::string::npos ||
+            file.find("/plugin/host/") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pageName); it != std::sregex_iterator(); ++it)
+            named.insert((*it)[1]);
+    }
+    EXPECT_GT(named.size(), 15u);
+    for (const std::string& page : named)
+        EXPECT_TRUE(std::filesystem::is_regular_file(source / "manual" / "html" / page)) << page;
+}
+
+// A page the window shows is there, or the line under the viewer and the console say it is
+// missing; a web page is never called missing.
+TEST_F(HelpWindowTest, AMissingPageIsSaid)
+{
+    post(MSG_ZIZUZA_OPEN_HELP, "intro.html");
+    ASSERT_NE(helpDlg, nullptr);
+    const std::string missingIntro = missingHelpText(helpPagePath(String("intro.html"))).GetStdString();
+    EXPECT_EQ(helpDlg->missingLine().GetStdString(), missingIntro) << "the session's plug-in folder has no manual";
+    EXPECT_TRUE(session->consoleHas("Zizuza: " + missingIntro));
+
+    std::error_code ec;
+    std::filesystem::copy(ZIZUZA_SOURCE_DIR "/plugin/manual", GeGetPluginPath().GetString().GetStdString() + "/manual",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(session->pressGadget(*helpDlg, 5004));
+    EXPECT_EQ(shownUrl(), helpFolder() + "live.html");
+    EXPECT_EQ(helpDlg->missingLine().GetStdString(), "");
+    post(MSG_ZIZUZA_OPEN_HELP, "nowhere.html");
+    EXPECT_NE(helpDlg->missingLine().GetStdString().find("nowhere.html"), std::string::npos);
+    ASSERT_TRUE(session->pressGadget(*helpDlg, 5010));
+    EXPECT_EQ(helpDlg->missingLine().GetStdString(), "");
 }
 
 } // namespace plugintest

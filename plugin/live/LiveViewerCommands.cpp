@@ -253,7 +253,7 @@ bool firstPhase(GeDialog* dialog, Int32 id)
         if (liveViewerWindow != nullptr)
             liveViewerWindow->Close();
         return true;
-    case LV_PDF_HELP: GeExecuteFile(Filename(pluginFile("/manual/c4dzizuza-manual.pdf"))); return true;
+    case LV_PDF_HELP: openManualPdf(); return true;
     case LV_LICENSE:
     {
         LicenseDialog licence;

@@ -5,6 +5,7 @@
 #include "NodeCatalogue.h"
 #include "core/ApiChecker.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "core/HostParameters.h"
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
@@ -430,9 +431,10 @@ Bool NodeEditorDlg::Command(Int32 id, const BaseContainer&)
     {
     case 10131:
         SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>("live.html")), 0);
+        callHelpFor("live.html");
         break;
     case 10133:
-        GeExecuteFile(GeGetPluginPath() + Filename("manual") + Filename("c4dzizuza-manual.pdf"));
+        openManualPdf();
         break;
     case 10141:
         if (cFuncBox* box = graphArea != nullptr ? graphArea->getSelBox() : nullptr)

@@ -143,6 +143,16 @@ public:
     Int32 checkUpdates();
     void applyAllBoxes(Int32 selectedOnly, Int32 showPreview);
     void frameAll(Int32 selectedOnly);
+    // The diagnostic overlay, drawn while the log switch ("setlog") is on: the selection and
+    // the counts at bottom - 60, the shaders of the one selected box's host node at bottom - 40
+    // and those of the temporary material at bottom - 20.
+    struct InfoLine
+    {
+        String text;
+        Int32 y;
+    };
+    std::vector<InfoLine> guiBoxInfo(Int32 bottom) const;
+    void drawGuiBoxInfo(Int32 bottom);
     void arrangeBoxes();
     void autoArrange(cFuncBox* box);
     Int32 isBoxesConnected(Int32& from, Int32 to, Int32 pin) const;

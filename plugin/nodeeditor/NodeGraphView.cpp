@@ -12,7 +12,9 @@
 #include "core/HostParameters.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
+#include "core/ShaderTree.h"
 #include "core/LiveState.h"
+#include "core/Logging.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 
@@ -59,6 +61,8 @@ void NodeGraphArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCo
             const GraphPoint a = p2s(t->pos + s2p(mousePos)), b = p2s(t->pos + t->size + s2p(mousePos));
             DrawRectangle(Int32(a.x), Int32(a.y), Int32(b.x), Int32(b.y));
         }
+    if (LOGOUT.load() != 0)
+        drawGuiBoxInfo(H);
     drawConnectionLines(region);
     if (mouseMode == 6 || mouseMode == 7)
     {
@@ -70,6 +74,55 @@ void NodeGraphArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCo
         DrawBorder(6, Int32(pressPos.x), Int32(pressPos.y), Int32(mousePos.x), Int32(mousePos.y));
     if (paletteShown)
         drawButtons();
+}
+
+namespace {
+
+String addressText(const void* p)
+{
+    return String::HexToString(UInt64(reinterpret_cast<uintptr_t>(p)));
+}
+
+String shadersLine(BaseList2D* node)
+{
+    return String("Shaders of ") + node->GetName() + String(" ") + getShadersInMaterial(node);
+}
+
+} // namespace
+
+std::vector<NodeGraphArea::InfoLine> NodeGraphArea::guiBoxInfo(Int32 bottom) const
+{
+    std::vector<InfoLine> lines;
+    // The boxes drawn as selected (select all marks boxes without listing them).
+    std::vector<const cFuncBox*> selected;
+    for (const cFuncBox* b : boxes)
+        if (b->isSelected())
+            selected.push_back(b);
+    String summary = String(" selboxes:") + String::IntToString(Int32(selected.size()));
+    const cFuncBox* only = selected.size() == 1 ? selected.front() : nullptr;
+    BaseList2D* hostNode = only != nullptr ? only->getC4Dnode() : nullptr;
+    if (only != nullptr)
+    {
+        summary += only->name + String(" ") + String("blink:") + addressText(only->hostLink);
+        summary += hostNode != nullptr ? String(" C4D:") + hostNode->GetName() + String(":") + addressText(hostNode) : String(" C4D:0");
+        summary += String(" apiNode:") + addressText(only->apiNode.get()) + String(" matLink:") + addressText(only->matLink);
+        if (only->isMaterial)
+            summary += String(" [MAT]");
+    }
+    summary += String(" nodes:") + String::IntToString(Int32(boxes.size())) + String(" lines:") + String::IntToString(Int32(this->lines.size()));
+    lines.push_back({summary, bottom - 60});
+    if (hostNode != nullptr)
+        lines.push_back({shadersLine(hostNode), bottom - 40});
+    if (tempMaterial != nullptr)
+        lines.push_back({shadersLine(tempMaterial), bottom - 20});
+    return lines;
+}
+
+void NodeGraphArea::drawGuiBoxInfo(Int32 bottom)
+{
+    DrawSetTextCol(Vector64(0, 0, 0), COLOR_TRANS);
+    for (const InfoLine& line : guiBoxInfo(bottom))
+        DrawText(line.text, 10, line.y);
 }
 
 void NodeGraphArea::drawGrid()

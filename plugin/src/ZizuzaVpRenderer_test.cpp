@@ -729,4 +729,38 @@ TEST_F(FinalRenderTest, RegionButtonTakesOnlyValuesInRange)
     EXPECT_EQ(data()->GetFloat(1021), 0.0);
 }
 
+// The beauty pass buttons switch every beauty pass (ids 0 to 10) in the video post and in the
+// scene's settings, and leave the other passes; an edited pass switch reaches the settings too.
+TEST_F(FinalRenderTest, PassButtonsAndEditedPassSwitchesReachTheSettings)
+{
+    std::vector<PassPer> beauty, others;
+    for (const PassPer& row : mySettings->passRows())
+        if (row.isSwitch())
+            (row.passId <= 10 ? beauty : others).push_back(row);
+    ASSERT_GE(beauty.size(), 3u);
+    ASSERT_FALSE(others.empty());
+    const PassPer& other = others.front();
+    data()->SetBool(other.containerId, true);
+    const BaseContainer* scene = doc->GetDataInstance()->GetContainerInstance(ID_SETTINGS_CONTAINER);
+    ASSERT_NE(scene, nullptr);
+    for (const bool on : {true, false})
+    {
+        session->pressDescriptionButton(post, on ? VP_BEAUTY_PASSES_ON : VP_BEAUTY_PASSES_OFF);
+        for (const PassPer& row : beauty)
+        {
+            EXPECT_EQ(data()->GetBool(row.containerId), on) << row.name.GetStdString();
+            EXPECT_EQ(row.flag(), on) << row.name.GetStdString();
+            EXPECT_EQ(scene->GetBool(row.containerId), on) << row.name.GetStdString();
+        }
+        EXPECT_TRUE(data()->GetBool(other.containerId)) << "not a beauty pass";
+    }
+
+    // The user ticks one beauty pass in the attribute manager.
+    const PassPer& edited = beauty[1];
+    session->setParameter(post, DescID(edited.containerId), GeData(true));
+    EXPECT_TRUE(edited.flag());
+    EXPECT_TRUE(scene->GetBool(edited.containerId));
+    EXPECT_FALSE(beauty[2].flag());
+}
+
 } // namespace finalrendertest

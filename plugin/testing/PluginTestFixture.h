@@ -156,6 +156,19 @@ inline void sendCommandLine(std::vector<std::string>& args)
             args[i].clear();
 }
 
+#ifdef ZIZUZA_COVERAGE
+extern "C" void __gcov_dump(void);
+#endif
+
+// A child that ends with _Exit writes no coverage counters unless told to: in the coverage
+// build (scripts/coverage.sh) what only a fresh process calls would count as never called.
+inline void writeCoverageCounters()
+{
+#ifdef ZIZUZA_COVERAGE
+    __gcov_dump();
+#endif
+}
+
 // Runs the body in a new process of this test binary; its failures are the test's. The device
 // layer enumerates the driver's devices once per process, as a program does with a GPU driver:
 // a test that shapes the devices runs afresh in a child, and this process keeps its driver.
@@ -175,6 +188,7 @@ void inFreshProcess(Body body)
             for (int i = 0; i < failures.size(); ++i)
                 std::fprintf(stderr, "%s:%d: %s\n", failures.GetTestPartResult(i).file_name(), failures.GetTestPartResult(i).line_number(),
                              failures.GetTestPartResult(i).message());
+            writeCoverageCounters();
             std::_Exit(failures.size() == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -71,6 +71,15 @@ const std::array<std::string, 2>& emitterFiles()
     return files;
 }
 
+// A soak by hand: ZIZUZA_STRESS_SECONDS=300 keeps the edits going for at least that long, beyond
+// the bounded rounds the suite runs.
+std::chrono::seconds soakDuration()
+{
+    const char* text = std::getenv("ZIZUZA_STRESS_SECONDS");
+    const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return std::chrono::seconds(seconds > 0 ? seconds : 0);
+}
+
 // A folder of this process's own: the temporary folder is shared by the binaries ctest runs.
 std::string freshFolder()
 {
@@ -627,12 +636,19 @@ protected:
     }
 
     // Rounds of edits while the render goes on: at least the given number, more until every
-    // other thread went through its calls twice, at most ten times as many.
+    // other thread went through its calls twice, at most ten times as many; a soak goes on until
+    // its time is up.
     template <typename Round>
     int editWhileOthersRun(OtherThreads& others, int rounds, Round round)
     {
+        const auto soakEnd = std::chrono::steady_clock::now() + soakDuration();
+        const auto more = [&](int done) {
+            if (std::chrono::steady_clock::now() < soakEnd)
+                return true;
+            return done < 10 * rounds && (done < rounds || !others.cycledTwice());
+        };
         int done = 0;
-        for (; done < 10 * rounds && (done < rounds || !others.cycledTwice()) && !HasFatalFailure(); ++done)
+        for (; more(done) && !HasFatalFailure(); ++done)
         {
             const int seen = images.count();
             round(done);

@@ -323,6 +323,16 @@ void KWMainWindow::showStatusMessage(const juce::String& text, int milliseconds)
     statusBar().showMessage(text, milliseconds);
 }
 
+void KWMainWindow::addStatusItem(juce::Component* item, bool alignLeft)
+{
+    statusBar().addItem(item, alignLeft);
+}
+
+void KWMainWindow::removeStatusItem(juce::Component* item)
+{
+    statusBar().removeItem(item);
+}
+
 void KWMainWindow::setUiEnabled(bool enabled)
 {
     uiEnabled = enabled;

@@ -111,6 +111,8 @@ public:
     // MainWindow
     juce::Component* content() override;
     void showStatusMessage(const juce::String& text, int milliseconds) override;
+    void addStatusItem(juce::Component* item, bool alignLeft) override;
+    void removeStatusItem(juce::Component* item) override;
     // Runs a user or built-in script with its status item in the status bar, which alone takes
     // input meanwhile; a failed run shows "Script Error".
     void runScript(int index, bool userScript) override;

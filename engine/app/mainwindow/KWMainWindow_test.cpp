@@ -8,6 +8,9 @@
 #include "app/ZizuzaApp.h"
 #include "app/mainwindow/LicenseComponent.h"
 #include "base/ResourceData.h"
+#include "image/ImageSaveJob.h"
+#include "image/ImageSaveQueue.h"
+#include "image/ImageSavingIcon.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RootNodeGraph.h"
@@ -243,6 +246,36 @@ TEST_F(MainWindowTest, AFailedScriptShowsScriptErrorWhileOnlyItsStatusItemTakesI
     EXPECT_EQ(buttons, 1);
     EXPECT_FALSE(enabledMeanwhile);
     EXPECT_TRUE(window->isUiEnabled());
+    folder.deleteRecursively();
+}
+
+// A background save shows its saving icon on the window's status bar, with the file in its
+// tooltip, until the save has ended.
+TEST_F(MainWindowTest, AQueuedSaveShowsItsIconOnTheStatusBarUntilItEnds)
+{
+    const juce::File folder = juce::File::createTempFile("saving");
+    ASSERT_TRUE(folder.createDirectory());
+    const FileName target(folder.getChildFile("shot.png").getFullPathName().toStdString());
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+    auto savingIcons = [&] {
+        std::vector<ImageSavingIcon*> icons;
+        for (juce::Component* child : window->statusBar().getChildren())
+            if (auto* icon = dynamic_cast<ImageSavingIcon*>(child))
+                icons.push_back(icon);
+        return icons;
+    };
+    startImageSaveQueue(1);
+    ASSERT_TRUE(queueImageSave(RefPtr<ImageSaveJob>(new ImageSaveJob(pixels.data(), {4, 4}, 16, LDR_RGBA, false, -1, target))));
+    const std::vector<ImageSavingIcon*> shown = savingIcons();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->getTooltip(), "Saving " + juce::String(target.toString()));
+    EXPECT_TRUE(shown[0]->isVisible());
+    EXPECT_EQ(shown[0]->getHeight(), 20);
+    EXPECT_TRUE(pumpUntil([] { return pendingImageSaveCount() == 0; }));
+    EXPECT_TRUE(savingIcons().empty());
+    EXPECT_EQ(window->statusBar().getMessage(), "Saved " + juce::String(target.toString()));
+    stopImageSaveQueue();
+    EXPECT_GT(juce::File(target.toString()).getSize(), 0);
     folder.deleteRecursively();
 }
 

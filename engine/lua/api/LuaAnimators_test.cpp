@@ -21,7 +21,8 @@ protected:
                       "return '{' .. table.concat(parts, ',') .. '}' end "
                       "function anim(...) local r = {...} local parts = {} "
                       "for i = 1, select('#', ...) do parts[i] = show(r[i]) end "
-                      "return select('#', ...) .. ':' .. table.concat(parts, ' ') end"),
+                      "return select('#', ...) .. ':' .. table.concat(parts, ' ') end" +
+                      std::string(luaNodeTest::attributeIndexFunction)),
                   "");
     }
 };
@@ -46,6 +47,10 @@ TEST_F(LuaAnimatorsTest, ValuesMoveWithTheirSortedTimes)
          "print(anim(N.getAnimator(mesh, zizuza.A_HAIR_THICKNESS)))",
          "5:{0,1} 2 {1,2,3,4} true 4"},
         {"N.setAnimator(values, 'value', 2, {7}, 0) print(anim(N.getAnimator(values, 'value')))", "5:{2} 1 {7} false 0"},
+        // The same by attribute index.
+        {"local i = ix(mesh, zizuza.A_HAIR_THICKNESS) N.setArrayAnimatorIx(mesh, i, {1, 0}, {11, 10, 21, 20}, 2, 0) "
+         "print(anim(N.getAnimatorIx(mesh, i))) N.clearAnimatorIx(mesh, i) print(select('#', N.getAnimatorIx(mesh, i)))",
+         "5:{0,1} 2 {10,11,20,21} true 2\n0"},
     });
 }
 

@@ -67,6 +67,10 @@ TEST_F(LuaApiInfoModuleTest, InfoTables)
          "#a.defaultFloats, #a.defaultInts)",
          "true 8 false 4 4"},
         {"local a = info.getNodeAttributeInfo(zizuza.NT_TEX_RGB, 0) print(a.id, a.type, a.isArray)", "0 0 false"},
+        {"local found for i = 1, 64 do local a = info.getGraphAttributeInfo(zizuza.GT_GEOMETRYARCHIVE, i) "
+         "if a.id == zizuza.A_SUBD_LEVEL then found = a.type == zizuza.AT_INT end end "
+         "print(found, info.getGraphAttributeInfo(zizuza.GT_GEOMETRYARCHIVE, 0).id)",
+         "true 0"},
         {"local s = info.getSystemInfo() print(s.zizuzaVersion, s.zizuzaVersionNumber, type(s.os), s.cpuNbCores > 0)",
          "2.25 2250000 string true"},
         {"local g, n = info.getCompatibleTypes(zizuza.PT_FLOAT) print(type(g), type(n), #n > 0)", "nil table true"},

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -384,6 +385,28 @@ TEST_F(LuaFileModuleSandboxTest, AFolderCopyNeverWritesThroughALinkBelowItsDesti
         EXPECT_FALSE(juce::File(P + "/dest/sub").isSymbolicLink()) << sandboxed;
         EXPECT_EQ(textOf(P + "/dest/sub/file.txt"), "copied") << sandboxed;
         EXPECT_EQ(textOf(P + "/dest/secret.txt"), "copied too") << sandboxed;
+    }
+}
+
+// A link inside a copied folder, and a link to a folder copied itself, arrive as links to the
+// same targets: the copy does not enter what they lead to, in a scene script or any other.
+TEST_F(LuaFileModuleSandboxTest, LinksAreCopiedAsLinks)
+{
+    ASSERT_TRUE(juce::File(P + "/linked/sub").createDirectory());
+    writeText(P + "/linked/sub/file.txt", "inside");
+    ASSERT_EQ(::symlink(O.c_str(), (P + "/linked/out").c_str()), 0);
+    ASSERT_EQ(::symlink((P + "/linked/sub").c_str(), (P + "/sublink").c_str()), 0);
+    for (const bool sandboxed : {true, false})
+    {
+        juce::File(P + "/dest").deleteRecursively();
+        ::unlink((P + "/dest2").c_str());
+        const std::string code = "print(zizuza.file.copy('%P%/linked', '%P%/dest'), zizuza.file.copy('%P%/sublink', '%P%/dest2'))";
+        EXPECT_EQ(sandboxed ? runGraph(code) : run(expanded(code)), "true true") << sandboxed;
+        EXPECT_EQ(std::filesystem::read_symlink(P + "/dest/out").string(), O) << sandboxed;
+        EXPECT_EQ(textOf(P + "/dest/sub/file.txt"), "inside") << sandboxed;
+        EXPECT_FALSE(juce::File(P + "/dest/sub").isSymbolicLink()) << sandboxed;
+        EXPECT_EQ(std::filesystem::read_symlink(P + "/dest2").string(), P + "/linked/sub") << sandboxed;
+        EXPECT_EQ(textOf(O + "/secret.txt"), "secret") << sandboxed;
     }
 }
 

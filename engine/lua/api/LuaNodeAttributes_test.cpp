@@ -21,7 +21,8 @@ protected:
         ASSERT_EQ(run("N = zizuza.node "
                       "function show(v) if type(v) ~= 'table' then return string.format('%.1f', v) end "
                       "local parts = {} for i = 1, #v do parts[i] = show(v[i]) end "
-                      "return '{' .. table.concat(parts, ',') .. '}' end"),
+                      "return '{' .. table.concat(parts, ',') .. '}' end" +
+                      std::string(luaNodeTest::attributeIndexFunction)),
                   "");
     }
 };
@@ -54,6 +55,27 @@ TEST_F(LuaNodeAttributesTest, AttributesByIdNameAndIndex)
         {"print(N.getAttributeInfoIx(values, 1000))", "error: s:1: Invalid attribute for item \"Values\""},
         {"print(N.getAttribute(values, 'nope'))", "error: s:1: No attribute \"nope\" found"},
         {"local c = N.getRawArrayAttribute(mesh, zizuza.A_VERTICES) print(c.length, c.elementSize)", "0 12"},
+        {"N.setAttribute(values, 'value', 0.25) N.clearAttributeIx(values, ix(values, zizuza.A_VALUE)) "
+         "print(N.getAttribute(values, 'value'))",
+         "0.5"},
+    });
+}
+
+// Raw arrays copy whole attributes by id and by index: the vertices become the normals, and a
+// block read by index is the same block.
+TEST_F(LuaNodeAttributesTest, RawArraysCopyByIdAndByIndex)
+{
+    expectCases({
+        {"N.setAttribute(mesh, zizuza.A_VERTICES, {{1, 2, 3}, {4, 5, 6}}) "
+         "local c = N.getRawArrayAttributeIx(mesh, ix(mesh, zizuza.A_VERTICES)) print(c.length, c.elementSize)",
+         "2 12"},
+        {"N.setRawArrayAttributeIx(mesh, ix(mesh, zizuza.A_NORMALS), N.getRawArrayAttribute(mesh, zizuza.A_VERTICES)) "
+         "print(show(N.getAttribute(mesh, zizuza.A_NORMALS)))",
+         "{{1.0,2.0,3.0},{4.0,5.0,6.0}}"},
+        {"N.setAttribute(mesh, zizuza.A_VERTICES, {{7, 8, 9}}) "
+         "N.setRawArrayAttribute(mesh, zizuza.A_NORMALS, N.getRawArrayAttribute(mesh, zizuza.A_VERTICES)) "
+         "print(show(N.getAttribute(mesh, zizuza.A_NORMALS)))",
+         "{{7.0,8.0,9.0}}"},
     });
 }
 

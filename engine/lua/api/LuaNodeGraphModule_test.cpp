@@ -493,5 +493,13 @@ TEST_F(LuaNodeGraphModuleTest, AttributeFunctionsAreTheNodeModulesOwn)
                   "print(#times, period, values[1], values[2])\n"
                   "a:clearAnimator('maxSmoothAngle') print(select('#', a:getAnimator('maxSmoothAngle')))"),
               "2 2 10 20\n0");
+    // The same by attribute index.
+    EXPECT_EQ(run("local function ix(id) for i = 1, a:getAttributeCount() do "
+                  "if a:getAttributeInfoIx(i).id == id then return i end end end\n"
+                  "local angle, level = ix(zizuza.A_GEOIMP_MAX_SMOOTH_ANGLE), ix(zizuza.A_SUBD_LEVEL)\n"
+                  "a:setAttribute('subdLevel', 3) a:clearAttributeIx(level) print(a:getAttribute('subdLevel') ~= 3)\n"
+                  "a:setAnimatorIx(angle, {0, 1}, {30, 40}, 2) print((select(3, a:getAnimatorIx(angle)))[2])\n"
+                  "a:clearAnimatorIx(angle) print(select('#', a:getAnimatorIx(angle)))"),
+              "true\n40\n0");
 }
 } // namespace luaNodeGraphModuleTest

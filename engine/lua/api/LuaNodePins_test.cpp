@@ -67,8 +67,25 @@ TEST_F(LuaNodePinsTest, PinValuesAndOwnedItemsThroughTheModule)
          "print(copy == N.getOwnedItemIx(a, 1), N.getAttribute(copy, zizuza.A_VALUE)[1])",
          "true 1"},
         {"print(N.copyFrom(a, 'amount', N.getOwnedItem(values, 'invert')))", "nil"},
+        {"local copy = N.copyFromIx(b, 2, N.getOwnedItem(values, 'amount')) "
+         "print(copy == N.getOwnedItem(b, 'input'), N.getOwnedItem(b, 'amount'), N.getAttribute(copy, zizuza.A_VALUE)[1])",
+         "true nil 1"},
         {"N.setPinValue(values, 'amount', 0.5, 1)",
          "error: s:1: bad argument #4 to 'setPinValue' (boolean expected, got number)"},
+    });
+}
+// Empty pins get their pin type's default node as their own item (a pin without a default
+// stays empty); a connected pin keeps its input.
+TEST_F(LuaNodePinsTest, ConfigureEmptyPinsFillsOnlyTheEmptyOnes)
+{
+    addNode(*root, "fresh", "Fresh", apiTestTypes::pinValuesType());
+    addNode(*root, "flag", "Flag", NT_BOOL);
+    expectCases({
+        {"print(N.getOwnedItem(fresh, 'amount'), N.getConnectedNode(fresh, 'amount'))", "nil nil"},
+        {"N.connectTo(fresh, 'invert', flag) N.configureEmptyPins(fresh) local owned = N.getOwnedItem(fresh, 'amount') "
+         "print(owned ~= nil and owned.isNode, owned and owned.pinOwnerName, N.getConnectedNode(fresh, 'invert') == flag)",
+         "true amount true"},
+        {"N.configureEmptyPins(a) print(N.getOwnedItem(a, 'amount'))", "nil"},
     });
 }
 } // namespace luaNodePinsTest

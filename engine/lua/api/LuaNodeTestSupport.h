@@ -12,6 +12,12 @@
 
 namespace luaNodeTest
 {
+// A script function ix(item, id): the 1-based index of the item's attribute with the id, for
+// the functions that take attributes by index. Needs the global N = zizuza.node.
+constexpr const char* attributeIndexFunction =
+    " function ix(item, id) for i = 1, N.getAttributeCount(item) do "
+    "if N.getAttributeInfoIx(item, i).id == id then return i end end end ";
+
 struct ScriptCase
 {
     const char* code;

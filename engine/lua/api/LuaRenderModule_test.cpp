@@ -170,6 +170,35 @@ TEST_F(RenderModuleTest, StartRendersToMaxSamplesAndReturnsTheEnginesImageUpside
     EXPECT_EQ(differentRows, 0u);
 }
 
+// The functions that only ask or set the engine: after a render the statistics of the beauty
+// pass show its samples and the change level is the engine's; the shutter time and a device's
+// activity reach the engine.
+TEST_F(RenderModuleTest, StatisticsChangeLevelShutterAndDeviceActivityAreTheEnginesOwn)
+{
+    setMaxSamples(8);
+    ASSERT_EQ(run(R"(
+        local r = zizuza.render.start{renderTargetNode = target}
+        local stats = zizuza.render.getAllRenderPassesStatistics()
+        print(#stats, stats[1].renderPassId == r.renderPassId, stats[1].maxSamples, stats[1].blendedSamples >= 8)
+        level = zizuza.render.getChangeLevel()
+        zizuza.render.setShutterTime(0.375)
+        print(zizuza.render.getShutterTime())
+    )"),
+              "1 true 8 true\n0.375");
+    lua_State* L = script->luaState();
+    lua_getglobal(L, "level");
+    EXPECT_EQ(uint64_t(lua_tonumber(L, -1)), ApiRenderEngine::getCurrentChangeLevel());
+    lua_pop(L, 1);
+    EXPECT_FLOAT_EQ(ApiRenderEngine::shutterTime(), 0.375f);
+
+    ASSERT_TRUE(ApiRenderEngine::getRenderDeviceActivity(0));
+    EXPECT_EQ(run("zizuza.render.setRenderDeviceActive(1, false)"), "");
+    EXPECT_FALSE(ApiRenderEngine::getRenderDeviceActivity(0));
+    EXPECT_EQ(run("zizuza.render.setRenderDeviceActive(1, true)"), "");
+    EXPECT_TRUE(ApiRenderEngine::getRenderDeviceActivity(0));
+    EXPECT_EQ(run("zizuza.render.setRenderDeviceActive(2, false)"), "error: s:1: Invalid device index: 2");
+}
+
 TEST_F(RenderModuleTest, ThePreviewRenderTargetRendersToMaxSamples)
 {
     ApiNode* preview = ApiProjectManager::previewRenderTarget();

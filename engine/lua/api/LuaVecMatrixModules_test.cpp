@@ -44,6 +44,8 @@ TEST_F(LuaVecMatrixTest, ThePartsExamples)
         {"show(matrix.transpose({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}))", "{{1,5,9,0},{2,6,10,0},{3,7,11,0}}"},
         {"show(matrix.sub(matrix.makeRotX(1), matrix.makeRotX(1)))", "{{0,0,0,0},{0,0,0,0},{0,0,0,0}}"},
         {"show(matrix.divScalar(matrix.getIdentity(), 4))", "{{0.25,0,0,0},{0,0.25,0,0},{0,0,0.25,0}}"},
+        {"show(matrix.add(matrix.makeTranslation({1, 2, 3}), matrix.makeScale({2, 3, 4})))", "{{3,0,0,1},{0,4,0,2},{0,0,5,3}}"},
+        {"show(matrix.mulScalar(matrix.makeTranslation({1, 2, 3}), -2))", "{{-2,-0,-0,-2},{-0,-2,-0,-4},{-0,-0,-2,-6}}"},
         {"show(matrix.make2dTransformation(0, {2, 3, 9}, {4, 5, 9}))", "{{2,-0,0,4},{0,3,0,5},{0,0,1,0}}"},
         {"matrix.isSingular(matrix.getIdentity())", "false"},
         {"matrix.isSingular(matrix.makeScale({1, 1, 0}))", "true"},

@@ -11,7 +11,7 @@
 
 #include "lua/LuaScript.h"
 #include "ui/ProgressBarComponent.h"
-#include "ui/StatusBarItem.h"
+#include "base/StatusBarItem.h"
 
 class LuaScriptManager;
 
