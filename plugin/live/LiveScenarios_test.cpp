@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Commands.h"
@@ -196,19 +198,40 @@ protected:
         return doc;
     }
 
-    // The viewer's command, then its start; true once the engine's picture of the scene came.
-    bool startInViewer(bool hostDraws = true)
+    // The viewer's command, then its start posted; false without a viewer.
+    bool postStartInViewer()
     {
         session->callCommand(ID_ZIZUZA_LIVE);
         if (renderDlg == nullptr)
             return false;
         mySettings->setParameterL(String(), kLockResolutionKey, 1.0, 0);
         session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
-        if (!waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }))
+        return true;
+    }
+
+    // The viewer's command, then its start; true once the engine's picture of the scene came.
+    bool startInViewer()
+    {
+        if (!postStartInViewer() ||
+            !waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }))
             return false;
         // A host draws its views while the render starts.
-        if (hostDraws)
-            DrawViews(DRAWFLAGS_0);
+        DrawViews(DRAWFLAGS_0);
+        return true;
+    }
+
+    // Waits for a condition of other threads without running the host's loop: nothing the loop
+    // would run meanwhile (a window's timer scan, the engine's refresh message) comes before the
+    // test's next step.
+    static bool waitWithoutTheLoop(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return true;
     }
 
@@ -333,8 +356,11 @@ TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeftAndItsEdits)
     EXPECT_LT(moved.x, green.x - 4.0) << "the green box moved left";
 }
 
-// The first material edit after a render start that the host has not drawn its views for yet,
-// and the first after a switch to another document, reach the picture with no further event.
+// The first material edit after a render start, and the first after a switch to another
+// document, made as soon as the start's export is done and before the host's loop ran anything
+// after it: the object checks still look at the export's copy until the draw of the edit's own
+// change event binds them to the user's document, and the edit reaches the picture with no
+// further event.
 TEST_F(LiveScenarioTest, TheFirstRecolourAfterAStartOrASwitchReachesThePicture)
 {
     for (const bool afterSwitch : {false, true})
@@ -342,12 +368,21 @@ TEST_F(LiveScenarioTest, TheFirstRecolourAfterAStartOrASwitchReachesThePicture)
         SCOPED_TRACE(afterSwitch ? "after a switch" : "after a start");
         BaseDocument* doc = boxRoom();
         ASSERT_NE(doc, nullptr);
-        ASSERT_TRUE(startInViewer(afterSwitch));
         if (afterSwitch)
         {
+            ASSERT_TRUE(startInViewer());
             doc = boxRoom(Vector64(0.8, 0.35, 0.2));
-            ASSERT_TRUE(reachesThePicture([&] { activate(doc); }));
+            activate(doc);
         }
+        else
+            ASSERT_TRUE(postStartInViewer());
+        // The loop runs until the render of the document starts, then stands still while the
+        // export ends and the first image comes.
+        ASSERT_TRUE(waitFor([&] {
+            const Int32 status = RVLLIVE->getStatus();
+            return RVLLIVE->getActDoc() == doc && (status == RENDERSTATUS_EXPORTING || status == RENDERSTATUS_RENDERING);
+        }));
+        ASSERT_TRUE(waitWithoutTheLoop([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && takePicture(picture, samples); }));
         ASSERT_NO_FATAL_FAILURE(expectRecolourShows(doc));
         closeRenderDialog();
         session->runPending();
@@ -360,10 +395,7 @@ TEST_F(LiveScenarioTest, AMoveDuringTheStartsExportShowsAfterIt)
 {
     BaseDocument* doc = boxRoom();
     ASSERT_NE(doc, nullptr);
-    session->callCommand(ID_ZIZUZA_LIVE);
-    ASSERT_NE(renderDlg, nullptr);
-    mySettings->setParameterL(String(), kLockResolutionKey, 1.0, 0);
-    session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
+    ASSERT_TRUE(postStartInViewer());
     session->runPending();
     moveBox(doc, -40.0);
     session->runPending();
@@ -517,9 +549,18 @@ TEST_F(LiveScenarioTest, ARegionDraggedOutOfTheImagesCornerRendersItsPixelWithou
     BaseDocument* doc = boxRoom();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(startInViewer());
-    // The viewer shows the image, centred in its area.
-    session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
-    session->runPending();
+    // The viewer shows the image, centred in its area, once a refresh found one of the
+    // render's size: the engine's tonemapped images may not be there at the first ask, and the
+    // area places the user's drag by the image it shows.
+    const auto shown = [&] {
+        const BaseBitmap* view = renderDlg->renderArea.viewBitmap;
+        return view != nullptr && view->GetBw() == picture.width && view->GetBh() == picture.height;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        if (!shown())
+            session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+        return shown();
+    }));
     renderDlg->HostPaint();
     ASSERT_TRUE(session->pressGadget(*renderDlg, LV_REGION));
     const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
