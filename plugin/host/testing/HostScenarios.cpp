@@ -447,9 +447,10 @@ void moveBox(HostSession& s, BaseDocument* doc, Float dx)
     editBox(s, doc, UNDOTYPE_CHANGE, [dx](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(dx, 0.0, 0.0)); });
 }
 
-Int64 placedCount();
+Int64 placedCount(bool nested = false);
 
-// What the engine places of the objects: each polygon object and each area light once.
+// What the engine places of the objects: each polygon object and each area light once. Not every
+// scatter node of the engine stands in the root graph itself: placedCount(true) counts them all.
 Int64 placementsOf(BaseObject* first)
 {
     Int64 n = 0;
@@ -489,9 +490,9 @@ bool liveInsertTop(HostSession& s, const std::string& scenario, bool duringExpor
         DrawViews(DRAWFLAGS_0);
         const Int32 started = GeGetTimer();
         const Int64 wanted = placementsOf(doc->GetFirstObject());
-        if (!s.runUntil([&] { return placedCount() == wanted; }, kEditBound))
+        if (!s.runUntil([&] { return placedCount(true) == wanted; }, kEditBound))
         {
-            say(scenario, "the insert never reached the engine: " + std::to_string(placedCount()) + " of " + std::to_string(wanted) + " placed");
+            say(scenario, "the insert never reached the engine: " + std::to_string(placedCount(true)) + " of " + std::to_string(wanted) + " placed");
             return false;
         }
         say(scenario, "insert reached the engine in " + std::to_string(GeGetTimer() - started) + " ms");
@@ -788,13 +789,13 @@ bool settingsHostileValues(HostSession& s)
 
 // The objects the engine's scatter nodes place: their transforms (one per clone with "All
 // Movable"; clones of one geometry are the transforms of one scatter node).
-Int64 placedCount()
+Int64 placedCount(bool nested)
 {
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
     if (root == nullptr)
         return -1;
     Zizuza::ApiNodeArray scatters;
-    root->findNodes(NT_GEO_SCATTER, scatters, false);
+    root->findNodes(NT_GEO_SCATTER, scatters, nested);
     Int64 placed = 0;
     for (size_t i = 0; i < scatters.size(); ++i)
         if (Zizuza::ApiNode* scatter = scatters.get(i))
