@@ -389,21 +389,6 @@ TEST_F(LiveScenarioTest, TheFirstRecolourAfterAStartOrASwitchReachesThePicture)
     }
 }
 
-// A move made while the start's export still runs, after it copied the document, reaches the
-// picture once the export is done, with no further event.
-TEST_F(LiveScenarioTest, AMoveDuringTheStartsExportShowsAfterIt)
-{
-    BaseDocument* doc = boxRoom();
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(postStartInViewer());
-    session->runPending();
-    moveBox(doc, -40.0);
-    session->runPending();
-    // The box of the room stands in the middle (x 52 of 96); moved by -40 it stands at x 36.
-    EXPECT_TRUE(waitFor([&] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && takePicture(picture, samples) && picture.find(isRed).x < 44.0; }))
-        << "the box stays at " << picture.find(isRed).x;
-}
-
 // A move made while the render is paused shows once the user resumes it, with no further edit.
 TEST_F(LiveScenarioTest, AMoveWhilePausedShowsAfterTheResume)
 {

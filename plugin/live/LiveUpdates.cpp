@@ -280,13 +280,6 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         flags = kQuickScan;
     // What an earlier step owes is checked whatever this one was asked for.
     flags |= live->pendingUpdateFlags;
-    // The export copied the document before this edit, whatever it touched: once it is done,
-    // the scan it owes looks at everything (the viewer's timer or the next image asks for it).
-    if (rendersForTheUser(live) && !live->finalRenderActive.load() && live->getStatus() == RENDERSTATUS_EXPORTING)
-    {
-        deferUpdate(live, flags | kFullScan);
-        return 0;
-    }
     if (!updateCompleted())
     {
         deferUpdate(live, flags);
