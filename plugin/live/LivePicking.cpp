@@ -134,11 +134,15 @@ void pickAndReplaceMaterial(double x, double y, double viewX, double viewY, Base
     Zizuza::ApiRenderEngine::PickIntersection hit;
     if (!pickAt(hit, x, y))
         return;
+    // The redraw runs the scene hook, which may take an update step owed by an export: its
+    // object pass rebuilds the link table and the meshes. What the engine answered is read
+    // before it, or the drop would miss the linked object (and restart the render for it).
+    const bool meshHit = isMesh(hit);
+    BaseMaterial* picked = meshHit ? pickMaterial(x, y) : nullptr;
+    BaseObject* target = meshHit ? linkedObject(hit.node) : nullptr;
     DrawViews(kPickRedraw);
-    if (!isMesh(hit))
+    if (!meshHit)
         return;
-    BaseMaterial* picked = pickMaterial(x, y);
-    BaseObject* target = linkedObject(hit.node);
     const bool fromViewport = target == nullptr;
     if (fromViewport)
         target = viewportPick(doc, viewX, viewY, kDropRadius);

@@ -246,6 +246,14 @@ TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
     sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
     sendThread->linkers[0].setDocument(doc);
     sendThread->linkers[0].calcC4dObjects();
+    // An update step is still owed when the drop comes (the engine had not taken the export's
+    // flush yet) and the box moved since: the drop's redraw runs the step, whose object pass
+    // rebuilds the link table and frees the mesh the pick answered. The drop still goes to the
+    // object the engine named.
+    box->SetRelPos(box->GetRelPos() + Vector64(5.0, 0.0, 0.0));
+    box->Message(MSG_UPDATE);
+    RVLLIVE->updatePending = 1;
+    RVLLIVE->pendingUpdateFlags |= UPDATEFLAG_GEOMETRY;
     pickAndReplaceMaterial(1.0, 1.0, 100.0, 50.0, wood, nullptr);
     ASSERT_NE(other->GetTag(Ttexture), nullptr);
     EXPECT_EQ(static_cast<TextureTag*>(other->GetTag(Ttexture))->GetMaterial(), wood);
