@@ -328,6 +328,29 @@ protected:
     BlockPicture picture;
 };
 
+// The rendered document closed while another one is open: the viewer renders the one left.
+TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeft)
+{
+    BaseDocument* other = boxRoom(Vector64(0.2, 0.8, 0.3));
+    BaseDocument* rendered = boxRoom();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(rendered, nullptr);
+    ASSERT_TRUE(startInViewer());
+    const BlockPicture::Found red = picture.find(isRed);
+    ASSERT_GT(red.blocks, 4) << "the red box";
+
+    ASSERT_TRUE(reachesThePicture([&] {
+        KillDocument(rendered);
+        session->postCore(EVMSG_DOCUMENTRECALCULATED);
+        EventAdd();
+    }));
+    ASSERT_EQ(GetActiveDocument(), other);
+    const BlockPicture::Found green = picture.find(isGreen);
+    EXPECT_EQ(picture.find(isRed).blocks, 0);
+    EXPECT_NEAR(green.blocks, red.blocks, red.blocks / 3 + 1) << "the green box where the red one stood";
+    EXPECT_NEAR(green.x, red.x, 2.0);
+}
+
 // The rendered document closed while another one is open: the viewer renders the one left, and
 // edits of it reach the picture. Disabled while a known fault stands: now and then the first move
 // made in a document the viewer has just started to follow never reaches the engine (the object
