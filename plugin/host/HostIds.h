@@ -185,10 +185,6 @@ enum : Int32 {
     TEXTURETAG_TILESX = 1014,
     TEXTURETAG_TILESY = 1015,
     TEXTURETAG_MATRIX = 110100,     // stand-in choice: the tag's own matrix (TextureTag::GetMl)
-    COLORSHADER_COLOR = 1000,
-    COLORSHADER_BRIGHTNESS = 1001,
-    BITMAPSHADER_FILENAME = 1000,
-    BITMAPSHADER_LAYERSET = 1005,
     PHONGTAG_PHONG_ANGLELIMIT = 1001,
     PHONGTAG_PHONG_ANGLE = 1002,    // stand-in choice: in degrees
     INSTANCEOBJECT_RENDERINSTANCE = 1002,
@@ -221,10 +217,8 @@ enum : Int32 {
     MG_EFFECTOR_POSITION = 1020,
     MG_EFFECTOR_SCALE = 1021,
     MG_EFFECTOR_COLOR = 1022,
-    // Hair: the hair tag's material link, the hair material's root and tip thickness.
+    // Hair: the hair tag's material link.
     HAIRMATERIALTAG_LINK = 1000,
-    HAIRMATERIAL_THICKNESS_ROOT = 3009,
-    HAIRMATERIAL_THICKNESS_TIP = 3010,
     // Stand-in choices of the emitter's particles: count, spacing and velocity (per second).
     PARTICLEOBJECT_COUNT = 1040,
     PARTICLEOBJECT_SPACING = 1041,

@@ -2,6 +2,7 @@
 // target, with the camera tag's lens, stereo, imager and post-processing values.
 #include "LiveCamera.h"
 
+#include "PluginTagIds.h"
 #include "zizuzaLive.h"
 
 #include <cmath>
@@ -25,20 +26,6 @@ enum : Int32 {
     CAMERA_NEAR_CLIP = 1122,
     CAMERA_NEAR_CLIP_ENABLED = 1123,
     CAMERA_FOCUS_OBJECT = 1130,
-};
-
-// Camera tag parameters that the conversion itself reads.
-enum : Int32 {
-    CAMTAG_KIND = 1439,
-    CAMTAG_ORTHOGRAPHIC = 1445,
-    CAMTAG_LENS_SHIFT = 1450,
-    CAMTAG_NEAR_CLIP = 1420,
-    CAMTAG_IMAGER_ON = 1423,
-    CAMTAG_POST_ON = 1520,
-    CAMTAG_EXPOSURE = 1424,
-    CAMTAG_FSTOP = 1425,
-    CAMTAG_ISO = 1426,
-    CAMTAG_RESPONSE = 1428,
 };
 
 // The plug-in version from which the tag's exposure is taken as it stands.

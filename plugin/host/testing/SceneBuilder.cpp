@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "HostMaterialIds.h"
 #include "LayerShader.h"
 
 TagSpec texture(const std::string& material, Int32 projection)
