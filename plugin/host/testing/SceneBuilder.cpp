@@ -423,6 +423,13 @@ BaseContainer colourChannel(const Vector64& colour)
     return data;
 }
 
+// The scene's generators and animation evaluated once, as the host does before anyone reads it.
+BaseDocument* evaluated(SceneBuilder& b)
+{
+    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    return b.release();
+}
+
 BaseDocument* emptyScene()
 {
     return SceneBuilder().renderSize(320, 240).release();
@@ -469,8 +476,7 @@ BaseDocument* instancesScene()
     link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Group"));
     b.object(Oinstance, "Instance of Group", link).end();
     b.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
-    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-    return b.release();
+    return evaluated(b);
 }
 
 BaseDocument* clonerScene()
@@ -489,8 +495,7 @@ BaseDocument* clonerScene()
         .camera("Camera")
         .at(Vector64(200, 100, -800))
         .sceneCamera("Camera");
-    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-    return b.release();
+    return evaluated(b);
 }
 
 BaseDocument* hairScene()
@@ -503,8 +508,7 @@ BaseDocument* hairScene()
         .camera("Camera")
         .at(Vector64(0, 10, -100))
         .sceneCamera("Camera");
-    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-    return b.release();
+    return evaluated(b);
 }
 
 BaseDocument* animatedScene()
@@ -526,8 +530,7 @@ BaseDocument* animatedScene()
         .at(Vector64(0, 100, -600))
         .sceneCamera("Camera");
     b.document()->SetMaxTime(BaseTime(20.0, 30.0));
-    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-    return b.release();
+    return evaluated(b);
 }
 
 BaseDocument* shaderTreeScene()
