@@ -520,7 +520,9 @@ TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWit
         .at(Vector64(0, 50, -400))
         .sceneCamera("Camera");
     ASSERT_TRUE(startInViewer());
-    // The sky above the box: the top two rows of blocks.
+    // The sky above the box: the top two rows of blocks, by green and blue. The daylight's sky
+    // is a deep blue far above white; its red, sampled by wavelength, still swings across zero
+    // at a few samples, which would make a mean of all three channels a toss of that noise.
     const auto sky = [&] {
         Float sum = 0.0;
         const Int32 columns = picture.width / BlockPicture::kBlock;
@@ -528,7 +530,7 @@ TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWit
             for (Int32 bx = 0; bx < columns; ++bx)
             {
                 const Vector64 c = picture.blockMean(bx, by);
-                sum += (c.x + c.y + c.z) / 3.0;
+                sum += (c.y + c.z) / 2.0;
             }
         return sum / Float(2 * columns);
     };
