@@ -1,6 +1,7 @@
 // The description parameters of the plug-in's tags and objects and of the host objects the
-// scene export reads: the object, light, environment, daylight and camera tags, the volume and scatter
-// objects, fluid containers and hair. The names are ours; the numbers are the descriptions'.
+// scene export reads: the object, light, environment, daylight and camera tags, the volume and
+// scatter objects, fluid containers and hair. The names are ours; the numbers are the
+// descriptions'.
 #pragma once
 
 #include "HostTypes.h"
