@@ -423,9 +423,11 @@ BaseContainer colourChannel(const Vector64& colour)
     return data;
 }
 
-// The scene's generators and animation evaluated once, as the host does before anyone reads it.
-BaseDocument* evaluated(SceneBuilder& b)
+// The scene seen through a camera at the place given, with its generators and animation
+// evaluated once, as the host does before anyone reads it.
+BaseDocument* seenFrom(SceneBuilder& b, const Vector64& camera)
 {
+    b.camera("Camera").at(camera).sceneCamera("Camera");
     b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
     return b.release();
 }
@@ -475,8 +477,7 @@ BaseDocument* instancesScene()
     b.null("Group").begin();
     link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Group"));
     b.object(Oinstance, "Instance of Group", link).end();
-    b.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
-    return evaluated(b);
+    return seenFrom(b, Vector64(0, 50, -400));
 }
 
 BaseDocument* clonerScene()
@@ -491,11 +492,8 @@ BaseDocument* clonerScene()
         .object(Ocube, "Cube", BaseContainer())
         .tag(tagOf(Tphong))
         .end()
-        .linkList("Cloner", ID_MG_MOTIONGENERATOR_EFFECTORLIST, {"Move", "Grow"})
-        .camera("Camera")
-        .at(Vector64(200, 100, -800))
-        .sceneCamera("Camera");
-    return evaluated(b);
+        .linkList("Cloner", ID_MG_MOTIONGENERATOR_EFFECTORLIST, {"Move", "Grow"});
+    return seenFrom(b, Vector64(200, 100, -800));
 }
 
 BaseDocument* hairScene()
@@ -504,11 +502,8 @@ BaseDocument* hairScene()
     b.renderSize(320, 240)
         .hair("Hair", 10, 4, 20.0)
         .hairMaterial("Hair Material", 0.5, 0.1)
-        .spline("Strand", {Vector64(0, 0, 0), Vector64(0, 10, 0), Vector64(5, 20, 0)})
-        .camera("Camera")
-        .at(Vector64(0, 10, -100))
-        .sceneCamera("Camera");
-    return evaluated(b);
+        .spline("Strand", {Vector64(0, 0, 0), Vector64(0, 10, 0), Vector64(5, 20, 0)});
+    return seenFrom(b, Vector64(0, 10, -100));
 }
 
 BaseDocument* animatedScene()
@@ -525,12 +520,9 @@ BaseDocument* animatedScene()
         .tag(tagOf(Tphong))
         .animateParameter(PRIM_SPHERE_SUB, [](Float seconds) { return GeData(Int32(seconds * 30.0 < 10.5 ? 24 : 48)); })
         .object(Oplane, "Wave", BaseContainer())
-        .deform([](const Vector64& p, Float seconds) { return Vector64(p.x, 10.0 * std::sin(p.x * 0.01 + seconds), p.z); })
-        .camera("Camera")
-        .at(Vector64(0, 100, -600))
-        .sceneCamera("Camera");
+        .deform([](const Vector64& p, Float seconds) { return Vector64(p.x, 10.0 * std::sin(p.x * 0.01 + seconds), p.z); });
     b.document()->SetMaxTime(BaseTime(20.0, 30.0));
-    return evaluated(b);
+    return seenFrom(b, Vector64(0, 100, -600));
 }
 
 BaseDocument* shaderTreeScene()
