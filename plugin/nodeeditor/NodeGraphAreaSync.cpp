@@ -1,11 +1,12 @@
 // The graph area's side of the host: layout records, connections written as shader links with
-// undo steps, the pin sets that follow the host node, and the temporary material.
+// undo steps, the pin sets that follow the host node, the check of host nodes for changes, and
+// the temporary material.
 #include <algorithm>
 
 #include "LayerShader.h"
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
-#include "NodeGraphSync.h"
+#include "NodeGraphAreaSync.h"
 #include "PluginParameterIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -125,6 +126,48 @@ void NodeGraphArea::readBoxValuesFromC4D()
             changePinsOfMaterials(box);
         box->pinDuzenle(0);
     }
+}
+
+Int32 NodeGraphArea::checkUpdates()
+{
+    std::vector<cFuncBox*> connected;
+    for (cFuncBox* b : boxes)
+    {
+        BaseList2D* node = b->getC4Dnode();
+        if (node == nullptr)
+            continue;
+        const UInt32 dirty = node->GetDirty(DIRTYFLAGS_ALL);
+        if (dirty == b->lastDirty)
+            continue;
+        assignToPreview(b);
+        findConnectedBoxes(b, connected);
+        if (b->isMaterial && b->matLink != nullptr)
+        {
+            const Int32 kind = getParameterLong(*node, 2509, 0);
+            if (kind != b->lastMaterialKind)
+            {
+                changePinsOfMaterials(b);
+                b->pinDuzenle(0);
+                b->lastMaterialKind = kind;
+            }
+        }
+        if (!b->isMaterial)
+        {
+            if (b->type == ID_GRADIENT_TEXTURE || b->type == ID_HOST_LAYER_SHADER)
+            {
+                detectPinsOfShaders(b);
+                b->pinDuzenle(0);
+            }
+            b->disabled = getParameterBool(*node, 991, 0) ? 1 : 0;
+        }
+        b->lastDirty = dirty;
+    }
+    for (cFuncBox* b : connected)
+    {
+        assignToPreview(b);
+        b->previewDirty.store(0);
+    }
+    return 1;
 }
 
 void NodeGraphArea::changePinsOfMaterials(cFuncBox* box)
