@@ -162,35 +162,8 @@ cFuncBox* NodeGraphArea::addFuncBox(MatLink* link, BaseList2D* node, Int32 type,
         box->name = node->GetName();
         box->disabled = getParameterBool(*node, kDisableParameter, 0) ? 1 : 0;
     }
-    else if (isMaterialType(type))
-    {
-        if (BaseMaterial* m = BaseMaterial::Alloc(type))
-        {
-            if (doc != nullptr)
-                doc->InsertMaterial(m);
-            if (type == ID_ZIZUZA_MIX_MATERIAL)
-                removeShaders(m, ID_FLOAT_TEXTURE);
-            box->setC4Dnode(m);
-            box->isMaterial = 1;
-            box->name = m->GetName();
-            EventAdd();
-            if (matManager != nullptr)
-                matManager->createApiMaterialWithLink(m);
-            SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
-        }
-    }
-    else if (BaseShader* shader = BaseShader::Alloc(type))
-    {
-        removeShaders(shader);
-        box->setC4Dnode(shader);
-        box->name = shader->GetName();
-        if (BaseMaterial* temp = getTempMaterial())
-        {
-            temp->InsertShader(shader);
-            temp->Message(kHostChangeMessage);
-            EventAdd();
-        }
-    }
+    else
+        giveNewHostNode(box, type);
     if (link != nullptr && node != nullptr)
     {
         box->apiNode = link->findZizuza(node);
@@ -210,6 +183,42 @@ cFuncBox* NodeGraphArea::addFuncBox(MatLink* link, BaseList2D* node, Int32 type,
     }
     assignToPreview(box);
     return box;
+}
+
+// A new material goes into the document and the engine; a new shader waits in the temporary
+// material until it is connected.
+void NodeGraphArea::giveNewHostNode(cFuncBox* box, Int32 type)
+{
+    if (isMaterialType(type))
+    {
+        BaseMaterial* m = BaseMaterial::Alloc(type);
+        if (m == nullptr)
+            return;
+        if (doc != nullptr)
+            doc->InsertMaterial(m);
+        if (type == ID_ZIZUZA_MIX_MATERIAL)
+            removeShaders(m, ID_FLOAT_TEXTURE);
+        box->setC4Dnode(m);
+        box->isMaterial = 1;
+        box->name = m->GetName();
+        EventAdd();
+        if (matManager != nullptr)
+            matManager->createApiMaterialWithLink(m);
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+        return;
+    }
+    BaseShader* shader = BaseShader::Alloc(type);
+    if (shader == nullptr)
+        return;
+    removeShaders(shader);
+    box->setC4Dnode(shader);
+    box->name = shader->GetName();
+    if (BaseMaterial* temp = getTempMaterial())
+    {
+        temp->InsertShader(shader);
+        temp->Message(kHostChangeMessage);
+        EventAdd();
+    }
 }
 
 void NodeGraphArea::findConnectedBoxes(cFuncBox* box, std::vector<cFuncBox*>& list) const

@@ -44,9 +44,10 @@ struct TempBox
     Int32 state;
 };
 
-// A palette button: a category toggle (style 3) or an entry (style 0).
+// A palette button: a category toggle or an entry, by its button style.
 struct PaletteButton
 {
+    static constexpr Int32 kEntry = 0, kCategoryToggle = 3;
     String name;
     Int32 x = 0, y = 0, w = 0, h = 0;
     Int32 id = 0;
@@ -56,6 +57,7 @@ struct PaletteButton
     Int32 rightActive = 0;
     Int32 visible = 1;
     Vector64 headColor;
+    bool isCategoryToggle() const { return style == kCategoryToggle; }
     bool underMouse(Int32 px, Int32 py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
 
@@ -251,7 +253,9 @@ private:
     // What the pointer on a box did with the event: nothing, handled it, or ended it handled.
     enum class BoxOutcome { Unhandled, Handled, Ended };
 
+    void giveNewHostNode(cFuncBox* box, Int32 type);
     void destroyBox(cFuncBox* box);
+    void linkShaderInHost(cFuncBox* source, cFuncBox* target, Int32 paramId);
     void freeRetiredBoxes();
     Bool keyInput(Int32 key, Int32 qualifier);
     Bool wheelInput(Int32 notches, Int32 x, Int32 y);

@@ -69,7 +69,7 @@ void NodeGraphArea::dragPaletteCategory(PaletteButton* button, NodePointer held)
     {
         mousePos = {double(held.x), double(held.y)};
         PaletteButton* over = findButtonUnderMouse(held.x, held.y);
-        if (over != nullptr && over != button && over->style == 3)
+        if (over != nullptr && over != button && over->isCategoryToggle())
             over->active = value;
         updateButtons();
         Redraw();
@@ -83,7 +83,7 @@ void NodeGraphArea::paletteDrag(PaletteButton* button, const NodePointer& press)
     NodePointer held = press;
     held.press = false;
     held.held = true;
-    if (button->style == 3)
+    if (button->isCategoryToggle())
     {
         dragPaletteCategory(button, held);
         return;

@@ -226,6 +226,31 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
     }
 }
 
+// The source's shader goes under the target's host node and into its parameter in one undo
+// step; the manager then learns of it, and the source box follows its engine node.
+void NodeGraphArea::linkShaderInHost(cFuncBox* source, cFuncBox* target, Int32 paramId)
+{
+    BaseList2D* targetNode = target->getC4Dnode();
+    BaseList2D* sourceNode = source->getC4Dnode();
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
+    if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
+        source->setC4Dnode(linked);
+    targetNode->SetDirty(DIRTYFLAGS_ALL);
+    targetNode->Message(MSG_UPDATE);
+    EventAdd();
+    doc->EndUndo();
+    if (matManager == nullptr)
+        return;
+    matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
+    refreshEngineLinks();
+    if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
+    {
+        source->apiNode = link->findZizuza(sourceNode);
+        source->matLink = link;
+    }
+}
+
 Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHost)
 {
     if (pin == -1 || !documentOpen(doc))
@@ -249,26 +274,7 @@ Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHo
         const Int32 paramId = Int32(target->pins[size_t(pin)].paramId);
         BaseList2D* sourceNode = source->getC4Dnode();
         if (!source->isMaterial)
-        {
-            doc->StartUndo();
-            doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
-            if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
-                source->setC4Dnode(linked);
-            targetNode->SetDirty(DIRTYFLAGS_ALL);
-            targetNode->Message(MSG_UPDATE);
-            EventAdd();
-            doc->EndUndo();
-            if (matManager != nullptr)
-            {
-                matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
-                refreshEngineLinks();
-                if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
-                {
-                    source->apiNode = link->findZizuza(sourceNode);
-                    source->matLink = link;
-                }
-            }
-        }
+            linkShaderInHost(source, target, paramId);
         else if (sourceNode != nullptr)
         {
             BaseContainer* data = targetNode->GetDataInstance();

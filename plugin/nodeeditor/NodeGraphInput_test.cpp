@@ -297,7 +297,7 @@ TEST_F(NodeGraphInputTest, ThePalettesNamesFitTheirButtonsAndReadOnTheirColours)
     for (const PaletteButton& b : area->buttons)
     {
         const std::string name = b.name.GetStdString();
-        const Int32 textLeft = b.style == 3 ? 2 : 8;
+        const Int32 textLeft = b.isCategoryToggle() ? 2 : 8;
         EXPECT_LE(textLeft + area->DrawGetTextWidth(b.name), b.x + b.w - b.x) << name << " runs past its button";
         for (const bool active : {true, false})
         {
