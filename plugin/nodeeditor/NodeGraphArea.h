@@ -80,8 +80,7 @@ struct NodePointer
     cFuncBox::PointerEvent forBox() const;
 };
 
-// The gesture in progress; every gesture ends in Idle. The values are the ones the editor has
-// always used for them.
+// The gesture in progress, with what starts and ends it; every gesture ends in Idle.
 enum class MouseMode : Int32 {
     Idle = 0,
     Lasso = 1,             // left press on empty space, until any release
