@@ -408,6 +408,38 @@ TEST_F(LiveScenarioTest, AMoveWhilePausedShowsAfterTheResume)
         << "the box stays at " << picture.find(isRed).x << ", was at " << before.x;
 }
 
+// While scans are too slow (a loaded machine) an update step leaves out the speculative walks,
+// but never a change the dirty scan has already found: each move still reaches the picture.
+TEST_F(LiveScenarioTest, EveryMoveShowsWhileScansAreTooSlow)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startInViewer());
+    // As a scan over the time limit leaves it, for longer than the test runs.
+    struct SlowScans
+    {
+        const Int32 keptWait = waitIndragTime;
+        SlowScans()
+        {
+            inDragCheck.store(0);
+            waitIndragTime = GeGetTimer() + 1000000000;
+        }
+        ~SlowScans()
+        {
+            waitIndragTime = keptWait;
+            inDragCheck.store(1);
+        }
+    } slowScans;
+    for (const Float dx : {-40.0, 80.0, -60.0})
+    {
+        SCOPED_TRACE(dx);
+        const Float before = picture.find(isRed).x;
+        EXPECT_TRUE(reachesThePicture([&] { moveBox(doc, dx); }));
+        const Float shift = picture.find(isRed).x - before;
+        EXPECT_GT(dx < 0 ? -shift : shift, 4.0) << "the box moved the way the user moved it: " << shift;
+    }
+}
+
 // The moving box blurs in the live render while the camera tag asks for motion blur, as the user
 // switches it off and on again in the attribute manager, and at the next frame.
 TEST_F(LiveScenarioTest, TheMovingBoxBlursLiveWhileTheCameraTagAsks)
