@@ -403,4 +403,52 @@ TEST_F(NodeEditorEngineCommandsTest, ConvertAndUpdateGoFromTheEngineGraphToTheHo
     }
 }
 
+// The update command with a scattering medium at the engine material's medium: the host
+// material's medium link gets a scattering medium shader with the phase's direction, the scale
+// and the absorption's texture.
+TEST_F(NodeEditorEngineCommandsTest, UpdateBringsAnEngineScatteringMediumIntoTheHostMaterial)
+{
+    SetActiveDocument(doc);
+    BaseMaterial* source = addMaterial(ID_ZIZUZA_MATERIAL, "Foggy");
+    MatLink* l = converted(source);
+    ASSERT_TRUE(l != nullptr && l->materialNode != nullptr);
+    doc->SetActiveMaterial(source);
+    ASSERT_TRUE(openNodeEditor());
+    NodeEditorDlg* dlg = nodeDlg;
+    dlg->HostPaint();
+    cFuncBox* box = dlg->graphArea->findBoxByBaseList(source);
+    ASSERT_TRUE(box != nullptr && box->apiNode != nullptr);
+    Zizuza::ApiNodeGraph* graph = box->apiNode->graphOwner();
+    ASSERT_NE(graph, nullptr);
+
+    Zizuza::ApiNode* medium = Zizuza::ApiNode::create(NT_MED_SCATTERING, *graph, true);
+    ASSERT_NE(medium, nullptr);
+    Zizuza::ApiNode* phase = medium->createInternal(P_PHASE, NT_PHASE_SCHLICK, true, true);
+    ASSERT_NE(phase, nullptr);
+    phase->setPinValue(P_SCATTERING_DIRECTION, 0.3f, true);
+    medium->setPinValue(P_SCALE, 2.5f, true);
+    Zizuza::ApiNode* absorption = Zizuza::ApiNode::create(NT_TEX_RGB, *graph, true);
+    ASSERT_NE(absorption, nullptr);
+    absorption->set(A_VALUE, Zizuza::Vec3<float> {0.5f, 0.25f, 0.125f}, true);
+    medium->connectTo(P_ABSORPTION, absorption, true, true);
+    box->apiNode->connectTo(P_MEDIUM, medium, true, true);
+    ASSERT_EQ(box->apiNode->connectedNode(P_MEDIUM), medium);
+
+    BaseContainer msg;
+    dlg->Command(10142, msg);
+    BaseList2D* made = source->GetDataInstance()->GetLink(ZMAT_MEDIUM_LINK, doc);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), ID_SCATTERING_MEDIUM);
+    const BaseContainer* bc = made->GetDataInstance();
+    EXPECT_NEAR(bc->GetFloat(SCATTERING_PHASE), 0.3, 1e-6);
+    EXPECT_NEAR(bc->GetFloat(SCATTERING_SCALE), 2.5, 1e-6);
+    BaseList2D* absorbed = bc->GetLink(SCATTERING_ABSORPTION_LINK, doc);
+    ASSERT_NE(absorbed, nullptr);
+    EXPECT_EQ(absorbed->GetType(), ID_RGB_SPECTRUM);
+    const Vector64 rgb = absorbed->GetDataInstance()->GetVector(1200);
+    EXPECT_NEAR(rgb.x, 0.5, 1e-6);
+    EXPECT_NEAR(rgb.y, 0.25, 1e-6);
+    EXPECT_NEAR(rgb.z, 0.125, 1e-6);
+}
+
 } // namespace plugintest
