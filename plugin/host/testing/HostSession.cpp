@@ -231,6 +231,16 @@ void HostSession::callCommand(Int32 id, Int32 subid)
     CallCommand(id, subid);
 }
 
+bool HostSession::restoreLayout(Int32 commandId, Int32 subId)
+{
+    const PluginEntry* p = FindPlugin(commandId);
+    if (p == nullptr || p->kind != PluginKind::Command || p->command == nullptr)
+        return false;
+    RestoreLayoutSecret secret;
+    secret.subid = subId;
+    return p->command->RestoreLayout(&secret);
+}
+
 bool HostSession::pressGadget(GeDialog& dialog, Int32 id)
 {
     return dialog.HostPress(id);

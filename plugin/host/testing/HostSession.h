@@ -62,6 +62,9 @@ public:
 
     // The user's actions.
     void callCommand(Int32 id, Int32 subid = 0);
+    // As the host brings back a window of the saved layout at its start: the command's
+    // RestoreLayout with the host's record of the window's sub-id. False without the command.
+    bool restoreLayout(Int32 commandId, Int32 subId);
     // A press of the gadget (GeDialog::HostPress): false for a missing, disabled or hidden one.
     bool pressGadget(GeDialog& dialog, Int32 id);
     // The entry of the dialog's menu bar (GeDialog::HostPickMenu).
