@@ -8,8 +8,10 @@
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
+#include "live/SettingsMessages.h"
 #include "materials/MaterialTestSupport.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
+#include "settings/SettingsDialog.h"
 
 namespace plugintest {
 
@@ -449,6 +451,25 @@ TEST_F(NodeEditorEngineCommandsTest, UpdateBringsAnEngineScatteringMediumIntoThe
     EXPECT_NEAR(rgb.x, 0.5, 1e-6);
     EXPECT_NEAR(rgb.y, 0.25, 1e-6);
     EXPECT_NEAR(rgb.z, 0.125, 1e-6);
+}
+
+// "Settings" in the editor's menu shows the settings dialog at its node editor page.
+TEST_F(NodeEditorEngineCommandsTest, TheSettingsEntryShowsTheNodeEditorSettingsPage)
+{
+    SetActiveDocument(doc);
+    doc->SetActiveMaterial(material);
+    ASSERT_TRUE(openNodeEditor());
+    ASSERT_EQ(setDlg, nullptr);
+    ASSERT_TRUE(session->pickMenu(*nodeDlg, 10146));
+    session->runPending();
+    ASSERT_NE(setDlg, nullptr);
+    EXPECT_TRUE(setDlg->IsOpen());
+    Int32 main = 0, sub = 0;
+    setDlg->GetInt32(SETDLG_MAIN_TABS, main);
+    setDlg->GetInt32(SETDLG_SETTINGS_TABS, sub);
+    EXPECT_EQ(main, SETDLG_SETTINGS);
+    EXPECT_EQ(sub, SETDLG_NODES);
+    closeSettingsDialog();
 }
 
 } // namespace plugintest
