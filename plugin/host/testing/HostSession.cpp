@@ -382,6 +382,15 @@ bool HostSession::renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp)
     return ok;
 }
 
+bool HostSession::viewportTexture(BaseMaterial* material, BaseBitmap* bmp)
+{
+    MaterialData* data = material != nullptr ? material->GetNodeData<MaterialData>() : nullptr;
+    if (data == nullptr || bmp == nullptr)
+        return false;
+    BaseDocument* doc = material->GetDocument() != nullptr ? material->GetDocument() : GetActiveDocument();
+    return data->InitGLImage(material, doc, nullptr, bmp, 0, true);
+}
+
 void HostSession::postCore(Int32 id, UInt p1, UInt p2)
 {
     MainLoop::get().postCore(id, p1, p2);
