@@ -472,4 +472,32 @@ TEST_F(NodeEditorEngineCommandsTest, TheSettingsEntryShowsTheNodeEditorSettingsP
     closeSettingsDialog();
 }
 
+// "Material Nodegraph" in a material box's pop-up asks the engine to show a copy of the
+// material's engine graph in its node graph window. Without a display the engine says it can
+// show none, and the pick comes back.
+TEST_F(NodeEditorEngineCommandsTest, MaterialNodegraphAsksTheEngineForItsGraphWindow)
+{
+    SetActiveDocument(doc);
+    BaseMaterial* shown = addMaterial(ID_ZIZUZA_MATERIAL, "Shown");
+    MatLink* l = converted(shown);
+    ASSERT_TRUE(l != nullptr && l->materialNode != nullptr);
+    doc->SetActiveMaterial(shown);
+    ASSERT_TRUE(openNodeEditor());
+    NodeEditorDlg* dlg = nodeDlg;
+    dlg->HostPaint();
+    NodeGraphArea& area = *dlg->graphArea;
+    cFuncBox* box = area.findBoxByBaseList(shown);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isMaterial);
+    area.selectAll(0);
+    box->selected = 1;
+    const GestureSample at {Int32(box->pos.x * area.getZoom() + area.pan.x + 10), Int32(box->pos.y * area.getZoom() + area.pan.y + 5), true};
+    session->answerNextPopup(10209);
+    session->playGesture(*dlg, NODE_EDITOR_AREA, BFM_INPUT_MOUSERIGHT, {at, {at.x, at.y, false}});
+    session->runPending();
+    const auto lines = session->console();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Can't show the node graph window: no display") != std::string::npos; }))
+        << "the engine was asked for its window";
+}
+
 } // namespace plugintest
