@@ -691,7 +691,8 @@ TEST_F(LiveScenarioTest, ClayGreysTheBoxAndARecolourMadeMeanwhileShowsWhenClayEn
 
     recolourBox(doc, Vector64(0.2, 0.3, 0.8));
     session->runPending();
-    ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY));
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    ASSERT_EQ(clay, 2);
     ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
     ASSERT_EQ(clay, 0);
     const BlockPicture::Found blue = picture.find(isBlue);
