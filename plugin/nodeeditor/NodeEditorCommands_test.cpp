@@ -325,6 +325,24 @@ class NodeEditorEngineCommandsTest : public MaterialEngineTest
 {
 protected:
     void TearDown() override { closeNodeEditor(); }
+
+    // A new plug-in material that the scene manager converted, made active and opened in the
+    // editor: its box, which holds its engine node; null on a failure.
+    cFuncBox* openOnConverted(const char* name, BaseMaterial*& made)
+    {
+        SetActiveDocument(doc);
+        made = addMaterial(ID_ZIZUZA_MATERIAL, name);
+        MatLink* l = converted(made);
+        EXPECT_TRUE(l != nullptr && l->materialNode != nullptr);
+        doc->SetActiveMaterial(made);
+        EXPECT_TRUE(openNodeEditor());
+        if (nodeDlg == nullptr)
+            return nullptr;
+        nodeDlg->HostPaint();
+        cFuncBox* box = nodeDlg->graphArea->findBoxByBaseList(made);
+        EXPECT_TRUE(box != nullptr && box->apiNode != nullptr);
+        return box;
+    }
 };
 
 // With the engine: "Convert Zizuza Node To C4D" makes a new host material from the selected
@@ -410,16 +428,10 @@ TEST_F(NodeEditorEngineCommandsTest, ConvertAndUpdateGoFromTheEngineGraphToTheHo
 // and the absorption's texture.
 TEST_F(NodeEditorEngineCommandsTest, UpdateBringsAnEngineScatteringMediumIntoTheHostMaterial)
 {
-    SetActiveDocument(doc);
-    BaseMaterial* source = addMaterial(ID_ZIZUZA_MATERIAL, "Foggy");
-    MatLink* l = converted(source);
-    ASSERT_TRUE(l != nullptr && l->materialNode != nullptr);
-    doc->SetActiveMaterial(source);
-    ASSERT_TRUE(openNodeEditor());
-    NodeEditorDlg* dlg = nodeDlg;
-    dlg->HostPaint();
-    cFuncBox* box = dlg->graphArea->findBoxByBaseList(source);
+    BaseMaterial* source = nullptr;
+    cFuncBox* box = openOnConverted("Foggy", source);
     ASSERT_TRUE(box != nullptr && box->apiNode != nullptr);
+    NodeEditorDlg* dlg = nodeDlg;
     Zizuza::ApiNodeGraph* graph = box->apiNode->graphOwner();
     ASSERT_NE(graph, nullptr);
 
@@ -477,18 +489,12 @@ TEST_F(NodeEditorEngineCommandsTest, TheSettingsEntryShowsTheNodeEditorSettingsP
 // show none, and the pick comes back.
 TEST_F(NodeEditorEngineCommandsTest, MaterialNodegraphAsksTheEngineForItsGraphWindow)
 {
-    SetActiveDocument(doc);
-    BaseMaterial* shown = addMaterial(ID_ZIZUZA_MATERIAL, "Shown");
-    MatLink* l = converted(shown);
-    ASSERT_TRUE(l != nullptr && l->materialNode != nullptr);
-    doc->SetActiveMaterial(shown);
-    ASSERT_TRUE(openNodeEditor());
-    NodeEditorDlg* dlg = nodeDlg;
-    dlg->HostPaint();
-    NodeGraphArea& area = *dlg->graphArea;
-    cFuncBox* box = area.findBoxByBaseList(shown);
+    BaseMaterial* shown = nullptr;
+    cFuncBox* box = openOnConverted("Shown", shown);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isMaterial);
+    NodeEditorDlg* dlg = nodeDlg;
+    NodeGraphArea& area = *dlg->graphArea;
     area.selectAll(0);
     box->selected = 1;
     const GestureSample at {Int32(box->pos.x * area.getZoom() + area.pan.x + 10), Int32(box->pos.y * area.getZoom() + area.pan.y + 5), true};

@@ -4,48 +4,20 @@
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 #include "nodes/UndoManager.h"
+#include "ui/grapheditor/GraphEditorScreenSupport.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
-#include "ui/grapheditor/NodeDragSource.h"
 #include "ui/GuiTestSupport.h"
 
 namespace graphEditorPanelDropOnScreenTest
 {
 using namespace guiTest;
+using namespace graphEditorScreenTest;
 using namespace liveGraphTest;
-
-class FloatSource : public NodeDragSource
-{
-public:
-    NodeItem* makeItem(NodeItemOwner* owner, Vec2f position) override
-    {
-        return owner->createNode(TV_FLOAT, 0, "dropped", false, true, position);
-    }
-};
-
-// Starts a drag of its source, of a node or a graph, when the mouse drags it.
-class SourceArea : public juce::Component
-{
-public:
-    FloatSource source;
-    bool graph = false;
-    bool started = false;
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgreen); }
-    void mouseDrag(const juce::MouseEvent&) override
-    {
-        auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-        if (!started && container != nullptr)
-        {
-            started = true;
-            source.startDrag(*container, this, juce::ScaledImage(), {0, 0}, graph);
-        }
-    }
-};
 
 class DropArea : public juce::Component, public juce::DragAndDropContainer
 {
 public:
-    SourceArea source;
+    DragSourceArea source;
     NodeGraphEditorPanel panel;
 
     explicit DropArea(NodeGraph* graph) : panel(graph)
