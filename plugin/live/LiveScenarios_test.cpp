@@ -658,6 +658,11 @@ TEST_F(LiveScenarioTest, ClayGreysTheBoxAndARecolourMadeMeanwhileShowsWhenClayEn
     ASSERT_TRUE(startInViewer());
     const BlockPicture::Found red = picture.find(isRed);
     ASSERT_GT(red.blocks, 4) << "the red box";
+    // The switch lives for the process: the tests after this one find it on.
+    struct MaterialChecksBackOn
+    {
+        ~MaterialChecksBackOn() { checkMaterial = true; }
+    } backOn;
     ASSERT_TRUE(session->pickMenu(*renderDlg, LV_CHECK_MATERIALS));
     ASSERT_FALSE(checkMaterial);
 
