@@ -2,7 +2,7 @@
 // The codes of a shader program's entries and the fields their words hold, as the shader
 // compilers write them and the kernels read them. An entry is eight 16-bit words: word 0 the
 // code (with flag bits for materials), words 1 to 7 operands that name other entries or
-// positions in the program's value arrays.
+// positions in the program's value arrays; ShaderWords.h names each code's words.
 
 #include <cstdint>
 
@@ -78,15 +78,6 @@ constexpr std::uint16_t matte = 0x4000;
 // takes from its sub-materials. Bits 0 to 4 and bit 15 are its own.
 constexpr std::uint16_t allFlags = 0x7FE0;
 } // namespace materialBit
-
-// The words of an object layer entry (shaderCode::objectLayer).
-namespace objectLayerWord {
-constexpr int visibility = 1;
-constexpr int camera = 2;
-constexpr int shadow = 3;
-constexpr int randomSeed = 4;
-constexpr int layerId = 5;
-} // namespace objectLayerWord
 
 // Flag bits of an emission entry's word 0.
 namespace emissionBit {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "shaders/ShaderTestSupport.h"
-#include "shaders/ShaderWords.h"
 
 namespace shaderProgramCheckTest
 {
@@ -12,7 +11,7 @@ ShaderNode entry(std::initializer_list<uint16_t> words)
     ShaderNode node;
     int w = 0;
     for (uint16_t word : words)
-        setShaderWord(node, w++, word);
+        node.word[w++] = word;
     return node;
 }
 } // namespace shaderProgramCheckTest

@@ -197,7 +197,7 @@ uint32_t DeviceScene::renderLayerId(uint32_t slot) const
     const size_t entry = objectIndices[slot];
     if ((entry + 1) * words > shaderWordCount || shaderWords[entry * words] != shaderCode::objectLayer)
         return 1;
-    return shaderWords[entry * words + objectLayerWord::layerId];
+    return shaderWords[entry * words + objectLayerWord::layerId.index];
 }
 
 } // namespace cudaStandIn
