@@ -25,11 +25,14 @@ void EmissionCompilers::compileEmission(ShaderSystem& system, ShaderInfo& entry,
     {
         system.setWord(entry.index, emissionWord::flags, emissionBit::blackBody);
         system.bindPinValue(entry, emissionWord::flags, P_NORMALIZE, emissionBit::normalize);
-        system.setWord(entry.index, emissionWord::temperature, system.compileFloatValue(heldItem(node, P_TEMPERATURE), d.temperature));
+        system.setWord(entry.index, emissionWord::temperature,
+                       system.compileFloatValue(heldItem(node, P_TEMPERATURE), d.temperature));
     }
-    system.setWord(entry.index, emissionWord::power, system.compileFloatValue(heldItem(node, P_POWER), d.power, &propagation));
+    system.setWord(entry.index, emissionWord::power,
+                   system.compileFloatValue(heldItem(node, P_POWER), d.power, &propagation));
     system.setWord(entry.index, emissionWord::colour, system.compileTexture(heldItem(node, P_TEX_OR_EFF), d.diffuse));
-    system.setWord(entry.index, emissionWord::distribution, system.compileTexture(heldItem(node, P_DISTRIBUTION), d.diffuse));
+    system.setWord(entry.index, emissionWord::distribution,
+                   system.compileTexture(heldItem(node, P_DISTRIBUTION), d.diffuse));
     system.bindPinValue(entry, emissionWord::flags, P_ILLUMINATION, emissionBit::illumination);
     system.bindPinValue(entry, emissionWord::lightPassId, P_LIGHT_PASS_ID, 0xFFFF);
     for (PinId pin : {P_SURFACE_BRIGHTNESS, P_SAMPLING_RATE, P_ILLUMINATION})

@@ -38,7 +38,8 @@ UpdateBinding callbackOn(ShaderInfo& target, BindingCallback callback)
 
 uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
 {
-    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, materialEntryWord::code, materialBit::opacity, 1.0f);
+    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, materialEntryWord::code, materialBit::opacity,
+                                        1.0f);
 }
 
 // The edge rounding input once more, now carrying the rounded-edge callback, and the
@@ -217,8 +218,8 @@ void MaterialCompilers::compileSpecularMaterial(ShaderSystem& system, ShaderInfo
     system.bindPinValue(entry, specularWord::code, P_REFRACTION_ALPHA, materialBit::refractionAlpha);
     system.setWord(extension, specularExtensionWord::medium, compileMediumPin(system, entry, P_MEDIUM));
     system.setWord(extension, specularExtensionWord::dispersion,
-                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr, specularWord::code, 0.0f,
-                                              materialBit::dispersion));
+                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr,
+                                              specularWord::code, 0.0f, materialBit::dispersion));
     system.setWord(extension, specularExtensionWord::roughness, texture(system, entry, P_ROUGHNESS, noneOperand));
     system.setWord(extension, specularExtensionWord::normal, compileSurfaceNormal(system, entry));
     system.setWord(extension, specularExtensionWord::edgeRounding, value(system, entry, P_EDGES_ROUNDING, noneOperand));
@@ -405,10 +406,10 @@ void MaterialCompilers::updateMixMaterial(ShaderSystem& system, const UpdateBind
     record.emitter = EmitterMaterialData();
     // Only the sub-materials set it, so it is rebuilt from them like the emitter.
     record.roundedEdges = false;
-    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL1, system.word(mix.index, mixMaterialWord::first),
-                                            record, mixCode);
-    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL2, system.word(mix.index, mixMaterialWord::second),
-                                            record, mixCode);
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL1,
+                                            system.word(mix.index, mixMaterialWord::first), record, mixCode);
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL2,
+                                            system.word(mix.index, mixMaterialWord::second), record, mixCode);
     record.emitter.power *= 0.5f;
     record.emitter.samplingRate *= 0.5f;
     if (mixCode != system.word(mix.index, mixMaterialWord::code))

@@ -16,7 +16,8 @@ void compileCommonWords(ShaderSystem& system, ShaderInfo& entry)
     const ShaderDefaultIndices& d = system.defaults();
     system.setWord(entry.index, mediumWord::flags, shaderCode::medium);
     system.setWord(entry.index, mediumWord::absorption,
-                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, mediumWord::flags, mediumBit::absorption, 0.0f));
+                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, mediumWord::flags,
+                                                mediumBit::absorption, 0.0f));
     system.setWord(entry.index, mediumWord::scale, system.compileFloatValue(heldItem(*entry.node, P_SCALE), d.scale));
 }
 } // namespace mediumCompilersDetail
@@ -50,7 +51,8 @@ void MediumCompilers::compileScatteringMedium(ShaderSystem& system, ShaderInfo& 
     system.setWord(entry.index, mediumWord::scattering,
                    system.compileTextureFlagged(entry, P_SCATTERING, d.scattering, mediumWord::flags,
                                                 mediumBit::scattering, 0.0f));
-    system.setWord(entry.index, mediumWord::emission, MaterialCompilers::compileEmissionPin(system, entry, P_EMISSION, nullptr));
+    system.setWord(entry.index, mediumWord::emission,
+                   MaterialCompilers::compileEmissionPin(system, entry, P_EMISSION, nullptr));
     // A re-wired phase function is a structural change: the phase node and the linkers before it
     // are observed for that alone.
     Node* phase = nullptr;

@@ -109,7 +109,7 @@ public:
     bool prepareNode(Node* item, ShaderInfo*& out, bool material);
     uint16_t compileMaterial(Node* item, uint16_t defaultIndex, ShaderInfo** out = nullptr,
                              const UpdateBinding* binding = nullptr);
-    // A value entry (shaderCode::floatValue) whose word 1 indexes floatData.
+    // A value entry (shaderCode::floatValue) whose valueWord::position indexes floatData.
     uint16_t compileFloatValue(Node* item, uint16_t defaultIndex, const UpdateBinding* first = nullptr,
                                const UpdateBinding* second = nullptr);
     uint16_t compileObjectLayer(Node* item, uint16_t defaultIndex, ShaderInfo** out = nullptr);

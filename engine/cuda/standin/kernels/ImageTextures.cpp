@@ -354,7 +354,9 @@ Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, co
     }
     case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
     case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
-    case projectionKind::box: uvw = boxCoordinates(q, transform(projectionWord::projectionMatrix, point.normal, true)); break;
+    case projectionKind::box:
+        uvw = boxCoordinates(q, transform(projectionWord::projectionMatrix, point.normal, true));
+        break;
     default: break;
     }
     return transform(projectionWord::textureMatrix, uvw, false);

@@ -419,8 +419,10 @@ private:
     bool allButAlbedoArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainGrey(program, entry[diffuseWord::transmission]) && isPlainScalar(program, entry[diffuseWord::roughness]) &&
-               (!has(entry[diffuseWord::code], materialBit::opacity) || isPlainScalar(program, entry[diffuseWord::opacity]));
+        return isPlainGrey(program, entry[diffuseWord::transmission]) &&
+               isPlainScalar(program, entry[diffuseWord::roughness]) &&
+               (!has(entry[diffuseWord::code], materialBit::opacity) ||
+                isPlainScalar(program, entry[diffuseWord::opacity]));
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -442,7 +444,8 @@ private:
     __attribute__((noinline)) void addKeptDiffuse(const DiffuseParts& parts, bool albedoOfHit, float weight)
     {
         addDiffuse(parts, weight,
-                   albedoOfHit ? cappedShare(spectrum(parts.entry[diffuseWord::colour]), Spectrum{}) : parts.reflection.weight);
+                   albedoOfHit ? cappedShare(spectrum(parts.entry[diffuseWord::colour]), Spectrum{})
+                               : parts.reflection.weight);
     }
 
     // The parts with albedo for the reflection's colour.
@@ -501,8 +504,9 @@ private:
         float ior = evaluator.value(entry[specularWord::index], 1.45f);
         if (!(ior > 0.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const float cauchyB =
-            has(entry[specularWord::code], materialBit::dispersion) ? evaluator.value(parts.extension[specularExtensionWord::dispersion], 0.0f) : 0.0f;
+        const float cauchyB = has(entry[specularWord::code], materialBit::dispersion)
+                                  ? evaluator.value(parts.extension[specularExtensionWord::dispersion], 0.0f)
+                                  : 0.0f;
         Lobe& glass = parts.glass;
         glass.kind = Lobe::Kind::Dielectric;
         glass.weight = clampSpectrum(spectrum(entry[specularWord::reflection]), 0.0f, 1.0f);
@@ -538,7 +542,8 @@ private:
                isPlainGrey(program, entry[specularWord::transmission]) &&
                isPlainScalar(program, parts.extension[specularExtensionWord::roughness]) &&
                isPlainScalar(program, entry[specularWord::filmWidth]) &&
-               (!has(entry[specularWord::code], materialBit::opacity) || isPlainScalar(program, entry[specularWord::opacity]));
+               (!has(entry[specularWord::code], materialBit::opacity) ||
+                isPlainScalar(program, entry[specularWord::opacity]));
     }
 
     void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -677,7 +682,8 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
         return result;
     const TexturePoint point = pointOf(hit, visibility(hit));
     const float power = evaluator.value(entry[emissionWord::power], 1.0f);
-    Spectrum colour = clampSpectrum(evaluator.spectrum(entry[emissionWord::colour], point, hit.wavelengths, colours), 0.0f, 1e30f);
+    Spectrum colour =
+        clampSpectrum(evaluator.spectrum(entry[emissionWord::colour], point, hit.wavelengths, colours), 0.0f, 1e30f);
     if (blackBodyEmission)
     {
         const float kelvin = evaluator.value(entry[emissionWord::temperature], 6500.0f);
@@ -741,10 +747,13 @@ MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& w
     const TexturePoint point = pointOf(where, visibility(where));
     float density = evaluator.value(entry[mediumWord::scale], 1.0f);
     density = std::isfinite(density) ? std::max(0.0f, density) : 0.0f;
-    result.absorption = clampSpectrum(density * evaluator.spectrum(entry[mediumWord::absorption], point, where.wavelengths, colours), 0.0f, 1e30f);
+    result.absorption = clampSpectrum(
+        density * evaluator.spectrum(entry[mediumWord::absorption], point, where.wavelengths, colours), 0.0f, 1e30f);
     if (entry[mediumWord::scattering] != shaderCode::none)
-        result.scattering =
-            clampSpectrum(density * evaluator.spectrum(entry[mediumWord::scattering], point, where.wavelengths, colours), 0.0f, 1e30f);
+    {
+        const Spectrum scattering = evaluator.spectrum(entry[mediumWord::scattering], point, where.wavelengths, colours);
+        result.scattering = clampSpectrum(density * scattering, 0.0f, 1e30f);
+    }
     if ((entry[mediumWord::flags] & mediumBit::emission) != 0)
     {
         SurfaceHit inside = where;

@@ -239,7 +239,8 @@ float ShaderProgramEvaluator::gaussianAt(const ShaderNode& entry, const TextureP
                                          int depth) const
 {
     const float mean = gaussianShortestNm + (gaussianLongestNm - gaussianShortestNm) *
-                                                scalarAt(entry[gaussianSpectrumWord::wavelength], point, 0.5f, depth + 1);
+                                                scalarAt(entry[gaussianSpectrumWord::wavelength], point, 0.5f,
+                                                         depth + 1);
     const float width = gaussianWidthScaleNm * scalarAt(entry[gaussianSpectrumWord::width], point, 0.2f, depth + 1);
     const float power = scalarAt(entry[gaussianSpectrumWord::power], point, 1.0f, depth + 1);
     if (!(width > 0.0f))
@@ -305,7 +306,8 @@ Float4 ShaderProgramEvaluator::combining(const ShaderNode& entry, const TextureP
     }
     default: { // clamp
         const Float4 v = evaluateAt(entry[clampWord::input], point, depth + 1);
-        const Float4 low = entry[clampWord::low] == shaderCode::none ? Float4{-INFINITY, -INFINITY, -INFINITY, -INFINITY}
+        const Float4 low = entry[clampWord::low] == shaderCode::none
+                               ? Float4{-INFINITY, -INFINITY, -INFINITY, -INFINITY}
                                                              : evaluateAt(entry[clampWord::low], point, depth + 1);
         const Float4 high = entry[clampWord::high] == shaderCode::none ? Float4{INFINITY, INFINITY, INFINITY, INFINITY}
                                                               : evaluateAt(entry[clampWord::high], point, depth + 1);
@@ -410,7 +412,8 @@ Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const Texture
     // Turbulence, marble and ridged fractal share offset, power, projection and octaves.
     const std::uint16_t offsetEntry = entry[fractalWord::offset];
     const Float4 offset = offsetEntry == shaderCode::none ? black : evaluateAt(offsetEntry, point, depth + 1);
-    const Float3 c = add(textureCoordinates(entry[fractalWord::projection], point), Float3{offset.x, offset.y, offset.z});
+    const Float3 c =
+        add(textureCoordinates(entry[fractalWord::projection], point), Float3{offset.x, offset.y, offset.z});
     const float power = scalarAt(entry[fractalWord::power], point, 1.0f, depth + 1);
     const int octaves = octaveCount(value(entry[fractalWord::octaves], 8.0f), 8);
     float v = 0.0f;
@@ -418,7 +421,8 @@ Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const Texture
     {
         // Both bits are written into a word that starts as none, so its bits read as they stand.
         const std::uint16_t flags = entry[turbulenceWord::flags];
-        const bool turbulent = (flags & turbulenceBit::turbulent) != 0, inverted = (flags & turbulenceBit::inverted) != 0;
+        const bool turbulent = (flags & turbulenceBit::turbulent) != 0;
+        const bool inverted = (flags & turbulenceBit::inverted) != 0;
         const float omega = scalarAt(entry[turbulenceWord::omega], point, 0.5f, depth + 1);
         const float f = noiseSource.fractal(c, octaves, omega, turbulent);
         v = turbulent ? f : 0.5f + 0.5f * f;
