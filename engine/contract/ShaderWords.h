@@ -6,6 +6,7 @@
 // position twice does not compile.
 
 #include <cstdint>
+#include <initializer_list>
 
 // What a word holds: a field the kernels read as it is (a code, flags, a count, a size) or a
 // position in one of the program's arrays.
