@@ -679,4 +679,40 @@ TEST_F(LiveScenarioTest, TheEnginePlacesAsManyClonesAsTheClonersCount)
     }
 }
 
+// The viewer's clay button greys the box; a recolour made while clay is on shows once clay is
+// off. The viewer's material checks are switched off in its menu first, so that only the clay
+// button's own check of the materials can bring the new colour.
+TEST_F(LiveScenarioTest, ClayGreysTheBoxAndARecolourMadeMeanwhileShowsWhenClayEnds)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    clay = 0;
+    ASSERT_TRUE(startInViewer());
+    const BlockPicture::Found red = picture.find(isRed);
+    ASSERT_GT(red.blocks, 4) << "the red box";
+    // The switch lives for the process: the tests after this one find it on.
+    struct MaterialChecksBackOn
+    {
+        ~MaterialChecksBackOn() { checkMaterial = true; }
+    } backOn;
+    ASSERT_TRUE(session->pickMenu(*renderDlg, LV_CHECK_MATERIALS));
+    ASSERT_FALSE(checkMaterial);
+
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    EXPECT_EQ(picture.find(isRed).blocks, 0) << "clay greys the red box";
+    const Vector64 grey = picture.blockMean(Int32(red.x) / BlockPicture::kBlock, Int32(red.y) / BlockPicture::kBlock);
+    EXPECT_LT(std::max({grey.x, grey.y, grey.z}) - std::min({grey.x, grey.y, grey.z}), 0.2 * grey.x + 4.0) << "grey where the box stands";
+
+    recolourBox(doc, Vector64(0.2, 0.3, 0.8));
+    session->runPending();
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    ASSERT_EQ(clay, 2);
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    ASSERT_EQ(clay, 0);
+    const BlockPicture::Found blue = picture.find(isBlue);
+    EXPECT_EQ(picture.find(isRed).blocks, 0) << "not the colour from before clay";
+    EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box in its new colour";
+    EXPECT_NEAR(blue.x, red.x, 2.0);
+}
+
 } // namespace plugintest
