@@ -62,10 +62,12 @@ TEST_F(LiveUpdateTest, SlowScansScanOnlyMaterialsAndTheCamera)
     inDragCheck.store(0);
     ProcessUpdate(UPDATEFLAG_MATERIALS | UPDATEFLAG_LIGHTS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA, 0);
     EXPECT_EQ(lastScanFlags, 17);
+    // The kinds left out are owed to the next step: a dirty scan may have found them already.
+    EXPECT_EQ(live->pendingUpdateFlags, UPDATEFLAG_LIGHTS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS);
     // A pending full scan, or a time change, keeps the kinds asked for.
     timerMessage->msgChange0 = 1;
     ProcessUpdate(29, 0);
-    EXPECT_EQ(lastScanFlags, 29);
+    EXPECT_EQ(lastScanFlags, 31) << "with the lights owed";
     timerMessage->msgChange0 = 0;
     msgTimeChange = 1;
     ProcessUpdate(29, 0);
