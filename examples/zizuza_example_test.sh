@@ -191,16 +191,18 @@ check_files "hang-up" "$work/hangup" "$(basename "$model" .obj)" $status "$work/
 
 # A staging folder that a dead run left goes at the next run into the folder; one that holds files
 # that run had moved aside stays, with a line, and so does one of a live process.
+# Both are numbers of processes that have ended (the one after the first may be anyone's).
 dead=$(sh -c 'echo $$')
-mkdir -p "$work/stale/.zizuza_example.$dead.partial" "$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced"
+other_dead=$(sh -c 'echo $$')
+mkdir -p "$work/stale/.zizuza_example.$dead.partial" "$work/stale/.zizuza_example.$other_dead.partial/.replaced"
 printf 'half\n' >"$work/stale/.zizuza_example.$dead.partial/half.png"
-printf 'mine\n' >"$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced/mine.png"
+printf 'mine\n' >"$work/stale/.zizuza_example.$other_dead.partial/.replaced/mine.png"
 mkdir "$work/stale/.zizuza_example.$$.partial"
 run "$work/stale.txt" "$example" "$model" -o "$work/stale" -W 16 -H 16 -s 1
 status=$?
 [ "$status" -eq 0 ] || fail "stale staging: exit status $status"
 [ ! -e "$work/stale/.zizuza_example.$dead.partial" ] || fail "stale staging: the dead run's staging folder stayed"
-[ "$(cat "$work/stale/.zizuza_example.$((dead + 1)).partial/.replaced/mine.png" 2>/dev/null)" = mine ] ||
+[ "$(cat "$work/stale/.zizuza_example.$other_dead.partial/.replaced/mine.png" 2>/dev/null)" = mine ] ||
   fail "stale staging: the files a dead run had moved aside are gone"
 grep -qF "holds files an ended run had moved aside; it stays" "$work/stale.txt" ||
   fail "stale staging: no line on the kept folder"
