@@ -17,6 +17,7 @@ bool isLinkedKind(BaseObject* op)
 {
     return op != nullptr && (op->IsInstanceOf(Opolygon) || op->IsInstanceOf(Ohair) || op->IsInstanceOf(Oline));
 }
+
 // The document object a record's geometry comes from: the object itself, or for an object of a
 // generator's cache the generator that made it (through nested caches).
 const BaseObject* madeBy(const BaseObject* op)
@@ -98,17 +99,18 @@ std::vector<Int32> bindFirstPass(const ObjectLinker& table, const ObjectPass::Re
     }
     return found;
 }
+
 } // namespace
+
+ObjectPass::ObjectPass()
+{
+    markAllGroupsChanged();
+}
 
 bool ObjectPass::beginPass()
 {
     Int32 expected = 0;
     return busy.compare_exchange_strong(expected, 1);
-}
-
-ObjectPass::ObjectPass()
-{
-    markAllGroupsChanged();
 }
 
 void ObjectPass::markAllGroupsChanged()

@@ -14,12 +14,12 @@
 
 #include "GeometryGroupTree.h"
 #include "ObjectLinker.h"
+#include "SharedMeshes.h"
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
 #include "core/TopLevelOrder.h"
 #include "core/myTimer.h"
-#include "SharedMeshes.h"
 #include "meshcollector.h"
 #include "particlemanager.h"
 
@@ -300,8 +300,6 @@ private:
     bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
     bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);
     bool generateHair(Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
-
-
     static bool finalRenderRunning();
 
     PassDocuments documents_;

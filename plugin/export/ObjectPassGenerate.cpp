@@ -59,6 +59,13 @@ bool setLayerPins(Zizuza::ApiNode* layer, const HierarchyData& rec)
     }
     return changed;
 }
+
+// The linked kinds that a group places (lines are hair's).
+bool isPlacedKind(const HierarchyData* rec)
+{
+    return rec != nullptr && rec->object != nullptr && (rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair));
+}
+
 // Destroys a stored handle only while the engine still holds it.
 void destroyIfValid(KeptNode& node)
 {
@@ -66,6 +73,7 @@ void destroyIfValid(KeptNode& node)
         node->destroy();
     node = nullptr;
 }
+
 } // namespace
 
 void ObjectPass::removeLinkedNodes()
@@ -299,15 +307,6 @@ bool ObjectPass::keepObjectLayer(ObjectLink& link, const HierarchyData& rec)
         changed = true;
     return connectPin(link.scatter, P_GEOMETRY, link.layerMap) || changed;
 }
-namespace {
-
-bool isPlacedKind(const HierarchyData* rec)
-{
-    return rec != nullptr && rec->object != nullptr && (rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair));
-}
-
-} // namespace
-
 bool ObjectPass::onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const
 {
     const PlacedGroup& placed = placedGroups[g];

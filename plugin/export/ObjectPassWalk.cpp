@@ -30,10 +30,12 @@ UInt64 objectKey(UInt64 chain, const BaseObject& op, HDIRTYFLAGS hierarchical)
     key = mixKey(key, op.GetHDirty(hierarchical));
     return key | 1;
 }
+
 bool isParticleSource(Int32 type)
 {
     return type == Oxpemitter || type == Otfdcontainer || type == Oparticlesource;
 }
+
 } // namespace
 
 void ObjectPass::storeRecord(const HierarchyData& rec)
