@@ -135,8 +135,14 @@ public:
 private:
     // The object's own part of its record (what it is, where, its edits) over its parent's.
     void fillRecord(HierarchyData& rec, BaseObject* cacheParent, BaseObject* op, Int32 index, bool topLevel);
-    // The record's edit counts: the object's, and for an object of a cache its maker's too.
-    static void countEdits(HierarchyData& rec, TextureTag* inheritedTextureTag, const BaseObject& op, bool inCache);
+    // The record's edit counts: the object's own (read before its visibility is taken), and
+    // for an object of a cache its maker's too.
+    struct EditCounts
+    {
+        Int32 data = 0, shader = 0, tag = 0, matrix = 0;
+    };
+    static EditCounts ownEdits(const BaseObject& op, TextureTag* inheritedTextureTag);
+    static void addEdits(HierarchyData& rec, const EditCounts& own, bool inCache);
     // Stores the record where the object's kind goes (a group, hair, particle sources) and
     // returns the record its children start from.
     HierarchyData recordByKind(BaseObject* op, HierarchyData& rec, bool notExported);

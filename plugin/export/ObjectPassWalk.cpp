@@ -191,8 +191,7 @@ void ObjectPass::fillRecord(HierarchyData& rec, BaseObject* cacheParent, BaseObj
     rec.object = op;
     rec.matrix = op->GetMg();
     rec.guidSum = op->GetGUID() + (cacheParent != nullptr ? cacheParent->GetGUID() : 0);
-    // The texture tag as the parent handed it on, before this object's own visibility.
-    TextureTag* inheritedTextureTag = rec.textureTag;
+    const EditCounts own = ownEdits(*op, rec.textureTag);
     if (matchByPath)
     {
         rec.path += String::IntToString(index) + String(".");
@@ -204,31 +203,32 @@ void ObjectPass::fillRecord(HierarchyData& rec, BaseObject* cacheParent, BaseObj
             rec.group = exportState()->sceneAnalyzer.getMeshNo(rec.path);
     }
     setHDATAVisibility(documents_.document, op, rec);
-    countEdits(rec, inheritedTextureTag, *op, cacheParent != nullptr);
+    addEdits(rec, own, cacheParent != nullptr);
     if (rec.mgHelper != nullptr)
         findCloneIndex(&rec);
 }
 
-void ObjectPass::countEdits(HierarchyData& rec, TextureTag* inheritedTextureTag, const BaseObject& op, bool inCache)
+ObjectPass::EditCounts ObjectPass::ownEdits(const BaseObject& op, TextureTag* inheritedTextureTag)
 {
-    Int32 dataDirty = 2 * Int32(op.GetHDirty(HDIRTYFLAGS_OBJECT)) + Int32(op.GetHDirty(HDIRTYFLAGS_TAG)) + Int32(op.GetDirty(DIRTYFLAGS_CACHE));
-    Int32 shaderDirty = Int32(op.GetHDirty(HDIRTYFLAGS_SHADER));
-    Int32 tagDirty = Int32(op.GetHDirty(HDIRTYFLAGS_TAG));
+    EditCounts own;
+    own.data = 2 * Int32(op.GetHDirty(HDIRTYFLAGS_OBJECT)) + Int32(op.GetHDirty(HDIRTYFLAGS_TAG)) + Int32(op.GetDirty(DIRTYFLAGS_CACHE));
+    own.shader = Int32(op.GetHDirty(HDIRTYFLAGS_SHADER));
+    own.tag = Int32(op.GetHDirty(HDIRTYFLAGS_TAG));
+    own.matrix = Int32(op.GetHDirty(HDIRTYFLAGS_OBJECT_MATRIX));
     // The inherited texture tag's own edits; its holder's moves are the matrix's business, and
     // counting them here would rebuild a mesh that only moved.
     if (inheritedTextureTag != nullptr)
-        tagDirty += Int32(inheritedTextureTag->GetHDirty(HDIRTYFLAGS(HDIRTYFLAGS_ALL & ~HDIRTYFLAGS_OBJECT_MATRIX)));
+        own.tag += Int32(inheritedTextureTag->GetHDirty(HDIRTYFLAGS(HDIRTYFLAGS_ALL & ~HDIRTYFLAGS_OBJECT_MATRIX)));
+    return own;
+}
+
+void ObjectPass::addEdits(HierarchyData& rec, const EditCounts& own, bool inCache)
+{
     // An object of a cache adds the edits of what made it.
-    if (inCache)
-    {
-        dataDirty += rec.dataDirty;
-        shaderDirty += rec.shaderDirty;
-        tagDirty += rec.tagDirty;
-    }
-    rec.matrixDirty = Int32(op.GetHDirty(HDIRTYFLAGS_OBJECT_MATRIX));
-    rec.dataDirty = dataDirty;
-    rec.shaderDirty = shaderDirty;
-    rec.tagDirty = tagDirty;
+    rec.matrixDirty = own.matrix;
+    rec.dataDirty = own.data + (inCache ? rec.dataDirty : 0);
+    rec.shaderDirty = own.shader + (inCache ? rec.shaderDirty : 0);
+    rec.tagDirty = own.tag + (inCache ? rec.tagDirty : 0);
 }
 
 HierarchyData ObjectPass::recordByKind(BaseObject* op, HierarchyData& rec, bool notExported)
