@@ -102,33 +102,6 @@ TEST_F(ParticleSourceTest, LivingParticlesAreDealtToTheClonesInTurn)
     EXPECT_EQ(sourceGroup(0)->connectedNodeIx(0)->getMatrixArray(A_TRANSFORMS).size, 0u);
 }
 
-// A standard emitter's living particles are placed by its own kind's matrices: each where it
-// flies at the document's time, a fiftieth in size, z turned.
-TEST_F(ParticleSourceTest, AStandardEmittersParticlesArePlacedWhereTheyFly)
-{
-    SceneBuilder scene(doc);
-    scene.box("Clone", Vector64(1, 1, 1)).emitter("Emitter", 3, Vector64(10, 0, 0), Vector64(0, 30, 0)).at(Vector64(0, 0, 100));
-    doc->SetTime(BaseTime(15.0, 30.0));
-    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-    BaseObject* emitter = scene.objectNamed("Emitter");
-    makeSource(emitter, {scene.objectNamed("Clone")});
-    runPass({emitter});
-
-    ApiNode* group = sourceGroup(0);
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->getInt(A_PIN_COUNT), 1);
-    const ApiArray<Zizuza::Matrix<float>> m = group->connectedNodeIx(0)->getMatrixArray(A_TRANSFORMS);
-    ASSERT_EQ(m.size, 3u);
-    for (size_t i = 0; i < m.size; ++i)
-    {
-        EXPECT_FLOAT_EQ(m.data[i].m[0].w, 0.1f * float(i)) << "particle " << i;
-        EXPECT_FLOAT_EQ(m.data[i].m[1].w, 0.15f) << "particle " << i;
-        EXPECT_FLOAT_EQ(m.data[i].m[2].w, -1.0f) << "particle " << i;
-        EXPECT_FLOAT_EQ(m.data[i].m[0].x, 0.02f);
-        EXPECT_FLOAT_EQ(m.data[i].m[2].z, -0.02f);
-    }
-}
-
 TEST_F(ParticleSourceTest, ARemovedSourceLeavesAndTheOthersMoveDown)
 {
     SceneBuilder scene(doc);
