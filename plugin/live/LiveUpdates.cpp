@@ -182,10 +182,13 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
         {
             ++msgChange;
             setNeedCheck(1);
-            if (syncOnGeometry() && !live->updateInProgress.load())
-                ProcessUpdate(kSyncScan, 0);
-            else if (rendersForTheUser(live) && live->getStatus() == RENDERSTATUS_EXPORTING)
+            // An edit made while a render start exports may have come after the export's copy
+            // of the document, and no draw looks at it until the export ends: a full scan is
+            // owed to the first step after it.
+            if (rendersForTheUser(live) && live->getStatus() == RENDERSTATUS_EXPORTING)
                 deferUpdate(live, kFullScan);
+            else if (syncOnGeometry() && !live->updateInProgress.load())
+                ProcessUpdate(kSyncScan, 0);
         }
         break;
     case MSG_ZIZUZA_REFRESH_VIEW:
@@ -302,7 +305,15 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         deferUpdate(live, flags);
         return 0;
     }
-    if (!rendersForTheUser(live) || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
+    if (!rendersForTheUser(live) || live->finalRenderActive.load())
+        return 0;
+    // What an export in progress keeps this step from checking is checked after it.
+    if (live->getStatus() == RENDERSTATUS_EXPORTING)
+    {
+        deferUpdate(live, flags);
+        return 0;
+    }
+    if (!renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
     Int32 kinds = 0;

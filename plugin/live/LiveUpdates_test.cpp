@@ -20,6 +20,8 @@ namespace plugintest {
 using namespace Zizuza;
 
 constexpr Int32 kTimeChanged = 1952671847;  // 'tchg'
+// The host's change event, as the windows pass it to the update checks.
+constexpr Int32 kHostChange = 604;
 
 bool statusLineHas(HostSession& session, const std::string& line)
 {
@@ -164,6 +166,28 @@ TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
     EXPECT_EQ(inDragCheck.load(), 1);
     EXPECT_EQ(ApiRenderEngine::getSubSampleMode(), before);
     EXPECT_TRUE(statusLineHas(*session, "Zizuza:   2- Enable indrag"));
+}
+
+// A render start's export runs until the engine's first image: an edit made meanwhile, and the
+// steps asked for meanwhile, are owed to the first step after it, which the viewer's timer takes
+// with no further event of the host.
+TEST_F(LiveUpdateTest, WhatComesWhileAStartExportsIsScannedOnceTheExportEnds)
+{
+    live->setStatus(RENDERSTATUS_EXPORTING, 0);
+    timerMessage->msgChange0 = 1;
+    ProcessUpdate(UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA, 0);
+    EXPECT_EQ(live->pendingUpdateFlags, UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA) << "a step asked for during the export";
+    BaseContainer change(kHostChange);
+    CheckZizuzaCoreMessage(nullptr, kHostChange, change);
+    const Int32 whole = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
+    EXPECT_EQ(live->pendingUpdateFlags, whole) << "the host's change event";
+    EXPECT_EQ(lastScanFlags & UPDATEFLAG_GEOMETRY, 0) << "nothing scanned while the export runs";
+
+    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    BaseContainer tick;
+    OnTimer(tick);
+    EXPECT_EQ(lastScanFlags & whole, whole);
+    EXPECT_EQ(live->updatePending, 0);
 }
 
 TEST_F(LiveUpdateTest, ScansAreRefusedWhileTheEngineHasNotTakenTheLastChangeOrAScanRuns)
