@@ -6,8 +6,12 @@
 // goal is at most 100 ms from the write to the image at 100,000 objects, and a cost that follows
 // the edit, not the scene: the last line gives the per-object cost of the largest scene against
 // the smallest's (a move whose cost does not grow with the scene gives smallest / largest).
+// The render target has no asynchronous callback, so the flush compiles on its caller: the
+// write+flush figure is the engine's whole update of the move (scene graph, geometry and emitter
+// table). With --emitter the first object emits (an area light in the scene, as the box room
+// has), so the emitter table is in play; the moved object is one in the middle, not the light.
 //
-//   object_move_bench [objects ...]   (default 10000 100000; 1000000 takes some minutes to build)
+//   object_move_bench [--emitter] [objects ...]   (default 10000 100000; 1000000 takes some minutes to build)
 
 #include <juce_events/juce_events.h>
 
@@ -110,8 +114,21 @@ Node* groupOf(RootNodeGraph& graph, const std::vector<Node*>& inputs, size_t fir
     return group;
 }
 
+// The first object's triangle emits through a named material slot.
+void makeEmitter(Node& mesh)
+{
+    const std::string name = "light";
+    AttributeValue& names = mesh.attributes().valueById(A_MATERIAL_NAMES);
+    names.setStringArray(copyStringArray(&name, 1));
+    names.dirty = true;
+    mesh.attributes().noteWrite(names);
+    mesh.evaluate(false);
+    Node* diffuse = mesh.dynamicPinList().front()->createNode(NT_MAT_DIFFUSE, 0, "", false, true, {0, 0});
+    diffuse->pin(P_EMISSION).createNode(NT_EMIS_BLACKBODY, 0, "", false, true, {0, 0});
+}
+
 // The objects in a square grid in the plane z = 0, seen whole by the camera.
-Scene buildScene(size_t objects)
+Scene buildScene(size_t objects, bool emitter)
 {
     Scene scene;
     Project& project = *ProjectManager::instance()->project;
@@ -125,6 +142,8 @@ Scene buildScene(size_t objects)
         scatter->pin(P_GEOMETRY).connectTo(triangle(graph), 0);
         setMatrices(*scatter, placeAt(float(i % size_t(scene.side)) * spacing, float(i / size_t(scene.side)) * spacing));
         scene.scatters.push_back(scatter);
+        if (emitter && i == 0)
+            makeEmitter(*scatter->pin(P_GEOMETRY).connectedItem());
     }
     std::vector<Node*> inner;
     for (size_t first = 0; first < objects; first += groupInputs)
@@ -215,8 +234,12 @@ int main(int argc, char** argv)
     using namespace objectMoveBench;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<size_t> sizes;
+    bool emitter = false;
     for (int i = 1; i < argc; ++i)
-        sizes.push_back(size_t(std::max(1L, std::atol(argv[i]))));
+        if (std::string(argv[i]) == "--emitter")
+            emitter = true;
+        else
+            sizes.push_back(size_t(std::max(1L, std::atol(argv[i]))));
     if (sizes.empty())
         sizes = {10000, 100000};
     cudaStandIn::reset();
@@ -228,8 +251,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
         return 1;
     }
-    std::printf("one object moved, %d x %d, info kernel, median of %d moves, load average %.1f\n", width, height, rounds,
-                loadAverage());
+    std::printf("one object moved%s, %d x %d, info kernel, median of %d moves, load average %.1f\n",
+                emitter ? " beside an emitting object" : "", width, height, rounds, loadAverage());
     std::printf("| objects | build s | first image s | write+flush ms | write to image ms (goal <= 100 at 100k) | "
                 "us per object |\n|---|---|---|---|---|---|\n");
     std::vector<Figures> all;
@@ -238,7 +261,7 @@ int main(int argc, char** argv)
         Figures figures;
         figures.objects = objects;
         const Clock::time_point start = Clock::now();
-        Scene scene = buildScene(objects);
+        Scene scene = buildScene(objects, emitter);
         figures.buildMs = millisecondsSince(start);
         const bool ok = measure(scene, figures);
         destroyScene(scene);
