@@ -63,6 +63,8 @@ public:
     // only some of them moved (the subtrees the scene graph built again), the compile takes over
     // previous's compiled data and rewrites only the moved instances' transform records and the
     // boxes on their paths up the top-level hierarchy, without visiting the subtrees it kept.
+    // Those writes go to the node and transform arrays published the time before, brought up to
+    // date, once every reader let go of them; only while they are still read is the array copied.
     // Otherwise previous's data is let go before the full compile.
     void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  SceneGeometry* previous = nullptr);

@@ -28,6 +28,7 @@ class NodePin;
 class RootNodeGraph;
 class SceneGraph;
 class SceneGeometry;
+class TransformSceneGraphNode;
 class SceneGraphNode;
 class SceneGraphOwner;
 class ShaderSystem;
@@ -141,6 +142,10 @@ private:
     // part of the tree) makes the build give way to a full rebuild.
     bool buildingMoved = false;
     bool movedBuildFailed = false;
+    // While a moved-node build runs: the last builds of the nodes it builds again, so that a
+    // scatter keeps the instance nodes whose place did not change (the compile then takes their
+    // instances as they were).
+    std::unordered_map<int32_t, RefPtr<SceneGraphNode>> replacedBuilds;
 
     void reset(uint64_t level);
     void rebuildAll(uint64_t level);
@@ -158,6 +163,11 @@ private:
     RefPtr<SceneGraphNode> buildByType(Node& node);
     RefPtr<SceneGraphNode> buildMesh(Node& node);
     RefPtr<SceneGraphNode> buildGroup(Node& node);
+    // The instance node of a scatter's last build at index, when it stands for the same child at
+    // the same one matrix; null otherwise.
+    RefPtr<TransformSceneGraphNode> keptInstance(const SceneGraphNode* lastBuild, size_t index,
+                                                 const SceneGraphNode* child, bool inherit,
+                                                 const Zizuza::Matrix<float>& matrix) const;
     RefPtr<SceneGraphNode> buildPlacement(Node& node);
     RefPtr<SceneGraphNode> buildScatter(Node& node);
     Node* findMeshNode(Node* node);

@@ -774,3 +774,49 @@ TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
         last = std::move(next);
     }
 }
+
+// A move rewrites its scatter's whole list: the instances that kept their place keep their nodes,
+// so the compile takes them as they were and writes what the moved one changed, as few elements
+// at ten times the scatter's size, and every step still reads as a fresh compile.
+TEST_F(SceneGraphTest, AMoveInALargeScatterWritesWhatMovedAndNotTheScatter)
+{
+    std::vector<uint64_t> written;
+    for (const size_t count : {size_t(1000), size_t(10000)})
+    {
+        SCOPED_TRACE(count);
+        graph = std::make_unique<SceneGraph>(&target);
+        std::vector<Matrix> places;
+        for (size_t i = 0; i < count; ++i)
+            places.push_back(offsetMatrix(2.0f * float(i % 100), 2.0f * float(i / 100), 0));
+        Node* crowd = scatter(triangleMesh({}), places);
+        Node* top = group({crowd, scatter(triangleMesh({}), {offsetMatrix(0, -4, 0)})});
+        graph->setNodes(top, nullptr, nullptr, 1);
+        std::unique_ptr<SceneGeometry> last = graph->createSceneGeometry();
+        last->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(last->done);
+
+        places[count / 2] = offsetMatrix(-5, -5, 1);
+        crowd->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(places.data(), count));
+        ChangeManager::sendValueChanged(crowd);
+        graph->update(2);
+        std::unique_ptr<SceneGeometry> next = graph->createSceneGeometry();
+        next->compile(1, nullptr, nullptr, last.get());
+        ASSERT_TRUE(next->done);
+        EXPECT_TRUE(next->movedOnly);
+        written.push_back(next->movedElementsWritten);
+
+        SceneGraph freshGraph(&target);
+        freshGraph.setNodes(top, nullptr, nullptr, 1);
+        std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
+        fresh->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(fresh->done);
+        expectSameInstances(*next, *fresh);
+        GeometryData data;
+        next->toGeometryData(data);
+        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+    }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_LE(written[0], 100u);
+    EXPECT_LE(written[1], 2 * written[0]);
+}
+
