@@ -75,6 +75,22 @@ TransformMatrix scaledTranslation(TransformMatrix matrix, float scale)
     return matrix;
 }
 
+// The instance node of a scatter's last build at index, when it stands for the same child at the
+// same one matrix; null otherwise.
+RefPtr<TransformSceneGraphNode> keptInstance(const SceneGraphNode* lastBuild, size_t index, const SceneGraphNode* child,
+                                             bool inherit, const TransformMatrix& matrix)
+{
+    if (!lastBuild || lastBuild->kind != SceneGraphNode::GROUP)
+        return nullptr;
+    const auto& children = static_cast<const GroupSceneGraphNode*>(lastBuild)->children;
+    if (index >= children.size() || !children[index] || children[index]->kind != SceneGraphNode::TRANSFORM)
+        return nullptr;
+    auto* instance = static_cast<TransformSceneGraphNode*>(children[index].get());
+    const bool same = instance->child.get() == child && instance->inherit == inherit && instance->matrices.size() == 1
+                      && std::memcmp(&instance->matrices.front(), &matrix, sizeof matrix) == 0;
+    return same ? RefPtr<TransformSceneGraphNode>(instance) : nullptr;
+}
+
 bool isMeshProducer(NodeType type)
 {
     return type == NT_GEO_MESH || type == NT_MAT_MAP || type == NT_OBJECTLAYER_MAP;
@@ -744,6 +760,7 @@ RefPtr<SceneGraphNode> SceneGraph::buildPlacement(Node& node)
 
 RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
 {
+    using sceneGraphDetail::keptInstance;
     using sceneGraphDetail::scaledTranslation;
     Node* geometry = node.pin(P_GEOMETRY).connectedItem();
     if (!geometry)
@@ -812,19 +829,4 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
     for (const auto& instance : instances)
         group->addChild(instance.get());
     return group;
-}
-
-RefPtr<TransformSceneGraphNode> SceneGraph::keptInstance(const SceneGraphNode* lastBuild, size_t index,
-                                                         const SceneGraphNode* child, bool inherit,
-                                                         const Zizuza::Matrix<float>& matrix) const
-{
-    if (!lastBuild || lastBuild->kind != SceneGraphNode::GROUP)
-        return nullptr;
-    const auto& children = static_cast<const GroupSceneGraphNode*>(lastBuild)->children;
-    if (index >= children.size() || !children[index] || children[index]->kind != SceneGraphNode::TRANSFORM)
-        return nullptr;
-    auto* instance = static_cast<TransformSceneGraphNode*>(children[index].get());
-    const bool same = instance->child.get() == child && instance->inherit == inherit && instance->matrices.size() == 1
-                      && std::memcmp(&instance->matrices.front(), &matrix, sizeof matrix) == 0;
-    return same ? RefPtr<TransformSceneGraphNode>(instance) : nullptr;
 }

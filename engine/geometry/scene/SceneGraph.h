@@ -28,7 +28,6 @@ class NodePin;
 class RootNodeGraph;
 class SceneGraph;
 class SceneGeometry;
-class TransformSceneGraphNode;
 class SceneGraphNode;
 class SceneGraphOwner;
 class ShaderSystem;
@@ -163,11 +162,6 @@ private:
     RefPtr<SceneGraphNode> buildByType(Node& node);
     RefPtr<SceneGraphNode> buildMesh(Node& node);
     RefPtr<SceneGraphNode> buildGroup(Node& node);
-    // The instance node of a scatter's last build at index, when it stands for the same child at
-    // the same one matrix; null otherwise.
-    RefPtr<TransformSceneGraphNode> keptInstance(const SceneGraphNode* lastBuild, size_t index,
-                                                 const SceneGraphNode* child, bool inherit,
-                                                 const Zizuza::Matrix<float>& matrix) const;
     RefPtr<SceneGraphNode> buildPlacement(Node& node);
     RefPtr<SceneGraphNode> buildScatter(Node& node);
     Node* findMeshNode(Node* node);
