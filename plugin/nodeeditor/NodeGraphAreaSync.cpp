@@ -1,11 +1,12 @@
 // The graph area's side of the host: layout records, connections written as shader links with
-// undo steps, the pin sets that follow the host node, and the temporary material.
+// undo steps, the pin sets that follow the host node, the check of host nodes for changes, and
+// the temporary material.
 #include <algorithm>
 
 #include "LayerShader.h"
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
-#include "NodeGraphSync.h"
+#include "NodeGraphAreaSync.h"
 #include "PluginParameterIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -25,9 +26,6 @@ enum : Int32 {
     LAYOUT_STATE = 703,
     LAYOUT_VIEW = 704,
     LAYOUT_SHOW_PREVIEW = 705,
-    GRADIENT_SWITCH = 1138,
-    GRADIENT_DATA = 1131,
-    GRADIENT_FIRST_KNOT = 1141,
     TEMP_MATERIAL_BIT = 63,
 };
 
@@ -127,6 +125,48 @@ void NodeGraphArea::readBoxValuesFromC4D()
     }
 }
 
+Int32 NodeGraphArea::checkUpdates()
+{
+    std::vector<cFuncBox*> connected;
+    for (cFuncBox* b : boxes)
+    {
+        BaseList2D* node = b->getC4Dnode();
+        if (node == nullptr)
+            continue;
+        const UInt32 dirty = node->GetDirty(DIRTYFLAGS_ALL);
+        if (dirty == b->lastDirty)
+            continue;
+        assignToPreview(b);
+        findConnectedBoxes(b, connected);
+        if (b->isMaterial && b->matLink != nullptr)
+        {
+            const Int32 kind = getParameterLong(*node, 2509, 0);
+            if (kind != b->lastMaterialKind)
+            {
+                changePinsOfMaterials(b);
+                b->pinDuzenle(0);
+                b->lastMaterialKind = kind;
+            }
+        }
+        if (!b->isMaterial)
+        {
+            if (b->type == ID_GRADIENT_TEXTURE || b->type == ID_HOST_LAYER_SHADER)
+            {
+                detectPinsOfShaders(b);
+                b->pinDuzenle(0);
+            }
+            b->disabled = getParameterBool(*node, 991, 0) ? 1 : 0;
+        }
+        b->lastDirty = dirty;
+    }
+    for (cFuncBox* b : connected)
+    {
+        assignToPreview(b);
+        b->previewDirty.store(0);
+    }
+    return 1;
+}
+
 void NodeGraphArea::changePinsOfMaterials(cFuncBox* box)
 {
     BaseList2D* node = box != nullptr ? box->getC4Dnode() : nullptr;
@@ -150,9 +190,9 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
     if (node->GetType() == ID_GRADIENT_TEXTURE)
     {
         const BaseContainer* data = node->GetDataInstance();
-        const GeData* sw = data->GetDataPointer(GRADIENT_SWITCH);
+        const GeData* sw = data->GetDataPointer(GRADIENT_MODE);
         const bool on = sw != nullptr && sw->GetType() == GeData::DA_LONG_ID && sw->GetInt32() != 0;
-        const GeData* g = data->GetDataPointer(GRADIENT_DATA);
+        const GeData* g = data->GetDataPointer(GRADIENT_KNOT_LIST);
         const auto* gradient = g != nullptr ? static_cast<const Gradient*>(g->GetCustomDataType(CUSTOMDATATYPE_GRADIENT)) : nullptr;
         const Int32 knots = gradient != nullptr ? gradient->GetKnotCount() : 0;
         if (!on)
@@ -170,7 +210,7 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
         for (Int32 i = 0; i < m; ++i)
         {
             const Int32 j = n + i - 3;
-            box->pins.emplace_back(String("value") + String::IntToString(j + 1), PIN_INPUT, box, GRADIENT_FIRST_KNOT + j, textures);
+            box->pins.emplace_back(String("value") + String::IntToString(j + 1), PIN_INPUT, box, GRADIENT_FIRST_KNOT_LINK + j, textures);
         }
         for (Int32 i = 0; i < box->getPinCount(); ++i)
             box->pins[size_t(i)].enabled = i < knots + 3 ? 1 : 0;
@@ -180,6 +220,31 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
         box->pins.clear();
         for (LayerShaderLayer* layer = static_cast<LayerShader*>(node)->GetFirstLayer(); layer != nullptr; layer = layer->GetNext())
             box->pins.emplace_back(layer->GetName(doc), PIN_INPUT, box, layer->HostKey(), CAT_TEXTURE);
+    }
+}
+
+// The source's shader goes under the target's host node and into its parameter in one undo
+// step; the manager then learns of it, and the source box follows its engine node.
+void NodeGraphArea::linkShaderInHost(cFuncBox* source, cFuncBox* target, Int32 paramId)
+{
+    BaseList2D* targetNode = target->getC4Dnode();
+    BaseList2D* sourceNode = source->getC4Dnode();
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
+    if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
+        source->setC4Dnode(linked);
+    targetNode->SetDirty(DIRTYFLAGS_ALL);
+    targetNode->Message(MSG_UPDATE);
+    EventAdd();
+    doc->EndUndo();
+    if (matManager == nullptr)
+        return;
+    matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
+    refreshEngineLinks();
+    if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
+    {
+        source->apiNode = link->findZizuza(sourceNode);
+        source->matLink = link;
     }
 }
 
@@ -206,26 +271,7 @@ Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHo
         const Int32 paramId = Int32(target->pins[size_t(pin)].paramId);
         BaseList2D* sourceNode = source->getC4Dnode();
         if (!source->isMaterial)
-        {
-            doc->StartUndo();
-            doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
-            if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
-                source->setC4Dnode(linked);
-            targetNode->SetDirty(DIRTYFLAGS_ALL);
-            targetNode->Message(MSG_UPDATE);
-            EventAdd();
-            doc->EndUndo();
-            if (matManager != nullptr)
-            {
-                matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
-                refreshEngineLinks();
-                if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
-                {
-                    source->apiNode = link->findZizuza(sourceNode);
-                    source->matLink = link;
-                }
-            }
-        }
+            linkShaderInHost(source, target, paramId);
         else if (sourceNode != nullptr)
         {
             BaseContainer* data = targetNode->GetDataInstance();
