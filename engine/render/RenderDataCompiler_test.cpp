@@ -124,6 +124,21 @@ public:
         ASSERT_TRUE(probe.holding.wait(20000));
     }
 
+    // Holds the compile of level held, edits under the render target's mutex as an update that
+    // arrives during a long compile does, offers the next level and waits for its report.
+    void compileNextDuringAHeldCompile(uint64_t held, const std::function<void()>& edit)
+    {
+        ASSERT_NO_FATAL_FAILURE(startHeldCompile(held));
+        {
+            std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
+            edit();
+            graph->update(held + 1);
+            EXPECT_TRUE(compiler->compileAsync(*graph, held + 1));
+        }
+        ASSERT_TRUE(pumpUntil([this, held] { return reportedAtLeast(held + 1); }));
+        EXPECT_TRUE(probe.sawCancel);
+    }
+
     bool reportedAtLeast(uint64_t level)
     {
         const std::vector<uint64_t> levels = probe.reported();
@@ -383,16 +398,8 @@ TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
     compiler->compile(*graph, 1);
     setDisplacementAmount(s, 0.2f);
     graph->update(2);
-    ASSERT_NO_FATAL_FAILURE(startHeldCompile(2));
-    {
-        std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
-        setEmissionPower(s, 20.0f);
-        graph->update(3);
-        ASSERT_EQ(graph->displacementLevel(), 2u);
-        EXPECT_TRUE(compiler->compileAsync(*graph, 3));
-    }
-    ASSERT_TRUE(pumpUntil([this] { return reportedAtLeast(3); }));
-    EXPECT_TRUE(probe.sawCancel);
+    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setEmissionPower(s, 20.0f); }));
+    ASSERT_EQ(graph->displacementLevel(), 2u);
 
     const RenderTargetData data = snapshot();
     EXPECT_EQ(data.displacement.changeLevel, 3u);
@@ -478,15 +485,7 @@ TEST_F(CompilerTest, AMoveAfterACancelledEmitterBuildBuildsTheTable)
 
     setPlace(*litPlace, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 2}}});
     graph->update(2);
-    ASSERT_NO_FATAL_FAILURE(startHeldCompile(2));
-    {
-        std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
-        setPlace(*plainPlace, offsetMatrix(5, 0, 0));
-        graph->update(3);
-        EXPECT_TRUE(compiler->compileAsync(*graph, 3));
-    }
-    ASSERT_TRUE(pumpUntil([this] { return reportedAtLeast(3); }));
-    EXPECT_TRUE(probe.sawCancel);
+    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setPlace(*plainPlace, offsetMatrix(5, 0, 0)); }));
 
     const RenderTargetData after = snapshot();
     EXPECT_EQ(after.geometry.changeLevel, 3u);

@@ -688,6 +688,23 @@ void expectSameInstances(const SceneGeometry& compiled, const SceneGeometry& fre
                   0);
     }
 }
+
+// The compiled data of compiled, checked against a fresh compile of the same tree.
+GeometryData expectSameAsAFreshCompile(SceneGraphOwner& owner, Node* top, const SceneGeometry& compiled)
+{
+    SceneGraph freshGraph(&owner);
+    freshGraph.setNodes(top, nullptr, nullptr, 1);
+    std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
+    fresh->compile(1, nullptr, nullptr);
+    EXPECT_TRUE(fresh->done);
+    GeometryData data;
+    if (!fresh->done)
+        return data;
+    expectSameInstances(compiled, *fresh);
+    compiled.toGeometryData(data);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+    return data;
+}
 } // namespace
 
 // Edits that only move objects are compiled from the last finished compile: the kept instances'
@@ -741,16 +758,8 @@ TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
         next->compile(1, nullptr, nullptr, last.get());
         ASSERT_TRUE(next->done);
         EXPECT_EQ(next->movedOnly, step.movedOnly);
-
-        SceneGraph freshGraph(&target);
-        freshGraph.setNodes(top, nullptr, nullptr, 1);
-        std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
-        fresh->compile(1, nullptr, nullptr);
-        ASSERT_TRUE(fresh->done);
-        expectSameInstances(*next, *fresh);
-        GeometryData data;
-        next->toGeometryData(data);
-        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        const GeometryData data = expectSameAsAFreshCompile(target, top, *next);
+        ASSERT_TRUE(data.instanceTransforms.ref);
         if (step.movedOnly)
         {
             // Only the top-level boxes and the moved records are written again.
@@ -804,16 +813,7 @@ TEST_F(SceneGraphTest, AMoveInALargeScatterWritesWhatMovedAndNotTheScatter)
         ASSERT_TRUE(next->done);
         EXPECT_TRUE(next->movedOnly);
         written.push_back(next->movedElementsWritten);
-
-        SceneGraph freshGraph(&target);
-        freshGraph.setNodes(top, nullptr, nullptr, 1);
-        std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
-        fresh->compile(1, nullptr, nullptr);
-        ASSERT_TRUE(fresh->done);
-        expectSameInstances(*next, *fresh);
-        GeometryData data;
-        next->toGeometryData(data);
-        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        expectSameAsAFreshCompile(target, top, *next);
     }
     ASSERT_EQ(written.size(), 2u);
     EXPECT_LE(written[0], 100u);
