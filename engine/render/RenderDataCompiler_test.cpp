@@ -124,6 +124,28 @@ public:
         ASSERT_TRUE(probe.holding.wait(20000));
     }
 
+    // A lit mesh, emitting when asked, placed at z = 2 beside a plain mesh placed at x = 3,
+    // compiled at level 1.
+    struct LitScene
+    {
+        Node* litPlace;
+        Node* plainPlace;
+        Node* top;
+    };
+    LitScene compileLitScene(bool emits)
+    {
+        Node* lit = triangleMesh({"a"});
+        if (emits)
+            materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
+        LitScene s;
+        s.litPlace = scatter(lit, {offsetMatrix(0, 0, 2)});
+        s.plainPlace = scatter(triangleMesh({}), {offsetMatrix(3, 0, 0)});
+        s.top = group({s.litPlace, s.plainPlace});
+        graph->setNodes(s.top, nullptr, nullptr, 1);
+        compiler->compile(*graph, 1);
+        return s;
+    }
+
     // Holds the compile of level held, edits under the render target's mutex as an update that
     // arrives during a long compile does, offers the next level and waits for its report.
     void compileNextDuringAHeldCompile(uint64_t held, const std::function<void()>& edit)
@@ -436,18 +458,11 @@ TEST_F(CompilerTest, AMoveKeepsTheEmitterTableUnlessAnEmitterChangesItsSize)
         compiler.reset();
         graph = std::make_unique<SceneGraph>(&target);
         compiler = std::make_unique<RenderDataCompiler>(*renderTarget);
-        Node* lit = triangleMesh({"a"});
-        if (c.emits)
-            materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
-        Node* litPlace = scatter(lit, {offsetMatrix(0, 0, 2)});
-        Node* plainPlace = scatter(triangleMesh({}), {offsetMatrix(3, 0, 0)});
-        Node* top = group({litPlace, plainPlace});
-        graph->setNodes(top, nullptr, nullptr, 1);
-        compiler->compile(*graph, 1);
+        const LitScene scene = compileLitScene(c.emits);
         const RenderTargetData before = snapshot();
         ASSERT_EQ(before.emitters.emitterCount, c.emits ? 1 : 0);
 
-        setPlace(c.moveTheLitMesh ? *litPlace : *plainPlace, c.place);
+        setPlace(c.moveTheLitMesh ? *scene.litPlace : *scene.plainPlace, c.place);
         graph->update(2);
         compiler->compile(*graph, 2);
         const RenderTargetData after = snapshot();
@@ -455,7 +470,7 @@ TEST_F(CompilerTest, AMoveKeepsTheEmitterTableUnlessAnEmitterChangesItsSize)
         expectBounds(after.geometry.bounds, c.low, c.high);
         EXPECT_EQ(after.emitters.changeLevel, c.rebuilt ? 2u : 1u);
         EXPECT_EQ(after.emitters.cdf.ref == before.emitters.cdf.ref, !c.rebuilt);
-        expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, top).emitters);
+        expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, scene.top).emitters);
         // The grown emitter's table differs from the one it replaced: keeping that would show.
         ASSERT_TRUE(before.emitters.materialWeights.ref && after.emitters.materialWeights.ref);
         const RefVector<Float2>& was = *before.emitters.materialWeights.ref;
@@ -474,21 +489,15 @@ TEST_F(CompilerTest, AMoveAfterACancelledEmitterBuildBuildsTheTable)
     // the published one is older than the compile that move starts from, and misses the growth.
     using sceneGraphTest::offsetMatrix;
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
-    Node* lit = triangleMesh({"a"});
-    materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
-    Node* litPlace = scatter(lit, {offsetMatrix(0, 0, 2)});
-    Node* plainPlace = scatter(triangleMesh({}), {offsetMatrix(3, 0, 0)});
-    Node* top = group({litPlace, plainPlace});
-    graph->setNodes(top, nullptr, nullptr, 1);
-    compiler->compile(*graph, 1);
+    const LitScene scene = compileLitScene(true);
     ASSERT_EQ(snapshot().emitters.emitterCount, 1);
 
-    setPlace(*litPlace, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 2}}});
+    setPlace(*scene.litPlace, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 2}}});
     graph->update(2);
-    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setPlace(*plainPlace, offsetMatrix(5, 0, 0)); }));
+    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setPlace(*scene.plainPlace, offsetMatrix(5, 0, 0)); }));
 
     const RenderTargetData after = snapshot();
     EXPECT_EQ(after.geometry.changeLevel, 3u);
     EXPECT_EQ(after.emitters.changeLevel, 3u);
-    expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, top).emitters);
+    expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, scene.top).emitters);
 }
