@@ -268,10 +268,10 @@ bool measureEditToImage(BaseDocument* doc, BaseObject* moved, int moves, MovePar
         const Int32 dirty = RVLLIVE->dirtyChecker.checkScene(doc);
         parts.scan.push_back(millisecondsSince(start));
         start = Clock::now();
-        const Int32 flags = sendThread->checkObjectsNEW(doc, 0, 0);
+        const Int32 flags = sendThread->objectPass.checkObjectsNEW(doc, 0, 0);
         parts.check.push_back(millisecondsSince(start));
         start = Clock::now();
-        const bool changed = sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
+        const bool changed = sendThread->objectPass.GenerateObjectsNEW(doc, 1, 0, 1);
         parts.regen.push_back(millisecondsSince(start));
         start = Clock::now();
         ApiUpdate(true, String("bench"));
@@ -326,8 +326,8 @@ int runOneSize(int objects, int moves)
         }
         RVLLIVE->liveExport.giveUpExport();
         // The user's document: its first check rebinds the links.
-        sendThread->checkObjectsNEW(doc, 0, 0);
-        sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
+        sendThread->objectPass.checkObjectsNEW(doc, 0, 0);
+        sendThread->objectPass.GenerateObjectsNEW(doc, 1, 0, 1);
         ApiUpdate(true, String("bench"));
         const double exportedSeconds = millisecondsSince(exportStart) / 1000.0;
         const bool imaged = waitForImage(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), 600.0);
@@ -335,7 +335,7 @@ int runOneSize(int objects, int moves)
         const double exportResident = statusBytes("VmRSS") - documentsResident;
         BaseObject* moved = doc->GetFirstObject();
         ObjectLink* link = nullptr;
-        for (ObjectLink& l : sendThread->linkers[1].links)
+        for (ObjectLink& l : sendThread->objectPass.linkers[1].links)
             if (l.object == moved)
                 link = &l;
         double checkBest = 1e300, regenBest = 1e300, flushBest = 1e300, writeBest = 1e300;
@@ -343,10 +343,10 @@ int runOneSize(int objects, int moves)
         {
             moved->SetRelPos(Vector64(Float(r + 1) * 5.0, 0, 0));
             Clock::time_point start = Clock::now();
-            const Int32 flags = sendThread->checkObjectsNEW(doc, 0, 0);
+            const Int32 flags = sendThread->objectPass.checkObjectsNEW(doc, 0, 0);
             checkBest = std::min(checkBest, millisecondsSince(start));
             start = Clock::now();
-            const bool changed = sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
+            const bool changed = sendThread->objectPass.GenerateObjectsNEW(doc, 1, 0, 1);
             regenBest = std::min(regenBest, millisecondsSince(start));
             start = Clock::now();
             ApiUpdate(true, String("bench"));
@@ -358,7 +358,7 @@ int runOneSize(int objects, int moves)
             }
             // The scatter that places the moved object: its own, or its chunk of its shared
             // mesh's objects, whose transforms are written whole.
-            Zizuza::ApiNode* scatter = link != nullptr ? sendThread->placementOf(*link) : nullptr;
+            Zizuza::ApiNode* scatter = link != nullptr ? sendThread->objectPass.placementOf(*link) : nullptr;
             if (scatter != nullptr)
             {
                 const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = scatter->getMatrixArray(A_TRANSFORMS);
@@ -449,7 +449,7 @@ int runHostRoad(int objects, bool distinct, int moves)
         image.push_back(millisecondsSince(edit));
     }
     std::printf("%10d %10s %10.2f %10.2f %12d %12d\n", objects, distinct ? "distinct" : "shared", median(reach), median(image),
-                RVLLIVE->dirtyChecker.lastScanVisits(), sendThread->lastCheckVisits());
+                RVLLIVE->dirtyChecker.lastScanVisits(), sendThread->objectPass.lastCheckVisits());
     Zizuza::ApiRenderEngine::stopRendering();
     RVLLIVE->StopAndResetRender();
     closeZizuzaLive();

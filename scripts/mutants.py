@@ -132,7 +132,7 @@ SAMPLE = [
      'standard material: the roughness read from the strength'),
     ('test_plugin', 'plugin/core/HierarchyData.cpp', [('rec.cameraVisible == 0 || rec.shadowVisible == 0)', 'rec.cameraVisible == 0)')],
      'object record: no layer for an object that casts no shadow'),
-    ('test_plugin', 'plugin/export/updatemanagerObjects.cpp',
+    ('test_plugin', 'plugin/export/ObjectPassGenerate.cpp',
      [('if (!rec.needsObjectLayer && link.layerMap != nullptr)', 'if (false)')], 'object layer: never removed'),
     # The review's own survivors, kept in the sample so that their tests stay on watch.
     ('test_geometry', 'engine/geometry/scene/SceneGeometry.cpp', [('corner & 4 ? box.max.z', 'corner & 2 ? box.max.z')],
@@ -168,13 +168,13 @@ SAMPLE = [
      [('output.writePixels(rows);\n        return true;\n    }\n    catch (const std::exception& failure)\n    {\n        Log::error("OpenEXR: %s", failure.what());\n        return false;',
        'output.writePixels(rows);\n        return true;\n    }\n    catch (const std::exception& failure)\n    {\n        Log::error("OpenEXR: %s", failure.what());\n        return true;')],
      'EXR writer: a failed write returned as success'),
-    ('test_plugin', 'plugin/export/updatemanagerObjects.cpp',
+    ('test_plugin', 'plugin/export/ObjectPassGenerate.cpp',
      [('layer->setPinValue(P_SHADOW_VISIBILITY, rec.shadowVisible != 0, true);', 'layer->setPinValue(P_SHADOW_VISIBILITY, rec.cameraVisible != 0, true);')],
      'object layer: the shadow pin from the camera visibility'),
-    ('test_plugin', 'plugin/export/updatemanagerObjects.cpp',
+    ('test_plugin', 'plugin/export/ObjectPassWalk.cpp',
      # The host stand-in counts a new cache in the generator's own object count as well, so no
      # test through it can tell this fault from the product.
-     [(' + Int32(op->GetDirty(DIRTYFLAGS_CACHE));', ';')], 'generator: a cache change not marked dirty'),
+     [(' + Int32(op.GetDirty(DIRTYFLAGS_CACHE));', ';')], 'generator: a cache change not marked dirty'),
     ('test_plugin', 'plugin/materials/MatConverter.cpp',
      [('tc(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64()))', 'tc(colourOf(MATERIAL_COLOR_COLOR, Vector64()))')],
      'standard material: the luminance colour from the colour channel'),

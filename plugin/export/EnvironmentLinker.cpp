@@ -330,105 +330,12 @@ Int32 EnvironmentLinker::update(bool force, Zizuza::ApiNode* target)
     if (inputReplaced)
         setDefaultSky();
     if (sun == nullptr)
-    {
-        if (connected != nullptr && (inputReplaced || connected->type() == NT_ENV_DAYLIGHT) &&
-            nodeIsValid(Zizuza::ApiProjectManager::rootNodeGraph(), connected, NT_ENV_DAYLIGHT))
-        {
-            connected->destroy();
-            if (daylightEnvironment == connected)
-                daylightEnvironment = nullptr;
-            findEnvType();
-        }
-    }
+        dropDaylight(connected, inputReplaced);
     else
-    {
-        if (envType != String("DayLight"))
-        {
-            createDayLightEnvironment();
-            updateDayLightEnv(sun);
-        }
-        BaseTag* tag = getTag(sun, ID_ZIZUZA_DAYLIGHT_TAG);
-        if (tag != daylightTag)
-            calc = 1;
-        const Int32 tagDirty = tag != nullptr ? Int32(tag->GetHDirty(HDIRTYFLAGS_ALL)) : 0;
-        if (tagDirty != daylightTagDirty)
-            calc = 2;
-        if (calc || sun->GetMg() != sunMatrix || updated || force)
-        {
-            daylightTag = tag;
-            daylightTagDirty = tagDirty;
-            sunMatrix = sun->GetMg();
-            updateDayLightEnv(sun);
-            updated = 3;
-        }
-        if (daylightEnvironment != nullptr)
-            connectEnvironment(daylightEnvironment);
-        source = sun;
-    }
+        calc = followSun(sun, force);
     if (sky != nullptr || sun == nullptr)
-    {
-        checkSkyMat();
-        if (getSkyOffset() != skyOffset)
-            calc = 3;
-        if (force || updated)
-            calc = 10;
-        if (BaseTag* envTag = getEnvTag())
-        {
-            Int32 dirty = sky != nullptr ? Int32(sky->GetHDirty(HDIRTYFLAGS(4))) : 0;
-            dirty += Int32(envTag->GetHDirty(HDIRTYFLAGS_ALL));
-            if (BaseList2D* texture = getParameterLink(*envTag, ENVTAG_TEXTURE, Xbase))
-                dirty += Int32(texture->GetHDirty(HDIRTYFLAGS_ALL));
-            if (dirty != envTagDirty || force)
-            {
-                if (logsEnvironment())
-                    info(String("ENVTAG UPDATED: ") + String::IntToString(dirty));
-                calc = 5;
-                updated = 6;
-                envTagDirty = dirty;
-            }
-        }
-        if (skyMaterial != nullptr && sky != nullptr)
-        {
-            const Int32 materialDirty = Int32(skyMaterial->GetHDirty(HDIRTYFLAGS_ALL) + skyMaterial->GetHDirty(HDIRTYFLAGS(64)));
-            if (materialDirty != skyMaterialDirty)
-            {
-                skyMaterialDirty = materialDirty;
-                calc = 6;
-            }
-            const Int32 dirty = Int32(sky->GetHDirty(HDIRTYFLAGS_ALL));
-            if (dirty != skyDirty)
-            {
-                skyDirty = dirty;
-                calc = 7;
-            }
-        }
-        if (skyAnimated)
-        {
-            calc = 12;
-            updated = 6;
-        }
-        if (sun == nullptr)
-            source = sky;
-        if (source != previousSource)
-            calc = 11;
-        if (calc > 0)
-            convertSkyToZizuza(sky);
-    }
-    if (sun == nullptr)
-    {
-        if (textureEnvironment != nullptr)
-            connectEnvironment(textureEnvironment);
-    }
-    else if (skyTextureInDaylight && daylightEnvironment != nullptr)
-    {
-        if (daylightEnvironment->connectedNode(P_TEXTURE) != skyTexture)
-        {
-            updated = 1;
-            daylightEnvironment->connectTo(P_TEXTURE, skyTexture, true, false);
-        }
-        if (daylightEnvironment->getPinBool(P_IMPORTANCE_SAMPLING) != (importanceSampling != 0))
-            daylightEnvironment->setPinValue(P_IMPORTANCE_SAMPLING, importanceSampling != 0, true);
-    }
+        calc = followSky(sky, sun, force, previousSource, calc);
+    connectCurrentEnvironment(sun);
     if (source != previousSource)
         updated = 15;
     if (logsEnvironment())
@@ -436,4 +343,119 @@ Int32 EnvironmentLinker::update(bool force, Zizuza::ApiNode* target)
              String::IntToString(updated) + String(" envtag=") + String::PtrToString(getEnvTag()));
     updating = 0;
     return updated;
+}
+
+void EnvironmentLinker::dropDaylight(Zizuza::ApiNode* connected, bool inputReplaced)
+{
+    if (connected != nullptr && (inputReplaced || connected->type() == NT_ENV_DAYLIGHT) &&
+        nodeIsValid(Zizuza::ApiProjectManager::rootNodeGraph(), connected, NT_ENV_DAYLIGHT))
+    {
+        connected->destroy();
+        if (daylightEnvironment == connected)
+            daylightEnvironment = nullptr;
+        findEnvType();
+    }
+}
+
+Int32 EnvironmentLinker::followSun(BaseObject* sun, bool force)
+{
+    Int32 calc = 0;
+    if (envType != String("DayLight"))
+    {
+        createDayLightEnvironment();
+        updateDayLightEnv(sun);
+    }
+    BaseTag* tag = getTag(sun, ID_ZIZUZA_DAYLIGHT_TAG);
+    if (tag != daylightTag)
+        calc = 1;
+    const Int32 tagDirty = tag != nullptr ? Int32(tag->GetHDirty(HDIRTYFLAGS_ALL)) : 0;
+    if (tagDirty != daylightTagDirty)
+        calc = 2;
+    if (calc || sun->GetMg() != sunMatrix || updated || force)
+    {
+        daylightTag = tag;
+        daylightTagDirty = tagDirty;
+        sunMatrix = sun->GetMg();
+        updateDayLightEnv(sun);
+        updated = 3;
+    }
+    if (daylightEnvironment != nullptr)
+        connectEnvironment(daylightEnvironment);
+    source = sun;
+    return calc;
+}
+
+Int32 EnvironmentLinker::followSky(BaseObject* sky, BaseObject* sun, bool force, BaseObject* previousSource, Int32 calc)
+{
+    checkSkyMat();
+    if (getSkyOffset() != skyOffset)
+        calc = 3;
+    if (force || updated)
+        calc = 10;
+    if (envTagChanged(sky, force))
+        calc = 5;
+    if (skyMaterial != nullptr && sky != nullptr)
+    {
+        const Int32 materialDirty = Int32(skyMaterial->GetHDirty(HDIRTYFLAGS_ALL) + skyMaterial->GetHDirty(HDIRTYFLAGS(64)));
+        if (materialDirty != skyMaterialDirty)
+        {
+            skyMaterialDirty = materialDirty;
+            calc = 6;
+        }
+        const Int32 dirty = Int32(sky->GetHDirty(HDIRTYFLAGS_ALL));
+        if (dirty != skyDirty)
+        {
+            skyDirty = dirty;
+            calc = 7;
+        }
+    }
+    if (skyAnimated)
+    {
+        calc = 12;
+        updated = 6;
+    }
+    if (sun == nullptr)
+        source = sky;
+    if (source != previousSource)
+        calc = 11;
+    if (calc > 0)
+        convertSkyToZizuza(sky);
+    return calc;
+}
+
+bool EnvironmentLinker::envTagChanged(BaseObject* sky, bool force)
+{
+    BaseTag* envTag = getEnvTag();
+    if (envTag == nullptr)
+        return false;
+    Int32 dirty = sky != nullptr ? Int32(sky->GetHDirty(HDIRTYFLAGS(4))) : 0;
+    dirty += Int32(envTag->GetHDirty(HDIRTYFLAGS_ALL));
+    if (BaseList2D* texture = getParameterLink(*envTag, ENVTAG_TEXTURE, Xbase))
+        dirty += Int32(texture->GetHDirty(HDIRTYFLAGS_ALL));
+    if (dirty == envTagDirty && !force)
+        return false;
+    if (logsEnvironment())
+        info(String("ENVTAG UPDATED: ") + String::IntToString(dirty));
+    updated = 6;
+    envTagDirty = dirty;
+    return true;
+}
+
+void EnvironmentLinker::connectCurrentEnvironment(BaseObject* sun)
+{
+    if (sun == nullptr)
+    {
+        if (textureEnvironment != nullptr)
+            connectEnvironment(textureEnvironment);
+        return;
+    }
+    if (!skyTextureInDaylight || daylightEnvironment == nullptr)
+        return;
+    if (daylightEnvironment->connectedNode(P_TEXTURE) != skyTexture)
+    {
+        updated = 1;
+        daylightEnvironment->connectTo(P_TEXTURE, skyTexture, true, false);
+    }
+    if (daylightEnvironment->getPinBool(P_IMPORTANCE_SAMPLING) != (importanceSampling != 0))
+        daylightEnvironment->setPinValue(P_IMPORTANCE_SAMPLING, importanceSampling != 0, true);
 }

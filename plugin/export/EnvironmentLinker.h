@@ -62,6 +62,14 @@ public:
 
 private:
     void connectEnvironment(Zizuza::ApiNode* environment);
+    // The steps of an update: the daylight environment gone with its sun, the sun followed, the
+    // sky and its environment tag followed (each returns the reason it found to convert the
+    // sky again, 0 for none), and the environment of the source connected.
+    void dropDaylight(Zizuza::ApiNode* connected, bool inputReplaced);
+    Int32 followSun(BaseObject* sun, bool force);
+    Int32 followSky(BaseObject* sky, BaseObject* sun, bool force, BaseObject* previousSource, Int32 calc);
+    bool envTagChanged(BaseObject* sky, bool force);
+    void connectCurrentEnvironment(BaseObject* sun);
 };
 
 // The texture environment's rotation for the sky texture tag's offsets: a whole turn each.

@@ -85,7 +85,7 @@ void deleteSubApiNodes(Zizuza::ApiNode* node)
         deleteSubApiNodes(node->connectedNode(P_GEOMETRY));
         break;
     case NT_GEO_MESH:
-        if (sendThread != nullptr && sendThread->linkers[1].findLinkByMesh(node) != nullptr)
+        if (sendThread != nullptr && sendThread->objectPass.linkers[1].findLinkByMesh(node) != nullptr)
             return;
         break;
     default:
@@ -299,16 +299,7 @@ bool InstanceCollector::buildPart(ScatterNode& n, Int32 i, Int32 k, bool objectB
 {
     HierarchyData& entry = n.hierarchy[i];
     ObjectLink& link = n.links[size_t(i)];
-    const bool finalRender = exportState() != nullptr && exportState()->finalRenderActive.load();
-    bool rebuild = entry.changed || link.updated;
-    if (rebuild && link.needChecksum && !finalRender)
-    {
-        MeshCollector sums;
-        const Vector64 sum = sums.calcCheckSum(&entry);
-        if ((sum - n.checksums[i]).GetSquaredLength() <= 1e-6)
-            rebuild = false;
-        n.checksums[i] = sum;
-    }
+    bool rebuild = partChanged(n, i);
     Zizuza::ApiNode* scatter = n.baseGroup->connectedNodeIx(unsigned(k));
     if (scatter != nullptr && scatter->type() != NT_GEO_SCATTER)
         scatter = nullptr;
@@ -324,78 +315,13 @@ bool InstanceCollector::buildPart(ScatterNode& n, Int32 i, Int32 k, bool objectB
     if (rebuild)
     {
         deleteSubApiNodes(scatter->connectedNode(P_GEOMETRY));
-        Int32 unused = 0;
-        ObjectLink* shared = sendThread != nullptr ? sendThread->linkers[1].findLink(entry.object, unused) : nullptr;
-        Zizuza::ApiNode* mesh = shared != nullptr ? shared->mesh : nullptr;
-        if (mesh == nullptr)
-        {
-            MeshCollector collector;
-            MotionSampling sampling;
-            sampling.times = sampleTimes;
-            if (objectBlur)
-                collector.setAnimParams(&sampling, Float(frameStart), Float(framesPerSecond));
-            mesh = collector.createSingleObjectMesh(&entry, float(sceneScale), false, objectBlur ? 1 : 0);
-            if (mesh != nullptr)
-            {
-                collector.sendSingleMeshData();
-                triangleCount += Int32(collector.triangleCount());
-                mesh->setName(entry.object->GetName().GetStdString().c_str());
-            }
-        }
-        Zizuza::ApiNode* geometry = mesh;
-        if (mesh != nullptr && entry.needsObjectLayer)
-            if (Zizuza::ApiNode* map = createRootNode(NT_OBJECTLAYER_MAP, nullptr))
-            {
-                map->connectTo(P_GEOMETRY, mesh, true, false);
-                map->evaluate();
-                if (Zizuza::ApiNode* layer = map->createInternalIx(1, NT_OBJECTLAYER, true, true))
-                {
-                    layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
-                    layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
-                    layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
-                    layer->setPinValue(P_LAYER_ID, entry.layerId, true);
-                }
-                geometry = map;
-            }
-        scatter->connectTo(P_GEOMETRY, geometry, true, false);
+        scatter->connectTo(P_GEOMETRY, partGeometry(entry, objectBlur), true, false);
         n.baseGroup->connectToIx(unsigned(k), scatter, true, false);
     }
-
     std::vector<Float32> times;
     std::vector<Zizuza::Matrix<float>> samples;
     if (objectBlur)
-    {
-        MotionProcessor& processor = exportState()->motionProcessor;
-        MotionHolder* holder = holderOf(entry);
-        const Matrix64 current = entry.object->GetMg();
-        if (update)
-        {
-            if (holder == nullptr)
-            {
-                holder = processor.addMoHolder(&entry);
-                info(LOGTYPE_MOTION, String("ADD MotionDATA  >>> ") + entry.object->GetName() + String(" [") + entry.object->GetTypeName() +
-                                         String("]  GUID:") + String::UIntToString(entry.guidSum) + String(" IP:") + entry.path +
-                                         String(" useIP:") + String::IntToString(entry.matchByPath));
-            }
-            if (holder != nullptr)
-                holder->savePoseAndMatrix(currentFrame, current, 0);
-        }
-        if (holder != nullptr && entry.object != n.base)
-        {
-            holder->removePreviousStates(frameStart);
-            if (update)
-                holder->removeNextStates(frameEnd);
-            for (Float32 t : stepFrames(frameStart, frameEnd, samplesPerFrame()))
-            {
-                Matrix64 m;
-                if (!holder->getMatrix(t, m))
-                    continue;
-                const Zizuza::Matrix<float>& inverse = baseInverses.size() > samples.size() ? baseInverses[samples.size()] : baseInverse;
-                times.push_back(t / Float32(std::max(framesPerSecond, Int32(1))));
-                samples.push_back(inverse * engineMatrix(m));
-            }
-        }
-    }
+        samplePartMotion(n, entry, baseInverses, baseInverse, update, times, samples);
     if (samples.size() >= 2)
     {
         const Zizuza::ApiTimeSampling sampling(times.data(), times.size(), 0.0f);
@@ -407,6 +333,96 @@ bool InstanceCollector::buildPart(ScatterNode& n, Int32 i, Int32 k, bool objectB
         scatter->set(A_TRANSFORMS, &transform, 1, true);
     }
     return rebuild || link.matrixChanged;
+}
+
+bool InstanceCollector::partChanged(ScatterNode& n, Int32 i)
+{
+    HierarchyData& entry = n.hierarchy[i];
+    const ObjectLink& link = n.links[size_t(i)];
+    const bool finalRender = exportState() != nullptr && exportState()->finalRenderActive.load();
+    bool rebuild = entry.changed || link.updated;
+    if (rebuild && link.needChecksum && !finalRender)
+    {
+        MeshCollector sums;
+        const Vector64 sum = sums.calcCheckSum(&entry);
+        if ((sum - n.checksums[i]).GetSquaredLength() <= 1e-6)
+            rebuild = false;
+        n.checksums[i] = sum;
+    }
+    return rebuild;
+}
+
+Zizuza::ApiNode* InstanceCollector::partGeometry(HierarchyData& entry, bool objectBlur)
+{
+    // The regular export's mesh of the object, when group 1 links it; else one of the part's own.
+    Int32 unused = 0;
+    ObjectLink* shared = sendThread != nullptr ? sendThread->objectPass.linkers[1].findLink(entry.object, unused) : nullptr;
+    Zizuza::ApiNode* mesh = shared != nullptr ? shared->mesh : nullptr;
+    if (mesh == nullptr)
+    {
+        MeshCollector collector;
+        MotionSampling sampling;
+        sampling.times = sampleTimes;
+        if (objectBlur)
+            collector.setAnimParams(&sampling, Float(frameStart), Float(framesPerSecond));
+        mesh = collector.createSingleObjectMesh(&entry, float(sceneScale), false, objectBlur ? 1 : 0);
+        if (mesh != nullptr)
+        {
+            collector.sendSingleMeshData();
+            triangleCount += Int32(collector.triangleCount());
+            mesh->setName(entry.object->GetName().GetStdString().c_str());
+        }
+    }
+    if (mesh == nullptr || !entry.needsObjectLayer)
+        return mesh;
+    Zizuza::ApiNode* map = createRootNode(NT_OBJECTLAYER_MAP, nullptr);
+    if (map == nullptr)
+        return mesh;
+    map->connectTo(P_GEOMETRY, mesh, true, false);
+    map->evaluate();
+    if (Zizuza::ApiNode* layer = map->createInternalIx(1, NT_OBJECTLAYER, true, true))
+    {
+        layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
+        layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
+        layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
+        layer->setPinValue(P_LAYER_ID, entry.layerId, true);
+    }
+    return map;
+}
+
+void InstanceCollector::samplePartMotion(const ScatterNode& n, HierarchyData& entry, const std::vector<Zizuza::Matrix<float>>& baseInverses,
+                                         const Zizuza::Matrix<float>& baseInverse, Int32 update, std::vector<Float32>& times,
+                                         std::vector<Zizuza::Matrix<float>>& samples)
+{
+    MotionProcessor& processor = exportState()->motionProcessor;
+    MotionHolder* holder = holderOf(entry);
+    const Matrix64 current = entry.object->GetMg();
+    if (update)
+    {
+        if (holder == nullptr)
+        {
+            holder = processor.addMoHolder(&entry);
+            info(LOGTYPE_MOTION, String("ADD MotionDATA  >>> ") + entry.object->GetName() + String(" [") + entry.object->GetTypeName() +
+                                     String("]  GUID:") + String::UIntToString(entry.guidSum) + String(" IP:") + entry.path +
+                                     String(" useIP:") + String::IntToString(entry.matchByPath));
+        }
+        if (holder != nullptr)
+            holder->savePoseAndMatrix(currentFrame, current, 0);
+    }
+    if (holder == nullptr || entry.object == n.base)
+        return;
+    holder->removePreviousStates(frameStart);
+    if (update)
+        holder->removeNextStates(frameEnd);
+    for (Float32 t : stepFrames(frameStart, frameEnd, samplesPerFrame()))
+    {
+        Matrix64 m;
+        if (!holder->getMatrix(t, m))
+            continue;
+        const Zizuza::Matrix<float>& inverse = baseInverses.size() > samples.size() ? baseInverses[samples.size()] : baseInverse;
+        times.push_back(t / Float32(std::max(framesPerSecond, Int32(1))));
+        samples.push_back(inverse * engineMatrix(m));
+    }
 }
 
 Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, ObjectLinker*, std::vector<HierarchyData>&,
@@ -429,88 +445,8 @@ Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, 
         exportState()->motionProcessor.calcFrameRangeForObjects(doc, frame, exportState()->shutterOffset, exportState()->shutterAlignment, frameStart, frameEnd);
     fillStepTimes();
     for (Int32 b = 0; b < baseCount; ++b)
-    {
-        InstBaseHolder& holder = bases[size_t(b)];
-        BaseObject* base = holder.base;
-        if (base == nullptr)
-            continue;
-        ScatterNode& n = scatterNodes[size_t(b)];
-        n.frameStart = frameStart;
-        n.frameEnd = frameEnd;
-        const Matrix64 global = base->GetMg();
-        const Zizuza::Matrix<float> converted = engineMatrix(global);
-        if (!invertible(converted))
-        {
-            if (!n.singular)
-                info(String("Instance base ") + base->GetName() + String(" has a flat matrix: its instances are left out"));
-            n.singular = true;
-            continue;
-        }
-        n.singular = false;
-        const Zizuza::Matrix<float> baseInverse = converted.inverse();
-        std::vector<Zizuza::Matrix<float>> baseInverses;
-        if (motionBlur && exportState() != nullptr)
-        {
-            calcIP(base, holder.record.path);
-            holder.record.object = base;
-            if (MotionHolder* h = exportState()->motionProcessor.findMotionData(&holder.record, 0))
-            {
-                h->removePreviousStates(frameStart);
-                if (update)
-                    h->removeNextStates(frameEnd);
-                h->savePoseAndMatrix(frame, global, 0);
-                for (Float32 t : stepFrames(frameStart, frameEnd, samplesPerFrame()))
-                {
-                    Matrix64 m;
-                    const Zizuza::Matrix<float> sample = h->getMatrix(t, m) ? engineMatrix(m) : converted;
-                    baseInverses.push_back(invertible(sample) ? sample.inverse() : baseInverse);
-                }
-            }
-        }
-        if (n.baseGroup == nullptr)
-            n.baseGroup = createRootNode(NT_GEO_GROUP, "childGrp");
-        Zizuza::ApiNode* group = n.baseGroup;
-        if (group == nullptr)
-            continue;
-        const Int32 pins = group->getInt(A_PIN_COUNT);
-        if (pins < n.hierarchy.GetCount())
-            group->set(A_PIN_COUNT, Int32(n.hierarchy.GetCount()), true);
-        while (n.checksums.GetCount() < n.hierarchy.GetCount())
-            n.checksums.Push(Vector64());
-        Int32 k = 0;
-        for (Int32 i = 0; i < n.hierarchy.GetCount(); ++i)
-        {
-            HierarchyData& entry = n.hierarchy[i];
-            if (entry.object == nullptr || !entry.object->IsInstanceOf(Opolygon))
-                continue;
-            const bool objectBlur = motionBlur && entry.motionBlurType != 0;
-            if (objectBlur && !records.empty())
-            {
-                bool found = false;
-                for (const HierarchyData& rec : records)
-                    if (rec.object == entry.object)
-                    {
-                        entry.path = rec.path;
-                        found = true;
-                        break;
-                    }
-                if (!found)
-                    info(String("******** IP NOT FOUND **********"));
-            }
-            if (buildPart(n, i, k, objectBlur, baseInverses, baseInverse, update))
-                changed = 1;
-            ++k;
-        }
-        for (Int32 i = k; i < std::max(pins, Int32(n.hierarchy.GetCount())); ++i)
-            deleteSubApiNodes(group->connectedNodeIx(unsigned(i)));
-        if (group->getInt(A_PIN_COUNT) != k)
-            group->set(A_PIN_COUNT, k, true);
-        if (LOGOUT.load() & LOGTYPE_GEOMETRY_UPDATE)
-            info(String::IntToString(b) + String(" GENERATE new instance base mesh:") + String::HexToString(0, true) + String(" objects:") +
-                 getObjeNames(n.hierarchy));
-        n.create2(base, group, 1);
-        n.base = base;
-    }
+        if (generateBase(b, records, motionBlur, update))
+            changed = 1;
     for (size_t i = size_t(baseCount); i < scatterNodes.size(); ++i)
     {
         deleteSubApiNodes(scatterNodes[i].scatter);
@@ -518,6 +454,99 @@ Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, 
     }
     scatterNodes.resize(size_t(baseCount));
     return changed;
+}
+
+bool InstanceCollector::generateBase(Int32 b, std::vector<HierarchyData>& records, Int32 motionBlur, Int32 update)
+{
+    InstBaseHolder& holder = bases[size_t(b)];
+    BaseObject* base = holder.base;
+    if (base == nullptr)
+        return false;
+    ScatterNode& n = scatterNodes[size_t(b)];
+    n.frameStart = frameStart;
+    n.frameEnd = frameEnd;
+    const Matrix64 global = base->GetMg();
+    const Zizuza::Matrix<float> converted = engineMatrix(global);
+    if (!invertible(converted))
+    {
+        if (!n.singular)
+            info(String("Instance base ") + base->GetName() + String(" has a flat matrix: its instances are left out"));
+        n.singular = true;
+        return false;
+    }
+    n.singular = false;
+    const Zizuza::Matrix<float> baseInverse = converted.inverse();
+    std::vector<Zizuza::Matrix<float>> baseInverses;
+    if (motionBlur && exportState() != nullptr)
+        baseInverses = baseMotionInverses(holder, global, baseInverse, update);
+    if (n.baseGroup == nullptr)
+        n.baseGroup = createRootNode(NT_GEO_GROUP, "childGrp");
+    Zizuza::ApiNode* group = n.baseGroup;
+    if (group == nullptr)
+        return false;
+    const Int32 pins = group->getInt(A_PIN_COUNT);
+    if (pins < n.hierarchy.GetCount())
+        group->set(A_PIN_COUNT, Int32(n.hierarchy.GetCount()), true);
+    while (n.checksums.GetCount() < n.hierarchy.GetCount())
+        n.checksums.Push(Vector64());
+    bool changed = false;
+    Int32 k = 0;
+    for (Int32 i = 0; i < n.hierarchy.GetCount(); ++i)
+    {
+        HierarchyData& entry = n.hierarchy[i];
+        if (entry.object == nullptr || !entry.object->IsInstanceOf(Opolygon))
+            continue;
+        const bool objectBlur = motionBlur && entry.motionBlurType != 0;
+        if (objectBlur && !records.empty())
+            takeRecordPath(entry, records);
+        if (buildPart(n, i, k, objectBlur, baseInverses, baseInverse, update))
+            changed = true;
+        ++k;
+    }
+    for (Int32 i = k; i < std::max(pins, Int32(n.hierarchy.GetCount())); ++i)
+        deleteSubApiNodes(group->connectedNodeIx(unsigned(i)));
+    if (group->getInt(A_PIN_COUNT) != k)
+        group->set(A_PIN_COUNT, k, true);
+    if (LOGOUT.load() & LOGTYPE_GEOMETRY_UPDATE)
+        info(String::IntToString(b) + String(" GENERATE new instance base mesh:") + String::HexToString(0, true) + String(" objects:") +
+             getObjeNames(n.hierarchy));
+    n.create2(base, group, 1);
+    n.base = base;
+    return changed;
+}
+
+std::vector<Zizuza::Matrix<float>> InstanceCollector::baseMotionInverses(InstBaseHolder& holder, const Matrix64& global,
+                                                                         const Zizuza::Matrix<float>& baseInverse, Int32 update)
+{
+    std::vector<Zizuza::Matrix<float>> inverses;
+    calcIP(holder.base, holder.record.path);
+    holder.record.object = holder.base;
+    MotionHolder* h = exportState()->motionProcessor.findMotionData(&holder.record, 0);
+    if (h == nullptr)
+        return inverses;
+    h->removePreviousStates(frameStart);
+    if (update)
+        h->removeNextStates(frameEnd);
+    h->savePoseAndMatrix(currentFrame, global, 0);
+    const Zizuza::Matrix<float> converted = engineMatrix(global);
+    for (Float32 t : stepFrames(frameStart, frameEnd, samplesPerFrame()))
+    {
+        Matrix64 m;
+        const Zizuza::Matrix<float> sample = h->getMatrix(t, m) ? engineMatrix(m) : converted;
+        inverses.push_back(invertible(sample) ? sample.inverse() : baseInverse);
+    }
+    return inverses;
+}
+
+void InstanceCollector::takeRecordPath(HierarchyData& entry, const std::vector<HierarchyData>& records)
+{
+    for (const HierarchyData& rec : records)
+        if (rec.object == entry.object)
+        {
+            entry.path = rec.path;
+            return;
+        }
+    info(String("******** IP NOT FOUND **********"));
 }
 
 void InstanceCollector::generateInstances(BaseDocument*, Zizuza::ApiNode*, Int32, ObjectLinker*, std::vector<HierarchyData>& instances,

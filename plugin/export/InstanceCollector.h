@@ -103,6 +103,21 @@ private:
     void fillStepTimes();
     bool buildPart(ScatterNode& node, Int32 index, Int32 input, bool objectBlur, const std::vector<Zizuza::Matrix<float>>& baseInverses,
                    const Zizuza::Matrix<float>& baseInverse, Int32 update);
+    // The steps of a part: whether its mesh must be built again, its geometry (the regular
+    // export's mesh or its own, behind an object layer when it asks for one), its motion
+    // samples relative to the base.
+    bool partChanged(ScatterNode& node, Int32 index);
+    Zizuza::ApiNode* partGeometry(HierarchyData& entry, bool objectBlur);
+    void samplePartMotion(const ScatterNode& node, HierarchyData& entry, const std::vector<Zizuza::Matrix<float>>& baseInverses,
+                          const Zizuza::Matrix<float>& baseInverse, Int32 update, std::vector<Float32>& times,
+                          std::vector<Zizuza::Matrix<float>>& samples);
+    // One base's parts into its "childGrp"; true when one of them changed.
+    bool generateBase(Int32 index, std::vector<HierarchyData>& records, Int32 motionBlur, Int32 update);
+    // The inverses of the base's matrix at the step times (empty while it has no motion holder).
+    std::vector<Zizuza::Matrix<float>> baseMotionInverses(InstBaseHolder& holder, const Matrix64& global,
+                                                          const Zizuza::Matrix<float>& baseInverse, Int32 update);
+    // The path of the regular export's record of the entry's object (motion data is found by it).
+    static void takeRecordPath(HierarchyData& entry, const std::vector<HierarchyData>& records);
 };
 
 // The step times t = first, first + 1/s, ... while t <= last + 0.0001 (single precision, t

@@ -240,26 +240,32 @@ void myParticle::buildDefaultSphere()
     groupNode->connectToIx(0, scatter, true, false);
 }
 
+namespace {
+
+// The sources whose instances are a matrix per particle, and what makes their matrices.
+using MatrixMaker = void (myParticle::*)(BaseObject*, Zizuza::ApiNode*, Int32, Float, Float32, Float32, Int32, Zizuza::ApiTimeSampling&);
+struct MatrixSource
+{
+    Int32 type;
+    MatrixMaker make;
+};
+constexpr MatrixSource kMatrixSources[] = {
+    {ID_INSTANCER_OBJECT, &myParticle::makeScatterObjectMatrixes},
+    {Osurfacespread, &myParticle::makeSurfaceSpreadMatrixes},
+    {Oxpemitter, &myParticle::makeXParticleMatrixes},
+    {Oparticle, &myParticle::makeStdParticleMatrixes},
+};
+
+} // namespace
+
 Int32 myParticle::generate(Int32 motion, Float startFrame, Float endFrame, Float currentFrame, Int32 samples, Zizuza::ApiTimeSampling& sampling,
                            Int32 force)
 {
     if (object == nullptr)
         return 0;
     const Int32 type = object->GetType();
-    bool rebuild = outputNode == nullptr;
-    Int32 mode = 0;
     BaseTag* tag = objectTag();
-    if (tag != nullptr)
-    {
-        mode = getParameterLong(*tag, OBJECTTAG_PARTICLE_MODE, 0);
-        const Int32 switched = getParameterBool(*tag, OBJECTTAG_SWITCH, 0) ? 1 : 0;
-        const Float space = getParameterReal(*tag, OBJECTTAG_PARTICLE_SIZE, 2.0) * 100.0 * sceneScale;
-        if (space != spacing || switched != lastSwitch)
-            rebuild = true;
-        spacing = space;
-        lastSwitch = switched;
-    }
-    volumeMode = mode == PARTICLE_MODE_VOLUME || type == ID_FOG_VOLUME ? 1 : 0;
+    bool rebuild = readTagSettings(tag, type) || outputNode == nullptr;
     if (type != ID_FOG_VOLUME && type != ID_INSTANCER_OBJECT && force)
         rebuild = true;
     if (type == Oparticlesource)
@@ -276,64 +282,13 @@ Int32 myParticle::generate(Int32 motion, Float startFrame, Float endFrame, Float
     if (objectChanged || rebuild)
     {
         const bool rebuildAll = rebuild || clonesDirty != clonesDirtyDone;
-        if (rebuildAll)
-            delNodes();
-        if (sourceGraph != nullptr)
-            outputNode = sourceGraph->findFirstOutputNode(PT_GEOMETRY);
-        else if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
-        {
-            sourceGraph = Zizuza::ApiNodeGraph::create(GT_STANDARD, *root);
-            if (sourceGraph != nullptr)
-                sourceGraph->setName(object->GetName().GetStdString().c_str());
-        }
-        if (outputNode == nullptr)
-            outputNode = newNode(NT_OUT_GEOMETRY, sourceGraph, nullptr);
-        if (groupNode == nullptr)
-            groupNode = newNode(NT_GEO_GROUP, sourceGraph, "SctGroup");
-        if (outputNode == nullptr || groupNode == nullptr)
+        if (!prepareSourceGraph(rebuildAll))
             return 0;
-        if (outputNode->connectedNode(P_INPUT) != groupNode)
-            outputNode->connectTo(P_INPUT, groupNode, true, false);
-        if (!volumeMode && rebuildAll)
-        {
-            if (clones.GetCount() > 0)
-                buildClones();
-            else
-                buildDefaultSphere();
-            sourceGraph->unfold(true);
-        }
-        const Float32 end = Float32(endFrame), now = Float32(currentFrame);
-        switch (type)
-        {
-        case ID_INSTANCER_OBJECT:
-            makeScatterObjectMatrixes(object, groupNode, motion, startFrame, end, now, samples, sampling);
-            break;
-        case Osurfacespread:
-            makeSurfaceSpreadMatrixes(object, groupNode, motion, startFrame, end, now, samples, sampling);
-            break;
-        case Oxpemitter:
-            makeXParticleMatrixes(object, groupNode, motion, startFrame, end, now, samples, sampling);
-            break;
-        case Oparticle:
-            makeStdParticleMatrixes(object, groupNode, motion, startFrame, end, now, samples, sampling);
-            break;
-        default:
-            break;
-        }
+        for (const MatrixSource& source : kMatrixSources)
+            if (source.type == type)
+                (this->*source.make)(object, groupNode, motion, startFrame, Float32(endFrame), Float32(currentFrame), samples, sampling);
         if (type == Otfdcontainer)
-        {
-            const bool tagChanged = tagDirty != tagDirtyDone;
-            if (!tagChanged || clonesDirty != clonesDirtyDone || rebuildAll)
-            {
-                if (volumeMode)
-                    mediumChanged = 1;
-                else
-                    makeTFDMatrixes(static_cast<tfd::TFDFluidContainer*>(object), groupNode, motion, startFrame, endFrame, currentFrame, samples,
-                                    sampling);
-            }
-            if (tagChanged)
-                mediumChanged = 1;
-        }
+            updateFluid(rebuildAll, motion, startFrame, endFrame, currentFrame, samples, sampling);
     }
     if ((mediumChanged || force) && volumeMode)
     {
@@ -345,6 +300,70 @@ Int32 myParticle::generate(Int32 motion, Float startFrame, Float endFrame, Float
     linkDirtyDone = linkDirty;
     clonesDirtyDone = clonesDirty;
     return 1;
+}
+
+bool myParticle::readTagSettings(BaseTag* tag, Int32 type)
+{
+    bool changed = false;
+    Int32 mode = 0;
+    if (tag != nullptr)
+    {
+        mode = getParameterLong(*tag, OBJECTTAG_PARTICLE_MODE, 0);
+        const Int32 switched = getParameterBool(*tag, OBJECTTAG_SWITCH, 0) ? 1 : 0;
+        const Float space = getParameterReal(*tag, OBJECTTAG_PARTICLE_SIZE, 2.0) * 100.0 * sceneScale;
+        if (space != spacing || switched != lastSwitch)
+            changed = true;
+        spacing = space;
+        lastSwitch = switched;
+    }
+    volumeMode = mode == PARTICLE_MODE_VOLUME || type == ID_FOG_VOLUME ? 1 : 0;
+    return changed;
+}
+
+bool myParticle::prepareSourceGraph(bool rebuildAll)
+{
+    if (rebuildAll)
+        delNodes();
+    if (sourceGraph != nullptr)
+        outputNode = sourceGraph->findFirstOutputNode(PT_GEOMETRY);
+    else if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+    {
+        sourceGraph = Zizuza::ApiNodeGraph::create(GT_STANDARD, *root);
+        if (sourceGraph != nullptr)
+            sourceGraph->setName(object->GetName().GetStdString().c_str());
+    }
+    if (outputNode == nullptr)
+        outputNode = newNode(NT_OUT_GEOMETRY, sourceGraph, nullptr);
+    if (groupNode == nullptr)
+        groupNode = newNode(NT_GEO_GROUP, sourceGraph, "SctGroup");
+    if (outputNode == nullptr || groupNode == nullptr)
+        return false;
+    if (outputNode->connectedNode(P_INPUT) != groupNode)
+        outputNode->connectTo(P_INPUT, groupNode, true, false);
+    if (!volumeMode && rebuildAll)
+    {
+        if (clones.GetCount() > 0)
+            buildClones();
+        else
+            buildDefaultSphere();
+        sourceGraph->unfold(true);
+    }
+    return true;
+}
+
+void myParticle::updateFluid(bool rebuildAll, Int32 motion, Float startFrame, Float endFrame, Float currentFrame, Int32 samples,
+                             Zizuza::ApiTimeSampling& sampling)
+{
+    const bool tagChanged = tagDirty != tagDirtyDone;
+    if (!tagChanged || clonesDirty != clonesDirtyDone || rebuildAll)
+    {
+        if (volumeMode)
+            mediumChanged = 1;
+        else
+            makeTFDMatrixes(static_cast<tfd::TFDFluidContainer*>(object), groupNode, motion, startFrame, endFrame, currentFrame, samples, sampling);
+    }
+    if (tagChanged)
+        mediumChanged = 1;
 }
 
 void myParticle::sendToAllInputs(Zizuza::ApiNode* group, const std::vector<Zizuza::Matrix<float>>& matrices)

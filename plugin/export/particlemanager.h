@@ -82,6 +82,14 @@ public:
 
 private:
     BaseTag* objectTag() const;
+    // The object tag's mode, size and switch read (and the volume mode set); true when the
+    // size or the switch changed.
+    bool readTagSettings(BaseTag* tag, Int32 type);
+    // The source's graph, output and "SctGroup" (its instances built again for a rebuild);
+    // false when a node could not be made.
+    bool prepareSourceGraph(bool rebuildAll);
+    void updateFluid(bool rebuildAll, Int32 motion, Float startFrame, Float endFrame, Float currentFrame, Int32 samples,
+                     Zizuza::ApiTimeSampling& sampling);
     void buildClones();
     void buildDefaultSphere();
     // Every scatter node at the group's inputs gets the matrices.

@@ -1,31 +1,17 @@
 // The send thread: the plug-in's one background worker. Its loop wakes every 10 ms, starts the
 // interactive render that the message hub asked for (the controller's whole export, away from
-// the main thread) and runs the asynchronous change flushes the live update asks for. It also
-// holds the state of the incremental object pass: one link table per mesh group and the nodes
-// each group's regeneration made.
+// the main thread) and runs the asynchronous change flushes the live update asks for. It owns
+// the incremental object pass (ObjectPass), whose passes the export runs on whatever thread it
+// runs on.
 //
-// The flags cross threads: they are atomics. A pass (check or regeneration) takes `busy` by
-// compare-exchange, so two passes never run at once, and a render start waits while one runs.
+// The flags cross threads: they are atomics. A render start waits while a pass holds the pass's
+// `busy`.
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <map>
-#include <mutex>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
-#include "GeometryGroupTree.h"
-#include "ObjectLinker.h"
-#include "api/zizuza.h"
+#include "ObjectPass.h"
 #include "c4d.h"
-#include "core/HierarchyData.h"
-#include "core/TopLevelOrder.h"
-#include "core/myTimer.h"
-#include "meshcollector.h"
-#include "particlemanager.h"
 
 class SendThread : public C4DThread
 {
@@ -46,300 +32,24 @@ public:
     // Asks the loop for an asynchronous flush.
     void requestFlush() { flushRequested.store(1); }
 
-    // Takes `busy` for one pass; false while another pass holds it.
-    bool beginPass();
-    void endPass() { busy.store(0); }
-
-    // Every group's state back to 2 and its node list forgotten (the nodes stay in the engine).
-    void resetValues();
-    // Empties the eight link tables; the next walk builds every record again.
-    void resetObjectLinks();
-    BaseDocument* getDoc() const { return document; }
+    BaseDocument* getDoc() const { return objectPass.document(); }
     // 1 outside a final render when doc is not the pass's document.
     Int32 needFixOp(BaseDocument* doc) const;
-    // The object of the first link of groups 0 to 7 that holds the mesh; null for a mesh that
-    // several objects share.
-    BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
-    Int32 getTriCount() const;
     bool meshesUpdated() const { return false; }
 
-    // The object pass. The check walks the document into records, sorts them into the mesh
-    // groups and the instance list, links every record of groups 1 to 7 and compares the links
-    // with their records; it returns the update flags of what changed (4 objects, 32 and 64
-    // instances, 512 particles) and builds no engine node. The regeneration then brings the
-    // engine in line: one mesh per object placed by its own scatter node (perObject 1) or one
-    // merged mesh per group (0); an object that only moved costs one transform write. It
-    // returns whether anything in the engine changed.
-    Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
-    Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
-    // The check's walk of one object, its caches and its children: its record starts as the
-    // parent's; chainKey holds the counts of the object's ancestors (0: nothing below may keep
-    // its record).
-    void objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
-                         bool topLevel = false);
-
-    // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
-    // it, so a node the engine already deleted is never touched.
-    // The snapshot is a set: a removal of many links looks each node up once.
-    using NodeSnapshot = std::unordered_set<const Zizuza::ApiNode*>;
-    static NodeSnapshot snapshotOf(const Zizuza::ApiNodeArray& nodes);
-    // A node found is taken out, so that links sharing it destroy it once.
-    static void deleteNode(NodeSnapshot& snapshot, const KeptNode& node);
-
-    // The records of the last check: per group, the instances, particle sources, hair. The
-    // instance collector's base meshes take an empty list of other records.
-    std::vector<HierarchyData> records;
-    Int32 recordCount = 0;
-    // One group's records, in walk order: each walk writes over the last walk's in place, read
-    // with the host array's calls.
-    class RecordList : public std::vector<HierarchyData>
-    {
-    public:
-        Int GetCount() const { return Int(size()); }
-        HierarchyData& operator[](Int i) { return std::vector<HierarchyData>::operator[](size_t(i)); }
-        const HierarchyData& operator[](Int i) const { return std::vector<HierarchyData>::operator[](size_t(i)); }
-    };
-    RecordList groupRecords[MESH_GROUP_COUNT];
-    std::vector<HierarchyData> instanceRecords;
-    Int32 instanceCount = 0;
-    Int32 previousInstanceCount = 0;
-    std::vector<HierarchyData> particleRecords;
-    GeDynamicArray<HierarchyData> hairRecords;
-    Int32 groupNeedsLayer[MESH_GROUP_COUNT] = {};
-    // Checks on one document; 0 makes the next check a first pass (links matched by path).
-    Int32 passCounter = 0;
-    Int32 matchByPath = 0;
-    Int32 motionBlur = 0;
-    Int32 cloneTotal = 0;
-    Int32 instancesChanged = 0;
-    Int32 instancesMoved = 0;
-    Int32 particlesChanged = 0;
-    Int32 updatedMeshCount = 0;
-    Int32 generatedCount = 0;
-    Int32 previousGeneratedCount = 0;
-    MeshCollector groupCollectors[MESH_GROUP_COUNT];
-    ParticleManager ownParticleManager;
-    ParticleManager* const particleManager = &ownParticleManager;
-    myTimer checkTimer, collectTimer, generateTimer;
-
-    Int32 groupState[MESH_GROUP_COUNT] = {};
-    std::vector<KeptNode> groupNodes[MESH_GROUP_COUNT];
-    // How many inputs one engine group node of a mesh group takes before inner groups carry the
-    // rest: the engine's limit; tests lower it to see the nesting with a few objects.
-    size_t groupNodeInputs = kGroupNodeInputs;
-    ObjectLinker linkers[MESH_GROUP_COUNT];
-    // The per-object pass's meshes by what they hold: objects whose arrays, material pins and
-    // subdivision are the same share one mesh node, each placed by its own scatter node (its
-    // transform, its object layer). A shared mesh goes with its last user; an edit that changes
-    // one user's geometry gives that user a mesh of its own.
-    class SharedMeshes
-    {
-    public:
-        // A mesh of the digest that match accepts, with one user more; null when none.
-        template <class Match>
-        Zizuza::ApiNode* take(size_t digest, Match match);
-        void add(size_t digest, const KeptNode& mesh);
-        // One user less; true when nobody uses the mesh any more (also for a mesh not in the
-        // table): the caller destroys it then.
-        bool release(const KeptNode& mesh);
-        size_t usersOf(const Zizuza::ApiNode* mesh) const;
-        size_t meshCount() const { return entries.size(); }
-        void clear();
-        // A pass may find meshes gone that the engine or another collector deleted: the first
-        // take of a pass drops them (one look at the root graph's meshes per pass).
-        void beginPass() { checked = false; }
-
-    private:
-        void dropDeleted();
-        bool checked = false;
-        struct Entry
-        {
-            KeptNode mesh;
-            size_t digest = 0;
-            size_t users = 0;
-        };
-        std::unordered_map<const Zizuza::ApiNode*, Entry> entries;
-        std::unordered_multimap<size_t, const Zizuza::ApiNode*> byDigest;
-    };
-    SharedMeshes sharedMeshes;
-    // The scatter nodes of each mesh whose objects are placed together, per mesh group: one per
-    // sharedScatterTransforms objects in link order (a move rewrites that many transforms at
-    // most), by mesh and chunk, with the number of transforms each was given.
-    struct SharedScatter
-    {
-        KeptNode mesh;
-        KeptNode scatter;
-        size_t count = 0;
-    };
-    using SharedScatterKey = std::pair<const Zizuza::ApiNode*, Int32>;
-    std::map<SharedScatterKey, SharedScatter> sharedScatters[MESH_GROUP_COUNT];
-    size_t sharedScatterTransforms = 4096;
-    // The scatter node that places the link's object: its own or its chunk's shared one.
-    Zizuza::ApiNode* placementOf(const ObjectLink& link) const;
+    ObjectPass objectPass;
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};
     std::atomic<Int32> flushesServed {0};
 
 private:
     void serveStart();
-    // The walk's record into its group's list (an instance's into the instance list), over the
-    // last walk's record in that place; the lists then lose what this walk did not reach.
-    void storeRecord(const HierarchyData& rec);
-    void finishGroupLists();
-    size_t groupFill[MESH_GROUP_COUNT] = {};
-    Int32 lastStoredGroup = -1;
-    // What each step of the last walk met, in walk order. A plain object with nothing below it
-    // whose counts, its ancestors' and the pass's settings are those of the last walk keeps the
-    // record that walk made (or makes none again), without building it: the walk's work per
-    // unchanged object is reading a few counters.
-    struct WalkStep
-    {
-        const BaseObject* object = nullptr;
-        UInt64 key = 0;
-        // The group whose list took its record, kNoRecord, or kNotKept.
-        Int32 group = kNotKept;
-    };
-    static constexpr Int32 kNoRecord = -1;
-    static constexpr Int32 kNotKept = -2;
-    std::vector<WalkStep> walkSteps;
-    size_t walkStep = 0;
-    UInt64 lastSettingsKey = 0;
-    bool keepRecords = false;
-    // Where the last whole walk stood at each top-level object. While the top-level list and the
-    // pass's settings stay, a check walks again only the top-level objects the host's change
-    // order shows changed, each from its place: the others would keep every record. Scenes
-    // with instances, particles, hair or MoGraph take the whole walk (their lists are rebuilt
-    // by each walk).
-    struct TopStart
-    {
-        Int32 step = 0;
-        Int32 records = 0;
-        std::array<Int32, MESH_GROUP_COUNT> fills {};
-    };
-    TopLevelOrder topLevel;
-    std::vector<TopStart> topStarts;
-    const BaseDocument* walkedDocument = nullptr;
-    UInt64 walkedStamp = 0;
-    bool walkedOnlyGroups = false;
-    bool walkSawMoGraph = false;
-    Int32 lastWalkVisits = 0;
-    std::vector<Int32> changedPlaces;
-    void wholeWalk(BaseDocument* doc, UInt64 settings);
-    // False, with the walk's state as before it, when it may not or could not walk only them.
-    bool walkChanged(BaseDocument* doc, UInt64 settings);
-    void resetWalkState();
-
-public:
-    // Objects the last check's walk looked at (a whole walk: all of them).
-    Int32 lastCheckVisits() const { return lastWalkVisits; }
-
-private:
-    UInt64 settingsKey(BaseDocument* doc, bool byPath) const;
-    // A group whose walk met the same objects in the same places as the last walk, in the same
-    // list storage, beside the same link table, is stable: its links still point at their
-    // records, and only the records built again are bound and compared.
-    struct GroupBinding
-    {
-        // Per record: the index of its link in the table, -1 for a record without one.
-        std::vector<Int32> slotLinks;
-        const HierarchyData* records = nullptr;
-        const ObjectLink* links = nullptr;
-        size_t linkCount = 0;
-        Int32 needsLayer = 0;
-        bool valid = false;
-        // This walk: a record went elsewhere or came new, and the records built again.
-        bool moved = false;
-        std::vector<Int32> rebuilt;
-    };
-    GroupBinding bindings[MESH_GROUP_COUNT];
-    bool isStable(Int32 g) const;
-    Int32 checkStableGroup(Int32 g);
-    void rememberBindings(Int32 g, bool stable);
-    bool keepLastRecord(size_t step, const BaseObject* op, UInt64 key);
-    void noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 group);
-    // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
-    // of many new objects would otherwise scan every table once per object.
-    struct LinkIndex
-    {
-        // The links of one object in table order (a generator's links: one per object of its
-        // cache), taken in turn as the walk meets them.
-        struct Slots
-        {
-            std::vector<Int32> links;
-            size_t next = 0;
-        };
-        std::unordered_map<const BaseObject*, Slots> byObject;
-        std::unordered_map<std::string, Int32> byPath;
-        void build(const ObjectLinker& table, bool withPaths);
-        Int32 take(const BaseObject* op);
-
-    private:
-        // While the walk meets the objects in table order (the usual pass: nothing was added,
-        // removed or moved between groups), each take is the next link, and no map is built; the
-        // first object met out of order maps the rest, counting what was taken in order.
-        void mapObjects();
-        const ObjectLinker* table_ = nullptr;
-        Int32 inOrder_ = 0;
-        bool mapped_ = false;
-    };
-    void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
-    void removeLinkedNodes();
-    bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
-    bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
-    // What the last whole placement of a group left: its link count, the links it generated and
-    // its group node. A pass that added, removed or rebuilt nothing there then places only the
-    // links the check found changed (moves, visibility): its work follows the edit, not the scene.
-    struct PlacedGroup
-    {
-        bool valid = false;
-        size_t links = 0;
-        Int32 generated = 0;
-        KeptNode group;
-    };
-    PlacedGroup placedGroups[MESH_GROUP_COUNT];
-    bool onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const;
-    bool placeChangedLinks(Int32 g, Int32 motion, Int32 update);
-    bool rewriteSharedTransform(Int32 g, ObjectLink& link, const HierarchyData& rec);
-    // One object's mesh (built again when its data changed, else kept), then its placement: a
-    // scatter node, transform and layer of its own; true when one of them changed.
-    bool generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
-    bool placeLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
-    Int32 vertexMotionOf(const HierarchyData& rec, Int32 motion, Int32 update) const;
-    // Plain objects (no object layer, no motion samples) of a mesh that several objects use are
-    // placed together: the transforms of one scatter node per mesh, in link order.
-    bool placedTogether(const ObjectLink& link, const HierarchyData& rec, Int32 motion) const;
-    struct SharedPlacement
-    {
-        KeptNode mesh;
-        Int32 chunk = 0;
-        // The scatter's place among the group's inputs.
-        size_t slot = 0;
-        std::vector<ObjectLink*> links;
-        bool changed = false;
-    };
-    bool placeTogether(Int32 g, const std::vector<SharedPlacement>& together, std::vector<Zizuza::ApiNode*>& scatters);
-    bool sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion);
-    bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
-    bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);
-    bool generateHair(Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
-
     void serveFlush();
 
-    std::mutex requestMutex;
-    BaseDocument* document = nullptr;
-    // The pass's frame range and rate (motion blur).
-    Float32 firstFrame = 0.0f, lastFrame = 0.0f;
-    Float framesPerSecond = 30.0;
-    Float currentFrame = 0.0;
-    BaseDocument* documentCopy = nullptr;
     Int32 startMode = 0;
     std::atomic<Int32> startRequested {0};
     std::atomic<Int32> running {0};
-    std::atomic<Int32> busy {0};
     std::atomic<Int32> flushRequested {0};
 };
-
-// True for a null node, and for a scatter node, layer map or group that leads to no mesh.
-bool hasNullMeshNode(Zizuza::ApiNode* node);
 
 extern SendThread* sendThread;

@@ -30,12 +30,12 @@ TEST_F(SendThreadTest, TwoRequestsGiveOneStart)
     // As the hub does before it hands a start over: the saved devices back on.
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     // Held by a pass, so both requests wait; the second replaces the first.
-    ASSERT_TRUE(sendThread->beginPass());
-    EXPECT_FALSE(sendThread->beginPass()) << "one pass at a time";
+    ASSERT_TRUE(sendThread->objectPass.beginPass());
+    EXPECT_FALSE(sendThread->objectPass.beginPass()) << "one pass at a time";
     sendThread->StartRender(doc, doc, 1);
     sendThread->StartRender(doc, doc, 1);
     EXPECT_FALSE(sendThread->isFree());
-    sendThread->endPass();
+    sendThread->objectPass.endPass();
     ASSERT_TRUE(waitFor([] { return sendThread->startsServed.load() > 0 && sendThread->isFree() && !RVLLIVE->exportBusy.load(); }));
     EXPECT_EQ(sendThread->startsServed.load(), 1);
     EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);

@@ -62,7 +62,7 @@ Zizuza::ApiNode* newGroup(const std::string& name)
 
 Int32 LiveExport::getTriangleCount()
 {
-    return sendThread != nullptr ? sendThread->getTriCount() : 0;
+    return sendThread != nullptr ? sendThread->objectPass.getTriCount() : 0;
 }
 
 void LiveExport::ResetCaches()
@@ -88,7 +88,7 @@ void LiveExport::ResetCaches()
     if (instanceCollector != nullptr)
         instanceCollector->reset();
     if (sendThread != nullptr)
-        sendThread->particleManager->reset();
+        sendThread->objectPass.particleManager->reset();
     live.motionProcessor.free();
 }
 
@@ -179,7 +179,7 @@ void LiveExport::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
         rec.particleMode = 1;
     const bool particleSource = type == ID_INSTANCER_OBJECT || type == Oxpemitter || type == Oparticle || type == Oparticlesource;
     if (particleSource && rec.particleMode != 0 && rec.renderVisible && enabled(op) && sendThread != nullptr)
-        sendThread->particleManager->addParticleObje(rec, 0, 0);
+        sendThread->objectPass.particleManager->addParticleObje(rec, 0, 0);
 
     Int32 c = 0;
     if (BaseObject* deformed = op->GetDeformCache())
@@ -312,10 +312,10 @@ void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
         groupObjects[g] = GeDynamicArray<HierarchyData>();
     if (sendThread != nullptr)
     {
-        sendThread->resetValues();
-        sendThread->resetObjectLinks();
-        if (singleMesh == 0 && sendThread->checkObjectsNEW(live.renderDoc, 1, live.objectMotionBlur))
-            sendThread->GenerateObjectsNEW(live.renderDoc, 1, live.objectMotionBlur, 0);
+        sendThread->objectPass.resetValues();
+        sendThread->objectPass.resetObjectLinks();
+        if (singleMesh == 0 && sendThread->objectPass.checkObjectsNEW(live.renderDoc, 1, live.objectMotionBlur))
+            sendThread->objectPass.GenerateObjectsNEW(live.renderDoc, 1, live.objectMotionBlur, 0);
     }
     if (singleMesh != 0 && instanceCollector != nullptr && !instances.empty())
     {
@@ -323,9 +323,9 @@ void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
         instanceCollector->generate(live.renderDoc, mainGroup, MAIN_GROUP_INSTANCES, objectLinker, instances, live.objectMotionBlur, 0);
         instanceCollector->finishAndSend(mainGroup, instances, live.objectMotionBlur);
     }
-    if (singleMesh != 0 && sendThread != nullptr && sendThread->particleManager->getCount() > 0)
+    if (singleMesh != 0 && sendThread != nullptr && sendThread->objectPass.particleManager->getCount() > 0)
     {
-        ParticleManager& particles = *sendThread->particleManager;
+        ParticleManager& particles = *sendThread->objectPass.particleManager;
         particles.checkUpdate(live.renderDoc, 0);
         particles.updateManager(live.renderDoc, mainGroup, MAIN_GROUP_PARTICLES, live.objectMotionBlur, 0);
     }

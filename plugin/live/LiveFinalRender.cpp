@@ -118,7 +118,7 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
     live.setInteractive(0);
     if (renderCopies && Int32(live.checker.getNodeCount()) > kManyItems && call->renderCopyIndex == 0)
         fullExport = 1;
-    const Int32 movable = sendThread->linkers[0].GetCount();
+    const Int32 movable = sendThread->objectPass.linkers[0].GetCount();
     const Float fps = doc != nullptr ? Float(doc->GetFps()) : 0.0;
     const String blurFlags = String(" camMb:") + vpFlagText(live.cameraMotionBlur) + String(" objMb:") + vpFlagText(live.objectMotionBlur);
     info(String(" "));
@@ -147,7 +147,7 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
                 }
             }
         }
-        sendThread->resetValues();
+        sendThread->objectPass.resetValues();
         live.liveRegions.setRenderRegionFromRenderSettings(data);
         live.liveExport.SendAndStartRender(vpDoc, vpDoc, fullExport, settings);
         info(String(" movable:") + String::IntToString(movable) + String("  Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
@@ -258,12 +258,12 @@ void LiveFinalRender::updateFrameObjects(BaseDocument* doc, Int32 regenerationMo
     if (sendThread == nullptr)
         return;
     userMsg(String("Check Object Updates...."));
-    if (!sendThread->checkObjectsNEW(doc, 0, live.objectMotionBlur))
+    if (!sendThread->objectPass.checkObjectsNEW(doc, 0, live.objectMotionBlur))
         return;
     if (regenerationMode == 0)
-        sendThread->GenerateObjectsNEW(doc, 1, live.objectMotionBlur ? 1 : 0, 0);
+        sendThread->objectPass.GenerateObjectsNEW(doc, 1, live.objectMotionBlur ? 1 : 0, 0);
     else if (regenerationMode == 1)
-        sendThread->GenerateObjectsNEW(doc, 0, 0, 0);
+        sendThread->objectPass.GenerateObjectsNEW(doc, 0, 0, 0);
 }
 
 void LiveFinalRender::VpRenderFinished()

@@ -110,8 +110,8 @@ void objectGesture(GeUserArea& area, Gesture& g, NavigationState& state)
             EventAdd(EVENT(2));
             DrawViews(DRAWFLAGS(0x402));
         }
-        if (sendThread != nullptr && sendThread->isFree() && sendThread->checkObjectsNEW(g.doc, 0, 0) &&
-            sendThread->GenerateObjectsNEW(g.doc, 1, 0, 1))
+        if (sendThread != nullptr && sendThread->isFree() && sendThread->objectPass.checkObjectsNEW(g.doc, 0, 0) &&
+            sendThread->objectPass.GenerateObjectsNEW(g.doc, 1, 0, 1))
             ApiUpdate(true, String("move"));
         lastUpdateMs = GeGetTimer() - started;
     });

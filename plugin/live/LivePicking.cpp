@@ -62,7 +62,7 @@ bool isMesh(const Zizuza::ApiRenderEngine::PickIntersection& hit)
 
 BaseObject* linkedObject(Zizuza::ApiNode* mesh)
 {
-    return sendThread != nullptr ? sendThread->getC4DbyZizuza(mesh) : nullptr;
+    return sendThread != nullptr ? sendThread->objectPass.getC4DbyZizuza(mesh) : nullptr;
 }
 
 BaseObject* viewportPick(BaseDocument* doc, double viewX, double viewY, Int32 radius)

@@ -120,15 +120,15 @@ TEST_F(PickingTest, HitsMapToLinkedObjectsAndMaterials)
     EXPECT_EQ(doc->GetActiveObject(), nullptr) << "no linked object: the selection stays";
 
     // A clone's mesh: its link names the cloner, which becomes the selection.
-    sendThread->linkers[0].addLink(2, cloner, clone, mesh, clone->GetMg(), 0, 0);
-    sendThread->linkers[0].setDocument(doc);
-    sendThread->linkers[0].calcC4dObjects();
+    sendThread->objectPass.linkers[0].addLink(2, cloner, clone, mesh, clone->GetMg(), 0, 0);
+    sendThread->objectPass.linkers[0].setDocument(doc);
+    sendThread->objectPass.linkers[0].calcC4dObjects();
     EXPECT_EQ(getPickIntersection(out, 10.0, 20.0), 1);
     EXPECT_EQ(pickMaterial(10.0, 20.0), wood);
     EXPECT_EQ(doc->GetActiveObject(), cloner);
 
     // A drop on a clone that the viewport pick finds goes to the cloner.
-    sendThread->resetObjectLinks();
+    sendThread->objectPass.resetObjectLinks();
     doc->GetRenderBaseDraw()->HostAddPick(30, 40, clone);
     BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
     doc->InsertMaterial(metal);
@@ -243,9 +243,9 @@ TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
 
     messages.clear();
     BaseObject* other = scene.objectNamed("Other");
-    sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
-    sendThread->linkers[0].setDocument(doc);
-    sendThread->linkers[0].calcC4dObjects();
+    sendThread->objectPass.linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
+    sendThread->objectPass.linkers[0].setDocument(doc);
+    sendThread->objectPass.linkers[0].calcC4dObjects();
     // An update step is still owed when the drop comes (the engine had not taken the export's
     // flush yet) and the box moved since: the drop's redraw runs the step, whose object pass
     // rebuilds the link table and frees the mesh the pick answered. The drop still goes to the
@@ -359,9 +359,9 @@ TEST_F(ViewerPickingTest, CtrlClicksCopyAndPasteMaterialsAndThePickModeSelectsTh
     EXPECT_EQ(doc->GetActiveMaterial(), wood);
     EXPECT_EQ(nodeDlg->shownMaterial, wood) << "the open node editor shows the copied material";
     closeNodeEditor();
-    sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
-    sendThread->linkers[0].setDocument(doc);
-    sendThread->linkers[0].calcC4dObjects();
+    sendThread->objectPass.linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
+    sendThread->objectPass.linkers[0].setDocument(doc);
+    sendThread->objectPass.linkers[0].calcC4dObjects();
     EXPECT_TRUE(click(BFM_INPUT_MOUSERIGHT, QCTRL));
     auto* texture = static_cast<TextureTag*>(other->GetTag(Ttexture));
     ASSERT_NE(texture, nullptr) << "the held material went to the object under the pointer";
@@ -397,9 +397,9 @@ TEST_F(ViewerPickingTest, AMaterialDraggedFromTheNodeEditorDropsWhereThePointerE
     SceneBuilder scene(doc);
     scene.box("Target", Vector64(1));
     BaseObject* target = scene.objectNamed("Target");
-    sendThread->linkers[0].addLink(2, target, target, mesh, target->GetMg(), 0, 0);
-    sendThread->linkers[0].setDocument(doc);
-    sendThread->linkers[0].calcC4dObjects();
+    sendThread->objectPass.linkers[0].addLink(2, target, target, mesh, target->GetMg(), 0, 0);
+    sendThread->objectPass.linkers[0].setDocument(doc);
+    sendThread->objectPass.linkers[0].calcC4dObjects();
     linkedMaterial("Wood");
     BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
     doc->InsertMaterial(metal);

@@ -71,14 +71,14 @@ bool objectChanges(zizuzaLive* live, BaseDocument* doc, Int32& found)
         return false;
     }
     const Int32 motion = rvlPrefs->objectMotionBlur ? live->objectMotionBlur : 0;
-    found = sendThread->checkObjectsNEW(doc, 0, motion);
+    found = sendThread->objectPass.checkObjectsNEW(doc, 0, motion);
     if (found == 0 && !(msgTimeChange != 0 && motion != 0))
         return false;
     // The samples of the other frames come from the document as it stands: those of the
     // export's copy would blur an object the user moved since between its two places.
     if (motion)
         live->liveMotionBlur.sampleMotion(doc);
-    return sendThread->GenerateObjectsNEW(doc, 1, motion, 1) != 0;
+    return sendThread->objectPass.GenerateObjectsNEW(doc, 1, motion, 1) != 0;
 }
 
 bool materialsChanged(zizuzaLive* live)

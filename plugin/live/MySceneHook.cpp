@@ -137,12 +137,12 @@ void traceDocumentInfo(GeListNode* node, const DocumentInfoData* record)
 // engine now.
 void bindObjectsTo(BaseDocument* doc)
 {
-    if (sendThread->checkObjectsNEW(doc, 0, 0) == 0 || !rvlPrefs->checkGeometry)
+    if (sendThread->objectPass.checkObjectsNEW(doc, 0, 0) == 0 || !rvlPrefs->checkGeometry)
         return;
     const Int32 motion = rvlPrefs->objectMotionBlur ? RVLLIVE->objectMotionBlur : 0;
     if (motion)
         RVLLIVE->liveMotionBlur.sampleMotion(doc);
-    if (sendThread->GenerateObjectsNEW(doc, 1, motion, 1))
+    if (sendThread->objectPass.GenerateObjectsNEW(doc, 1, motion, 1))
         sendThread->requestFlush();
 }
 

@@ -139,7 +139,7 @@ String cRenderArea::statusLineText()
             text = text + String("[") + updateFlagLetters(flags) + String("]:");
         text = text + time2str(live->liveStatus.updateMilliseconds());
     }
-    const Int32 meshes = sendThread != nullptr ? sendThread->updatedMeshCount : 0;
+    const Int32 meshes = sendThread != nullptr ? sendThread->objectPass.updatedMeshCount : 0;
     if (meshes != 0 && es >= EXPORTSTATUS_GEOMETRY)
         text = text + String(" Mesh:") + String::IntToString(meshes);
     if (es >= EXPORTSTATUS_UPDATE_DONE)

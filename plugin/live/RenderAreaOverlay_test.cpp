@@ -90,7 +90,7 @@ TEST_F(PluginEngineTest, TheOverlayStatusLineCountsMeshesAndMotionSamples)
     ASSERT_NE(sendThread, nullptr);
     live->exportStage.store(EXPORTSTATUS_UPDATE_DONE);
     live->lastUpdateFlags.store(UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS);
-    sendThread->updatedMeshCount = 3;
+    sendThread->objectPass.updatedMeshCount = 3;
     live->motionProcessor.addMoHolder(nullptr);
     live->motionProcessor.addMoHolder(nullptr);
     const std::string text = cRenderArea::statusLineText().GetStdString();
@@ -105,7 +105,7 @@ TEST_F(PluginEngineTest, TheOverlayStatusLineCountsMeshesAndMotionSamples)
     const std::string early = cRenderArea::statusLineText().GetStdString();
     EXPECT_EQ(early.find(" Mesh:"), std::string::npos) << early;
     EXPECT_EQ(early.find(" Mot:"), std::string::npos) << early;
-    sendThread->updatedMeshCount = 0;
+    sendThread->objectPass.updatedMeshCount = 0;
 }
 
 } // namespace plugintest

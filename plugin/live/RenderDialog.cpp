@@ -407,7 +407,7 @@ void closeRenderDialog()
     if (renderDlg == nullptr)
         return;
     if (sendThread != nullptr)
-        sendThread->resetObjectLinks();
+        sendThread->objectPass.resetObjectLinks();
     liveViewerActions.copyLiveImage = nullptr;
     liveViewerClosed();
     renderDlg->KillEvents();

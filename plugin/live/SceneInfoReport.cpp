@@ -98,9 +98,9 @@ String objectLinks()
     }
     out += String("\n\n---------- ZIZUZA MESHES -----------\n");
     for (Int32 g = 0; sendThread != nullptr && g < MESH_GROUP_COUNT; ++g)
-        for (Int i = 0; i < sendThread->groupRecords[g].GetCount(); ++i)
+        for (Int i = 0; i < sendThread->objectPass.groupRecords[g].GetCount(); ++i)
         {
-            const HierarchyData& rec = sendThread->groupRecords[g][i];
+            const HierarchyData& rec = sendThread->objectPass.groupRecords[g][i];
             if (rec.object == nullptr || rec.renderVisible == 0)
                 continue;
             BaseObject* parent = rec.object->GetCacheParent();

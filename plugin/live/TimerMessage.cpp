@@ -253,7 +253,7 @@ bool TimerMessage::closeViewer()
     if (live->finalRenderActive.load())
         return true;
     if (sendThread != nullptr)
-        sendThread->resetObjectLinks();
+        sendThread->objectPass.resetObjectLinks();
     live->deviceManager.disableAllDevices();
     live->liveExport.ResetAndInit(false);
     Zizuza::ApiRenderEngine::stopRendering();

@@ -79,12 +79,12 @@ TEST_F(HubTest, DuringAFinalRenderOnlyFiveMessagesAreHandled)
 TEST_F(HubTest, ARenderStartWhileTheSendThreadIsBusyIsDropped)
 {
     ASSERT_NE(session->openScene("empty"), nullptr);
-    ASSERT_TRUE(sendThread->beginPass());
+    ASSERT_TRUE(sendThread->objectPass.beginPass());
     const Int32 status = RVLLIVE->getStatus();
     EXPECT_TRUE(hub->CoreMessage(18016, values(1)));
     EXPECT_EQ(hub->documentCopy(), nullptr) << "no copy made";
     EXPECT_EQ(RVLLIVE->getStatus(), status);
-    sendThread->endPass();
+    sendThread->objectPass.endPass();
     session->runFor(100);
     EXPECT_EQ(sendThread->startsServed.load(), 0) << "not queued";
 

@@ -254,7 +254,7 @@ void zizuzaLive::closeAll()
     // anything it uses goes.
     if (sendThread != nullptr)
     {
-        sendThread->resetObjectLinks();
+        sendThread->objectPass.resetObjectLinks();
         sendThread->stop();
         sendThread->End(true);
         delete sendThread;
@@ -429,7 +429,7 @@ Bool RegisterZizuzaLive()
         sendThread = new SendThread();
         sendThread->Start(THREADMODE_ASYNC, THREADPRIORITY_LOWEST);
     }
-    sendThread->particleManager->preparePrimitiveCaches(sceneScale);
+    sendThread->objectPass.particleManager->preparePrimitiveCaches(sceneScale);
     mgManager = new MgManager();
     hairMngr = new HairManager();
     instanceCollector = new InstanceCollector();

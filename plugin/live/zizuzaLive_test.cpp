@@ -257,7 +257,7 @@ TEST_F(PluginEngineTest, StartPreparesTheParticleCachesAndTellsARefusedTimer)
     ASSERT_TRUE(PluginStart());
     EXPECT_EQ(consoleCount("Register MESSAGEPLUGIN ERROR!!!!"), 1);
     ASSERT_NE(sendThread, nullptr);
-    EXPECT_EQ(sendThread->particleManager->cachesReady, 1);
+    EXPECT_EQ(sendThread->objectPass.particleManager->cachesReady, 1);
 }
 
 TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStartsAgain)

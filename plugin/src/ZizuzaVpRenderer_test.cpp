@@ -95,7 +95,7 @@ MoverSeen seeMover(VideoPostStruct* call, std::unique_ptr<ValueChanges>& changes
     seen.frame = frameOf(call);
     seen.fullFrames = RVLLIVE->liveFinalRender.vpFullFrames;
     seen.incrementalFrames = RVLLIVE->liveFinalRender.vpIncrementalFrames;
-    for (const ObjectLinker& linker : sendThread->linkers)
+    for (const ObjectLinker& linker : sendThread->objectPass.linkers)
         for (const ObjectLink& link : linker.links)
             if (const BaseList2D* op = link.hostLink != nullptr ? link.hostLink->ForceGetLink() : nullptr;
                 op != nullptr && op->GetName() == String("Mover"))
@@ -578,12 +578,12 @@ TEST_F(FinalRenderTest, AFrameStartedWhileTheSendThreadWorksWaitsForItAndRenders
     BaseContainer settings = *data();
     VideoPostStruct call;
     ASSERT_NO_FATAL_FAILURE(startFirstFrame(settings, call));
-    ASSERT_TRUE(sendThread->beginPass());
+    ASSERT_TRUE(sendThread->objectPass.beginPass());
     call.time = BaseTime(2.0, Float(call.fps));
     std::atomic<Int32> started {-1};
     std::thread frame([&] { started = RVLLIVE->startVpRender(doc, 2.0, &settings, &call, mySettings, 1.0, 2); });
     const bool waited = waitFor([] { return statusHas("Waiting for the scene update..."); });
-    sendThread->endPass();
+    sendThread->objectPass.endPass();
     frame.join();
     EXPECT_TRUE(waited) << "the start waited for the send thread";
     EXPECT_EQ(started.load(), 1);

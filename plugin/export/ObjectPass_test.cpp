@@ -47,11 +47,11 @@ protected:
     ApiNode* mainGroup() { return mainGroupOf(RVLLIVE->renderTarget); }
     // The user's document as the live update sees it after an edit: evaluated, then checked
     // and regenerated.
-    Int32 check(BaseDocument* doc) { return sendThread->checkObjectsNEW(doc, 0, 0); }
-    bool regenerate(BaseDocument* doc) { return sendThread->GenerateObjectsNEW(doc, 1, 0, 1); }
+    Int32 check(BaseDocument* doc) { return sendThread->objectPass.checkObjectsNEW(doc, 0, 0); }
+    bool regenerate(BaseDocument* doc) { return sendThread->objectPass.GenerateObjectsNEW(doc, 1, 0, 1); }
     ObjectLink* linkOf(Int32 group, BaseObject* op)
     {
-        for (ObjectLink& l : sendThread->linkers[group].links)
+        for (ObjectLink& l : sendThread->objectPass.linkers[group].links)
             if (l.object == op)
                 return &l;
         return nullptr;
@@ -59,11 +59,11 @@ protected:
     // Lowers the shared mesh's chunk of placements to two transforms for one test.
     struct SharedChunksOfTwo
     {
-        SharedChunksOfTwo() { sendThread->sharedScatterTransforms = 2; }
+        SharedChunksOfTwo() { sendThread->objectPass.sharedScatterTransforms = 2; }
         ~SharedChunksOfTwo()
         {
             if (sendThread != nullptr)
-                sendThread->sharedScatterTransforms = 4096;
+                sendThread->objectPass.sharedScatterTransforms = 4096;
         }
     };
     // "Tri 0" to "Tri 4": one triangle's points, 30 units apart along x.
@@ -174,9 +174,9 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
     EXPECT_EQ(main->connectedNodeIx(3)->getInt(A_PIN_COUNT), 1);
     setGroup(box, 3);
     EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
-    ASSERT_EQ(sendThread->linkers[2].removed.size(), 1u);
-    EXPECT_EQ(sendThread->linkers[2].removed[0].mesh, meshInTwo);
-    EXPECT_EQ(sendThread->linkers[2].GetCount(), 0);
+    ASSERT_EQ(sendThread->objectPass.linkers[2].removed.size(), 1u);
+    EXPECT_EQ(sendThread->objectPass.linkers[2].removed[0].mesh, meshInTwo);
+    EXPECT_EQ(sendThread->objectPass.linkers[2].GetCount(), 0);
     ASSERT_NE(linkOf(3, box), nullptr);
     EXPECT_EQ(linkOf(3, box)->mesh, nullptr);
     EXPECT_TRUE(regenerate(doc));
@@ -306,8 +306,8 @@ TEST_F(ObjectPassTest, ObjectsMetInAnotherOrderKeepTheirLinks)
         ASSERT_NE(linkOf(1, boxes[i]), nullptr) << i;
         EXPECT_EQ(linkOf(1, boxes[i])->mesh, meshes[i]) << i;
     }
-    EXPECT_EQ(sendThread->linkers[1].GetCount(), 4);
-    EXPECT_EQ(sendThread->updatedMeshCount, 0) << "nothing was rebuilt";
+    EXPECT_EQ(sendThread->objectPass.linkers[1].GetCount(), 4);
+    EXPECT_EQ(sendThread->objectPass.updatedMeshCount, 0) << "nothing was rebuilt";
 }
 
 // A mesh group of more objects than a group node takes (lowered to two here): every object
@@ -320,10 +320,10 @@ TEST_F(ObjectPassTest, AGroupLargerThanOneGroupNodeKeepsEveryObject)
         ~EngineLimitAgain()
         {
             if (sendThread != nullptr)
-                sendThread->groupNodeInputs = kGroupNodeInputs;
+                sendThread->objectPass.groupNodeInputs = kGroupNodeInputs;
         }
     } restore;
-    sendThread->groupNodeInputs = 2;
+    sendThread->objectPass.groupNodeInputs = 2;
     BaseDocument* doc = session->newDocument();
     SceneBuilder scene(doc);
     scene.renderSize(32, 24);
@@ -462,7 +462,7 @@ TEST_F(ObjectPassTest, ObjectsOfOneGeometryShareAMeshAndKeepTheirOwnPlacesAndMat
     EXPECT_EQ(xsOf(linkOf(1, blue)->mesh), (std::vector<float> {0.0f}));
     EXPECT_EQ(linkOf(1, red[0])->scatter, nullptr) << "placed by the shared scatter";
     ASSERT_NE(linkOf(1, blue)->scatter, nullptr);
-    const KeptNode shared = sendThread->placementOf(*linkOf(1, red[0]));
+    const KeptNode shared = sendThread->objectPass.placementOf(*linkOf(1, red[0]));
     ASSERT_NE(shared, nullptr);
     ASSERT_EQ(shared->getMatrixArray(A_TRANSFORMS).size, 3u);
 
@@ -533,7 +533,7 @@ TEST_F(ObjectPassTest, SharedPlacementsComeInChunksAndAMoveRewritesOneChunk)
     {
         ObjectLink* link = linkOf(1, scene.objectNamed("Tri " + std::to_string(i)));
         ASSERT_NE(link, nullptr) << i;
-        ApiNode* scatter = sendThread->placementOf(*link);
+        ApiNode* scatter = sendThread->objectPass.placementOf(*link);
         ASSERT_NE(scatter, nullptr) << i;
         EXPECT_EQ(scatter->connectedNode(P_GEOMETRY), linkOf(1, scene.objectNamed("Tri 0"))->mesh) << "one mesh for all: " << i;
         chunkOf.push_back(scatter);
@@ -577,7 +577,7 @@ TEST_F(ObjectPassTest, AMoveRewritesOnlyThePlacementsOfTheMovedObjects)
     const std::vector<std::string> names = {"Tri 0", "Tri 1", "Tri 2", "Tri 3", "Tri 4", "Own"};
     const auto placementOfObject = [&](const std::string& name) {
         ObjectLink* link = linkOf(1, scene.objectNamed(name));
-        return link != nullptr ? sendThread->placementOf(*link) : nullptr;
+        return link != nullptr ? sendThread->objectPass.placementOf(*link) : nullptr;
     };
     std::map<std::string, ApiNode*> placements;
     for (const std::string& name : names)
@@ -720,7 +720,7 @@ TEST_F(ObjectPassTest, AGeneratorsNewCacheReachesItsMesh)
     regenerate(doc);
     // The largest extent the sent mesh reaches along each axis, in the document's units.
     const auto reach = [&] {
-        ObjectLinker& table = sendThread->linkers[1];
+        ObjectLinker& table = sendThread->objectPass.linkers[1];
         EXPECT_EQ(table.GetCount(), 1) << "the cube's one polygon object";
         Vector64 most;
         if (table.GetCount() != 1 || table[0].mesh == nullptr)
@@ -776,7 +776,7 @@ TEST_F(ObjectPassTest, EditsAroundAnUnchangedObjectStillReachItsRecord)
         return link != nullptr ? link->record : nullptr;
     };
     ASSERT_NE(recordOf("Still"), nullptr);
-    EXPECT_EQ(sendThread->lastCheckVisits(), 0) << "nothing changed: no object is walked again, every record stays";
+    EXPECT_EQ(sendThread->objectPass.lastCheckVisits(), 0) << "nothing changed: no object is walked again, every record stays";
     ASSERT_NE(recordOf("Painted"), nullptr);
     ASSERT_EQ(recordOf("Painted")->material, scene.materialNamed("Paint"));
 
@@ -865,7 +865,7 @@ TEST_F(ObjectPassTest, OneMoveVisitsWhatChangedNotTheScene)
         doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
         EXPECT_EQ(scan.checkScene(doc), UPDATEFLAG_GEOMETRY);
         EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
-        const Visits visits {scan.lastScanVisits(), sendThread->lastCheckVisits()};
+        const Visits visits {scan.lastScanVisits(), sendThread->objectPass.lastCheckVisits()};
         const ObjectLink* link = linkOf(1, moved);
         EXPECT_TRUE(link != nullptr && link->record != nullptr && link->record->matrix.off == Vector64(-70, 110, 5));
         EXPECT_EQ(scan.checkScene(doc), 0) << "seen once";
@@ -917,7 +917,7 @@ TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
              BaseObject::Free(added);
          },
          [&] {
-             EXPECT_EQ(sendThread->linkers[1].GetCount(), 3);
+             EXPECT_EQ(sendThread->objectPass.linkers[1].GetCount(), 3);
              EXPECT_NE(linkOf(1, scene.objectNamed("After")), nullptr);
          }},
     };
