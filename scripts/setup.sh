@@ -74,7 +74,12 @@ case "$mode" in
     run_entries() {
       local road=$1 folder=$2 log="$2/Testing/first-run.log" code=0
       mkdir -p "$folder/Testing"
-      (cd "$folder" && ctest --output-on-failure -j "$test_jobs") 2>&1 | tee "$log" || code=$?
+      # Each road's tests keep their files in a folder of their own, so that two runs on one
+      # machine (two checkouts, or a developer's run beside CI) never share a fixture's folder.
+      local scratch
+      scratch=$(mktemp -d "${TMPDIR:-/tmp}/zizuza-tests.XXXXXX")
+      (cd "$folder" && TEST_TMPDIR="$scratch/" ctest --output-on-failure -j "$test_jobs") 2>&1 | tee "$log" || code=$?
+      rm -rf "$scratch"
       if [ "$code" -ne 0 ]; then
         local entries
         entries=$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - //p' "$log")

@@ -55,6 +55,11 @@ Int32 DirtyChecker::wholeScan(BaseDocument* doc)
     const Int32 before = Int32(entries.GetCount());
     topLevel.clear();
     starts.clear();
+    // Another document's counters say nothing of this one's: documents built alike keep equal
+    // ones, and an object edited in one would look unchanged beside its twin in the other.
+    if (doc != scannedDocument)
+        for (Int32 i = 0; i < entries.GetCount(); ++i)
+            entries[i].lastDirty = -1;
     scannedDocument = doc;
     if (doc != nullptr)
     {

@@ -75,4 +75,32 @@ TEST_F(DirtyScanTest, DeletingTheFirstObjectChangesTheEntryCount)
     EXPECT_EQ(checker.checkScene(doc), 0);
 }
 
+
+// The first scan of another document compares nothing with the one scanned before it: two
+// documents built alike keep equal counters, so an object moved in the second (as the viewer
+// starts to follow it) would look unchanged beside its twin in the first.
+using DirtyScanDocuments = PluginTest;
+
+TEST_F(DirtyScanDocuments, TheFirstScanOfAnotherDocumentSeesEveryObject)
+{
+    const auto build = [this] {
+        BaseDocument* doc = session->newDocument();
+        SceneBuilder(doc).box("Box", Vector64(10, 10, 10)).light("Lamp", 0).box("Last", Vector64(10, 10, 10));
+        return doc;
+    };
+    const auto last = [](BaseDocument* doc) { return doc->GetFirstObject()->GetNext()->GetNext(); };
+    BaseDocument* first = build();
+    BaseDocument* second = build();
+    DirtyChecker checker;
+    checker.checkScene(first);
+    last(first)->SetRelPos(Vector64(0, 9, 0));
+    ASSERT_EQ(checker.checkScene(first), UPDATEFLAG_GEOMETRY);
+    last(second)->SetRelPos(Vector64(0, 9, 0));
+    ASSERT_EQ(last(second)->GetDirty(DIRTYFLAGS_ALL) + last(second)->GetHDirty(HDIRTYFLAGS_ALL),
+              last(first)->GetDirty(DIRTYFLAGS_ALL) + last(first)->GetHDirty(HDIRTYFLAGS_ALL))
+        << "twins keep equal counters";
+    EXPECT_EQ(checker.checkScene(second), UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS);
+    EXPECT_EQ(checker.checkScene(second), 0);
+}
+
 } // namespace plugintest

@@ -328,35 +328,10 @@ protected:
     BlockPicture picture;
 };
 
-// The rendered document closed while another one is open: the viewer renders the one left.
-TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeft)
-{
-    BaseDocument* other = boxRoom(Vector64(0.2, 0.8, 0.3));
-    BaseDocument* rendered = boxRoom();
-    ASSERT_NE(other, nullptr);
-    ASSERT_NE(rendered, nullptr);
-    ASSERT_TRUE(startInViewer());
-    const BlockPicture::Found red = picture.find(isRed);
-    ASSERT_GT(red.blocks, 4) << "the red box";
-
-    ASSERT_TRUE(reachesThePicture([&] {
-        KillDocument(rendered);
-        session->postCore(EVMSG_DOCUMENTRECALCULATED);
-        EventAdd();
-    }));
-    ASSERT_EQ(GetActiveDocument(), other);
-    const BlockPicture::Found green = picture.find(isGreen);
-    EXPECT_EQ(picture.find(isRed).blocks, 0);
-    EXPECT_NEAR(green.blocks, red.blocks, red.blocks / 3 + 1) << "the green box where the red one stood";
-    EXPECT_NEAR(green.x, red.x, 2.0);
-}
-
 // The rendered document closed while another one is open: the viewer renders the one left, and
-// edits of it reach the picture. Disabled while a known fault stands: now and then the first move
-// made in a document the viewer has just started to follow never reaches the engine (the object
-// check after the new render's export sees no change); the viewer's switch to the document left
-// is what this case checks first, and it holds.
-TEST_F(LiveScenarioTest, DISABLED_ClosingTheRenderedDocumentRendersTheOneLeftAndItsEdits)
+// edits of it reach the picture. Both documents are built alike, so their objects' counters agree:
+// the first scan of the one left must not take the closed one's for its own.
+TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeftAndItsEdits)
 {
     BaseDocument* other = boxRoom(Vector64(0.2, 0.8, 0.3));
     BaseDocument* rendered = boxRoom();
@@ -520,7 +495,9 @@ TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWit
         .at(Vector64(0, 50, -400))
         .sceneCamera("Camera");
     ASSERT_TRUE(startInViewer());
-    // The sky above the box: the top two rows of blocks.
+    // The sky above the box: the top two rows of blocks, by green and blue. The daylight's sky
+    // is a deep blue far above white; its red, sampled by wavelength, still swings across zero
+    // at a few samples, which would make a mean of all three channels a toss of that noise.
     const auto sky = [&] {
         Float sum = 0.0;
         const Int32 columns = picture.width / BlockPicture::kBlock;
@@ -528,7 +505,7 @@ TEST_F(LiveScenarioTest, TheDaylightOfTheObjectsMenuGoesWithItsDeleteAndComesWit
             for (Int32 bx = 0; bx < columns; ++bx)
             {
                 const Vector64 c = picture.blockMean(bx, by);
-                sum += (c.x + c.y + c.z) / 3.0;
+                sum += (c.y + c.z) / 2.0;
             }
         return sum / Float(2 * columns);
     };
