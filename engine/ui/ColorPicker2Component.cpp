@@ -69,7 +69,7 @@ ColorPicker2Component::ColorPicker2Component()
     const bool srgb = preference(A_COLOR_PICKER_SPACE) == 2;
     displayGamma = srgb ? 1.0f : 0.4545455f;
     linearGamma = srgb ? 2.2f : 1.0f;
-    fieldMode = preference(A_COLOR_PICKER_BOX_DISPLAY);
+    fieldMode = FieldMode(preference(A_COLOR_PICKER_BOX_DISPLAY));
     setOpaque(false);
 
     for (size_t i = 0; i < rowLabels.size(); ++i)
@@ -90,11 +90,11 @@ ColorPicker2Component::ColorPicker2Component()
     modelBox->setEditableText(false);
     modelBox->setJustificationType(juce::Justification::centredLeft);
     modelBox->setTextWhenNoChoicesAvailable("(no choices)");
-    modelBox->addItem("Hue/Saturation Wheel", 1);
-    modelBox->addItem("Hue/Saturation Box", 2);
-    modelBox->addItem("Saturation/Value Box", 3);
+    modelBox->addItem("Hue/Saturation Wheel", int(FieldMode::hueSaturationWheel));
+    modelBox->addItem("Hue/Saturation Box", int(FieldMode::hueSaturationBox));
+    modelBox->addItem("Saturation/Value Box", int(FieldMode::saturationValueBox));
     modelBox->addListener(this);
-    modelBox->setSelectedId(fieldMode, juce::dontSendNotification);
+    modelBox->setSelectedId(int(fieldMode), juce::dontSendNotification);
     addAndMakeVisible(*modelBox);
 
     hexCaption = std::make_unique<juce::Label>("HEX", "HEX (sRGB)");
@@ -280,11 +280,11 @@ void ColorPicker2Component::comboBoxChanged(juce::ComboBox* box)
 {
     if (box != modelBox.get())
         return;
-    fieldMode = modelBox->getSelectedId();
+    fieldMode = FieldMode(modelBox->getSelectedId());
     if (Node* local = localPreferencesNode())
         if (AttributeValue* stored = local->attributes().find(A_COLOR_PICKER_BOX_DISPLAY))
         {
-            stored->setInt(fieldMode);
+            stored->setInt(int(fieldMode));
             local->attributes().noteWrite(*stored);
             local->evaluate(false);
         }
@@ -314,7 +314,7 @@ juce::Image ColorPicker2Component::renderField() const
         for (int px = 0; px < fieldSize; ++px)
         {
             const float across = float(px) / float(fieldSize);
-            if (fieldMode == 1)
+            if (fieldMode == FieldMode::hueSaturationWheel)
             {
                 const float dx = float(px) - half + 0.5f, dy = float(py) - half + 0.5f;
                 const float radius = std::sqrt(dx * dx + dy * dy);
@@ -326,7 +326,7 @@ juce::Image ColorPicker2Component::renderField() const
                     displayColour(ColorRGBA::fromHsv(pixelHue, std::min(1.0f, radius / half), value, 1.0f), displayGamma);
                 image.setPixelAt(px, py, pixel.withAlpha(std::pow(std::min(1.0f, coverage), 0.45455f)));
             }
-            else if (fieldMode == 2)
+            else if (fieldMode == FieldMode::hueSaturationBox)
             {
                 image.setPixelAt(px, py, displayColour(ColorRGBA::fromHsv(across, down, value, 1.0f), displayGamma));
             }
@@ -335,7 +335,7 @@ juce::Image ColorPicker2Component::renderField() const
                 image.setPixelAt(px, py, displayColour(ColorRGBA::fromHsv(hue, across, down, 1.0f), displayGamma));
             }
         }
-        const ColorRGBA bar = fieldMode == 3 ? ColorRGBA::fromHsv(down, 1.0f, 1.0f, 1.0f)
+        const ColorRGBA bar = fieldMode == FieldMode::saturationValueBox ? ColorRGBA::fromHsv(down, 1.0f, 1.0f, 1.0f)
                                              : ColorRGBA::fromHsv(hue, saturation, down, 1.0f);
         const juce::Colour barColour = displayColour(bar, displayGamma);
         for (int px = 200; px < 235; ++px)
@@ -350,12 +350,12 @@ void ColorPicker2Component::paint(juce::Graphics& g)
     g.drawImageAt(renderField(), fieldX, fieldY);
 
     float mx, my;
-    if (fieldMode == 2)
+    if (fieldMode == FieldMode::hueSaturationBox)
     {
         mx = hue * fieldSize + 6.5f;
         my = (1.0f - saturation) * fieldSize + fieldY;
     }
-    else if (fieldMode == 1)
+    else if (fieldMode == FieldMode::hueSaturationWheel)
     {
         const float angle = 2.0f * pi * hue;
         mx = 96.0f - std::sin(angle) * 96.0f * saturation + fieldX;
@@ -366,7 +366,7 @@ void ColorPicker2Component::paint(juce::Graphics& g)
         mx = saturation * fieldSize + 6.5f;
         my = (1.0f - value) * fieldSize + fieldY;
     }
-    const bool fieldDrag = dragMode == 1;
+    const bool fieldDrag = dragMode == DragMode::field;
     look.drawSliderMarker(g, false, int(mx), int(my + 6.0f), 3, false, fieldDrag);
     look.drawSliderMarker(g, false, int(mx), int(my - 6.0f), -3, false, fieldDrag);
     look.drawSliderMarker(g, true, int(mx + 6.0f), int(my), 3, false, fieldDrag);
@@ -374,8 +374,8 @@ void ColorPicker2Component::paint(juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(205, fieldY, sideBarWidth, fieldSize);
-        const float b = fieldMode == 3 ? hue : value;
-        look.drawSliderMarker(g, true, 205, int((1.0f - b) * fieldSize + fieldY), -10, false, dragMode == 2);
+        const float b = fieldMode == FieldMode::saturationValueBox ? hue : value;
+        look.drawSliderMarker(g, true, 205, int((1.0f - b) * fieldSize + fieldY), -10, false, dragMode == DragMode::sideBar);
     }
 
     g.setColour(displayColourOf(colour[0], colour[1], colour[2]));
@@ -401,15 +401,15 @@ void ColorPicker2Component::mouseDown(const juce::MouseEvent& event)
     const float p = float(event.x - fieldX) / float(fieldSize);
     const float q = 1.0f - float(event.y - fieldY) / float(fieldSize);
     const auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
-    dragMode = 0;
+    dragMode = DragMode::none;
     if (unit(p) && unit(q))
     {
         const bool insideWheel = (p - 0.5f) * (p - 0.5f) + (q - 0.5f) * (q - 0.5f) < 0.25f;
-        if (fieldMode != 1 || insideWheel)
-            dragMode = 1;
+        if (fieldMode != FieldMode::hueSaturationWheel || insideWheel)
+            dragMode = DragMode::field;
     }
     if (unit(float(event.x - sideBarX) / float(sideBarWidth)) && unit(q))
-        dragMode = 2;
+        dragMode = DragMode::sideBar;
     dragTo(event.getPosition());
 }
 
@@ -420,30 +420,30 @@ void ColorPicker2Component::mouseDrag(const juce::MouseEvent& event)
 
 void ColorPicker2Component::mouseUp(const juce::MouseEvent&)
 {
-    dragMode = 0;
+    dragMode = DragMode::none;
     repaint();
 }
 
 void ColorPicker2Component::dragTo(juce::Point<int> position)
 {
-    if (dragMode == 0)
+    if (dragMode == DragMode::none)
         return;
     const float p = juce::jlimit(0.0f, 1.0f, float(position.x - fieldX) / float(fieldSize));
     const float q = juce::jlimit(0.0f, 1.0f, 1.0f - float(position.y - fieldY) / float(fieldSize));
-    if (dragMode == 2)
+    if (dragMode == DragMode::sideBar)
     {
-        if (fieldMode == 3)
+        if (fieldMode == FieldMode::saturationValueBox)
             setHsv(q, saturation, value);
         else
             setHsv(hue, saturation, q);
         return;
     }
-    if (fieldMode == 1)
+    if (fieldMode == FieldMode::hueSaturationWheel)
     {
         const float dx = float(position.x - 102), dy = float(position.y - 120);
         setHsv(std::atan2(dx, dy) / pi * 0.5f + 0.5f, std::min(1.0f, std::sqrt(dx * dx + dy * dy) / 96.0f), value);
     }
-    else if (fieldMode == 2)
+    else if (fieldMode == FieldMode::hueSaturationBox)
     {
         setHsv(p, q, value);
     }

@@ -20,6 +20,23 @@ class ColorPicker2Component : public juce::Component,
                               public juce::ChangeBroadcaster
 {
 public:
+    // The colour field's layouts: the colour model box's item ids and the stored preference's
+    // values ("Color picker box display mode"). A stored value outside them draws the
+    // saturation/value field with a value bar.
+    enum class FieldMode : int
+    {
+        hueSaturationWheel = 1,
+        hueSaturationBox = 2,
+        saturationValueBox = 3
+    };
+    // What the press being dragged took hold of.
+    enum class DragMode
+    {
+        none,
+        field,
+        sideBar
+    };
+
     static constexpr int fieldX = 6, fieldY = 24, fieldSize = 192;
     static constexpr int sideBarX = 206, sideBarWidth = 35;
 
@@ -36,8 +53,8 @@ public:
     std::array<float, 3> getHsv() const { return {hue, saturation, value}; }
     juce::Colour getStartingColour() const { return startingColour; }
     juce::Colour displayColourOf(float red, float green, float blue) const;
-    int getFieldMode() const { return fieldMode; }
-    int getDragMode() const { return dragMode; }
+    FieldMode getFieldMode() const { return fieldMode; }
+    DragMode getDragMode() const { return dragMode; }
     juce::Label& getHexInput() { return *hexInput; }
     // The sliders in the order red, green, blue, hue, saturation, value.
     UeberSlider& getSlider(int index) { return *sliders[size_t(index)]; }
@@ -61,7 +78,7 @@ private:
     float colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float hue = 0.0f, saturation = 0.0f, value = 0.0f;
     juce::Colour startingColour{0x00000000};
-    int dragMode = 0;
+    DragMode dragMode = DragMode::none;
     std::array<std::unique_ptr<juce::Label>, 6> rowLabels;
     std::array<std::unique_ptr<UeberSlider>, 6> sliders;
     std::unique_ptr<juce::ComboBox> modelBox;
@@ -69,7 +86,7 @@ private:
     std::unique_ptr<juce::Label> hexInput;
     float displayGamma = 1.0f;
     float linearGamma = 1.0f;
-    int fieldMode = 0;
+    FieldMode fieldMode = FieldMode::hueSaturationBox;
 
     void addSlider(SliderIndex index, std::unique_ptr<UeberSlider> slider);
     void setSliderValues();

@@ -10,6 +10,8 @@
 namespace colorPickerTest
 {
 using appTest::StartedAppTest;
+using FieldMode = ColorPicker2Component::FieldMode;
+using DragMode = ColorPicker2Component::DragMode;
 
 void setPickerPreference(AttributeId id, int value)
 {
@@ -127,13 +129,60 @@ TEST_F(ColorPickerTest, TheColourModelBoxWritesItsPreference)
 {
     setPickerPreference(A_COLOR_PICKER_BOX_DISPLAY, 1);
     ColorPicker2Component picker;
-    EXPECT_EQ(picker.getFieldMode(), 1);
+    EXPECT_EQ(picker.getFieldMode(), FieldMode::hueSaturationWheel);
     picker.getColourModelBox().setSelectedId(3, juce::sendNotificationSync);
-    EXPECT_EQ(picker.getFieldMode(), 3);
+    EXPECT_EQ(picker.getFieldMode(), FieldMode::saturationValueBox);
     EXPECT_EQ(pickerPreference(A_COLOR_PICKER_BOX_DISPLAY), 3);
-    // The side bar of field mode 3 is a hue bar: its top is hue 1, red.
+    // The saturation/value field's side bar is a hue bar: its top is hue 1, red.
     picker.setSize(260, 418);
     const juce::Image shown = picker.createComponentSnapshot(picker.getLocalBounds(), true, 1.0f);
     EXPECT_EQ(shown.getPixelAt(220, 24).getARGB(), 0xffff0000u);
+}
+
+// A press takes hold of the field or of the side bar and sets the components they show in the
+// field's layout; in the wheel's corners it takes nothing; the release lets go.
+TEST_F(ColorPickerTest, APressOnTheFieldOrTheSideBarSetsTheComponentsTheyShow)
+{
+    setPickerPreference(A_COLOR_PICKER_SPACE, 2);
+    struct Case
+    {
+        const char* name;
+        FieldMode field;
+        juce::Point<int> at;
+        DragMode held;
+        float hue, saturation, value;
+    };
+    // The field point (54, 72) lies a quarter across and three quarters up the field; (126, 120)
+    // a quarter of the radius right of the wheel's centre, at hue 0.75; (220, 72) three quarters
+    // up the side bar.
+    const Case cases[] = {
+        {"hue/saturation box", FieldMode::hueSaturationBox, {54, 72}, DragMode::field, 0.25f, 0.75f, 0.7f},
+        {"saturation/value box", FieldMode::saturationValueBox, {54, 72}, DragMode::field, 0.3f, 0.25f, 0.75f},
+        {"wheel", FieldMode::hueSaturationWheel, {126, 120}, DragMode::field, 0.75f, 0.25f, 0.7f},
+        {"wheel corner", FieldMode::hueSaturationWheel, {10, 28}, DragMode::none, 0.3f, 0.6f, 0.7f},
+        {"value bar", FieldMode::hueSaturationBox, {220, 72}, DragMode::sideBar, 0.3f, 0.6f, 0.75f},
+        {"hue bar", FieldMode::saturationValueBox, {220, 72}, DragMode::sideBar, 0.75f, 0.6f, 0.7f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setPickerPreference(A_COLOR_PICKER_BOX_DISPLAY, int(c.field));
+        ColorPicker2Component picker;
+        picker.setSize(260, 418);
+        picker.setHsv(0.3f, 0.6f, 0.7f);
+        const auto event = [&](juce::Point<int> p) {
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                    &picker, &picker, juce::Time::getCurrentTime(), c.at.toFloat(), juce::Time::getCurrentTime(), 1,
+                                    false);
+        };
+        picker.mouseDown(event(c.at));
+        EXPECT_EQ(picker.getDragMode(), c.held);
+        const std::array<float, 3> hsv = picker.getHsv();
+        EXPECT_NEAR(hsv[0], c.hue, 1e-5);
+        EXPECT_NEAR(hsv[1], c.saturation, 1e-5);
+        EXPECT_NEAR(hsv[2], c.value, 1e-5);
+        picker.mouseUp(event(c.at));
+        EXPECT_EQ(picker.getDragMode(), DragMode::none);
+    }
 }
 } // namespace colorPickerTest

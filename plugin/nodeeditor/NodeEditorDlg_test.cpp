@@ -4,7 +4,7 @@
 #include "GeClipMap.h"
 #include "core/HostParameters.h"
 #include "core/ShaderTree.h"
-#include "nodeeditor/NodeGraphSync.h"
+#include "nodeeditor/NodeGraphAreaSync.h"
 
 namespace plugintest {
 

@@ -1,12 +1,16 @@
+// The graph area itself: construction, the box list and its ids, adding boxes with their host
+// nodes, finding, selecting, copying and pasting, deleting, renaming and resetting boxes.
 #include "NodeGraphArea.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "core/ApiChecker.h"
 #include "core/CoreMessages.h"
 #include "core/HostParameters.h"
 #include "core/MaterialHousekeeping.h"
-#include "NodeGraphSync.h"
+#include "NodeGraphAreaSync.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
@@ -82,7 +86,7 @@ Bool NodeGraphArea::Init()
 {
     zoom = 1;
     pan = {};
-    mouseMode = 0;
+    mouseMode = MouseMode::Idle;
     expandedBox = nullptr;
     hoverBoxId = -1;
     BaseBitmap::Free(backBitmap);
@@ -158,35 +162,8 @@ cFuncBox* NodeGraphArea::addFuncBox(MatLink* link, BaseList2D* node, Int32 type,
         box->name = node->GetName();
         box->disabled = getParameterBool(*node, kDisableParameter, 0) ? 1 : 0;
     }
-    else if (isMaterialType(type))
-    {
-        if (BaseMaterial* m = BaseMaterial::Alloc(type))
-        {
-            if (doc != nullptr)
-                doc->InsertMaterial(m);
-            if (type == ID_ZIZUZA_MIX_MATERIAL)
-                removeShaders(m, ID_FLOAT_TEXTURE);
-            box->setC4Dnode(m);
-            box->isMaterial = 1;
-            box->name = m->GetName();
-            EventAdd();
-            if (matManager != nullptr)
-                matManager->createApiMaterialWithLink(m);
-            SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
-        }
-    }
-    else if (BaseShader* shader = BaseShader::Alloc(type))
-    {
-        removeShaders(shader);
-        box->setC4Dnode(shader);
-        box->name = shader->GetName();
-        if (BaseMaterial* temp = getTempMaterial())
-        {
-            temp->InsertShader(shader);
-            temp->Message(kHostChangeMessage);
-            EventAdd();
-        }
-    }
+    else
+        giveNewHostNode(box, type);
     if (link != nullptr && node != nullptr)
     {
         box->apiNode = link->findZizuza(node);
@@ -206,6 +183,42 @@ cFuncBox* NodeGraphArea::addFuncBox(MatLink* link, BaseList2D* node, Int32 type,
     }
     assignToPreview(box);
     return box;
+}
+
+// A new material goes into the document and the engine; a new shader waits in the temporary
+// material until it is connected.
+void NodeGraphArea::giveNewHostNode(cFuncBox* box, Int32 type)
+{
+    if (isMaterialType(type))
+    {
+        BaseMaterial* m = BaseMaterial::Alloc(type);
+        if (m == nullptr)
+            return;
+        if (doc != nullptr)
+            doc->InsertMaterial(m);
+        if (type == ID_ZIZUZA_MIX_MATERIAL)
+            removeShaders(m, ID_FLOAT_TEXTURE);
+        box->setC4Dnode(m);
+        box->isMaterial = 1;
+        box->name = m->GetName();
+        EventAdd();
+        if (matManager != nullptr)
+            matManager->createApiMaterialWithLink(m);
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+        return;
+    }
+    BaseShader* shader = BaseShader::Alloc(type);
+    if (shader == nullptr)
+        return;
+    removeShaders(shader);
+    box->setC4Dnode(shader);
+    box->name = shader->GetName();
+    if (BaseMaterial* temp = getTempMaterial())
+    {
+        temp->InsertShader(shader);
+        temp->Message(kHostChangeMessage);
+        EventAdd();
+    }
 }
 
 void NodeGraphArea::findConnectedBoxes(cFuncBox* box, std::vector<cFuncBox*>& list) const
@@ -250,6 +263,40 @@ cFuncBox* NodeGraphArea::getNodeUnderMouse(double x, double y, Int32 margin)
     if (hit != nullptr)
         hit->highlightPin(hit->findPinUnderMouse({x, y}, 1.5));
     return hit;
+}
+
+void NodeGraphArea::selectChildBoxes(cFuncBox* root, Int32 flag)
+{
+    std::set<cFuncBox*> visited;
+    std::function<void(cFuncBox*)> walk = [&](cFuncBox* box) {
+        if (box == nullptr || !visited.insert(box).second)
+            return;
+        box->selectBox(flag);
+        selectedBoxes.push_back(box);
+        for (cPin& p : box->pins)
+            if (p.source != nullptr)
+                walk(p.source->owner);
+    };
+    walk(root);
+}
+
+void NodeGraphArea::boxSelected(cFuncBox* box)
+{
+    if (box == nullptr)
+    {
+        lastSelectedBox = nullptr;
+        return;
+    }
+    if (box == lastSelectedBox)
+        return;
+    if (liveState() != nullptr && liveState()->engineStarted)
+        liveState()->checker.collectApiNodes(String("boxSelected"));
+    lastSelectedBox = nullptr;
+    if (box->apiNode != nullptr || box->getC4Dnode() != nullptr)
+    {
+        lastSelectedBox = box;
+        SpecialEventAdd(MSG_NODE_SELECTION_CHANGED, 0, 0);
+    }
 }
 
 void NodeGraphArea::copySelBoxes()
@@ -386,7 +433,7 @@ void NodeGraphArea::deleteUnSyncedBoxes(Int32 stamp)
         selectedBoxes.erase(std::remove(selectedBoxes.begin(), selectedBoxes.end(), box), selectedBoxes.end());
         fonkBoxSil(id);
     }
-    if (mouseMode == 0)
+    if (mouseMode == MouseMode::Idle)
         freeRetiredBoxes();
 }
 
@@ -424,66 +471,4 @@ void NodeGraphArea::applyPrefs()
     enableButtons(nodePrefs().sideMenu ? 1 : 0);
     for (cFuncBox* b : boxes)
         b->applyColors();
-}
-
-void NodeGraphArea::assignToPreview(cFuncBox* box)
-{
-    if (box == nullptr || !box->showPreview || !box->previewVisible || box->name == String(kTempMaterialName) || !previewThread)
-        return;
-    // A link the manager no longer holds is not followed.
-    MatLink* link = box->matLink != nullptr && matManager != nullptr && matManager->matLinkIsValid(box->matLink) ? box->matLink : nullptr;
-    PreviewJob job;
-    job.node = box->apiNode;
-    job.hasLink = link != nullptr;
-    job.linkItem = link != nullptr ? link->graph : nullptr;
-    job.edge = Int32(box->zoom * box->previewSize);
-    job.name = box->name;
-    {
-        std::lock_guard<std::mutex> lock(boxesMutex_);
-        jobs_[box->id] = job;
-    }
-    previewThread->setArea(this);
-    previewThread->addToPreviewQueue(box);
-}
-
-void NodeGraphArea::refreshPreviews()
-{
-    for (cFuncBox* b : boxes)
-        assignToPreview(b);
-}
-
-cFuncBox* NodeGraphArea::claimForPreview(Int32 id, PreviewJob& job, bool& inUse)
-{
-    std::lock_guard<std::mutex> lock(boxesMutex_);
-    cFuncBox* box = nullptr;
-    for (cFuncBox* b : boxes)
-        if (b->id == id)
-            box = b;
-    inUse = false;
-    if (box == nullptr)
-        return nullptr;
-    if (!box->claimPreview())
-    {
-        inUse = true;
-        return nullptr;
-    }
-    box->previewDirty.store(0);
-    auto it = jobs_.find(id);
-    if (it == jobs_.end())
-    {
-        box->releasePreview();
-        return nullptr;
-    }
-    job = it->second;
-    return box;
-}
-
-void NodeGraphArea::finishPreview(cFuncBox* box, const BaseBitmap* picture)
-{
-    if (picture != nullptr && box->previewBitmap != nullptr)
-    {
-        picture->CopyTo(box->previewBitmap);
-        box->previewVersion.fetch_add(1);
-    }
-    box->releasePreview();
 }

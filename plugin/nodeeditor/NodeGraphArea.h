@@ -3,6 +3,12 @@
 // not yet connected. Every change of a connection is written into the host material with an
 // undo step; the layout of each box is kept in its host node's user data. Main thread, except
 // the preview hand-off (claimForPreview, finishPreview, boxIsPreviewBusy).
+//
+// One class, one file per aspect: NodeGraphArea.cpp (the box list, selection, copy and paste,
+// deletion), NodeGraphAreaDraw.cpp, NodeGraphAreaLayout.cpp (line ends, engine links, framing,
+// arranging), NodeGraphAreaConnections.cpp (connecting from the pointer), NodeGraphAreaInput.cpp
+// (keys, wheel, cursor help), NodeGraphAreaMouse.cpp (the pointer's gestures),
+// NodeGraphAreaSync.cpp (the host side), NodeGraphAreaPalette.cpp and NodeGraphAreaPreviews.cpp.
 #pragma once
 
 #include <map>
@@ -38,9 +44,10 @@ struct TempBox
     Int32 state;
 };
 
-// A palette button: a category toggle (style 3) or an entry (style 0).
+// A palette button: a category toggle or an entry, by its button style.
 struct PaletteButton
 {
+    static constexpr Int32 kEntry = 0, kCategoryToggle = 3;
     String name;
     Int32 x = 0, y = 0, w = 0, h = 0;
     Int32 id = 0;
@@ -50,6 +57,7 @@ struct PaletteButton
     Int32 rightActive = 0;
     Int32 visible = 1;
     Vector64 headColor;
+    bool isCategoryToggle() const { return style == kCategoryToggle; }
     bool underMouse(Int32 px, Int32 py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
 
@@ -71,6 +79,22 @@ struct NodePointer
     bool middle(bool NodePointer::*phase) const { return channel == 3 && this->*phase; }
     cFuncBox::PointerEvent forBox() const;
 };
+
+// The gesture in progress, with what starts and ends it; every gesture ends in Idle.
+enum class MouseMode : Int32 {
+    Idle = 0,
+    Lasso = 1,             // left press on empty space, until any release
+    PaletteDrag = 5,       // a palette entry dragged beyond 10 pixels, until its release
+    NewConnection = 6,     // left press on an output pin, until any release
+    MovingConnection = 7,  // left press on a connected input, until the left release
+    Pan = 9,               // middle press, or left press with the pan hotkey
+    Zoom = 10,             // right press with Alt, or left press with the zoom hotkey
+    CopyDrag = 12,         // left drag with Control beyond 10 pixels; the release pastes
+    MaterialDrag = 13,     // left drag with Control and Alt on a material box
+};
+
+// The two boxes' rectangles overlap or touch (edges included).
+bool intersect(const cFuncBox& a, const cFuncBox& b);
 
 class NodeGraphArea : public GeUserArea
 {
@@ -208,7 +232,7 @@ public:
     GraphPoint mousePos, pressPos, panAtPress, zoomAnchor, dragLineStart, dragLineEnd;
     double startZoom = 1;
     GraphPoint viewSize;
-    Int32 mouseMode = 0;
+    MouseMode mouseMode = MouseMode::Idle;
     Int32 ctrlDown = 0, altDown = 0, shiftDown = 0;
     Int32 pinIndex = 0;
     cFuncBox* dragSourceBox = nullptr;
@@ -225,11 +249,42 @@ public:
     bool cacheBoxPictures = true;
 
 private:
+    // What the pointer on a box did with the event: nothing, handled it, or ended it handled.
+    enum class BoxOutcome { Unhandled, Handled, Ended };
+
+    void giveNewHostNode(cFuncBox* box, Int32 type);
     void destroyBox(cFuncBox* box);
+    void linkShaderInHost(cFuncBox* source, cFuncBox* target, Int32 paramId);
     void freeRetiredBoxes();
+    Bool keyInput(Int32 key, Int32 qualifier);
+    Bool wheelInput(Int32 notches, Int32 x, Int32 y);
     void dragButtonLoop(const NodePointer& press);
     void paletteDrag(PaletteButton* button, const NodePointer& press);
+    void dragPaletteCategory(PaletteButton* button, NodePointer held);
     bool readPointer(Int32 channel, NodePointer& event);
+    // The line under the pixel point after every line end is recalculated, -1 when none; the
+    // line found is marked hovered.
+    Int32 lineUnderPixel(const GraphPoint& p);
+
+    // The gestures of processMouseInputs, in the order it offers them an event. A bool answer
+    // is true when the event ends there, handled.
+    void enterNavigation(const NodePointer& event, const GraphPoint& g);
+    void followNavigation(const NodePointer& event);
+    bool startMaterialDrag(const NodePointer& event, cFuncBox* box);
+    bool startCopyDrag(const NodePointer& event);
+    bool followLasso(const NodePointer& event);
+    bool removeLineUnderPointer();
+    Int32 dropMovedConnection(cFuncBox* box, const GraphPoint& g);
+    BoxOutcome pointerOnBox(const NodePointer& event, cFuncBox* box, const GraphPoint& g);
+    bool pressOnBox(const NodePointer& event, cFuncBox* box, cFuncBox* exact, const GraphPoint& g);
+    void selectPressedBox(const NodePointer& event, cFuncBox* exact);
+    bool pickUpConnection(cFuncBox* box);
+    void startNewConnection(cFuncBox* box);
+    void followNewConnection(cFuncBox* box, const GraphPoint& g);
+    void followExpandedBox(const NodePointer& event, cFuncBox* box);
+    void passToSelectedBoxes(const NodePointer& event);
+    void endGesture();
+
     void drawGrid();
     void renderGuiBoxes(const PixelRect& region);
     void drawConnectionLines(const PixelRect& region);

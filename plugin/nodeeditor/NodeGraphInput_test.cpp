@@ -83,7 +83,7 @@ TEST_F(NodeGraphInputTest, ConnectPickUpAndDoubleClickEditTheHostLinks)
     gesture(drag(rgb->outPin.screenPos, material->pins[0].screenPos));
     ASSERT_EQ(area->lines.size(), 1u);
     EXPECT_EQ(diffuseLink(), rgb->getC4Dnode());
-    EXPECT_EQ(area->mouseMode, 0);
+    EXPECT_EQ(area->mouseMode, MouseMode::Idle);
 
     // Picked up and dropped on empty space more than 11 pixels away: removed.
     const GraphPoint input = material->pins[0].screenPos;
@@ -104,6 +104,111 @@ TEST_F(NodeGraphInputTest, ConnectPickUpAndDoubleClickEditTheHostLinks)
     gesture({at(onLine, false)}, BFM_INPUT_MOUSELEFT, 0, true);
     EXPECT_TRUE(area->lines.empty());
     EXPECT_EQ(diffuseLink(), nullptr);
+}
+
+// A picked-up connection let go within 11 pixels of its input stays as it was; dropped on
+// another input that takes its source it moves there: still one line, the first input's host
+// link gone and the second's set.
+TEST_F(NodeGraphInputTest, APickedUpConnectionStaysNearItsInputOrMovesToAnother)
+{
+    ASSERT_EQ(area->connectBoxes(rgb->id, material->id, 0, 1), 1);
+    paint();
+    const GraphPoint input = material->pins[0].screenPos;
+    gesture(drag(input, input + GraphPoint {6, 4}));
+    ASSERT_EQ(area->lines.size(), 1u);
+    EXPECT_EQ(area->lines[0].visible, 1) << "shown again";
+    EXPECT_EQ(diffuseLink(), rgb->getC4Dnode());
+
+    size_t other = 1;
+    const auto takesRgb = [&](const cPin& p) { return p.kind == PIN_INPUT && p.enabled && (p.categoryMask & rgb->category) != 0; };
+    while (other < material->pins.size() && !takesRgb(material->pins[other]))
+        ++other;
+    ASSERT_LT(other, material->pins.size());
+    const cPin& target = material->pins[other];
+    gesture(drag(input, target.screenPos));
+    ASSERT_EQ(area->lines.size(), 1u);
+    EXPECT_EQ(area->lines[0].pin, Int32(other));
+    EXPECT_EQ(area->lines[0].from, rgb->id);
+    EXPECT_EQ(diffuseLink(), nullptr);
+    EXPECT_EQ(getParameterLink(material->getC4Dnode(), Int32(target.paramId)), rgb->getC4Dnode());
+    EXPECT_EQ(area->mouseMode, MouseMode::Idle);
+}
+
+// Panning and zooming by the pointer: a middle drag, or a left drag with the pan hotkey, moves
+// the view by the drag; a right drag with Alt, or a left drag with the zoom hotkey, zooms by the
+// drag's distance right and up (0.005 a pixel, within 0.1 and 5) about the graph point under the
+// press. The box the press lands on is neither selected nor moved.
+TEST_F(NodeGraphInputTest, PanAndZoomDragsMoveTheViewAndNotTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        Int32 channel, qualifier, hotkey;
+        GraphPoint by;
+        double zoom;  // 0: a pan
+    };
+    const Case cases[] = {
+        {"middle drag", BFM_INPUT_MOUSEMIDDLE, 0, 0, {30, -20}, 0},
+        {"pan hotkey", BFM_INPUT_MOUSELEFT, 0, 13563, {-25, 35}, 0},
+        {"Alt right drag", BFM_INPUT_MOUSERIGHT, QALT, 0, {40, -60}, 1.5},
+        {"zoom hotkey", BFM_INPUT_MOUSELEFT, 0, 13564, {-30, 10}, 0.8},
+        {"zoomed in to the limit", BFM_INPUT_MOUSERIGHT, QALT, 0, {600, -600}, 5.0},
+        {"zoomed out to the limit", BFM_INPUT_MOUSELEFT, 0, 13564, {-300, 300}, 0.1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        area->zoom = 1;
+        area->pan = {5, 7};
+        area->selectAll(0);
+        paint();
+        const GraphPoint boxPos = rgb->pos;
+        const GraphPoint anchor = rgb->pos + GraphPoint {40, 10};
+        const GraphPoint press = area->p2s(anchor);
+        if (c.hotkey != 0)
+            session->holdHotkey(c.hotkey, true);
+        gesture(drag(press, press + c.by), c.channel, c.qualifier);
+        if (c.hotkey != 0)
+            session->holdHotkey(c.hotkey, false);
+        if (c.zoom == 0)
+        {
+            EXPECT_DOUBLE_EQ(area->zoom, 1);
+            EXPECT_DOUBLE_EQ(area->pan.x, 5 + c.by.x);
+            EXPECT_DOUBLE_EQ(area->pan.y, 7 + c.by.y);
+        }
+        else
+        {
+            EXPECT_NEAR(area->zoom, c.zoom, 1e-9);
+            const GraphPoint kept = area->p2s(anchor);
+            EXPECT_NEAR(kept.x, press.x, 1e-6);
+            EXPECT_NEAR(kept.y, press.y, 1e-6);
+        }
+        EXPECT_FALSE(rgb->selected);
+        EXPECT_DOUBLE_EQ(rgb->pos.x, boxPos.x);
+        EXPECT_DOUBLE_EQ(rgb->pos.y, boxPos.y);
+        EXPECT_EQ(area->mouseMode, MouseMode::Idle);
+    }
+}
+
+// Control and Alt held while a material box is dragged hand its host material to the Live
+// Viewer to drop (when it runs); the graph stays as it was: no copy, the box where it was. The
+// same drag on a shader box moves the box.
+TEST_F(NodeGraphInputTest, AControlAltDragOfAMaterialLeavesTheGraph)
+{
+    for (cFuncBox* box : {material, rgb})
+    {
+        SCOPED_TRACE(box->name.GetStdString());
+        area->selectAll(0);
+        paint();
+        const GraphPoint before = box->pos;
+        const GraphPoint inside = area->p2s(box->pos + GraphPoint {40, 10});
+        gesture(drag(inside, inside + GraphPoint {80, 120}), BFM_INPUT_MOUSELEFT, QCTRL | QALT);
+        const GraphPoint moved = box == material ? GraphPoint {0, 0} : GraphPoint {80, 120} * (1 / area->zoom);
+        EXPECT_DOUBLE_EQ(box->pos.x, before.x + moved.x);
+        EXPECT_DOUBLE_EQ(box->pos.y, before.y + moved.y);
+        EXPECT_EQ(area->boxes.size(), 3u);
+        EXPECT_EQ(area->mouseMode, MouseMode::Idle);
+    }
 }
 
 // A lasso selects the boxes it crosses; a Control-drag under 10 pixels does nothing, a longer
@@ -192,7 +297,7 @@ TEST_F(NodeGraphInputTest, ThePalettesNamesFitTheirButtonsAndReadOnTheirColours)
     for (const PaletteButton& b : area->buttons)
     {
         const std::string name = b.name.GetStdString();
-        const Int32 textLeft = b.style == 3 ? 2 : 8;
+        const Int32 textLeft = b.isCategoryToggle() ? 2 : 8;
         EXPECT_LE(textLeft + area->DrawGetTextWidth(b.name), b.x + b.w - b.x) << name << " runs past its button";
         for (const bool active : {true, false})
         {

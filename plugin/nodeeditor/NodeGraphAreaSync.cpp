@@ -1,11 +1,12 @@
 // The graph area's side of the host: layout records, connections written as shader links with
-// undo steps, the pin sets that follow the host node, and the temporary material.
+// undo steps, the pin sets that follow the host node, the check of host nodes for changes, and
+// the temporary material.
 #include <algorithm>
 
 #include "LayerShader.h"
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
-#include "NodeGraphSync.h"
+#include "NodeGraphAreaSync.h"
 #include "PluginParameterIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -127,6 +128,48 @@ void NodeGraphArea::readBoxValuesFromC4D()
     }
 }
 
+Int32 NodeGraphArea::checkUpdates()
+{
+    std::vector<cFuncBox*> connected;
+    for (cFuncBox* b : boxes)
+    {
+        BaseList2D* node = b->getC4Dnode();
+        if (node == nullptr)
+            continue;
+        const UInt32 dirty = node->GetDirty(DIRTYFLAGS_ALL);
+        if (dirty == b->lastDirty)
+            continue;
+        assignToPreview(b);
+        findConnectedBoxes(b, connected);
+        if (b->isMaterial && b->matLink != nullptr)
+        {
+            const Int32 kind = getParameterLong(*node, 2509, 0);
+            if (kind != b->lastMaterialKind)
+            {
+                changePinsOfMaterials(b);
+                b->pinDuzenle(0);
+                b->lastMaterialKind = kind;
+            }
+        }
+        if (!b->isMaterial)
+        {
+            if (b->type == ID_GRADIENT_TEXTURE || b->type == ID_HOST_LAYER_SHADER)
+            {
+                detectPinsOfShaders(b);
+                b->pinDuzenle(0);
+            }
+            b->disabled = getParameterBool(*node, 991, 0) ? 1 : 0;
+        }
+        b->lastDirty = dirty;
+    }
+    for (cFuncBox* b : connected)
+    {
+        assignToPreview(b);
+        b->previewDirty.store(0);
+    }
+    return 1;
+}
+
 void NodeGraphArea::changePinsOfMaterials(cFuncBox* box)
 {
     BaseList2D* node = box != nullptr ? box->getC4Dnode() : nullptr;
@@ -183,6 +226,31 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
     }
 }
 
+// The source's shader goes under the target's host node and into its parameter in one undo
+// step; the manager then learns of it, and the source box follows its engine node.
+void NodeGraphArea::linkShaderInHost(cFuncBox* source, cFuncBox* target, Int32 paramId)
+{
+    BaseList2D* targetNode = target->getC4Dnode();
+    BaseList2D* sourceNode = source->getC4Dnode();
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
+    if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
+        source->setC4Dnode(linked);
+    targetNode->SetDirty(DIRTYFLAGS_ALL);
+    targetNode->Message(MSG_UPDATE);
+    EventAdd();
+    doc->EndUndo();
+    if (matManager == nullptr)
+        return;
+    matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
+    refreshEngineLinks();
+    if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
+    {
+        source->apiNode = link->findZizuza(sourceNode);
+        source->matLink = link;
+    }
+}
+
 Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHost)
 {
     if (pin == -1 || !documentOpen(doc))
@@ -206,26 +274,7 @@ Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHo
         const Int32 paramId = Int32(target->pins[size_t(pin)].paramId);
         BaseList2D* sourceNode = source->getC4Dnode();
         if (!source->isMaterial)
-        {
-            doc->StartUndo();
-            doc->AddUndo(UNDOTYPE_CHANGE, targetNode);
-            if (BaseList2D* linked = addLinkC4DshaderToNode(target, target, sourceNode, source->type, paramId))
-                source->setC4Dnode(linked);
-            targetNode->SetDirty(DIRTYFLAGS_ALL);
-            targetNode->Message(MSG_UPDATE);
-            EventAdd();
-            doc->EndUndo();
-            if (matManager != nullptr)
-            {
-                matManager->checkAndUpdate(liveState() != nullptr ? &liveState()->checker : nullptr, 0);
-                refreshEngineLinks();
-                if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
-                {
-                    source->apiNode = link->findZizuza(sourceNode);
-                    source->matLink = link;
-                }
-            }
-        }
+            linkShaderInHost(source, target, paramId);
         else if (sourceNode != nullptr)
         {
             BaseContainer* data = targetNode->GetDataInstance();

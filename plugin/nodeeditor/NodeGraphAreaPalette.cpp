@@ -41,7 +41,7 @@ PaletteColours paletteButtonColours(const PaletteButton& b, bool active)
 {
     const Vector64 fill = to255(nodePrefs().buttonFillColor);
     const Vector64 head = to255(b.headColor);
-    const Vector64 back = (b.style == 3 ? (active ? head : fill * 0.6) : (active ? head : fill)) / 255.0;
+    const Vector64 back = (b.isCategoryToggle() ? (active ? head : fill * 0.6) : (active ? head : fill)) / 255.0;
     // The user's text colour, unless the category's colour under it is too close to it: the
     // dark default on the dark "Oth" slate or the purple of "Ems" could not be read.
     return {back, readableTextColour(back, to255(nodePrefs().buttonTextColor) / 255.0)};
@@ -73,7 +73,7 @@ void NodeGraphArea::createSideButtons(Int32 x, Int32 y)
         PaletteButton b;
         b.name = String(c.label);
         b.x = cx, b.y = y, b.w = catW, b.h = rowH;
-        b.style = 3;
+        b.style = PaletteButton::kCategoryToggle;
         b.active = 1;
         b.category = c.category;
         b.headColor = headColourOf(c.category);
@@ -106,24 +106,24 @@ void NodeGraphArea::updateButtons()
 {
     soloCategory = -1;
     for (const PaletteButton& b : buttons)
-        if (b.style == 3 && b.rightActive)
+        if (b.isCategoryToggle() && b.rightActive)
             soloCategory = b.category;
     for (PaletteButton& entry : buttons)
     {
-        if (entry.style == 3)
+        if (entry.isCategoryToggle())
             continue;
         if (soloCategory != -1)
             entry.visible = (entry.category & soloCategory) != 0;
         else
             for (const PaletteButton& c : buttons)
-                if (c.style == 3 && (c.category & entry.category))
+                if (c.isCategoryToggle() && (c.category & entry.category))
                     entry.visible = c.active;
     }
     const PaletteButton* first = buttons.empty() ? nullptr : &buttons.front();
     paletteTop = first != nullptr ? first->y + first->h + 2 : 0;
     Int32 y = Int32(paletteScroll);
     for (PaletteButton& entry : buttons)
-        if (entry.style != 3 && entry.visible)
+        if (!entry.isCategoryToggle() && entry.visible)
         {
             entry.y = y;
             y += entry.h;
@@ -137,19 +137,19 @@ void NodeGraphArea::drawButtons()
         const PaletteColours colours = paletteButtonColours(b, active);
         DrawSetPen(colours.back * opacity);
         DrawRectangle(b.x, b.y, b.x + b.w, b.y + b.h);
-        if (b.style == 0)
+        if (b.style == PaletteButton::kEntry)
         {
             DrawSetPen(to255(b.headColor) / 255.0);
             DrawRectangle(b.x, b.y, b.x + 3, b.y + b.h);
         }
         DrawSetTextCol(colours.text, COLOR_TRANS);
-        DrawText(b.name, b.style == 3 ? b.x + kTabTextLeft : b.x + kEntryTextLeft, b.y + 1);
+        DrawText(b.name, b.isCategoryToggle() ? b.x + kTabTextLeft : b.x + kEntryTextLeft, b.y + 1);
     };
     for (const PaletteButton& b : buttons)
-        if (b.style != 3 && b.visible)
+        if (!b.isCategoryToggle() && b.visible)
             draw(b, b.active != 0, b.y < paletteTop ? 0.2 : 1.0);
     for (const PaletteButton& b : buttons)
-        if (b.style == 3)
+        if (b.isCategoryToggle())
             draw(b, soloCategory != -1 ? b.category == soloCategory : b.active != 0, 1.0);
 }
 
@@ -168,7 +168,7 @@ PaletteButton* NodeGraphArea::processButtonInputs(const NodePointer& event)
     PaletteButton* hit = findButtonUnderMouse(event.x, event.y);
     if (hit == nullptr)
         return nullptr;
-    if (hit->style == 3)
+    if (hit->isCategoryToggle())
     {
         if (event.channel == 1)
             hit->active = !hit->active;
@@ -176,7 +176,7 @@ PaletteButton* NodeGraphArea::processButtonInputs(const NodePointer& event)
         {
             hit->rightActive = !hit->rightActive;
             for (PaletteButton& b : buttons)
-                if (b.style == 3 && &b != hit)
+                if (b.isCategoryToggle() && &b != hit)
                     b.rightActive = 0;
         }
         updateButtons();
@@ -187,7 +187,7 @@ PaletteButton* NodeGraphArea::processButtonInputs(const NodePointer& event)
         pickedCommand = hit->id;
     }
     for (PaletteButton& b : buttons)
-        if (b.style != 3 && &b != hit)
+        if (!b.isCategoryToggle() && &b != hit)
             b.active = 0;
     return hit;
 }
