@@ -5,20 +5,27 @@
 // spelled here once; the render thread, the device layer, the driver stand-in and the kernels
 // all take the names from these tables.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
+#include "contract/BvhNode.h"
 #include "contract/CameraBlock.h"
 #include "contract/EnvironmentBlock.h"
 #include "contract/GeometryTypes.h"
 #include "contract/ImagerBlock.h"
 #include "contract/LaunchParams.h"
 #include "contract/PassRunParams.h"
+#include "contract/ShaderNode.h"
 #include "contract/SpectralTableLayout.h"
 #include "contract/SunSkyBlock.h"
 
 // A texture reference as the module declares it: its slot in its table, its name, the label
-// messages print, its texel type (CUDA's vector type names) and its dimensions.
+// messages print, its texel type (CUDA's vector type names), its dimensions and, for a data
+// texture, the bytes of one of its elements (0 for the film textures, which hold texels only).
 struct TextureDeclaration
 {
     int slot;
@@ -26,6 +33,7 @@ struct TextureDeclaration
     const char* label;
     const char* texelType;
     int dimensions;
+    std::size_t elementBytes = 0;
 };
 
 // Whether each row of a table stands at its own slot.
@@ -37,6 +45,19 @@ constexpr bool rowsAtTheirSlots(const Row (&rows)[count])
             return false;
     return true;
 }
+
+// One entry of the image pointer table (imageptr_tex), as the kernels read it.
+struct ImagePointerRecord
+{
+    std::uint64_t address = 0; // device memory, or the device address of page-locked host memory
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint8_t wrapX = 0;
+    std::uint8_t wrapY = 0;
+    std::uint8_t reserved[2] = {0, 0};
+};
+
+static_assert(sizeof(ImagePointerRecord) == 16, "the kernels read 16-byte pointer records");
 
 namespace dataTexture {
 
@@ -71,37 +92,114 @@ enum Slot : int
     count
 };
 
+// The names of the texel types of one scalar by channel count, as the module declares them.
+template <typename Scalar>
+struct TexelNames;
+template <>
+struct TexelNames<std::int32_t>
+{
+    static constexpr const char* byChannels[5] = {nullptr, "int", "int2", nullptr, "int4"};
+};
+template <>
+struct TexelNames<std::uint32_t>
+{
+    static constexpr const char* byChannels[5] = {nullptr, "uint", "uint2", nullptr, "uint4"};
+};
+template <>
+struct TexelNames<std::uint16_t>
+{
+    static constexpr const char* byChannels[5] = {nullptr, "ushort", "ushort2", nullptr, "ushort4"};
+};
+template <>
+struct TexelNames<float>
+{
+    static constexpr const char* byChannels[5] = {nullptr, "float", "float2", nullptr, "float4"};
+};
+
+// A data texture as it is declared once: the element the render thread uploads and the kernels
+// read (ElementType), made of whole texels of `channelCount` values of Scalar each. The texel type
+// the module declares, the format and channel count a read checks and the element size an upload
+// counts in all follow from these two types.
+template <typename ElementType, typename Scalar, int channelCount>
+struct Row
+{
+    using Element = ElementType;
+    using TexelScalar = Scalar;
+    static constexpr int channels = channelCount;
+    static constexpr std::size_t texelBytes = sizeof(Scalar) * channelCount;
+    static_assert(channelCount == 1 || channelCount == 2 || channelCount == 4, "texels of 1, 2 or 4 channels");
+    static_assert(sizeof(ElementType) % texelBytes == 0, "an element is a whole number of texels");
+
+    Slot slot;
+    const char* name;
+    const char* label;
+    int dimensions;
+
+    constexpr TextureDeclaration declaration() const
+    {
+        return {slot, name, label, TexelNames<Scalar>::byChannels[channelCount], dimensions, sizeof(ElementType)};
+    }
+};
+
+using Matrix3x4 = Zizuza::Matrix<float>;
+static_assert(sizeof(Matrix3x4) == 48, "the kernels read a matrix as three rows of four floats");
+
 // clang-format off
-constexpr TextureDeclaration table[count] = {
-    {noisePermutation,    "noiseperm_tex",          "data1",  "int",     1},
-    {bvhNodes,            "bvh_tex",                "data2",  "float4",  1},
-    {bvhIndices,          "bvh_id_tex",             "data3",  "uint",    1},
-    {instanceMatrices,    "instance_mats",          "data4",  "float4",  1},
-    {primitives,          "tri_primitive_tex",      "data5",  "float4",  1},
-    {uvData,              "tri_extra_data_tex",     "data8",  "float2",  1},
-    {displacementIndex,   "tri_displacement_index", "data6",  "uint",    1},
-    {displacementHeights, "tri_displacement_tex",   "data7",  "ushort",  2},
-    {emissionCdf,         "tri_emission_cdf_tex",   "data9",  "float",   1},
-    {emitterVertices,     "tri_v_tex",              "data10", "float2",  1},
-    {emitterMaterials,    "emit_matinfo_tex",       "data11", "float2",  1},
-    {shaderNodes,         "nodes_tex",              "data12", "ushort4", 1},
-    {materialIndices,     "matindex_tex",           "data13", "ushort",  1},
-    {objectIndices,       "objindex_tex",           "data14", "ushort",  1},
-    {rgbData,             "rgbdata_tex",            "data15", "float4",  1},
-    {floatData,           "floatdata_tex",          "data16", "float",   1},
-    {matrixData,          "matrixdata_tex",         "data17", "float4",  1},
-    {gradientData,        "gradient_tex",           "data18", "float",   1},
-    {materialOrder,       "matorder_tex",           "data19", "uint",    1},
-    {objectOrder,         "objorder_tex",           "data20", "uint",    1},
-    {imagePointers,       "imageptr_tex",           "data21", "uint4",   1},
-    {skyCdf,              "sky_cdf_tex",            "data22", "float",   1},
-    {responseRed,         "cam_response_R_tex",     "data23", "float",   1},
-    {responseGreen,       "cam_response_G_tex",     "data24", "float",   1},
-    {responseBlue,        "cam_response_B_tex",     "data25", "float",   1},
+constexpr std::tuple rows{
+    Row<std::int32_t,       std::int32_t,  1>{noisePermutation,    "noiseperm_tex",          "data1",  1},
+    Row<Bvh::VNode,         float,         4>{bvhNodes,            "bvh_tex",                "data2",  1},
+    Row<std::uint32_t,      std::uint32_t, 1>{bvhIndices,          "bvh_id_tex",             "data3",  1},
+    Row<Float4,             float,         4>{instanceMatrices,    "instance_mats",          "data4",  1},
+    Row<Float4,             float,         4>{primitives,          "tri_primitive_tex",      "data5",  1},
+    Row<Float2,             float,         2>{uvData,              "tri_extra_data_tex",     "data8",  1},
+    Row<std::uint32_t,      std::uint32_t, 1>{displacementIndex,   "tri_displacement_index", "data6",  1},
+    Row<std::uint16_t,      std::uint16_t, 1>{displacementHeights, "tri_displacement_tex",   "data7",  2},
+    Row<float,              float,         1>{emissionCdf,         "tri_emission_cdf_tex",   "data9",  1},
+    Row<Float2,             float,         2>{emitterVertices,     "tri_v_tex",              "data10", 1},
+    Row<Float2,             float,         2>{emitterMaterials,    "emit_matinfo_tex",       "data11", 1},
+    Row<ShaderNode,         std::uint16_t, 4>{shaderNodes,         "nodes_tex",              "data12", 1},
+    Row<std::uint16_t,      std::uint16_t, 1>{materialIndices,     "matindex_tex",           "data13", 1},
+    Row<std::uint16_t,      std::uint16_t, 1>{objectIndices,       "objindex_tex",           "data14", 1},
+    Row<Float4,             float,         4>{rgbData,             "rgbdata_tex",            "data15", 1},
+    Row<float,              float,         1>{floatData,           "floatdata_tex",          "data16", 1},
+    Row<Matrix3x4,          float,         4>{matrixData,          "matrixdata_tex",         "data17", 1},
+    Row<float,              float,         1>{gradientData,        "gradient_tex",           "data18", 1},
+    Row<std::uint32_t,      std::uint32_t, 1>{materialOrder,       "matorder_tex",           "data19", 1},
+    Row<std::uint32_t,      std::uint32_t, 1>{objectOrder,         "objorder_tex",           "data20", 1},
+    Row<ImagePointerRecord, std::uint32_t, 4>{imagePointers,       "imageptr_tex",           "data21", 1},
+    Row<float,              float,         1>{skyCdf,              "sky_cdf_tex",            "data22", 1},
+    Row<float,              float,         1>{responseRed,         "cam_response_R_tex",     "data23", 1},
+    Row<float,              float,         1>{responseGreen,       "cam_response_G_tex",     "data24", 1},
+    Row<float,              float,         1>{responseBlue,        "cam_response_B_tex",     "data25", 1},
 };
 // clang-format on
 
-static_assert(rowsAtTheirSlots(table), "the data textures stand at their slots");
+static_assert(std::tuple_size<decltype(rows)>::value == count, "a row for every data texture");
+
+// A slot's row, and the element its uploads and reads take.
+template <Slot slot>
+using RowOf = std::decay_t<std::tuple_element_t<slot, std::decay_t<decltype(rows)>>>;
+template <Slot slot>
+using Element = typename RowOf<slot>::Element;
+
+namespace tableDetail {
+template <std::size_t... slot>
+constexpr bool rowsAtTheirSlots(std::index_sequence<slot...>)
+{
+    return ((std::get<slot>(rows).slot == Slot(slot)) && ...);
+}
+template <std::size_t... slot>
+constexpr std::array<TextureDeclaration, count> declarations(std::index_sequence<slot...>)
+{
+    return {{std::get<slot>(rows).declaration()...}};
+}
+} // namespace tableDetail
+
+static_assert(tableDetail::rowsAtTheirSlots(std::make_index_sequence<count>()),
+              "the data textures stand at their slots");
+
+// The declarations the device binds and the module declares, by slot.
+constexpr std::array<TextureDeclaration, count> table = tableDetail::declarations(std::make_index_sequence<count>());
 
 constexpr const char* name(Slot slot) { return table[slot].name; }
 

@@ -10,6 +10,7 @@
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
+#include "render/DataTextureUpload.h"
 #include "render/EnvironmentState.h"
 #include "render/KernelCamera.h"
 #include "nodes/NodeTypes.h"
@@ -379,7 +380,8 @@ bool CudaRenderDevice::uploadEnvironment(const EnvironmentState& environment, co
     const std::uint32_t width = record.tableWidth, height = record.tableHeight;
     const std::uint64_t samples = std::uint64_t{width} * height;
     const std::uint64_t entries = height + (samples + 255) / 256 * 256;
-    bool uploaded = setDataTexture(0, skyCdfTexture, nullptr, 4 * entries);
+    // The kernels fill the table in place.
+    bool uploaded = dataTextureUpload::uploadElements<dataTexture::skyCdf>(*this, 0, nullptr, entries);
     if (uploaded && entries != 0 && build)
         uploaded = kernels->launchEnvironmentCdf(width, height, textures->linearMemory(0, skyCdfTexture));
     const bool daylight = record.daylight != 0;

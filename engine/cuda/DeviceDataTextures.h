@@ -24,19 +24,6 @@ struct ImageLink;
 struct ShaderImage;
 struct ShaderNode;
 
-// One entry of the image pointer table (imageptr_tex), as the kernels read it.
-struct ImagePointerRecord
-{
-    std::uint64_t address = 0; // device memory, or the device address of page-locked host memory
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    std::uint8_t wrapX = 0;
-    std::uint8_t wrapY = 0;
-    std::uint8_t reserved[2] = {0, 0};
-};
-
-static_assert(sizeof(ImagePointerRecord) == 16, "the kernels read 16-byte pointer records");
-
 class DeviceDataTextures
 {
 public:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/GeometryData.h"
+#include "render/DataTextureUpload.h"
 #include "render/RenderDevice.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
@@ -15,42 +16,22 @@
 
 namespace sceneUploadTest
 {
-// Data texture indices of the device's scene data context.
-enum DataTexture : int
-{
-    BVH_NODES = dataTexture::bvhNodes,
-    BVH_REFERENCES = dataTexture::bvhIndices,
-    INSTANCE_TRANSFORMS = dataTexture::instanceMatrices,
-    PRIMITIVES = dataTexture::primitives,
-    PRIMITIVE_EXTRA = dataTexture::uvData,
-    SHADER_NODES = dataTexture::shaderNodes,
-    MATERIAL_INDICES = dataTexture::materialIndices,
-    OBJECT_LAYER_INDICES = dataTexture::objectIndices,
-    VEC4_DATA = dataTexture::rgbData,
-    FLOAT_DATA = dataTexture::floatData,
-    MATRIX_DATA = dataTexture::matrixData,
-    TABLE_DATA = dataTexture::gradientData,
-    MATERIAL_IDS = dataTexture::materialOrder,
-    OBJECT_LAYER_IDS = dataTexture::objectOrder,
-};
-
 constexpr int sceneContext = 0;
 
 // An empty or missing array frees its texture, as a render thread does.
-template <typename T>
-bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array)
+template <dataTexture::Slot slot, typename T>
+bool uploadArray(RenderDevice& device, const VersionedRef<RefVector<T>>& array)
 {
-    const bool empty = !array.ref || array.ref->empty();
-    return device.setDataTexture(sceneContext, texture, empty ? nullptr : array.ref->data(),
-                                 empty ? 0 : array.ref->size() * sizeof(T));
+    return dataTextureUpload::uploadArray<slot>(device, sceneContext, array);
 }
 
 inline bool uploadGeometry(RenderDevice& device, const GeometryData& geometry)
 {
-    if (!uploadArray(device, PRIMITIVES, geometry.primitiveData) ||
-        !uploadArray(device, PRIMITIVE_EXTRA, geometry.uvData) || !uploadArray(device, BVH_NODES, geometry.bvhNodes) ||
-        !uploadArray(device, BVH_REFERENCES, geometry.primitiveRefs) ||
-        !uploadArray(device, INSTANCE_TRANSFORMS, geometry.instanceTransforms))
+    if (!uploadArray<dataTexture::primitives>(device, geometry.primitiveData) ||
+        !uploadArray<dataTexture::uvData>(device, geometry.uvData) ||
+        !uploadArray<dataTexture::bvhNodes>(device, geometry.bvhNodes) ||
+        !uploadArray<dataTexture::bvhIndices>(device, geometry.primitiveRefs) ||
+        !uploadArray<dataTexture::instanceMatrices>(device, geometry.instanceTransforms))
         return false;
     const float bounds[6] = {geometry.bounds.min.x, geometry.bounds.min.y, geometry.bounds.min.z,
                              geometry.bounds.max.x, geometry.bounds.max.y, geometry.bounds.max.z};
@@ -61,12 +42,14 @@ inline bool uploadGeometry(RenderDevice& device, const GeometryData& geometry)
 // images' places on the device.
 inline bool uploadShaders(RenderDevice& device, const ShaderData& shaders)
 {
-    if (!uploadArray(device, MATERIAL_INDICES, shaders.materialIndices) ||
-        !uploadArray(device, OBJECT_LAYER_INDICES, shaders.objectLayerIndices) ||
-        !uploadArray(device, VEC4_DATA, shaders.vec4Data) || !uploadArray(device, FLOAT_DATA, shaders.floatData) ||
-        !uploadArray(device, MATRIX_DATA, shaders.matrixData) || !uploadArray(device, TABLE_DATA, shaders.tableData) ||
-        !uploadArray(device, MATERIAL_IDS, shaders.materialIds) ||
-        !uploadArray(device, OBJECT_LAYER_IDS, shaders.objectLayerIds))
+    if (!uploadArray<dataTexture::materialIndices>(device, shaders.materialIndices) ||
+        !uploadArray<dataTexture::objectIndices>(device, shaders.objectLayerIndices) ||
+        !uploadArray<dataTexture::rgbData>(device, shaders.vec4Data) ||
+        !uploadArray<dataTexture::floatData>(device, shaders.floatData) ||
+        !uploadArray<dataTexture::matrixData>(device, shaders.matrixData) ||
+        !uploadArray<dataTexture::gradientData>(device, shaders.tableData) ||
+        !uploadArray<dataTexture::materialOrder>(device, shaders.materialIds) ||
+        !uploadArray<dataTexture::objectOrder>(device, shaders.objectLayerIds))
         return false;
     std::vector<ShaderNode> program;
     if (shaders.shaderNodes.ref)
@@ -78,7 +61,7 @@ inline bool uploadShaders(RenderDevice& device, const ShaderData& shaders)
     if (shaders.imageLinks.ref && !program.empty())
         device.mapImageIndices(sceneContext, images, imageCount, shaders.imageLinks.ref->data(),
                                shaders.imageLinks.ref->size(), program.data(), program.size());
-    return device.setDataTexture(sceneContext, SHADER_NODES, program.empty() ? nullptr : program.data(),
-                                 program.size() * sizeof(ShaderNode));
+    return dataTextureUpload::uploadElements<dataTexture::shaderNodes>(device, sceneContext, program.data(),
+                                                                     program.size());
 }
 } // namespace sceneUploadTest

@@ -1,6 +1,10 @@
 #include "cuda/TextureReference.h"
 
 #include "cuda/CudaTestSupport.h"
+#include "cuda/standin/KernelApi.h"
+
+#include <utility>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -91,6 +95,55 @@ TEST_F(TextureReferenceTest, DataAndFilmTablesFollowTheKernelDeclarations)
     EXPECT_EQ(weightsTexture.label, "f1");
     EXPECT_EQ(alphaFilmTexture.format, 32);
     EXPECT_EQ(alphaFilmTexture.channels, 1);
+}
+
+namespace textureReferenceTest {
+
+struct BoundAndRead
+{
+    std::int32_t boundFormat, boundChannels, texelSize;
+    int readFormat, readChannels;
+    std::size_t elementBytes;
+};
+
+// What the device binds for each data texture (parsed from the declared texel name) beside what
+// the kernels check their reads against (from the slot's C++ types).
+template <std::size_t... slot>
+std::vector<BoundAndRead> boundAndRead(std::index_sequence<slot...>)
+{
+    using cudaStandIn::texelFormat;
+    return {BoundAndRead{dataTextures[slot].format, dataTextures[slot].channels, dataTextures[slot].texelSize,
+                         int(texelFormat<typename dataTexture::RowOf<dataTexture::Slot(slot)>::TexelScalar>()),
+                         dataTexture::RowOf<dataTexture::Slot(slot)>::channels,
+                         sizeof(dataTexture::Element<dataTexture::Slot(slot)>)}...};
+}
+
+} // namespace textureReferenceTest
+
+// A disagreement would leave every kernel read of the texture without its data.
+TEST_F(TextureReferenceTest, EachDataTextureIsBoundWithTheTexelsItsKernelsRead)
+{
+    const std::vector<textureReferenceTest::BoundAndRead> slots =
+        textureReferenceTest::boundAndRead(std::make_index_sequence<dataTextureCount>());
+    for (std::size_t slot = 0; slot < slots.size(); ++slot)
+    {
+        const textureReferenceTest::BoundAndRead& s = slots[slot];
+        SCOPED_TRACE(dataTextures[slot].name);
+        EXPECT_EQ(s.boundFormat, s.readFormat);
+        EXPECT_EQ(s.boundChannels, s.readChannels);
+        ASSERT_GT(s.texelSize, 0);
+        EXPECT_EQ(s.elementBytes % std::size_t(s.texelSize), 0u);
+        EXPECT_EQ(dataTexture::table[slot].elementBytes, s.elementBytes);
+    }
+    // Elements of several texels: a node of four float4, a program entry of two ushort4, a matrix
+    // of three float4 rows.
+    EXPECT_EQ(slots[dataTexture::bvhNodes].elementBytes, 4u * slots[dataTexture::bvhNodes].texelSize);
+    EXPECT_EQ(slots[dataTexture::shaderNodes].elementBytes, 2u * slots[dataTexture::shaderNodes].texelSize);
+    EXPECT_EQ(slots[dataTexture::matrixData].elementBytes, 3u * slots[dataTexture::matrixData].texelSize);
+    EXPECT_EQ(dataTextures[dataTexture::noisePermutation].format, CU_AD_FORMAT_SIGNED_INT32);
+    EXPECT_EQ(dataTextures[dataTexture::materialIndices].format, CU_AD_FORMAT_UNSIGNED_INT16);
+    EXPECT_EQ(dataTextures[dataTexture::imagePointers].format, CU_AD_FORMAT_UNSIGNED_INT32);
+    EXPECT_EQ(dataTextures[dataTexture::imagePointers].channels, 4);
 }
 
 TEST_F(TextureReferenceTest, ImageTablesHaveTheirSlotsAndReadModes)

@@ -86,7 +86,7 @@ void KernelSettings::readShared(KernelSettingsFields& r)
     maxSamplesValue = pin(P_MAX_SAMPLES).readInt();
     r.rayEpsilon = pin(P_RAY_EPSILON).readFloat();
     r.pathTermPower = pin(P_PATH_TERM_POWER).readFloat();
-    r.filterRadius = pin(P_FILTERSIZE).readFloat() * 0.5f;
+    r.filterRadius = filterRadius();
     r.alphaChannel = pin(P_ALPHA_CHANNEL).readBool();
     r.alphaShadows = pin(P_ALPHA_SHADOWS).readBool();
     r.keepEnvironment = !r.alphaChannel || pin(P_KEEP_ENVIRONMENT).readBool();
@@ -141,7 +141,7 @@ void KernelSettings::readInfo(KernelSettingsFields& r)
     using namespace kernelSettingsDetail;
     maxSamplesValue = pin(P_MAX_SAMPLES).readInt();
     r.rayEpsilon = pin(P_RAY_EPSILON).readFloat();
-    r.filterRadius = pin(P_FILTERSIZE).readFloat() * 0.5f;
+    r.filterRadius = filterRadius();
     r.alphaChannel = pin(P_ALPHA_CHANNEL).readBool();
     r.keepEnvironment = !r.alphaChannel;
     InfoKernelFields& k = r.info;

@@ -54,6 +54,17 @@ TEST_F(KernelSettingsTest, SampleLimitAloneKeepsRecordAndStamp)
     EXPECT_EQ(after.record, before.record);
 }
 
+// The node holds the filter's width; every kernel that shares the common block reads half of it.
+TEST_F(KernelSettingsTest, FilterRadiusIsHalfTheFilterSize)
+{
+    for (NodeType type : {NT_KERN_PMC, NT_KERN_DIRECTLIGHTING, NT_KERN_PATHTRACING})
+    {
+        Node* node = create(type);
+        node->pin(P_FILTERSIZE).writeFloat(2.5f, editMode);
+        EXPECT_EQ(readFrom(node).filterRadius, 1.25f) << type;
+    }
+}
+
 TEST_F(KernelSettingsTest, DirectLightingMaximumDepth)
 {
     struct Case

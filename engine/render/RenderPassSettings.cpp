@@ -63,7 +63,7 @@ void RenderPassNoWipeSettings::readNode()
     local.aoMaxSamples = pin(P_RENDER_PASS_AO_MAX_SAMPLES).readInt();
     local.infoAfterBeauty = pin(P_RENDER_PASS_INFO_AFTER_BEAUTY).readBool();
     local.postProcEnvironment = pin(P_POST_PROC_ENVIRONMENT).readBool();
-    local.filterRadius = pin(P_FILTERSIZE).readFloat() * 0.5f;
+    local.filterRadius = filterRadius();
     local.applyTonemapping = pin(P_APPLY_TONEMAPPING).readBool();
     local.reserved20 = 0;
     local.zDepthMax = pin(P_Z_DEPTH_MAX).readFloat();

@@ -86,8 +86,10 @@ TEST_F(RenderPassSettingsTest, NoWipeValues)
 {
     passes->pin(P_UV_SET).writeInt(2, editMode);
     passes->pin(P_RENDER_PASS_AO_MAX_SAMPLES).writeInt(77, editMode);
+    passes->pin(P_FILTERSIZE).writeFloat(3.0f, editMode);
     update();
     const auto r = published(*settings.noWipe).record;
+    EXPECT_EQ(r->filterRadius, 1.5f);
     EXPECT_EQ(r->uvSet, 1);
     EXPECT_EQ(r->maxSamplesFor(RENDER_PASS_AMBIENT_OCCLUSION), 77);
     EXPECT_EQ(r->maxSamplesFor(RenderPassId(100003)), r->infoMaxSamples);

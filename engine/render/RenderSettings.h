@@ -138,6 +138,9 @@ protected:
         return *found;
     }
 
+    // The film filter's radius in pixels: the filter size pin holds its width.
+    float filterRadius() { return pin(P_FILTERSIZE).readFloat() * 0.5f; }
+
     // Copy-on-write: the record to change, stamped with the current level. Call with lock held.
     Data& makeWritable()
     {

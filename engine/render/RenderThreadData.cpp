@@ -10,6 +10,7 @@
 
 #include "contract/DataTextures.h"
 #include "render/CameraSettingsData.h"
+#include "render/DataTextureUpload.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/ImagerSettingsData.h"
 #include "render/OutOfCorePreferences.h"
@@ -23,28 +24,27 @@ constexpr int sceneContext = 0;
 constexpr int previewContext = 1;
 constexpr std::int32_t thinLensCamera = 13;
 
-// An empty or missing array frees its texture.
-template <typename T>
-bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array,
-                 int context = sceneContext)
-{
-    const bool empty = !array.ref || array.ref->empty();
-    return device.setDataTexture(context, texture, empty ? nullptr : array.ref->data(),
-                                 empty ? 0 : std::uint64_t(array.ref->size()) * sizeof(T));
-}
+using dataTextureUpload::uploadArray;
+using dataTextureUpload::uploadElements;
 
 // Uploads the array when its level moved past the applied one; the applied level follows on
 // success.
-template <typename T>
-bool uploadIfNewer(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array,
-                   std::uint64_t& appliedLevel)
+template <dataTexture::Slot slot, typename T>
+bool uploadIfNewer(RenderDevice& device, const VersionedRef<RefVector<T>>& array, std::uint64_t& appliedLevel)
 {
     if (array.level <= appliedLevel)
         return true;
-    if (!uploadArray(device, texture, array))
+    if (!uploadArray<slot>(device, sceneContext, array))
         return false;
     appliedLevel = array.level;
     return true;
+}
+
+// One channel's response curve; none frees its texture.
+template <dataTexture::Slot slot>
+bool uploadResponseChannel(RenderDevice& device, const float* values, std::size_t length)
+{
+    return uploadElements<slot>(device, sceneContext, values, values == nullptr ? 0 : length);
 }
 
 // The headroom preference is a float count of bytes: NaN and negative give 0, huge values clamp.
@@ -105,9 +105,9 @@ std::int32_t RenderThread::initializeDevice()
         deviceRef.uploadCamera(camera, 0, 0, false, noInstancesFlag) &&
         deviceRef.uploadTransferTables(tables.cmfTable.data()) &&
         deviceRef.uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()) &&
-        deviceRef.setDataTexture(sceneContext, dataTexture::noisePermutation, tables.noisePermutation.data(),
-                                 sizeof(tables.noisePermutation)) &&
-        deviceRef.setDataTexture(previewContext, dataTexture::bvhNodes, &tables.emptyBvhNode, sizeof(tables.emptyBvhNode));
+        uploadElements<dataTexture::noisePermutation>(deviceRef, sceneContext, tables.noisePermutation.data(),
+                                                      tables.noisePermutation.size()) &&
+        uploadElements<dataTexture::bvhNodes>(deviceRef, previewContext, &tables.emptyBvhNode, 1);
     if (ready)
         return STATUS_OK;
     deviceRef.unbind();
@@ -226,12 +226,13 @@ bool RenderThread::applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags)
     {
         done.fullBuild = geometry.fullBuild;
         noInstancesFlag = !geometry.instanceTransforms.ref || geometry.instanceTransforms.ref->empty();
-        uploaded = uploadIfNewer(deviceRef, dataTexture::primitives, geometry.primitiveData, done.primitiveData.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::uvData, geometry.uvData, done.uvData.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::bvhNodes, geometry.bvhNodes, done.bvhNodes.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::bvhIndices, geometry.primitiveRefs, done.primitiveRefs.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::instanceMatrices, geometry.instanceTransforms,
-                                 done.instanceTransforms.level);
+        uploaded =
+            uploadIfNewer<dataTexture::primitives>(deviceRef, geometry.primitiveData, done.primitiveData.level) &&
+            uploadIfNewer<dataTexture::uvData>(deviceRef, geometry.uvData, done.uvData.level) &&
+            uploadIfNewer<dataTexture::bvhNodes>(deviceRef, geometry.bvhNodes, done.bvhNodes.level) &&
+            uploadIfNewer<dataTexture::bvhIndices>(deviceRef, geometry.primitiveRefs, done.primitiveRefs.level) &&
+            uploadIfNewer<dataTexture::instanceMatrices>(deviceRef, geometry.instanceTransforms,
+                                                         done.instanceTransforms.level);
         if (uploaded)
         {
             const Aabb& box = geometry.bounds;
@@ -255,9 +256,9 @@ bool RenderThread::applyEmitters(RenderTargetData& snapshot)
     bool uploaded = true;
     if (done.changeLevel < emitters.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, dataTexture::emissionCdf, emitters.cdf, done.cdf.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::emitterVertices, emitters.emitters, done.emitters.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::emitterMaterials, emitters.materialWeights,
+        uploaded = uploadIfNewer<dataTexture::emissionCdf>(deviceRef, emitters.cdf, done.cdf.level) &&
+                   uploadIfNewer<dataTexture::emitterVertices>(deviceRef, emitters.emitters, done.emitters.level) &&
+                   uploadIfNewer<dataTexture::emitterMaterials>(deviceRef, emitters.materialWeights,
                                  done.materialWeights.level);
         emitterValues = {emitters.emitterCount, emitters.emitterMeshCount};
         if (uploaded)
@@ -276,9 +277,9 @@ bool RenderThread::applyDisplacement(RenderTargetData& snapshot)
     bool uploaded = true;
     if (done.changeLevel < displacement.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, dataTexture::displacementHeights, displacement.heights,
+        uploaded = uploadIfNewer<dataTexture::displacementHeights>(deviceRef, displacement.heights,
                                  done.heights.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::displacementIndex, displacement.index, done.index.level);
+                   uploadIfNewer<dataTexture::displacementIndex>(deviceRef, displacement.index, done.index.level);
         if (uploaded)
             done.changeLevel = displacement.changeLevel;
     }
@@ -342,16 +343,17 @@ bool RenderThread::applyShaders(RenderTargetData& snapshot)
     bool uploaded = true;
     if (shaders.changeLevel != 0 && shaders.changeLevel > done.changeLevel)
     {
-        uploaded = uploadIfNewer(deviceRef, dataTexture::materialIndices, shaders.materialIndices,
-                                 done.materialIndices.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::objectIndices, shaders.objectLayerIndices,
-                                 done.objectLayerIndices.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::rgbData, shaders.vec4Data, done.vec4Data.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::floatData, shaders.floatData, done.floatData.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::matrixData, shaders.matrixData, done.matrixData.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::gradientData, shaders.tableData, done.tableData.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::materialOrder, shaders.materialIds, done.materialIds.level) &&
-                   uploadIfNewer(deviceRef, dataTexture::objectOrder, shaders.objectLayerIds, done.objectLayerIds.level);
+        uploaded =
+            uploadIfNewer<dataTexture::materialIndices>(deviceRef, shaders.materialIndices,
+                                                        done.materialIndices.level) &&
+            uploadIfNewer<dataTexture::objectIndices>(deviceRef, shaders.objectLayerIndices,
+                                                      done.objectLayerIndices.level) &&
+            uploadIfNewer<dataTexture::rgbData>(deviceRef, shaders.vec4Data, done.vec4Data.level) &&
+            uploadIfNewer<dataTexture::floatData>(deviceRef, shaders.floatData, done.floatData.level) &&
+            uploadIfNewer<dataTexture::matrixData>(deviceRef, shaders.matrixData, done.matrixData.level) &&
+            uploadIfNewer<dataTexture::gradientData>(deviceRef, shaders.tableData, done.tableData.level) &&
+            uploadIfNewer<dataTexture::materialOrder>(deviceRef, shaders.materialIds, done.materialIds.level) &&
+            uploadIfNewer<dataTexture::objectOrder>(deviceRef, shaders.objectLayerIds, done.objectLayerIds.level);
         if (uploaded)
             uploaded = applyShaderProgram(shaders);
         if (uploaded)
@@ -388,8 +390,7 @@ bool RenderThread::applyShaderProgram(const ShaderData& shaders)
     const ImageLink* links = shaders.imageLinks.ref ? shaders.imageLinks.ref->data() : nullptr;
     const std::size_t linkCount = shaders.imageLinks.ref ? shaders.imageLinks.ref->size() : 0;
     deviceRef.mapImageIndices(sceneContext, images, imageCount, links, linkCount, program.data(), program.size());
-    if (!deviceRef.setDataTexture(sceneContext, dataTexture::shaderNodes, program.empty() ? nullptr : program.data(),
-                                  std::uint64_t(program.size()) * sizeof(ShaderNode)))
+    if (!uploadElements<dataTexture::shaderNodes>(deviceRef, sceneContext, program.data(), program.size()))
         return false;
     done.shaderNodes.level = std::max(done.shaderNodes.level, shaders.shaderNodes.level);
     done.imageLinks.level = std::max(done.imageLinks.level, shaders.imageLinks.level);
@@ -406,11 +407,11 @@ int RenderThread::uploadPreviewShaderData(const ShaderData* shaders)
         deviceRef.setImages(previewContext, nullptr, 0, 0);
         return STATUS_OK;
     }
-    bool uploaded = uploadArray(deviceRef, dataTexture::shaderNodes, shaders->shaderNodes, previewContext) &&
-                    uploadArray(deviceRef, dataTexture::rgbData, shaders->vec4Data, previewContext) &&
-                    uploadArray(deviceRef, dataTexture::floatData, shaders->floatData, previewContext) &&
-                    uploadArray(deviceRef, dataTexture::matrixData, shaders->matrixData, previewContext) &&
-                    uploadArray(deviceRef, dataTexture::gradientData, shaders->tableData, previewContext);
+    bool uploaded = uploadArray<dataTexture::shaderNodes>(deviceRef, previewContext, shaders->shaderNodes) &&
+                    uploadArray<dataTexture::rgbData>(deviceRef, previewContext, shaders->vec4Data) &&
+                    uploadArray<dataTexture::floatData>(deviceRef, previewContext, shaders->floatData) &&
+                    uploadArray<dataTexture::matrixData>(deviceRef, previewContext, shaders->matrixData) &&
+                    uploadArray<dataTexture::gradientData>(deviceRef, previewContext, shaders->tableData);
     std::vector<ShaderNode> program;
     if (shaders->shaderNodes.ref)
         program.assign(shaders->shaderNodes.ref->begin(), shaders->shaderNodes.ref->end());
@@ -426,9 +427,8 @@ int RenderThread::uploadPreviewShaderData(const ShaderData* shaders)
     const std::size_t linkCount = shaders->imageLinks.ref ? shaders->imageLinks.ref->size() : 0;
     deviceRef.mapImageIndices(previewContext, images, imageCount, links, linkCount, program.data(), program.size());
     // The patched program replaces the one uploaded above, whose image entries were unplaced.
-    const bool patched = deviceRef.setDataTexture(previewContext, dataTexture::shaderNodes,
-                                                  program.empty() ? nullptr : program.data(),
-                                                  std::uint64_t(program.size()) * sizeof(ShaderNode));
+    const bool patched =
+        uploadElements<dataTexture::shaderNodes>(deviceRef, previewContext, program.data(), program.size());
     return uploaded && patched ? STATUS_OK : STATUS_DATA_FAILED;
 }
 
@@ -505,14 +505,11 @@ bool RenderThread::applyImager(RenderTargetData& snapshot, ApplyFlags& flags)
 // A curve that failed to upload stays pending, so the next imager step tries again.
 bool RenderThread::uploadResponseCurve()
 {
-    const int textures[3] = {dataTexture::responseRed, dataTexture::responseGreen, dataTexture::responseBlue};
-    const std::uint64_t bytes = responseLength * sizeof(float);
-    for (int channel = 0; channel < 3; ++channel)
-    {
-        const void* values = responseLength == 0 ? nullptr : responseCurve[channel];
-        if (!deviceRef.setDataTexture(sceneContext, textures[channel], values, values ? bytes : 0))
-            return false;
-    }
+    const auto values = [this](int channel) { return responseLength == 0 ? nullptr : responseCurve[channel]; };
+    if (!uploadResponseChannel<dataTexture::responseRed>(deviceRef, values(0), responseLength) ||
+        !uploadResponseChannel<dataTexture::responseGreen>(deviceRef, values(1), responseLength) ||
+        !uploadResponseChannel<dataTexture::responseBlue>(deviceRef, values(2), responseLength))
+        return false;
     responseUploadPending = false;
     return true;
 }

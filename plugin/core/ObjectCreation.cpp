@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "PluginIds.h"
 #include "PluginParameterIds.h"
+#include "PluginTagIds.h"
 #include "ShaderTree.h"
 #include "SpaceConversion.h"
 #include "VolumeObjectData.h"
@@ -12,15 +13,9 @@ namespace {
 
 // Host parameters the ready-made objects set.
 enum : Int32 {
-    CREATE_LIGHT_TYPE = 90002,
-    CREATE_LIGHT_TYPE_DISTANT = 3,
-    CREATE_LIGHT_TYPE_AREA = 8,
     CREATE_LIGHT_AREA_PARAMETER = 90046,
     CREATE_SUN_EXPRESSION_PARAMETER = 1000999,
     CREATE_TARGET_EXPRESSION_LINK = 1001,
-    CREATE_CAMERA_TAG_KIND = 1439,
-    CREATE_ENVIRONMENT_TAG_TEXTURE = 1150,
-    CREATE_LIGHT_TAG_DISTRIBUTION = 1154,
     // The host's set flags of the daylight's light type and sun parameter.
     kDaylightSetFlags = 128,
 };
@@ -52,7 +47,7 @@ BaseObject* areaLight(BaseObject* target = nullptr)
     BaseObject* light = namedObject(Olight, "ZizuzaLight");
     if (light == nullptr)
         return nullptr;
-    light->GetDataInstance()->SetInt32(CREATE_LIGHT_TYPE, CREATE_LIGHT_TYPE_AREA);
+    light->GetDataInstance()->SetInt32(LIGHT_TYPE, LIGHT_TYPE_AREA);
     light->GetDataInstance()->SetInt32(CREATE_LIGHT_AREA_PARAMETER, 1);
     if (target != nullptr)
         if (BaseTag* aim = light->MakeTag(Ttargetexpression))
@@ -68,9 +63,9 @@ BaseObject* skyWithEnvironment(bool hdr)
         return nullptr;
     BaseTag* tag = sky->MakeTag(ID_ZIZUZA_ENVIRONMENT_TAG);
     if (tag != nullptr && !hdr)
-        addRgbSpectrumToNode(tag, CREATE_ENVIRONMENT_TAG_TEXTURE, Vector64(0.8, 0.8, 0.8));
+        addRgbSpectrumToNode(tag, ENVTAG_TEXTURE, Vector64(0.8, 0.8, 0.8));
     if (tag != nullptr && hdr)
-        if (GeListNode* texture = addImageTextureToNode(tag, CREATE_ENVIRONMENT_TAG_TEXTURE, String("filename.hdr")))
+        if (GeListNode* texture = addImageTextureToNode(tag, ENVTAG_TEXTURE, String("filename.hdr")))
             if (BaseContainer* bc = static_cast<BaseList2D*>(texture)->GetDataInstance())
                 bc->SetFloat(IMAGETEXTURE_GAMMA, 1.0);
     EventAdd();
@@ -82,7 +77,7 @@ BaseObject* dayLight()
     BaseObject* light = namedObject(Olight, "ZizuzaDayLight");
     if (light == nullptr)
         return nullptr;
-    light->SetParameter(DescID(CREATE_LIGHT_TYPE), GeData(Int32(CREATE_LIGHT_TYPE_DISTANT)), DESCFLAGS_SET(kDaylightSetFlags));
+    light->SetParameter(DescID(LIGHT_TYPE), GeData(Int32(LIGHT_TYPE_DISTANT)), DESCFLAGS_SET(kDaylightSetFlags));
     if (BaseTag* sun = light->MakeTag(Tsunexpression))
         sun->SetParameter(DescID(CREATE_SUN_EXPRESSION_PARAMETER), GeData(Int32(0)), DESCFLAGS_SET(kDaylightSetFlags));
     light->MakeTag(ID_ZIZUZA_DAYLIGHT_TAG);
@@ -130,7 +125,7 @@ BaseObject* makeObject(BaseDocument* doc, const std::string& keyword)
         if (BaseObject* current = activeCamera(doc))
             camera->SetMg(current->GetMg());
         if (BaseTag* tag = camera->MakeTag(ID_ZIZUZA_CAMERA_TAG))
-            tag->GetDataInstance()->SetInt32(CREATE_CAMERA_TAG_KIND, 0);
+            tag->GetDataInstance()->SetInt32(CAMTAG_KIND, 0);
         return camera;
     }
     if (keyword == "env" || keyword == "env2")
@@ -144,7 +139,7 @@ BaseObject* makeObject(BaseDocument* doc, const std::string& keyword)
         BaseObject* light = areaLight();
         EventAdd();
         if (light != nullptr)
-            setIes(light->GetTag(ID_ZIZUZA_LIGHT_TAG), CREATE_LIGHT_TAG_DISTRIBUTION);
+            setIes(light->GetTag(ID_ZIZUZA_LIGHT_TAG), LIGHTTAG_DISTRIBUTION);
         return light;
     }
     if (keyword == "tarealight")

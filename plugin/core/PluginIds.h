@@ -1,9 +1,10 @@
-// The host plug-in ids of the plug-in's materials, shaders, tags and scatter object, and the parameter ids that code
-// outside a class writes into its container. Host documents store these numbers; the material
-// conversion reads them.
+// The host plug-in ids of the plug-in's materials, shaders, tags and scatter object. Host
+// documents store these numbers; the material conversion reads them. The classes' parameters,
+// which code outside a class writes into its container too, come along.
 #pragma once
 
 #include "HostTypes.h"
+#include "PluginParameterIds.h"
 
 enum : Int32 {
     ID_ZIZUZA_MATERIAL = 1029501,
@@ -52,18 +53,4 @@ enum : Int32 {
     ID_INSTANCER_OBJECT = 1035961,
     // The host icon the light tag's registration makes of the help button's image.
     ID_HELP_ICON = 200000000,
-};
-
-// Parameters the shader tree helpers and the set-up functions fill.
-enum : Int32 {
-    FLOATTEXTURE_VALUE = 1080,
-    RGBSPECTRUM_COLOR = 1200,
-    IMAGETEXTURE_FILE = 1100,
-    IMAGETEXTURE_GAMMA = 1102,
-    IMAGETEXTURE_PROJECTION = 1111,
-    PROJECTION_KIND = 1360,
-    PROJECTION_KIND_SPHERICAL = 4,
-    PROJECTION_ROTATION_X = 1369,
-    PROJECTION_SCALE_X = 1372,
-    PROJECTION_TRANSLATION_X = 1375,
 };

@@ -13,8 +13,6 @@ enum : Int32 {
     ANALYZER_RANGE_MODE = 5016,
     ANALYZER_RANGE_START = 5017,
     ANALYZER_RANGE_END = 5018,
-    ANALYZER_MIX_FIRST = 1271,
-    ANALYZER_MIX_SECOND = 1272,
     ANALYZER_RENDER_VISIBLE = 906,
 };
 // The host bit of objects that walks leave out (their caches and children are walked).
@@ -25,7 +23,7 @@ Int32 analyzerHasZizuzaThings(BaseMaterial* material, std::set<BaseMaterial*>& v
     if (material == nullptr || !visiting.insert(material).second)
         return 0;
     if (material->GetType() == ID_ZIZUZA_MIX_MATERIAL)
-        for (Int32 id : {ANALYZER_MIX_FIRST, ANALYZER_MIX_SECOND})
+        for (Int32 id : {ZMIX_FIRST_MATERIAL, ZMIX_SECOND_MATERIAL})
             if (analyzerHasZizuzaThings(static_cast<BaseMaterial*>(getParameterLink(*material, id, Mbase)), visiting))
                 return 1;
     GeDynamicArray<GeListNode*> shaders;

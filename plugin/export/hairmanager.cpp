@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HostMaterialIds.h"
 #include "PluginTagIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"

@@ -479,7 +479,7 @@ void SendThread::objectCollector(BaseObject* cacheParent, BaseObject* op, const 
         if (op->GetDeformMode() && rec.renderVisible && getParameterLong(*op, HAIR_RENDER_SWITCH, 0) == 0)
         {
             if (BaseTag* tag = op->GetTag(HAIR_MATERIAL_TAG); tag != nullptr && rec.material == nullptr)
-                rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIR_MATERIAL_LINK, Mbase));
+                rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIRMATERIALTAG_LINK, Mbase));
             rec.dataDirty = Int32(op->GetDirty(DIRTYFLAGS_ALL));
             storeRecord(rec);
             rec.changed = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "HostIds.h"
+#include "HostMaterialIds.h"
 #include "HostNodeStates.h"
 #include "HostState.h"
 #include "NodeInternals.h"
@@ -75,7 +76,7 @@ INITRENDERRESULT BaseShader::InitRender(const InitRenderStruct& irs)
     {
         auto& state = stateOf<BitmapShaderState>(Record());
         state.bitmap.reset(BaseBitmap::Alloc());
-        Filename file = GetDataInstance()->GetFilename(BITMAPSHADER_FILENAME);
+        Filename file = GetDataInstance()->GetFilename(BITMAP_FILE);
         if (!file.Content())
             return INITRENDERRESULT_OK;
         if (!file.GetDirectory().Content() && irs.docpath.Content())

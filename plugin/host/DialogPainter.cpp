@@ -117,6 +117,11 @@ private:
     void layoutScrolled(C4DGadget& g, const HostRect& view);
     void layoutCells(C4DGadget& g, const HostRect& r);
     void paintLeaf(const C4DGadget& g, const HostRect& r);
+    void paintMark(Int32 x, Int32 y, bool on);
+    void paintPopup(const C4DGadget& g, const HostRect& r, const CanvasColor& ink);
+    void paintColorChooser(const Vector64& c, const HostRect& r, const CanvasColor& ink);
+    void paintCustomGui(const C4DGadget& g, const HostRect& r);
+    void paintUserArea(GeUserArea& area, const HostRect& r);
     void paintFields(const BaseCustomGui& g, const HostRect& r);
     void paintList(const ListViewGadget& g, const HostRect& r);
 
@@ -474,12 +479,7 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         label(g.text, r.x + (r.w - textWidth(g.text)) / 2, r.y + (r.h - kLine) / 2, ink);
         break;
     case GadgetKind::Checkbox:
-        box({r.x, r.y + 3, 12, 12}, field(), false);
-        if (g.value.GetBool())
-        {
-            canvas_.setColor(accent());
-            canvas_.fillRect(r.x + 3, r.y + 6, r.x + 8, r.y + 11);
-        }
+        paintMark(r.x, r.y, g.value.GetBool());
         label(g.text, r.x + 18, r.y, ink);
         break;
     case GadgetKind::EditText:
@@ -498,28 +498,12 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         label(g.text.GetStdString().empty() ? HostNumberText(g) : g.text, r.x + 4, r.y, ink);
         break;
     case GadgetKind::ComboBox:
-    case GadgetKind::PopupButton:
-    {
-        box(r, button(), true);
-        for (const auto& e : g.entries)
-            if (e.first == g.value.GetInt32())
-                label(e.second, r.x + 4, r.y, ink);
-        canvas_.setColor(ink);
-        const double ax = r.x + r.w - 12, ay = r.y + r.h / 2 - 2;
-        const double arrow[] = {ax + 3, ay + 4, ax + 3, ay + 4, ax + 6, ay, ax + 6, ay, ax, ay, ax, ay};
-        canvas_.bezier(ax, ay, arrow, 2, true, true);
-        break;
-    }
+    case GadgetKind::PopupButton: paintPopup(g, r, ink); break;
     case GadgetKind::RadioGroup:
         for (size_t i = 0; i < g.entries.size(); ++i)
         {
             const Int32 y = r.y + Int32(i) * kLine;
-            box({r.x, y + 3, 12, 12}, field(), false);
-            if (g.entries[i].first == g.value.GetInt32())
-            {
-                canvas_.setColor(accent());
-                canvas_.fillRect(r.x + 3, y + 6, r.x + 8, y + 11);
-            }
+            paintMark(r.x, y, g.entries[i].first == g.value.GetInt32());
             label(g.entries[i].second, r.x + 18, y, ink);
         }
         break;
@@ -531,76 +515,98 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         canvas_.setColor(edgeDark());
         canvas_.line(r.x + r.w / 2, r.y, r.x + r.w / 2, r.y + r.h - 1);
         break;
-    case GadgetKind::ColorField:
-    {
-        const Vector64 c = g.value.GetVector();
-        box(r, CanvasColor::fromVector(c), false);
-        break;
-    }
+    case GadgetKind::ColorField: box(r, CanvasColor::fromVector(g.value.GetVector()), false); break;
     case GadgetKind::ListView: paintList(static_cast<const ListViewGadget&>(g), r); break;
-    case GadgetKind::ColorChooser:
-    {
-        // A swatch of the colour, then a bar and the value of each channel.
-        const Vector64 c = g.value.GetVector();
-        box({r.x, r.y, r.h, r.h}, CanvasColor::fromVector(c), false);
-        const double channel[] = {c.x, c.y, c.z};
-        const char* names[] = {"R", "G", "B"};
-        const Int32 barX = r.x + r.h + 4, barW = std::max(0, r.w - r.h - 4), rowH = r.h / 3;
-        for (int i = 0; i < 3; ++i)
-        {
-            const Int32 y = r.y + i * rowH;
-            box({barX, y + 1, barW, rowH - 2}, field(), false);
-            const double v = std::isfinite(channel[i]) ? std::clamp(channel[i], 0.0, 1.0) : 0.0;
-            canvas_.setColor(CanvasColor::clamped(i == 0 ? 0.8 : 0.25, i == 1 ? 0.8 : 0.25, i == 2 ? 0.8 : 0.25));
-            if (barW > 2 && v > 0.0)
-                canvas_.fillRect(barX + 1, y + 2, barX + 1 + Int32((barW - 3) * v), y + rowH - 3);
-            label(String(names[i]) + String(" ") + String::FloatToString(v, -1, 2), barX + 4, y + (rowH - kLine) / 2, ink);
-        }
-        break;
-    }
-    case GadgetKind::CustomGui:
-        if (iCustomGui* held = g.HostHeldGui())
-        {
-            // The sub-dialog's gadgets lie in the gadget's place, in the same picture; where
-            // they lie is the sub-dialog's to answer, since its ids are its own.
-            std::vector<std::pair<Int32, HostRect>> inner;
-            Painter sub(canvas_, inner, placed_, held);
-            sub.clips_ = clips_;
-            sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
-            held->HostSetLayout(std::move(inner));
-        }
-        else if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
-        {
-            const auto& b = static_cast<const BitmapButtonCustomGui&>(g);
-            const BaseBitmap* image = b.image[b.GetToggleState() && b.image[1] ? 1 : 0];
-            box(r, b.GetToggleState() ? selection() : button(), !b.GetToggleState());
-            if (image)
-                canvas_.drawBitmap(*image, r.x + (r.w - image->GetBw()) / 2, r.y + (r.h - image->GetBh()) / 2, image->GetBw(), image->GetBh(), 0, 0,
-                                   image->GetBw(), image->GetBh());
-        }
-        else if (g.customGuiId == CUSTOMGUI_TREEVIEW)
-        {
-            GeUserArea& area = const_cast<TreeViewCustomGui&>(static_cast<const TreeViewCustomGui&>(g)).HostArea();
-            area.HostPlace(r);
-            HostCanvas rows(r.w, r.h);
-            area.HostPaint(rows);
-            canvas_.drawCanvas(rows, r.x, r.y);
-            box(r, CanvasColor {0, 0, 0, 0}, false);
-        }
-        else
-            paintFields(static_cast<const BaseCustomGui&>(g), r);
-        break;
+    case GadgetKind::ColorChooser: paintColorChooser(g.value.GetVector(), r, ink); break;
+    case GadgetKind::CustomGui: paintCustomGui(g, r); break;
     case GadgetKind::UserArea:
         if (g.userArea)
-        {
-            g.userArea->HostPlace(r);
-            HostCanvas area(r.w, r.h);
-            g.userArea->HostPaint(area);
-            canvas_.drawCanvas(area, r.x, r.y);
-        }
+            paintUserArea(*g.userArea, r);
         break;
     default: break;
     }
+}
+
+// A check box or radio button's box at the row's top left, filled while it is on.
+void Painter::paintMark(Int32 x, Int32 y, bool on)
+{
+    box({x, y + 3, 12, 12}, field(), false);
+    if (on)
+    {
+        canvas_.setColor(accent());
+        canvas_.fillRect(x + 3, y + 6, x + 8, y + 11);
+    }
+}
+
+// The chosen entry's text and the arrow that opens the list.
+void Painter::paintPopup(const C4DGadget& g, const HostRect& r, const CanvasColor& ink)
+{
+    box(r, button(), true);
+    for (const auto& e : g.entries)
+        if (e.first == g.value.GetInt32())
+            label(e.second, r.x + 4, r.y, ink);
+    canvas_.setColor(ink);
+    const double ax = r.x + r.w - 12, ay = r.y + r.h / 2 - 2;
+    const double arrow[] = {ax + 3, ay + 4, ax + 3, ay + 4, ax + 6, ay, ax + 6, ay, ax, ay, ax, ay};
+    canvas_.bezier(ax, ay, arrow, 2, true, true);
+}
+
+// A swatch of the colour, then a bar and the value of each channel.
+void Painter::paintColorChooser(const Vector64& c, const HostRect& r, const CanvasColor& ink)
+{
+    box({r.x, r.y, r.h, r.h}, CanvasColor::fromVector(c), false);
+    const double channel[] = {c.x, c.y, c.z};
+    const char* names[] = {"R", "G", "B"};
+    const Int32 barX = r.x + r.h + 4, barW = std::max(0, r.w - r.h - 4), rowH = r.h / 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Int32 y = r.y + i * rowH;
+        box({barX, y + 1, barW, rowH - 2}, field(), false);
+        const double v = std::isfinite(channel[i]) ? std::clamp(channel[i], 0.0, 1.0) : 0.0;
+        canvas_.setColor(CanvasColor::clamped(i == 0 ? 0.8 : 0.25, i == 1 ? 0.8 : 0.25, i == 2 ? 0.8 : 0.25));
+        if (barW > 2 && v > 0.0)
+            canvas_.fillRect(barX + 1, y + 2, barX + 1 + Int32((barW - 3) * v), y + rowH - 3);
+        label(String(names[i]) + String(" ") + String::FloatToString(v, -1, 2), barX + 4, y + (rowH - kLine) / 2, ink);
+    }
+}
+
+void Painter::paintCustomGui(const C4DGadget& g, const HostRect& r)
+{
+    if (iCustomGui* held = g.HostHeldGui())
+    {
+        // The sub-dialog's gadgets lie in the gadget's place, in the same picture; where
+        // they lie is the sub-dialog's to answer, since its ids are its own.
+        std::vector<std::pair<Int32, HostRect>> inner;
+        Painter sub(canvas_, inner, placed_, held);
+        sub.clips_ = clips_;
+        sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
+        held->HostSetLayout(std::move(inner));
+    }
+    else if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
+    {
+        const auto& b = static_cast<const BitmapButtonCustomGui&>(g);
+        const BaseBitmap* image = b.image[b.GetToggleState() && b.image[1] ? 1 : 0];
+        box(r, b.GetToggleState() ? selection() : button(), !b.GetToggleState());
+        if (image)
+            canvas_.drawBitmap(*image, r.x + (r.w - image->GetBw()) / 2, r.y + (r.h - image->GetBh()) / 2, image->GetBw(), image->GetBh(), 0, 0,
+                               image->GetBw(), image->GetBh());
+    }
+    else if (g.customGuiId == CUSTOMGUI_TREEVIEW)
+    {
+        paintUserArea(const_cast<TreeViewCustomGui&>(static_cast<const TreeViewCustomGui&>(g)).HostArea(), r);
+        box(r, CanvasColor {0, 0, 0, 0}, false);
+    }
+    else
+        paintFields(static_cast<const BaseCustomGui&>(g), r);
+}
+
+// A user area draws off screen at its own size, then lands in its place.
+void Painter::paintUserArea(GeUserArea& area, const HostRect& r)
+{
+    area.HostPlace(r);
+    HostCanvas picture(r.w, r.h);
+    area.HostPaint(picture);
+    canvas_.drawCanvas(picture, r.x, r.y);
 }
 
 // The text's lines from the top, as many as the box holds.

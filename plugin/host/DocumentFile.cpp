@@ -146,6 +146,98 @@ bool readLists(HyperFile& hf, C4DAtom* node, Reader& reader, Int32 depth)
     return true;
 }
 
+// What every node's block begins with, whatever its kind.
+struct NodeHeader
+{
+    String name;
+    Int64 guid = 0;
+    BaseContainer data, userData;
+    Int32 bits = 0;
+    std::unique_ptr<DynamicDescription> userDescription;
+    std::vector<std::pair<Int32, std::vector<char>>> uniqueIds;
+};
+
+bool readHeader(HyperFile& hf, NodeHeader& h)
+{
+    Int32 userCount = 0, uniqueCount = 0;
+    bool ok = hf.ReadString(&h.name) && hf.ReadInt64(&h.guid) && hf.ReadContainer(&h.data, true) && hf.ReadContainer(&h.userData, true) &&
+              hf.ReadInt32(&h.bits) && hf.ReadInt32(&userCount) && userCount >= 0 && userCount <= kMaxListLength;
+    for (Int32 i = 0; ok && i < userCount; ++i)
+    {
+        Int32 id = 0;
+        BaseContainer bc;
+        ok = hf.ReadInt32(&id) && hf.ReadContainer(&bc, true);
+        if (!h.userDescription)
+            h.userDescription = std::make_unique<DynamicDescription>();
+        h.userDescription->Set(DescID(DescLevel(ID_USERDATA, DTYPE_SUBCONTAINER, 0), DescLevel(id)), bc, nullptr);
+    }
+    ok = ok && hf.ReadInt32(&uniqueCount) && uniqueCount >= 0 && uniqueCount <= kMaxListLength;
+    for (Int32 i = 0; ok && i < uniqueCount; ++i)
+    {
+        Int32 app = 0;
+        void* block = nullptr;
+        Int n = 0;
+        ok = hf.ReadInt32(&app) && hf.ReadMemory(&block, &n);
+        if (ok)
+            h.uniqueIds.emplace_back(app, std::vector<char>(static_cast<char*>(block), static_cast<char*>(block) + n));
+        std::free(block);
+    }
+    return ok;
+}
+
+void applyHeader(NodeRecord& r, NodeHeader& h)
+{
+    r.name = h.name;
+    r.guid = UInt64(h.guid);
+    r.data = h.data;
+    r.userData = h.userData;
+    r.bits = h.bits;
+    r.dynamicDescription = std::move(h.userDescription);
+    r.uniqueIds = std::move(h.uniqueIds);
+}
+
+// The block of what the node's kind holds beyond the header: an object's matrix, modes, layer
+// and geometry, a layer's switches, a plug-in type's own data, the saved state of host types.
+bool readKindBlock(HyperFile& hf, const HyperFile& in, C4DAtom* node)
+{
+    NodeRecord& r = node->Record();
+    std::vector<char> specBytes;
+    bool ok = HostReadArray(hf, specBytes);
+    HyperFile spec;
+    spec.HostOpenReadMemory(specBytes);
+    spec.linkTargetOf = in.linkTargetOf;
+    if (ok && r.object)
+    {
+        GeData layer;
+        ok = spec.ReadMatrix(&r.object->ml) && spec.ReadInt32(&r.object->renderMode) && spec.ReadInt32(&r.object->editorMode) &&
+             spec.ReadGeData(&layer) && HostReadArray(spec, r.object->points) && HostReadArray(spec, r.object->polygons) &&
+             HostReadArray(spec, r.object->segments);
+        if (ok && layer.GetBaseLink())
+            r.object->layer = layer.GetBaseLink()->GetTarget();
+    }
+    if (ok && r.layer)
+        ok = spec.ReadBool(&r.layer->render) && spec.ReadBool(&r.layer->view) && spec.ReadVector(&r.layer->color);
+    if (ok && r.nodeData)
+    {
+        std::vector<char> own;
+        ok = HostReadArray(spec, own);
+        if (ok)
+        {
+            HyperFile ownFile;
+            ownFile.HostOpenReadMemory(own);
+            ownFile.linkTargetOf = in.linkTargetOf;
+            ok = r.nodeData->Read(static_cast<GeListNode*>(node), &ownFile, 0);
+        }
+    }
+    if (ok)
+        if (std::unique_ptr<HostNodeState> state = savedStateFor(r.kind))
+        {
+            ok = state->read(spec);
+            r.state = std::move(state);
+        }
+    return ok;
+}
+
 C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
 {
     Int32 type = 0;
@@ -166,35 +258,8 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
     C4DAtom* node = kindOfType(type) == NodeKind::Document ? nullptr : allocNode(type, true);
     if (node == nullptr && kindOfType(type) != NodeKind::Document)
         HostState::get().console("Loading: a node of type " + std::to_string(type) + " is left out, nothing registered makes it");
-    String name;
-    Int64 guid = 0;
-    BaseContainer data, userData;
-    Int32 bits = 0, userCount = 0, uniqueCount = 0;
-    bool ok = hf.ReadString(&name) && hf.ReadInt64(&guid) && hf.ReadContainer(&data, true) && hf.ReadContainer(&userData, true) &&
-              hf.ReadInt32(&bits) && hf.ReadInt32(&userCount) && userCount >= 0 && userCount <= kMaxListLength;
-    std::unique_ptr<DynamicDescription> dyn;
-    for (Int32 i = 0; ok && i < userCount; ++i)
-    {
-        Int32 id = 0;
-        BaseContainer bc;
-        ok = hf.ReadInt32(&id) && hf.ReadContainer(&bc, true);
-        if (!dyn)
-            dyn = std::make_unique<DynamicDescription>();
-        dyn->Set(DescID(DescLevel(ID_USERDATA, DTYPE_SUBCONTAINER, 0), DescLevel(id)), bc, nullptr);
-    }
-    ok = ok && hf.ReadInt32(&uniqueCount) && uniqueCount >= 0 && uniqueCount <= kMaxListLength;
-    std::vector<std::pair<Int32, std::vector<char>>> uniqueIds;
-    for (Int32 i = 0; ok && i < uniqueCount; ++i)
-    {
-        Int32 app = 0;
-        void* block = nullptr;
-        Int n = 0;
-        ok = hf.ReadInt32(&app) && hf.ReadMemory(&block, &n);
-        if (ok)
-            uniqueIds.emplace_back(app, std::vector<char>(static_cast<char*>(block), static_cast<char*>(block) + n));
-        std::free(block);
-    }
-    if (!ok)
+    NodeHeader header;
+    if (!readHeader(hf, header))
     {
         if (node)
             destroyNode(node);
@@ -203,51 +268,9 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
     }
     if (node)
     {
-        NodeRecord& r = node->Record();
         reader.byIndex[myIndex] = node;
-        r.name = name;
-        r.guid = UInt64(guid);
-        r.data = data;
-        r.userData = userData;
-        r.bits = bits;
-        r.dynamicDescription = std::move(dyn);
-        r.uniqueIds = std::move(uniqueIds);
-        std::vector<char> specBytes;
-        ok = HostReadArray(hf, specBytes);
-        HyperFile spec;
-        spec.HostOpenReadMemory(specBytes);
-        spec.linkTargetOf = in.linkTargetOf;
-        if (ok && r.object)
-        {
-            GeData layer;
-            ok = spec.ReadMatrix(&r.object->ml) && spec.ReadInt32(&r.object->renderMode) && spec.ReadInt32(&r.object->editorMode) &&
-                 spec.ReadGeData(&layer) && HostReadArray(spec, r.object->points) && HostReadArray(spec, r.object->polygons) &&
-                 HostReadArray(spec, r.object->segments);
-            if (ok && layer.GetBaseLink())
-                r.object->layer = layer.GetBaseLink()->GetTarget();
-        }
-        if (ok && r.layer)
-            ok = spec.ReadBool(&r.layer->render) && spec.ReadBool(&r.layer->view) && spec.ReadVector(&r.layer->color);
-        if (ok && r.nodeData)
-        {
-            std::vector<char> own;
-            ok = HostReadArray(spec, own);
-            if (ok)
-            {
-                HyperFile ownFile;
-                ownFile.HostOpenReadMemory(own);
-                ownFile.linkTargetOf = in.linkTargetOf;
-                ok = r.nodeData->Read(static_cast<GeListNode*>(node), &ownFile, 0);
-            }
-        }
-        if (ok)
-            if (std::unique_ptr<HostNodeState> state = savedStateFor(r.kind))
-            {
-                ok = state->read(spec);
-                r.state = std::move(state);
-            }
-        ok = ok && readLists(hf, node, reader, depth);
-        if (!ok)
+        applyHeader(node->Record(), header);
+        if (!readKindBlock(hf, in, node) || !readLists(hf, node, reader, depth))
         {
             destroyNode(node);
             reader.byIndex[myIndex] = nullptr;

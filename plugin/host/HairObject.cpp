@@ -2,6 +2,7 @@
 
 #include "BaseTag.h"
 #include "HostIds.h"
+#include "HostMaterialIds.h"
 #include "HostNodeStates.h"
 #include "NodeInternals.h"
 

@@ -1,5 +1,6 @@
 #include "HyperFile.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -471,79 +472,37 @@ bool HyperFile::readGeDataBody(GeData* v, Int32 depth)
     Int32 type = 0;
     if (!takeRaw(&type, 4))
         return false;
-    const auto text = [this](std::string& s) {
-        UInt64 n = 0;
-        if (!takeSize(n, 1))
+    // A value of fixed size, read whole before it is handed on.
+    const auto fixed = [this](auto value, auto set) {
+        if (!takeRaw(&value, sizeof value))
             return false;
-        s.assign(bytes_.data() + pos_, size_t(n));
-        pos_ += size_t(n);
+        set(value);
         return true;
     };
+    using Floats2 = std::array<Float, 2>;
+    using Floats3 = std::array<Float, 3>;
+    using Floats12 = std::array<Float, 12>;
     switch (type)
     {
     case GeData::DA_NIL_ID: *v = GeData(); return true;
-    case GeData::DA_VOID_ID:
-    {
-        Int64 p = 0;
-        if (!takeRaw(&p, 8))
-            return false;
-        v->SetVoid(reinterpret_cast<void*>(intptr_t(p)));
-        return true;
-    }
-    case GeData::DA_LONG_ID:
-    {
-        Int32 i = 0;
-        if (!takeRaw(&i, 4))
-            return false;
-        *v = GeData(i);
-        return true;
-    }
-    case GeData::DA_LLONG_ID:
-    {
-        Int64 i = 0;
-        if (!takeRaw(&i, 8))
-            return false;
-        *v = GeData(i);
-        return true;
-    }
-    case GeData::DA_REAL_ID:
-    {
-        Float f = 0;
-        if (!takeRaw(&f, 8))
-            return false;
-        *v = GeData(f);
-        return true;
-    }
-    case GeData::DA_TIME_ID:
-    {
-        Float f[2];
-        if (!takeRaw(f, sizeof f))
-            return false;
-        *v = GeData(BaseTime(f[0], f[1]));
-        return true;
-    }
-    case GeData::DA_VECTOR_ID:
-    {
-        Float f[3];
-        if (!takeRaw(f, sizeof f))
-            return false;
-        *v = GeData(Vector64(f[0], f[1], f[2]));
-        return true;
-    }
+    case GeData::DA_VOID_ID: return fixed(Int64(0), [v](Int64 p) { v->SetVoid(reinterpret_cast<void*>(intptr_t(p))); });
+    case GeData::DA_LONG_ID: return fixed(Int32(0), [v](Int32 i) { *v = GeData(i); });
+    case GeData::DA_LLONG_ID: return fixed(Int64(0), [v](Int64 i) { *v = GeData(i); });
+    case GeData::DA_REAL_ID: return fixed(Float(0), [v](Float f) { *v = GeData(f); });
+    case GeData::DA_TIME_ID: return fixed(Floats2 {}, [v](const Floats2& f) { *v = GeData(BaseTime(f[0], f[1])); });
+    case GeData::DA_VECTOR_ID: return fixed(Floats3 {}, [v](const Floats3& f) { *v = GeData(Vector64(f[0], f[1], f[2])); });
     case GeData::DA_MATRIX_ID:
-    {
-        Float f[12];
-        if (!takeRaw(f, sizeof f))
-            return false;
-        *v = GeData(Matrix64(Vector64(f[0], f[1], f[2]), Vector64(f[3], f[4], f[5]), Vector64(f[6], f[7], f[8]), Vector64(f[9], f[10], f[11])));
-        return true;
-    }
+        return fixed(Floats12 {}, [v](const Floats12& f) {
+            *v = GeData(Matrix64(Vector64(f[0], f[1], f[2]), Vector64(f[3], f[4], f[5]), Vector64(f[6], f[7], f[8]), Vector64(f[9], f[10], f[11])));
+        });
     case GeData::DA_STRING_ID:
     case GeData::DA_FILENAME_ID:
     {
-        std::string s;
-        if (!text(s))
+        UInt64 n = 0;
+        if (!takeSize(n, 1))
             return false;
+        const std::string s(bytes_.data() + pos_, size_t(n));
+        pos_ += size_t(n);
         *v = type == GeData::DA_STRING_ID ? GeData(String(s)) : GeData(Filename(String(s)));
         return true;
     }
@@ -556,36 +515,36 @@ bool HyperFile::readGeDataBody(GeData* v, Int32 depth)
         return true;
     }
     case GeData::DA_ALIASLINK_ID:
-    {
-        Int32 index = -1;
-        if (!takeRaw(&index, 4))
-            return false;
-        BaseLink link;
-        if (index >= 0 && linkTargetOf)
-            link.SetTarget(linkTargetOf(index));
-        *v = GeData(link);
-        return true;
+        return fixed(Int32(-1), [this, v](Int32 index) {
+            BaseLink link;
+            if (index >= 0 && linkTargetOf)
+                link.SetTarget(linkTargetOf(index));
+            *v = GeData(link);
+        });
+    default: return readCustomDataBody(v, type, depth);
     }
-    default:
-    {
-        UInt64 n = 0;
-        if (type < 1000 || !takeSize(n, 1))
-            return type < 1000 ? fail(FILEERROR_UNKNOWN_VALUE) : false;
-        const std::vector<char> payload(bytes_.begin() + std::ptrdiff_t(pos_), bytes_.begin() + std::ptrdiff_t(pos_ + size_t(n)));
-        pos_ += size_t(n);
-        *v = GeData(type, DEFAULTVALUE);
-        CustomDataType* d = v->GetCustomDataType(type);
-        if (d == nullptr)
-            return true;  // a type nobody registered reads as nothing
-        HyperFile inner;
-        inner.HostOpenReadMemory(payload);
-        inner.linkTargetOf = linkTargetOf;
-        inner.outerDepth_ = outerDepth_ + depth + 1;
-        if (!d->Read(&inner))
-            return fail(FILEERROR_WRONG_VALUE);
-        return true;
-    }
-    }
+}
+
+// A custom data type's value: its own bytes, read by the type's class from a file of their own
+// that knows how deep it lies.
+bool HyperFile::readCustomDataBody(GeData* v, Int32 type, Int32 depth)
+{
+    UInt64 n = 0;
+    if (type < 1000 || !takeSize(n, 1))
+        return type < 1000 ? fail(FILEERROR_UNKNOWN_VALUE) : false;
+    const std::vector<char> payload(bytes_.begin() + std::ptrdiff_t(pos_), bytes_.begin() + std::ptrdiff_t(pos_ + size_t(n)));
+    pos_ += size_t(n);
+    *v = GeData(type, DEFAULTVALUE);
+    CustomDataType* d = v->GetCustomDataType(type);
+    if (d == nullptr)
+        return true;  // a type nobody registered reads as nothing
+    HyperFile inner;
+    inner.HostOpenReadMemory(payload);
+    inner.linkTargetOf = linkTargetOf;
+    inner.outerDepth_ = outerDepth_ + depth + 1;
+    if (!d->Read(&inner))
+        return fail(FILEERROR_WRONG_VALUE);
+    return true;
 }
 
 Bool HyperFile::WriteGeData(const GeData& v)

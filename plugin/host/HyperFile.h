@@ -79,6 +79,7 @@ private:
     bool takeText(UChar tag, std::string& s);
     bool writeGeDataBody(const GeData& v);
     bool readGeDataBody(GeData* v, Int32 depth);
+    bool readCustomDataBody(GeData* v, Int32 type, Int32 depth);
     bool writeContainerBody(const BaseContainer& v);
     bool readContainerBody(BaseContainer* bc, Int32 depth);
     bool fail(FILEERROR e);

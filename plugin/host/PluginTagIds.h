@@ -1,6 +1,7 @@
 // The description parameters of the plug-in's tags and objects and of the host objects the
-// scene export reads: the object, light, environment and daylight tags, the volume and scatter
-// objects, fluid containers and hair. The names are ours; the numbers are the descriptions'.
+// scene export reads: the object, light, environment, daylight and camera tags, the volume and
+// scatter objects, fluid containers and hair. The names are ours; the numbers are the
+// descriptions'.
 #pragma once
 
 #include "HostTypes.h"
@@ -36,8 +37,8 @@ enum : Int32 {
     SPHERE_RENDER_PERFECT = 1113,
 };
 
-// The object tag of a particle source, the volume object (1035792), the scatter object
-// (1035961) and fluid containers (1023131).
+// The object tag of a particle source, the volume object (1035792) and fluid containers
+// (1023131).
 enum : Int32 {
     OBJECTTAG_ABSORPTION = 1296,
     OBJECTTAG_SCATTERING = 1297,
@@ -52,12 +53,46 @@ enum : Int32 {
     VOLUME_EMISSION = 10006,
     VOLUME_DENSITY = 10007,
     VOLUME_PHASE = 10016,
-    SCATTER_SURFACE_LINK = 10000,
     FLUID_CONTAINER_SIZE = 1219,
     FLUID_CHANNEL = 1089,
     FLUID_CHANNEL_DENSITY = 1097,
     FLUID_CHANNEL_TEMPERATURE = 1098,
     PARTICLE_MODE_VOLUME = 2,
+};
+
+// The scatter object (1035961): its surface, placement, display, instances and their file.
+enum : Int32 {
+    SCATTER_SURFACE_LINK = 10000,
+    SCATTER_MODE = 10002,
+    SCATTER_COUNT = 10004,
+    SCATTER_DISPLAY = 10005,
+    SCATTER_DISPLAY_RATIO = 10006,
+    SCATTER_DENSITY_SHADER = 10007,
+    SCATTER_DENSITY_MIN = 10008,
+    SCATTER_DENSITY_MAX = 10009,
+    SCATTER_ALIGNMENT = 10010,
+    SCATTER_MIN_ANGLE = 10011,
+    SCATTER_MAX_ANGLE = 10012,
+    SCATTER_VERTEX_MAP = 10013,
+    SCATTER_WEIGHT_THRESHOLD = 10014,
+    SCATTER_SEED = 10019,
+    SCATTER_SCALE = 10023,
+    SCATTER_UNIFORM = 10025,
+    SCATTER_SCALE_BY_DENSITY = 10027,
+    SCATTER_ROTATION = 10028,
+    SCATTER_COLOUR = 10030,  // 10030 to 10037, kinds 0 to 7
+    SCATTER_SPACING = 10041,
+    SCATTER_FILE = 10042,
+    SCATTER_OFFSET = 10043,
+    SCATTER_OFFSET_SHADER = 10045,
+    SCATTER_SCALE_SHADER = 10046,
+    SCATTER_ROTATION_SHADER = 10047,
+    SCATTER_POSITION_SCALE = 10048,
+    SCATTER_UP = 10049,
+    SCATTER_EFFECTORS = 10050,
+    SCATTER_FILE_GROUP = 10057,
+    SCATTER_SURFACE_GROUP = 10059,
+    SCATTER_RELOAD = 10060,
 };
 
 // The object tag's hair thickness of splines rendered as hair.
@@ -73,6 +108,12 @@ enum : Int32 {
     ENVTAG_IMPORTANCE_SAMPLING = 1153,
     ENVTAG_OFFSET_U = 1154,
     ENVTAG_OFFSET_V = 1155,
+    ENVTAG_MEDIUM = 1157,
+    ENVTAG_GREY_BUTTON = 1160,
+    ENVTAG_HDR_BUTTON = 1161,
+    ENVTAG_HELP = 1162,
+    ENVTAG_MEDIUM_BUTTON = 1163,
+    ENVTAG_HIDDEN = 1164,
 };
 
 // The daylight tag (1029754).
@@ -86,6 +127,10 @@ enum : Int32 {
     DAYTAG_SUN_SIZE = 1236,
     DAYTAG_SKY_TEXTURE = 1237,
     DAYTAG_IMPORTANCE_SAMPLING = 1238,
+    DAYTAG_MEDIUM = 1240,
+    DAYTAG_HIDDEN = 1243,
+    DAYTAG_HELP = 1244,
+    DAYTAG_MEDIUM_BUTTON = 1245,
 };
 
 // The light tag (1029526).
@@ -94,7 +139,8 @@ enum : Int32 {
     LIGHTTAG_TEMPERATURE = 1152,
     LIGHTTAG_NORMALIZE = 1153,
     LIGHTTAG_DISTRIBUTION = 1154,
-    LIGHTTAG_TEXTURE = 1155,
+    LIGHTTAG_TEXTURE = 1155,  // the efficiency of a blackbody emission, else the emitted texture
+    LIGHTTAG_ROTATION = 1156,
     LIGHTTAG_SAMPLING_RATE = 1157,
     LIGHTTAG_OPACITY = 1158,
     LIGHTTAG_EMISSION_KIND = 1159,
@@ -105,10 +151,42 @@ enum : Int32 {
     LIGHTTAG_SHADOW_VISIBILITY = 1164,
     LIGHTTAG_LIGHT_PASS_ID = 1165,
     LIGHTTAG_SURFACE_BRIGHTNESS = 1166,
+    LIGHTTAG_GROUP_BLACK_BODY = 1169,
+    LIGHTTAG_GROUP_TEXTURE = 1170,
+    LIGHTTAG_RESET = 1171,
+    LIGHTTAG_IES = 1172,
+    LIGHTTAG_HELP = 1174,
 };
 
-// The host hair object's render switch and the hair material tag's material link.
+// The camera tag (1029524): lens, focus, stereo, imager and post-processing. The tag's other
+// entries reach the engine through tables of numbers beside the pins they feed.
+enum : Int32 {
+    CAMTAG_APERTURE = 1412,
+    CAMTAG_FOCUS_DISTANCE = 1418,
+    CAMTAG_AUTOFOCUS = 1419,
+    CAMTAG_NEAR_CLIP = 1420,
+    CAMTAG_IMAGER_ON = 1423,
+    CAMTAG_EXPOSURE = 1424,
+    CAMTAG_FSTOP = 1425,  // the exposure conversion's of old documents; the lens has its own
+    CAMTAG_ISO = 1426,
+    CAMTAG_RESPONSE = 1428,
+    CAMTAG_GROUP_THIN_LENS = 1437,
+    CAMTAG_GROUP_PANORAMIC = 1438,
+    CAMTAG_KIND = 1439,  // 0 thin lens, 1 panoramic
+    CAMTAG_ORTHOGRAPHIC = 1445,
+    CAMTAG_HELP = 1447,
+    CAMTAG_LENS_SHIFT = 1450,
+    CAMTAG_STEREO_FALLOFF = 1455,
+    CAMTAG_APERTURE_FSTOP = 1457,
+    CAMTAG_HIDDEN_1468 = 1468,
+    CAMTAG_POST_ON = 1520,
+    CAMTAG_STEREO_MODE = 1529,
+    CAMTAG_GROUP_1532 = 1532,
+    CAMTAG_GROUP_1534 = 1534,
+    CAMTAG_VERSION = 3225,
+};
+
+// The host hair object's render switch.
 enum : Int32 {
     HAIR_RENDER_SWITCH = 1031,
-    HAIR_MATERIAL_LINK = 1000,
 };

@@ -86,51 +86,127 @@ std::string pascalName(const std::string& name)
     return out;
 }
 
-} // namespace
+// The sizes every part of the file follows from, and the layers it holds.
+struct PsdLayout
+{
+    bool psb = false;
+    uint64_t w = 0, h = 0;
+    int bits = 8;
+    std::vector<ImageLayer> layers;
+    std::vector<std::string> names;
+    uint64_t channelLength = 0;  // each layer's channels: compression word and pixels
+    uint64_t records = 0;        // the layers' count and records, then their channels
+    uint64_t layerInfo = 0;      // records padded to an even length
+    uint64_t section = 0;
+};
 
-IMAGERESULT WritePsdFile(const std::string& path, const ImageSaveRequest& r, bool psb, std::string* why)
+// Every layer carries red, green, blue and its transparency.
+const int16_t kChannelIds[] = {-1, 0, 1, 2};
+
+// Lays the file out; false, with the reason, when the format cannot hold the images.
+bool planLayout(const ImageSaveRequest& r, bool psb, PsdLayout& l, std::string* why)
 {
     const BaseBitmap& first = *r.layers.front().bitmap;
     const BaseBitmap& composite = r.composite ? *r.composite : first;
-    const uint64_t w = uint64_t(first.GetBw()), h = uint64_t(first.GetBh());
+    l.psb = psb;
+    l.w = uint64_t(first.GetBw()), l.h = uint64_t(first.GetBh());
     const int64_t maxSide = psb ? kPsbMaxSide : kPsdMaxSide;
-    if (w > uint64_t(maxSide) || h > uint64_t(maxSide))
+    if (l.w > uint64_t(maxSide) || l.h > uint64_t(maxSide))
     {
         *why = std::string(psb ? "PSB" : "PSD") + " images are at most " + std::to_string(maxSide) + " pixels a side";
-        return IMAGERESULT_MISC_ERROR;
+        return false;
     }
     if (composite.GetBw() != first.GetBw() || composite.GetBh() != first.GetBh())
     {
         *why = "the composite differs in size from the layers";
-        return IMAGERESULT_MISC_ERROR;
+        return false;
     }
-    const int bits = r.bits >= 32 ? 32 : (r.bits >= 16 ? 16 : 8);
-    const std::vector<ImageLayer> layers = r.layered ? r.layers : std::vector<ImageLayer> {r.layers.front()};
-    if (layers.size() > size_t(std::numeric_limits<int16_t>::max()))
+    l.bits = r.bits >= 32 ? 32 : (r.bits >= 16 ? 16 : 8);
+    l.layers = r.layered ? r.layers : std::vector<ImageLayer> {r.layers.front()};
+    if (l.layers.size() > size_t(std::numeric_limits<int16_t>::max()))
     {
         *why = "too many layers";
-        return IMAGERESULT_MISC_ERROR;
+        return false;
     }
-    // Every layer carries red, green, blue and its transparency.
-    const uint64_t channelBytes = w * h * uint64_t(bits / 8);
-    const uint64_t channelLength = 2 + channelBytes;
+    l.channelLength = 2 + l.w * l.h * uint64_t(l.bits / 8);
     uint64_t recordsSize = 0;
-    std::vector<std::string> names;
-    for (const ImageLayer& l : layers)
+    for (const ImageLayer& layer : l.layers)
     {
-        names.push_back(pascalName(l.name));
-        recordsSize += 16 + 2 + 4 * uint64_t(2 + (psb ? 8 : 4)) + 12 + 4 + (4 + 4 + names.back().size());
+        l.names.push_back(pascalName(layer.name));
+        recordsSize += 16 + 2 + 4 * uint64_t(2 + (psb ? 8 : 4)) + 12 + 4 + (4 + 4 + l.names.back().size());
     }
-    uint64_t layerInfo = 2 + recordsSize + uint64_t(layers.size()) * 4 * channelLength;
-    layerInfo += layerInfo % 2;
-    const uint64_t section = (psb ? 8 : 4) + layerInfo + 4;
+    l.records = 2 + recordsSize + uint64_t(l.layers.size()) * 4 * l.channelLength;
+    l.layerInfo = l.records + l.records % 2;
+    l.section = (psb ? 8 : 4) + l.layerInfo + 4;
     // A PSD keeps these lengths in 32 bits; what does not fit belongs in a PSB.
-    if (!psb && (section > std::numeric_limits<uint32_t>::max() || channelLength > std::numeric_limits<uint32_t>::max()))
+    if (!psb && (l.section > std::numeric_limits<uint32_t>::max() || l.channelLength > std::numeric_limits<uint32_t>::max()))
     {
         *why = "the layers are too large for a PSD file";
-        return IMAGERESULT_MISC_ERROR;
+        return false;
     }
+    return true;
+}
 
+void writeHeader(BigEndianOut& out, const PsdLayout& l, int compositeChannels)
+{
+    out.text("8BPS");
+    out.u16(l.psb ? 2 : 1);
+    out.bytes("\0\0\0\0\0\0", 6);
+    out.u16(uint16_t(compositeChannels));
+    out.u32(uint32_t(l.h));
+    out.u32(uint32_t(l.w));
+    out.u16(uint16_t(l.bits));
+    out.u16(3);  // RGB
+    out.u32(0);  // colour mode data
+    out.u32(0);  // image resources
+}
+
+void writeLayerRecord(BigEndianOut& out, const PsdLayout& l, const std::string& name)
+{
+    out.u32(0), out.u32(0), out.u32(uint32_t(l.h)), out.u32(uint32_t(l.w));
+    out.u16(4);
+    for (int16_t id : kChannelIds)
+    {
+        out.u16(uint16_t(id));
+        out.length(l.channelLength, l.psb);
+    }
+    out.text("8BIMnorm");
+    out.u8(255);  // opacity
+    out.u8(0);    // clipping
+    out.u8(0);    // flags: visible
+    out.u8(0);
+    out.u32(uint32_t(4 + 4 + name.size()));
+    out.u32(0);  // layer mask
+    out.u32(0);  // blending ranges
+    out.bytes(name.data(), name.size());
+}
+
+// The layer and mask section: the records, then every layer's channels.
+void writeLayerSection(BigEndianOut& out, const PsdLayout& l)
+{
+    out.length(l.section, l.psb);
+    out.length(l.layerInfo, l.psb);
+    out.u16(uint16_t(l.layers.size()));
+    for (const std::string& name : l.names)
+        writeLayerRecord(out, l, name);
+    for (const ImageLayer& layer : l.layers)
+        for (int16_t id : kChannelIds)
+        {
+            out.u16(0);
+            writePlane(out, *layer.bitmap, id < 0 ? 3 : id, l.bits);
+        }
+    if (l.records % 2 != 0)
+        out.u8(0);
+    out.u32(0);  // global layer mask
+}
+
+} // namespace
+
+IMAGERESULT WritePsdFile(const std::string& path, const ImageSaveRequest& r, bool psb, std::string* why)
+{
+    PsdLayout layout;
+    if (!planLayout(r, psb, layout, why))
+        return IMAGERESULT_MISC_ERROR;
     BigEndianOut out(path);
     if (!out.good())
     {
@@ -138,53 +214,12 @@ IMAGERESULT WritePsdFile(const std::string& path, const ImageSaveRequest& r, boo
         return IMAGERESULT_FILEERROR;
     }
     const int compositeChannels = r.alpha ? 4 : 3;
-    out.text("8BPS");
-    out.u16(psb ? 2 : 1);
-    out.bytes("\0\0\0\0\0\0", 6);
-    out.u16(uint16_t(compositeChannels));
-    out.u32(uint32_t(h));
-    out.u32(uint32_t(w));
-    out.u16(uint16_t(bits));
-    out.u16(3);  // RGB
-    out.u32(0);  // colour mode data
-    out.u32(0);  // image resources
-
-    out.length(section, psb);
-    out.length(layerInfo, psb);
-    out.u16(uint16_t(layers.size()));
-    static const int16_t kChannelIds[] = {-1, 0, 1, 2};
-    for (size_t i = 0; i < layers.size(); ++i)
-    {
-        out.u32(0), out.u32(0), out.u32(uint32_t(h)), out.u32(uint32_t(w));
-        out.u16(4);
-        for (int16_t id : kChannelIds)
-        {
-            out.u16(uint16_t(id));
-            out.length(channelLength, psb);
-        }
-        out.text("8BIMnorm");
-        out.u8(255);  // opacity
-        out.u8(0);    // clipping
-        out.u8(0);    // flags: visible
-        out.u8(0);
-        out.u32(uint32_t(4 + 4 + names[i].size()));
-        out.u32(0);  // layer mask
-        out.u32(0);  // blending ranges
-        out.bytes(names[i].data(), names[i].size());
-    }
-    for (const ImageLayer& l : layers)
-        for (int16_t id : kChannelIds)
-        {
-            out.u16(0);
-            writePlane(out, *l.bitmap, id < 0 ? 3 : id, bits);
-        }
-    if ((2 + recordsSize + uint64_t(layers.size()) * 4 * channelLength) % 2 != 0)
-        out.u8(0);
-    out.u32(0);  // global layer mask
-
+    writeHeader(out, layout, compositeChannels);
+    writeLayerSection(out, layout);
+    const BaseBitmap& composite = r.composite ? *r.composite : *r.layers.front().bitmap;
     out.u16(0);
     for (int c = 0; c < compositeChannels; ++c)
-        writePlane(out, composite, c, bits);
+        writePlane(out, composite, c, layout.bits);
     if (!out.good())
     {
         *why = "writing failed";

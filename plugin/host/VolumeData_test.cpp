@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "HostMaterialIds.h"
 #include "testing/HostTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -70,8 +71,8 @@ TEST_F(HostTest, ShadersInitialiseAndSampleThroughTheRenderRecords)
     BaseContainer colour, bitmap, missing;
     colour.SetVector(COLORSHADER_COLOR, Vector64(0.5, 0.25, 1));
     colour.SetFloat(COLORSHADER_BRIGHTNESS, 2.0);
-    bitmap.SetFilename(BITMAPSHADER_FILENAME, Filename("pixels.png"));
-    missing.SetFilename(BITMAPSHADER_FILENAME, Filename("nothing.png"));
+    bitmap.SetFilename(BITMAP_FILE, Filename("pixels.png"));
+    missing.SetFilename(BITMAP_FILE, Filename("nothing.png"));
     const Case cases[] = {
         {kUVShader, BaseContainer(), INITRENDERRESULT_OK, Vector64(0.25, 0.5, 0), Vector64(0.25, 0.5, 2)},
         {Xcolor, colour, INITRENDERRESULT_OK, Vector64(), Vector64(1, 0.5, 2)},

@@ -1,6 +1,8 @@
 // The live viewer's background and foreground images, loaded from their objects' textures.
 #include "ImageObject.h"
 
+#include "HostMaterialIds.h"
+#include "PluginParameterIds.h"
 #include "zizuzaLive.h"
 
 #include "core/FileHelpers.h"
@@ -10,14 +12,6 @@
 #include "materials/MatManager.h"
 
 namespace {
-
-enum : Int32 {
-    TEXTURE_MATERIAL = 1010,
-    MATERIAL_COLOR_SHADER = 8000,
-    DIFFUSE_MATERIAL_SHADER = 2517,
-    BITMAP_SHADER_FILE = 1000,
-    IMAGE_TEXTURE_PATH = 1100,
-};
 
 Int32 documentFrame(BaseDocument* doc)
 {
@@ -39,7 +33,7 @@ BaseMaterial* ImageObject::textureMaterial() const
 {
     BaseObject* op = object();
     BaseTag* tag = op != nullptr ? op->GetTag(Ttexture) : nullptr;
-    return tag != nullptr ? static_cast<BaseMaterial*>(getParameterLink(*tag, TEXTURE_MATERIAL, Mbase)) : nullptr;
+    return tag != nullptr ? static_cast<BaseMaterial*>(getParameterLink(*tag, TEXTURETAG_MATERIAL, Mbase)) : nullptr;
 }
 
 Int32 ImageObject::isUpdated(Float atFrame)
@@ -52,7 +46,7 @@ Int32 ImageObject::isUpdated(Float atFrame)
         if (material != nullptr)
         {
             dirty += Int32(material->GetHDirty(HDIRTYFLAGS_ALL));
-            if (BaseList2D* linked = getParameterLink(*material, MATERIAL_COLOR_SHADER, 0))
+            if (BaseList2D* linked = getParameterLink(*material, MATERIAL_COLOR_TEXTURE, 0))
                 dirty += Int32(linked->GetHDirty(HDIRTYFLAGS_ALL));
         }
         if (dirty != lastDirty)
@@ -90,17 +84,17 @@ Int32 ImageObject::reload(BaseDocument* doc, Int32 smooth)
         return 0;
     BaseList2D* found = nullptr;
     if (material->GetType() == Mmaterial)
-        found = getParameterLink(*material, MATERIAL_COLOR_SHADER, 0);
+        found = getParameterLink(*material, MATERIAL_COLOR_TEXTURE, 0);
     else if (material->GetType() == ID_ZIZUZA_MATERIAL)
-        found = getParameterLink(*material, DIFFUSE_MATERIAL_SHADER, 0);
+        found = getParameterLink(*material, ZMAT_DIFFUSE_LINK, 0);
     shaderLink->SetLink(found);
     if (found == nullptr || width <= 0 || height <= 0)
         return 0;
     animated = isAnimatedBitmap(found);
     if (found->GetType() == Xbitmap || found->GetType() == ID_IMAGE_TEXTURE)
     {
-        const String path = found->GetType() == Xbitmap ? getParameterFilename(*found, BITMAP_SHADER_FILE, Filename()).GetString()
-                                                         : getParameterString(*found, IMAGE_TEXTURE_PATH);
+        const String path = found->GetType() == Xbitmap ? getParameterFilename(*found, BITMAP_FILE, Filename()).GetString()
+                                                         : getParameterString(*found, IMAGETEXTURE_FILE);
         String file = correctFilePath(doc, Filename(path));
         if (animated)
             file = getImageSekansName(doc, found, file);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostMaterialIds.h"
 #include "export/ExportIds.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
@@ -16,7 +17,7 @@ bool addBackdrop(HostSession& session, BaseDocument* doc)
     if (picture->Init(4, 4, 24) != IMAGERESULT_OK || picture->Save(file, FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
         return false;
     BaseContainer bitmap;
-    bitmap.SetFilename(BITMAPSHADER_FILENAME, file);
+    bitmap.SetFilename(BITMAP_FILE, file);
     SceneBuilder(doc).material("Backdrop").shader(8000, Xbitmap, bitmap).object(Obackground, "Background").tag(texture("Backdrop"));
     return doc->GetFirstObject() != nullptr;
 }

@@ -2,6 +2,7 @@
 // target, with the camera tag's lens, stereo, imager and post-processing values.
 #include "LiveCamera.h"
 
+#include "PluginTagIds.h"
 #include "zizuzaLive.h"
 
 #include <cmath>
@@ -13,33 +14,6 @@
 #include "settings/Settings.h"
 
 namespace {
-
-// Host camera parameters.
-enum : Int32 {
-    CAMERA_FOCAL_LENGTH = 500,
-    CAMERA_ZOOM = 1000,
-    CAMERA_PROJECTION = 1001,
-    CAMERA_APERTURE_WIDTH = 1006,
-    CAMERA_FILM_OFFSET_X = 1118,
-    CAMERA_FILM_OFFSET_Y = 1119,
-    CAMERA_NEAR_CLIP = 1122,
-    CAMERA_NEAR_CLIP_ENABLED = 1123,
-    CAMERA_FOCUS_OBJECT = 1130,
-};
-
-// Camera tag parameters that the conversion itself reads.
-enum : Int32 {
-    CAMTAG_KIND = 1439,
-    CAMTAG_ORTHOGRAPHIC = 1445,
-    CAMTAG_LENS_SHIFT = 1450,
-    CAMTAG_NEAR_CLIP = 1420,
-    CAMTAG_IMAGER_ON = 1423,
-    CAMTAG_POST_ON = 1520,
-    CAMTAG_EXPOSURE = 1424,
-    CAMTAG_FSTOP = 1425,
-    CAMTAG_ISO = 1426,
-    CAMTAG_RESPONSE = 1428,
-};
 
 // The plug-in version from which the tag's exposure is taken as it stands.
 constexpr Int32 kPhysicalExposureVersion = 2160000;
@@ -234,12 +208,12 @@ namespace {
 CameraLens hostLens(BaseObject* camera)
 {
     CameraLens lens;
-    lens.focalLength = getParameterReal(*camera, CAMERA_FOCAL_LENGTH, 36.0);
-    lens.filmWidth = getParameterReal(*camera, CAMERA_APERTURE_WIDTH, 36.0);
-    lens.zoom = getParameterReal(*camera, CAMERA_ZOOM, 1.0);
-    lens.orthographic = getParameterLong(*camera, CAMERA_PROJECTION, 0) != 0;
+    lens.focalLength = getParameterReal(*camera, CAMERAOBJECT_FOCAL_LENGTH, 36.0);
+    lens.filmWidth = getParameterReal(*camera, CAMERAOBJECT_APERTURE_WIDTH, 36.0);
+    lens.zoom = getParameterReal(*camera, CAMERAOBJECT_ZOOM, 1.0);
+    lens.orthographic = getParameterLong(*camera, CAMERAOBJECT_PROJECTION, 0) != 0;
     lens.focusDistance = getParameterReal(*camera, CAMERAOBJECT_TARGETDISTANCE, 1000.0);
-    lens.lensShift = Vector64(getParameterReal(*camera, CAMERA_FILM_OFFSET_X, 0.0), -getParameterReal(*camera, CAMERA_FILM_OFFSET_Y, 0.0), 0.0);
+    lens.lensShift = Vector64(getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_X, 0.0), -getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_Y, 0.0), 0.0);
     return lens;
 }
 
@@ -252,7 +226,7 @@ CameraView cameraView(BaseObject* camera, BaseTag* tag, Float focusDistance)
     view.target = view.pos + m.v3 * (focusDistance > 0.0001 ? focusDistance : 1.0);
     calculateCameraUp(m, 0.0, 0.0, false, view.pos, view.target, view.up);
     if (tag != nullptr)
-        if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERA_FOCUS_OBJECT, Obase)))
+        if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERAOBJECT_FOCUS_OBJECT, Obase)))
             focusDistance = distanceAlongView(focus->GetMg().off - camera->GetMg().off, view.target - view.pos);
     view.pos *= sceneScale;
     view.target *= sceneScale;
@@ -287,8 +261,8 @@ void LiveCamera::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     BaseTag* tag = getTag(camera, ID_ZIZUZA_CAMERA_TAG);
     Zizuza::ApiNode* post = live.renderTarget->inputNode(P_POST_PROCESSING);
     bool changed = tag != nullptr && readCameraTag(camera, tag, settings, lens, post);
-    if (lens.nearClip == 0.0 && getParameterBool(*camera, CAMERA_NEAR_CLIP_ENABLED, 1))
-        lens.nearClip = getParameterReal(*camera, CAMERA_NEAR_CLIP, 0.0) * sceneScale;
+    if (lens.nearClip == 0.0 && getParameterBool(*camera, CAMERAOBJECT_NEAR_CLIP_ENABLED, 1))
+        lens.nearClip = getParameterReal(*camera, CAMERAOBJECT_NEAR_CLIP, 0.0) * sceneScale;
     changed = switchPostProcessing(settings, post) || changed;
     if (changed)
         SpecialEventAdd(MSG_ZIZUZA_ENGINE_FLUSH, 0, 0);
@@ -457,7 +431,7 @@ bool LiveCamera::isCameraChanged(Int32 update)
         return true;
     }
     cameraDirty = Int32(camera->GetDirty(DIRTYFLAGS_ALL) + camera->GetHDirty(HDIRTYFLAGS_ALL));
-    if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERA_FOCUS_OBJECT, Obase)))
+    if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERAOBJECT_FOCUS_OBJECT, Obase)))
         cameraDirty += Int32(focus->GetHDirty(HDIRTYFLAGS(4)));
     const Matrix64 matrix = camera->GetMgn();
     if (cameraDirty == cameraDirtyDone && matrix == lastCameraMatrix)

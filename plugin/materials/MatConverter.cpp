@@ -415,7 +415,7 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
         d->SetBool(ZMAT_OPACITY_IMAGE_ON, true);
         BaseList2D* bitmap = getParameterLink(*source, VRAY_OPACITY_SHADER, 0);
         if (bitmap != nullptr && bitmap->GetType() == Xbitmap)
-            addImageTextureToNode(material, ZMAT_OPACITY_LINK, getParameterFilename(*bitmap, BITMAPSHADER_FILENAME, Filename()).GetString());
+            addImageTextureToNode(material, ZMAT_OPACITY_LINK, getParameterFilename(*bitmap, BITMAP_FILE, Filename()).GetString());
     }
     if (on(VRAY_BUMP_ON))
     {
@@ -468,7 +468,7 @@ BaseShader* MatConverter::convertC4dShaders(BaseMaterial* newMaterial, BaseMater
         if ((result = BaseShader::Alloc(ID_IMAGE_TEXTURE)) != nullptr)
         {
             BaseContainer* bc = result->GetDataInstance();
-            bc->SetString(IMAGETEXTURE_FILE, getParameterFilename(*host, BITMAPSHADER_FILENAME, Filename()).GetString());
+            bc->SetString(IMAGETEXTURE_FILE, getParameterFilename(*host, BITMAP_FILE, Filename()).GetString());
             bc->SetFloat(IMAGETEXTURE_GAMMA, 2.2);
             bc->SetInt32(IMAGETEXTURE_KIND, alphaImage != 0 ? 2 : 0);
             if (alphaImage != 0)

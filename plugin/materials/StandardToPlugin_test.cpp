@@ -261,7 +261,7 @@ TEST_F(StandardToPluginTest, LuminanceAndAlphaTakeTheirOwnValues)
     };
     const auto bitmap = [](Material& m, Int32 link, const char* file) {
         BaseShader* shader = BaseShader::Alloc(Xbitmap);
-        shader->GetDataInstance()->SetFilename(BITMAPSHADER_FILENAME, Filename(file));
+        shader->GetDataInstance()->SetFilename(BITMAP_FILE, Filename(file));
         m.InsertShader(shader);
         m.GetDataInstance()->SetLink(link, shader);
     };

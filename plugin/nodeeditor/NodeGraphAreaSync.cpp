@@ -26,9 +26,6 @@ enum : Int32 {
     LAYOUT_STATE = 703,
     LAYOUT_VIEW = 704,
     LAYOUT_SHOW_PREVIEW = 705,
-    GRADIENT_SWITCH = 1138,
-    GRADIENT_DATA = 1131,
-    GRADIENT_FIRST_KNOT = 1141,
     TEMP_MATERIAL_BIT = 63,
 };
 
@@ -193,9 +190,9 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
     if (node->GetType() == ID_GRADIENT_TEXTURE)
     {
         const BaseContainer* data = node->GetDataInstance();
-        const GeData* sw = data->GetDataPointer(GRADIENT_SWITCH);
+        const GeData* sw = data->GetDataPointer(GRADIENT_MODE);
         const bool on = sw != nullptr && sw->GetType() == GeData::DA_LONG_ID && sw->GetInt32() != 0;
-        const GeData* g = data->GetDataPointer(GRADIENT_DATA);
+        const GeData* g = data->GetDataPointer(GRADIENT_KNOT_LIST);
         const auto* gradient = g != nullptr ? static_cast<const Gradient*>(g->GetCustomDataType(CUSTOMDATATYPE_GRADIENT)) : nullptr;
         const Int32 knots = gradient != nullptr ? gradient->GetKnotCount() : 0;
         if (!on)
@@ -213,7 +210,7 @@ void NodeGraphArea::detectPinsOfShaders(cFuncBox* box)
         for (Int32 i = 0; i < m; ++i)
         {
             const Int32 j = n + i - 3;
-            box->pins.emplace_back(String("value") + String::IntToString(j + 1), PIN_INPUT, box, GRADIENT_FIRST_KNOT + j, textures);
+            box->pins.emplace_back(String("value") + String::IntToString(j + 1), PIN_INPUT, box, GRADIENT_FIRST_KNOT_LINK + j, textures);
         }
         for (Int32 i = 0; i < box->getPinCount(); ++i)
             box->pins[size_t(i)].enabled = i < knots + 3 ? 1 : 0;

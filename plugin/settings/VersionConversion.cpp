@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "PluginTagIds.h"
 #include "core/HierarchyData.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -15,17 +16,7 @@
 namespace {
 
 enum : Int32 {
-    CAMERATAG_EXPOSURE = 1424,
-    CAMERATAG_FSTOP = 1425,
-    CAMERATAG_ISO = 1426,
-    CAMERATAG_VERSION = 3225,
     CAMERATAG_CONVERTED_VERSION = 2250000,
-    DAYLIGHT_POWER = 1231,
-    DAYLIGHT_SWITCH = 1233,
-    LIGHTTAG_ENTRY = 1166,
-    DISPLACEMENT_HEIGHT = 2052,
-    DISPLACEMENT_OFFSET = 2053,
-    MATERIAL_ENTRY_2581 = 2581,
 };
 
 // The steps and the versions they run for.
@@ -36,11 +27,11 @@ constexpr Int32 kVideoPostBefore = 2242003;
 
 void convertCameraTag(BaseTag* tag)
 {
-    const Float e = getParameterReal(*tag, CAMERATAG_EXPOSURE, 1.0);
-    const Float f = getParameterReal(*tag, CAMERATAG_FSTOP, 2.8);
-    const Float iso = getParameterReal(*tag, CAMERATAG_ISO, 100.0);
-    setParameterReal(*tag, CAMERATAG_EXPOSURE, e / (f * f) * iso * 0.1 * 118.0 / 255.0);
-    setParameterLong(*tag, CAMERATAG_VERSION, CAMERATAG_CONVERTED_VERSION);
+    const Float e = getParameterReal(*tag, CAMTAG_EXPOSURE, 1.0);
+    const Float f = getParameterReal(*tag, CAMTAG_FSTOP, 2.8);
+    const Float iso = getParameterReal(*tag, CAMTAG_ISO, 100.0);
+    setParameterReal(*tag, CAMTAG_EXPOSURE, e / (f * f) * iso * 0.1 * 118.0 / 255.0);
+    setParameterLong(*tag, CAMTAG_VERSION, CAMERATAG_CONVERTED_VERSION);
 }
 
 void convertObjects(BaseDocument* doc, Int32 version)
@@ -65,9 +56,9 @@ void convertObjects(BaseDocument* doc, Int32 version)
             BaseTag* tag = getTag(op, ID_ZIZUZA_DAYLIGHT_TAG);
             if (tag != nullptr && version < kBeforeTwoSixteen)
             {
-                const bool on = getParameterBool(*tag, DAYLIGHT_SWITCH, false);
-                const Float power = getParameterReal(*tag, DAYLIGHT_POWER, 0.0);
-                setParameterReal(*tag, DAYLIGHT_POWER, power / (on ? 0.6 : 0.8));
+                const bool on = getParameterBool(*tag, DAYTAG_MODEL, false);
+                const Float power = getParameterReal(*tag, DAYTAG_POWER, 0.0);
+                setParameterReal(*tag, DAYTAG_POWER, power / (on ? 0.6 : 0.8));
             }
         }
         else if (version <= kLightTagsUpTo)
@@ -75,7 +66,7 @@ void convertObjects(BaseDocument* doc, Int32 version)
             if (BaseTag* tag = getTag(op, ID_ZIZUZA_LIGHT_TAG))
             {
                 info(String("Convert light tag parameters for ") + tag->GetName());
-                tag->GetDataInstance()->SetBool(LIGHTTAG_ENTRY, false);
+                tag->GetDataInstance()->SetBool(LIGHTTAG_SURFACE_BRIGHTNESS, false);
             }
         }
     }
@@ -91,12 +82,12 @@ void convertDisplacements(BaseMaterial* material, Float exportScale)
         auto* shader = static_cast<BaseList2D*>(node);
         if (shader->GetType() != ID_ZIZUZA_DISPLACEMENT)
             continue;
-        const Float height = getParameterReal(*shader, DISPLACEMENT_HEIGHT, 0.0) / exportScale;
-        const Float offset = getParameterReal(*shader, DISPLACEMENT_OFFSET, 0.0) / exportScale;
+        const Float height = getParameterReal(*shader, DISPLACEMENT_AMOUNT, 0.0) / exportScale;
+        const Float offset = getParameterReal(*shader, DISPLACEMENT_SHIFT, 0.0) / exportScale;
         info(String("Convert ") + shader->GetName() + String(" / ") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(shader)), true) +
              String("  ") + String::FloatToString(height, -1, -1) + String("  ") + String::FloatToString(offset, -1, -1));
-        shader->GetDataInstance()->SetFloat(DISPLACEMENT_HEIGHT, height);
-        shader->GetDataInstance()->SetFloat(DISPLACEMENT_OFFSET, offset);
+        shader->GetDataInstance()->SetFloat(DISPLACEMENT_AMOUNT, height);
+        shader->GetDataInstance()->SetFloat(DISPLACEMENT_SHIFT, offset);
     }
 }
 
@@ -112,9 +103,9 @@ void convertMaterials(BaseDocument* doc)
         // Only the plug-in's main material has this entry; another type's 2581 means something else.
         if (material->GetType() != ID_ZIZUZA_MATERIAL)
             continue;
-        const Float entry = getParameterReal(*material, MATERIAL_ENTRY_2581, 0.0);
+        const Float entry = getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0);
         if (entry != 0.0)
-            setParameterReal(*material, MATERIAL_ENTRY_2581, entry / 0.01);
+            setParameterReal(*material, ZMAT_EDGES_ROUNDING, entry / 0.01);
     }
 }
 

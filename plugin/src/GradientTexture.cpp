@@ -7,18 +7,11 @@
 namespace {
 
 enum : Int32 {
-    GRADIENT_INPUT = 1130,
-    GRADIENT_KNOTS = 1131,
-    KNOT_TEXTURES = 1138,
-    FIRST_KNOT_TEXTURE = 1141,
     KNOT_TEXTURE_GROUP = 3004,
     PRESET_WAVE = 3001,
     PRESET_SPHERE = 3002,
     GRADIENT_STATIC_TEXT = 10001,
-    WAVE_KIND = 1261,
     WAVE_KIND_SAW = 2,
-    WAVE_TRANSFORM = 1262,
-    WAVE_PROJECTION = 1263,
     TRANSFORM_ROTATION_Y = 1267,
     TRANSFORM_SCALE_X = 1269,
 };
@@ -38,15 +31,15 @@ Bool GradientTexture::GetDDescription(GeListNode* node, Description* description
     BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
     if (bc == nullptr)
         return false;
-    const auto* gradient = static_cast<const Gradient*>(bc->GetCustomDataType(GRADIENT_KNOTS, CUSTOMDATATYPE_GRADIENT));
+    const auto* gradient = static_cast<const Gradient*>(bc->GetCustomDataType(GRADIENT_KNOT_LIST, CUSTOMDATATYPE_GRADIENT));
     if (gradient == nullptr)
         return false;
     const DescID* asked = description->GetSingleDescID();
-    const bool knotTextures = bc->GetInt32(KNOT_TEXTURES) != 0;
+    const bool knotTextures = bc->GetInt32(GRADIENT_MODE) != 0;
     hideTab(description, asked, KNOT_TEXTURE_GROUP, knotTextures ? 0 : 1);
     if (knotTextures)
         for (Int32 i = 0; i < kKnotTextureCount; ++i)
-            hideTab(description, asked, FIRST_KNOT_TEXTURE + i, i < gradient->GetKnotCount() ? 0 : 1);
+            hideTab(description, asked, GRADIENT_FIRST_KNOT_LINK + i, i < gradient->GetKnotCount() ? 0 : 1);
     if (asked == nullptr || DescID(GRADIENT_STATIC_TEXT).IsPartOf(*asked, nullptr))
     {
         BaseContainer text = GetCustomDataTypeDefault(DTYPE_STATICTEXT);
@@ -76,13 +69,13 @@ Bool GradientTexture::Message(GeListNode* node, Int32 type, void* data)
 bool GradientTexture::buildPreset(GeListNode* node, Int32 button)
 {
     removeShaders(node, ID_SINE_WAVE_TEXTURE);
-    auto* wave = static_cast<BaseShader*>(addZizuzaShaderToNode(node, GRADIENT_INPUT, ID_SINE_WAVE_TEXTURE));
+    auto* wave = static_cast<BaseShader*>(addZizuzaShaderToNode(node, GRADIENT_INPUT_LINK, ID_SINE_WAVE_TEXTURE));
     if (wave == nullptr || wave->GetDataInstance() == nullptr)
         return false;
-    auto* transform = static_cast<BaseShader*>(addTransformToNode(wave, WAVE_TRANSFORM));
+    auto* transform = static_cast<BaseShader*>(addTransformToNode(wave, SINEWAVE_TRANSFORM_LINK));
     if (button == PRESET_SPHERE)
     {
-        BaseList2D* projection = addProjectionToNode(wave, WAVE_PROJECTION);
+        BaseList2D* projection = addProjectionToNode(wave, SINEWAVE_PROJECTION_LINK);
         if (transform != nullptr)
             transform->GetDataInstance()->SetFloat(TRANSFORM_ROTATION_Y, 90.0);
         if (projection != nullptr)
@@ -93,7 +86,7 @@ bool GradientTexture::buildPreset(GeListNode* node, Int32 button)
             p->SetFloat(PROJECTION_SCALE_X + 1, 1.0);
         }
     }
-    wave->GetDataInstance()->SetInt32(WAVE_KIND, WAVE_KIND_SAW);
+    wave->GetDataInstance()->SetInt32(SINEWAVE_KIND, WAVE_KIND_SAW);
     if (transform != nullptr)
         transform->GetDataInstance()->SetFloat(TRANSFORM_SCALE_X, 1.0);
     return true;

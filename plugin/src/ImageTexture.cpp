@@ -14,8 +14,6 @@ namespace {
 constexpr const char* kImageHelpPage = "tex_image.html";
 
 enum : Int32 {
-    IMAGE_FILE_NAME = 1108,
-    IMAGE_RELOAD = 1114,
     IMAGE_BUTTON_RELOAD = 1116,
     IMAGE_BUTTON_EDIT = 1117,
     IMAGE_BUTTON_HELP = 1126,
@@ -42,8 +40,8 @@ Int32 pixelIndex(Float x, Int32 n)
 // 1108 takes 1100 when only the text is there.
 void fillFileName(BaseContainer* bc)
 {
-    if (bc != nullptr && !bc->GetFilename(IMAGE_FILE_NAME).Content() && bc->GetString(IMAGETEXTURE_FILE).Content())
-        bc->SetFilename(IMAGE_FILE_NAME, Filename(bc->GetString(IMAGETEXTURE_FILE)));
+    if (bc != nullptr && !bc->GetFilename(IMAGETEXTURE_FILENAME).Content() && bc->GetString(IMAGETEXTURE_FILE).Content())
+        bc->SetFilename(IMAGETEXTURE_FILENAME, Filename(bc->GetString(IMAGETEXTURE_FILE)));
 }
 
 void editImage(const String& text)
@@ -62,7 +60,7 @@ void renameTexture(GeListNode* node, BaseContainer* bc, RenameTextureMessage* re
     if (rename == nullptr || bc->GetString(IMAGETEXTURE_FILE) != rename->oldname.GetString())
         return;
     bc->SetString(IMAGETEXTURE_FILE, rename->newname.GetString());
-    bc->SetFilename(IMAGE_FILE_NAME, rename->newname);
+    bc->SetFilename(IMAGETEXTURE_FILENAME, rename->newname);
     ++rename->changecnt;
     node->SetDirty(DIRTYFLAGS_DATA);
 }
@@ -138,7 +136,7 @@ Bool ImageTexture::Message(GeListNode* node, Int32 type, void* data)
         const Int32 button = static_cast<DescriptionCommand*>(data)->id[0].id;
         if (button == IMAGE_BUTTON_RELOAD)
         {
-            bc->SetBool(IMAGE_RELOAD, true);
+            bc->SetBool(IMAGETEXTURE_RELOAD, true);
             node->SetDirty(DIRTYFLAGS_ALL);
         }
         else if (button == IMAGE_BUTTON_EDIT)

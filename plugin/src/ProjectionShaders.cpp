@@ -16,20 +16,14 @@ constexpr PlacementIds kTransformValues = {1266, 1269, 1272};
 
 enum : Int32 {
     PROJECTION_COORDINATE_ELEMENT = 1364,
-    PROJECTION_TRANSFORM_KIND = 1367,
     PROJECTION_UI_MODE = 1368,
-    PROJECTION_UNIFORM = 1389,
-    PROJECTION_UV_SET = 1388,
     PROJECTION_SETTINGS = 1390,
     PROJECTION_SETTINGS_GROUP = 1391,
-    PROJECTION_TRANSFORM_LINK = 1365,
     PROJECTION_LINK_1366 = 1366,
     PROJECTION_TRANSFORM_ELEMENT = 1393,
     PROJECTION_ELEMENT_1394 = 1394,
     PROJECTION_RESET = 1398,
     PROJECTION_KIND_UVW = 2,
-    TRANSFORM_KIND = 1264,
-    TRANSFORM_UNIFORM = 1275,
     TRANSFORM_RESET = 1280,
 };
 
@@ -115,12 +109,12 @@ Bool TextureProjection::GetDDescription(GeListNode* node, Description* descripti
     if (!meshUv && (asked == nullptr || group.IsPartOf(*asked, nullptr)))
         if (BaseContainer* element = description->GetParameterI(group, nullptr))
             element->SetString(DESC_NAME, String(projectionTitle(kind)));
-    hideTab(description, asked, PROJECTION_UV_SET, meshUv ? 0 : 1);
-    showPlacementRows(description, asked, kProjectionRows, getParameterLong(*node, PROJECTION_TRANSFORM_KIND, 4));
-    const bool uniform = getParameterBool(*node, PROJECTION_UNIFORM, 0);
+    hideTab(description, asked, TEXTUREPROJECTION_UV_SET, meshUv ? 0 : 1);
+    showPlacementRows(description, asked, kProjectionRows, getParameterLong(*node, PROJECTION_TRANSFORM_MODE, 4));
+    const bool uniform = getParameterBool(*node, TEXTUREPROJECTION_UNIFORM, 0);
     hideTab(description, asked, PROJECTION_SCALE_X + 1, uniform ? 1 : 0);
     hideTab(description, asked, PROJECTION_SCALE_X + 2, uniform ? 1 : 0);
-    hideTab(description, asked, PROJECTION_TRANSFORM_ELEMENT, linksAnyNode(node, PROJECTION_TRANSFORM_LINK) ? 1 : 0);
+    hideTab(description, asked, PROJECTION_TRANSFORM_ELEMENT, linksAnyNode(node, TEXTUREPROJECTION_TRANSFORM_LINK) ? 1 : 0);
     hideTab(description, asked, PROJECTION_ELEMENT_1394, linksAnyNode(node, PROJECTION_LINK_1366) ? 1 : 0);
     flags |= DESCFLAGS_DESC_LOADED;
     return true;
@@ -144,7 +138,7 @@ void Transform::resetVals(GeListNode* node)
     if (BaseContainer* bc = node ? static_cast<BaseList2D*>(node)->GetDataInstance() : nullptr)
     {
         writePlacement(bc, kTransformValues);
-        bc->SetBool(TRANSFORM_UNIFORM, false);
+        bc->SetBool(TRANSFORM_UNIFORM_VALUE, false);
     }
 }
 
@@ -153,8 +147,8 @@ Bool Transform::GetDDescription(GeListNode* node, Description* description, DESC
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
     const DescID* asked = description->GetSingleDescID();
-    showPlacementRows(description, asked, kTransformRows, getParameterLong(*node, TRANSFORM_KIND, 4));
-    const bool uniform = getParameterBool(*node, TRANSFORM_UNIFORM, 0);
+    showPlacementRows(description, asked, kTransformRows, getParameterLong(*node, TRANSFORM_MODE, 4));
+    const bool uniform = getParameterBool(*node, TRANSFORM_UNIFORM_VALUE, 0);
     hideTab(description, asked, kTransformValues.scale + 1, uniform ? 1 : 0);
     hideTab(description, asked, kTransformValues.scale + 2, uniform ? 1 : 0);
     flags |= DESCFLAGS_DESC_LOADED;

@@ -4,20 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PluginTagIds.h"
 #include "core/HostParameters.h"
 #include "export/meshdata.h"
 #include "pluginScatterObject.h"
 
 namespace {
-
-enum : Int32 {
-    SCATTER_DENSITY_SHADER = 10007,
-    SCATTER_OFFSET_SHADER = 10045,
-    SCATTER_SCALE_SHADER = 10046,
-    SCATTER_ROTATION_SHADER = 10047,
-    // Stand-in choice of the id: the texture tag's tile switch (on when absent).
-    TEXTURETAG_TILE = 1013,
-};
 
 // Kind indexes spread the random or density value over the kinds.
 constexpr Float kKindSpread = 0.999;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostMaterialIds.h"
 #include "core/PluginIds.h"
 #include "src/pluginScatterObject.h"
 #include "testing/PluginTestFixture.h"

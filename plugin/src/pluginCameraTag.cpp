@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ParameterDefaults.h"
+#include "PluginTagIds.h"
 #include "TagSupport.h"
 #include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
@@ -17,22 +18,8 @@ constexpr const char* kCameraHelpPage = "cam.html";
 constexpr Int32 kCameraLabel = 10002;
 constexpr Int32 kCameraButtonSize = 32;
 
+// Tags of other plug-ins that keep the host camera's target distance their own.
 enum : Int32 {
-    CAMERA_TYPE = 1439,
-    CAMERA_APERTURE = 1412,
-    CAMERA_FSTOP = 1457,
-    CAMERA_AUTOFOCUS = 1419,
-    CAMERA_FOCUS_DISTANCE = 1418,
-    CAMERA_STEREO_MODE = 1529,
-    CAMERA_STEREO_FALLOFF = 1455,
-    CAMERA_HIDDEN_1468 = 1468,
-    CAMERA_HELP = 1447,
-    GROUP_THIN_LENS = 1437,
-    GROUP_PANORAMIC = 1438,
-    GROUP_1532 = 1532,
-    GROUP_1534 = 1534,
-    // The host camera's target distance, and tags of other plug-ins that keep it their own.
-    CAMERAOBJECT_TARGET_DISTANCE = 1010,
     FOREIGN_FOCUS_TAG_A = 1027742,
     FOREIGN_FOCUS_TAG_B = 1027743,
 };
@@ -76,12 +63,12 @@ void makeCameraDependent(BaseList2D* tag)
 // it was: an infinite or negative value would reach the engine's lens.
 void couple(BaseList2D* tag, Int32 edited)
 {
-    if (edited != CAMERA_FSTOP && edited != CAMERA_APERTURE)
+    if (edited != CAMTAG_APERTURE_FSTOP && edited != CAMTAG_APERTURE)
         return;
     const Float divisor = getParameterReal(*tag, edited, kDefaultFStop);
     if (!(divisor > 0.0))
         return;
-    tag->GetDataInstance()->SetFloat(edited == CAMERA_FSTOP ? CAMERA_APERTURE : CAMERA_FSTOP, kApertureTimesFStop / divisor);
+    tag->GetDataInstance()->SetFloat(edited == CAMTAG_APERTURE_FSTOP ? CAMTAG_APERTURE : CAMTAG_APERTURE_FSTOP, kApertureTimesFStop / divisor);
 }
 
 } // namespace
@@ -104,43 +91,43 @@ Bool ZizuzaCamera::GetDDescription(GeListNode* node, Description* description, D
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    addBitmapButton(CAMERA_HELP, description, kCameraButtonSize);
+    addBitmapButton(CAMTAG_HELP, description, kCameraButtonSize);
     callHelpFor(kCameraHelpPage);
     const DescID* asked = description->GetSingleDescID();
-    switch (getParameterLong(*node, CAMERA_TYPE, 0))
+    switch (getParameterLong(*node, CAMTAG_KIND, 0))
     {
     case 0:
-        hideTab(description, asked, GROUP_THIN_LENS, 0);
-        hideTab(description, asked, GROUP_PANORAMIC, 1);
-        hideTab(description, asked, GROUP_1532, 1);
-        hideTab(description, asked, CAMERA_STEREO_MODE, 0);
-        hideTab(description, asked, CAMERA_STEREO_FALLOFF, 1);
-        hideTab(description, asked, GROUP_1534, 0);
+        hideTab(description, asked, CAMTAG_GROUP_THIN_LENS, 0);
+        hideTab(description, asked, CAMTAG_GROUP_PANORAMIC, 1);
+        hideTab(description, asked, CAMTAG_GROUP_1532, 1);
+        hideTab(description, asked, CAMTAG_STEREO_MODE, 0);
+        hideTab(description, asked, CAMTAG_STEREO_FALLOFF, 1);
+        hideTab(description, asked, CAMTAG_GROUP_1534, 0);
         break;
     case 1:
-        hideTab(description, asked, GROUP_THIN_LENS, 1);
-        hideTab(description, asked, GROUP_1532, 1);
-        hideTab(description, asked, CAMERA_STEREO_MODE, 1);
-        hideTab(description, asked, CAMERA_STEREO_FALLOFF, 0);
-        hideTab(description, asked, GROUP_1534, 0);
+        hideTab(description, asked, CAMTAG_GROUP_THIN_LENS, 1);
+        hideTab(description, asked, CAMTAG_GROUP_1532, 1);
+        hideTab(description, asked, CAMTAG_STEREO_MODE, 1);
+        hideTab(description, asked, CAMTAG_STEREO_FALLOFF, 0);
+        hideTab(description, asked, CAMTAG_GROUP_1534, 0);
         break;
     default: break;
     }
-    hideTab(description, asked, CAMERA_HIDDEN_1468, 1);
-    hideTab(description, asked, GROUP_1532, 1);
+    hideTab(description, asked, CAMTAG_HIDDEN_1468, 1);
+    hideTab(description, asked, CAMTAG_GROUP_1532, 1);
     flags |= DESCFLAGS_DESC_LOADED;
     return TagData::GetDDescription(node, description, flags);
 }
 
 Bool ZizuzaCamera::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    getBitmapButtonParameter(node, id, t_data, flags, {CAMERA_HELP});
+    getBitmapButtonParameter(node, id, t_data, flags, {CAMTAG_HELP});
     return TagData::GetDParameter(node, id, t_data, flags);
 }
 
 Bool ZizuzaCamera::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
-    if (id[0].id == CAMERA_HELP)
+    if (id[0].id == CAMTAG_HELP)
         flags |= DESCFLAGS_SET_PARAM_SET;
     return TagData::SetDParameter(node, id, t_data, flags);
 }
@@ -151,9 +138,9 @@ Bool ZizuzaCamera::Message(GeListNode* node, Int32 type, void* data)
         return false;
     switch (type)
     {
-    case MSG_DESCRIPTION_GETBITMAP: setBitmapButton(CAMERA_HELP, String("helpWCmd.png"), type, data); break;
+    case MSG_DESCRIPTION_GETBITMAP: setBitmapButton(CAMTAG_HELP, String("helpWCmd.png"), type, data); break;
     case MSG_DESCRIPTION_COMMAND:
-        if (static_cast<DescriptionCommand*>(data)->id[0].id == CAMERA_HELP)
+        if (static_cast<DescriptionCommand*>(data)->id[0].id == CAMTAG_HELP)
             SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>(kCameraHelpPage)), 0);
         break;
     case MSG_DESCRIPTION_POSTSETPARAMETER:
@@ -170,15 +157,15 @@ EXECUTIONRESULT ZizuzaCamera::Execute(BaseTag* tag, BaseDocument*, BaseObject*, 
     BaseObject* camera = tag != nullptr ? tag->GetObject() : nullptr;
     if (camera == nullptr)
         return EXECUTIONRESULT_OK;
-    const Float target = getParameterReal(*camera, CAMERAOBJECT_TARGET_DISTANCE, 1000.0);
-    const Bool autofocus = getParameterBool(*tag, CAMERA_AUTOFOCUS, true);
-    const Float distance = getParameterReal(*tag, CAMERA_FOCUS_DISTANCE, 0.0);
+    const Float target = getParameterReal(*camera, CAMERAOBJECT_TARGETDISTANCE, 1000.0);
+    const Bool autofocus = getParameterBool(*tag, CAMTAG_AUTOFOCUS, true);
+    const Float distance = getParameterReal(*tag, CAMTAG_FOCUS_DISTANCE, 0.0);
     // A distance of 0 or below is no manual focus: a camera keeps a positive target distance.
     if (autofocus || !(distance > 0.0) || distance == target)
         return EXECUTIONRESULT_OK;
     if (camera->GetTag(FOREIGN_FOCUS_TAG_B) != nullptr || camera->GetTag(FOREIGN_FOCUS_TAG_A) != nullptr)
         return EXECUTIONRESULT_OK;
-    camera->GetDataInstance()->SetFloat(CAMERAOBJECT_TARGET_DISTANCE, distance);
+    camera->GetDataInstance()->SetFloat(CAMERAOBJECT_TARGETDISTANCE, distance);
     return EXECUTIONRESULT_OK;
 }
 

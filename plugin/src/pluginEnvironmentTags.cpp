@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "ParameterDefaults.h"
+#include "PluginParameterIds.h"
+#include "PluginTagIds.h"
 #include "TagSupport.h"
 #include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
@@ -21,25 +23,7 @@ constexpr Int32 kEnvironmentTagInfo = TAG_VISIBLE | TAG_EXPRESSION;
 constexpr Int32 kEnvironmentButtonSize = 32;
 
 enum : Int32 {
-    ENV_TEXTURE = 1150,
-    ENV_ROTATION_U = 1154,
-    ENV_MEDIUM = 1157,
-    ENV_GREY = 1160,
-    ENV_HDR = 1161,
-    ENV_HELP = 1162,
-    ENV_MEDIUM_BUTTON = 1163,
-    ENV_HIDDEN = 1164,
-    DAYLIGHT_MEDIUM = 1240,
-    DAYLIGHT_HIDDEN = 1243,
-    DAYLIGHT_HELP = 1244,
-    DAYLIGHT_MEDIUM_BUTTON = 1245,
-    // Parameters of the shaders the buttons make.
-    SHADER_TRANSFORM = 1110,
     TRANSFORM_ROTATION = 1272,
-    PROJECTION_1361 = 1361,
-    MEDIUM_ABSORPTION = 2020,
-    MEDIUM_SCATTERING = 2021,
-    MEDIUM_DENSITY = 2024,
 };
 
 const Vector64 kGreyEnvironment(0.9);
@@ -76,47 +60,47 @@ BaseList2D* replaceMedium(GeListNode* tag, Int32 link)
 // An existing image texture stays with its file.
 void setUpHdrEnvironment(GeListNode* tag)
 {
-    BaseList2D* linked = getParameterLink(*tag, ENV_TEXTURE, Xbase);
+    BaseList2D* linked = getParameterLink(*tag, ENVTAG_TEXTURE, Xbase);
     if (linked != nullptr && linked->GetType() == ID_IMAGE_TEXTURE)
         return;
     removeShaders(tag);
-    GeListNode* texture = addImageTextureToNode(tag, ENV_TEXTURE, String("env.hdri"));
+    GeListNode* texture = addImageTextureToNode(tag, ENVTAG_TEXTURE, String("env.hdri"));
     if (texture == nullptr)
         return;
     dataOf(texture)->SetFloat(IMAGETEXTURE_GAMMA, 1.0);
     if (BaseList2D* projection = addProjectionToNode(texture, IMAGETEXTURE_PROJECTION))
-        projection->GetDataInstance()->SetInt32(PROJECTION_1361, 0);
+        projection->GetDataInstance()->SetInt32(PROJECTION_POSITION_TYPE, 0);
 }
 
 void setUpEnvironmentMedium(GeListNode* tag)
 {
-    BaseList2D* medium = replaceMedium(tag, ENV_MEDIUM);
+    BaseList2D* medium = replaceMedium(tag, ENVTAG_MEDIUM);
     if (medium == nullptr)
         return;
-    addZizuzaShaderToNode(medium, MEDIUM_SCATTERING, ID_RGB_SPECTRUM);
-    medium->GetDataInstance()->SetFloat(MEDIUM_DENSITY, kEnvironmentMediumDensity);
+    addZizuzaShaderToNode(medium, SCATTERING_SCATTERING_LINK, ID_RGB_SPECTRUM);
+    medium->GetDataInstance()->SetFloat(SCATTERING_SCALE, kEnvironmentMediumDensity);
 }
 
 // The rotation command takes 1154 as degrees (the linker reads it as turns).
 void rotateTexture(GeListNode* tag)
 {
-    BaseList2D* texture = getParameterLink(*tag, ENV_TEXTURE, Xbase);
-    BaseList2D* transform = texture != nullptr ? getParameterLink(*texture, SHADER_TRANSFORM, Xbase) : nullptr;
+    BaseList2D* texture = getParameterLink(*tag, ENVTAG_TEXTURE, Xbase);
+    BaseList2D* transform = texture != nullptr ? getParameterLink(*texture, IMAGETEXTURE_TRANSFORM_LINK, Xbase) : nullptr;
     if (transform == nullptr)
         return;
-    transform->GetDataInstance()->SetFloat(TRANSFORM_ROTATION, getParameterReal(*tag, ENV_ROTATION_U, 0.0) / 360.0);
+    transform->GetDataInstance()->SetFloat(TRANSFORM_ROTATION, getParameterReal(*tag, ENVTAG_OFFSET_U, 0.0) / 360.0);
     tag->Message(MSG_UPDATE);
     EventAdd();
 }
 
 bool setUpDaylightMedium(GeListNode* tag)
 {
-    BaseList2D* medium = replaceMedium(tag, DAYLIGHT_MEDIUM);
+    BaseList2D* medium = replaceMedium(tag, DAYTAG_MEDIUM);
     if (medium == nullptr)
         return false;
-    addRgbSpectrumToNode(medium, MEDIUM_ABSORPTION, kDaylightMediumGrey);
-    addRgbSpectrumToNode(medium, MEDIUM_SCATTERING, kDaylightMediumGrey);
-    medium->GetDataInstance()->SetFloat(MEDIUM_DENSITY, kDaylightMediumDensity);
+    addRgbSpectrumToNode(medium, SCATTERING_ABSORPTION_LINK, kDaylightMediumGrey);
+    addRgbSpectrumToNode(medium, SCATTERING_SCATTERING_LINK, kDaylightMediumGrey);
+    medium->GetDataInstance()->SetFloat(SCATTERING_SCALE, kDaylightMediumDensity);
     return true;
 }
 
@@ -131,9 +115,9 @@ Bool ZizuzaEnvironmentTag::GetDDescription(GeListNode* node, Description* descri
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    for (Int32 button : {ENV_GREY, ENV_HDR, ENV_HELP})
+    for (Int32 button : {ENVTAG_GREY_BUTTON, ENVTAG_HDR_BUTTON, ENVTAG_HELP})
         addBitmapButton(button, description, kEnvironmentButtonSize);
-    hideTab(description, description->GetSingleDescID(), ENV_HIDDEN, 1);
+    hideTab(description, description->GetSingleDescID(), ENVTAG_HIDDEN, 1);
     callHelpFor(kEnvironmentHelpPage);
     flags |= DESCFLAGS_DESC_LOADED;
     return TagData::GetDDescription(node, description, flags);
@@ -141,14 +125,14 @@ Bool ZizuzaEnvironmentTag::GetDDescription(GeListNode* node, Description* descri
 
 Bool ZizuzaEnvironmentTag::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    getBitmapButtonParameter(node, id, t_data, flags, {ENV_GREY, ENV_HDR, ENV_HELP});
+    getBitmapButtonParameter(node, id, t_data, flags, {ENVTAG_GREY_BUTTON, ENVTAG_HDR_BUTTON, ENVTAG_HELP});
     return TagData::GetDParameter(node, id, t_data, flags);
 }
 
 Bool ZizuzaEnvironmentTag::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
     const Int32 asked = id[0].id;
-    if (asked == ENV_GREY || asked == ENV_HDR || asked == ENV_HELP)
+    if (asked == ENVTAG_GREY_BUTTON || asked == ENVTAG_HDR_BUTTON || asked == ENVTAG_HELP)
         flags |= DESCFLAGS_SET_PARAM_SET;
     return TagData::SetDParameter(node, id, t_data, flags);
 }
@@ -159,21 +143,21 @@ Bool ZizuzaEnvironmentTag::Message(GeListNode* node, Int32 type, void* data)
         return false;
     if (type == MSG_DESCRIPTION_GETBITMAP)
     {
-        setBitmapButton(ENV_GREY, String("envGryCmd.png"), type, data);
-        setBitmapButton(ENV_HDR, String("envHdrCmd.png"), type, data);
-        setBitmapButton(ENV_HELP, String("helpWCmd.png"), type, data);
+        setBitmapButton(ENVTAG_GREY_BUTTON, String("envGryCmd.png"), type, data);
+        setBitmapButton(ENVTAG_HDR_BUTTON, String("envHdrCmd.png"), type, data);
+        setBitmapButton(ENVTAG_HELP, String("helpWCmd.png"), type, data);
     }
     else if (type == MSG_DESCRIPTION_COMMAND)
         switch (static_cast<DescriptionCommand*>(data)->id[0].id)
         {
-        case ENV_GREY:
+        case ENVTAG_GREY_BUTTON:
             removeShaders(node);
-            addRgbSpectrumToNode(node, ENV_TEXTURE, kGreyEnvironment);
+            addRgbSpectrumToNode(node, ENVTAG_TEXTURE, kGreyEnvironment);
             break;
-        case ENV_HDR: setUpHdrEnvironment(node); break;
-        case ENV_HELP: openEnvironmentHelp(kEnvironmentHelpPage); break;
-        case ENV_MEDIUM_BUTTON: setUpEnvironmentMedium(node); break;
-        case ENV_ROTATION_U: rotateTexture(node); break;
+        case ENVTAG_HDR_BUTTON: setUpHdrEnvironment(node); break;
+        case ENVTAG_HELP: openEnvironmentHelp(kEnvironmentHelpPage); break;
+        case ENVTAG_MEDIUM_BUTTON: setUpEnvironmentMedium(node); break;
+        case ENVTAG_OFFSET_U: rotateTexture(node); break;
         default: break;
         }
     return TagData::Message(node, type, data);
@@ -193,22 +177,22 @@ Bool ZizuzaDayLightTag::GetDDescription(GeListNode* node, Description* descripti
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    addBitmapButton(DAYLIGHT_HELP, description, kEnvironmentButtonSize);
+    addBitmapButton(DAYTAG_HELP, description, kEnvironmentButtonSize);
     callHelpFor(kDaylightHelpPage);
-    hideTab(description, description->GetSingleDescID(), DAYLIGHT_HIDDEN, 1);
+    hideTab(description, description->GetSingleDescID(), DAYTAG_HIDDEN, 1);
     flags |= DESCFLAGS_DESC_LOADED;
     return TagData::GetDDescription(node, description, flags);
 }
 
 Bool ZizuzaDayLightTag::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    getBitmapButtonParameter(node, id, t_data, flags, {DAYLIGHT_HELP});
+    getBitmapButtonParameter(node, id, t_data, flags, {DAYTAG_HELP});
     return TagData::GetDParameter(node, id, t_data, flags);
 }
 
 Bool ZizuzaDayLightTag::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
-    if (id[0].id == DAYLIGHT_HELP)
+    if (id[0].id == DAYTAG_HELP)
         flags |= DESCFLAGS_SET_PARAM_SET;
     return TagData::SetDParameter(node, id, t_data, flags);
 }
@@ -218,12 +202,12 @@ Bool ZizuzaDayLightTag::Message(GeListNode* node, Int32 type, void* data)
     if (node == nullptr || data == nullptr)
         return false;
     if (type == MSG_DESCRIPTION_GETBITMAP)
-        setBitmapButton(DAYLIGHT_HELP, String("helpWCmd.png"), type, data);
+        setBitmapButton(DAYTAG_HELP, String("helpWCmd.png"), type, data);
     else if (type == MSG_DESCRIPTION_COMMAND)
         switch (static_cast<DescriptionCommand*>(data)->id[0].id)
         {
-        case DAYLIGHT_HELP: openEnvironmentHelp(kDaylightHelpPage); break;
-        case DAYLIGHT_MEDIUM_BUTTON: return setUpDaylightMedium(node);
+        case DAYTAG_HELP: openEnvironmentHelp(kDaylightHelpPage); break;
+        case DAYTAG_MEDIUM_BUTTON: return setUpDaylightMedium(node);
         default: break;
         }
     return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ParameterDefaults.h"
+#include "PluginTagIds.h"
 #include "TagSupport.h"
 #include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
@@ -21,17 +22,6 @@ constexpr Int32 kLightButtonSize = 32;
 constexpr Int32 kHelpIconSize = 32;
 constexpr Float kLightStandardEfficiency = 0.025;
 
-enum : Int32 {
-    LIGHT_EMISSION_TYPE = 1159,
-    LIGHT_DISTRIBUTION = 1154,
-    LIGHT_EFFICIENCY = 1155,
-    LIGHT_ROTATION = 1156,
-    LIGHT_RESET = 1171,
-    LIGHT_IES = 1172,
-    LIGHT_HELP = 1174,
-    GROUP_BLACK_BODY = 1169,
-    GROUP_TEXTURE = 1170,
-};
 
 const std::vector<ParameterDefault> kLightDefaults = {
     defaultLink(1150),        defaultFloat(1151, 100.0), defaultFloat(1152, 6500.0), defaultFloat(1157, 100.0), defaultFloat(1158, 1.0),
@@ -73,8 +63,8 @@ void ZizuzaLightTag::setDefault(GeListNode* node)
     if (node == nullptr)
         return;
     removeShaders(node);
-    addFloatTextureToNode(node, LIGHT_EFFICIENCY, kLightStandardEfficiency);
-    addFloatTextureToNode(node, LIGHT_DISTRIBUTION, 1.0);
+    addFloatTextureToNode(node, LIGHTTAG_TEXTURE, kLightStandardEfficiency);
+    addFloatTextureToNode(node, LIGHTTAG_DISTRIBUTION, 1.0);
     writeDefaults(static_cast<BaseList2D*>(node)->GetDataInstance(), kResetValues);
 }
 
@@ -93,14 +83,14 @@ Bool ZizuzaLightTag::GetDDescription(GeListNode* node, Description* description,
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    for (Int32 button : {LIGHT_RESET, LIGHT_IES, LIGHT_HELP})
+    for (Int32 button : {LIGHTTAG_RESET, LIGHTTAG_IES, LIGHTTAG_HELP})
         addBitmapButton(button, description, kLightButtonSize);
     callHelpFor(kLightHelpPage);
     const DescID* asked = description->GetSingleDescID();
-    switch (getParameterLong(*node, LIGHT_EMISSION_TYPE, 0))
+    switch (getParameterLong(*node, LIGHTTAG_EMISSION_KIND, 0))
     {
-    case 0: hideTab(description, asked, GROUP_BLACK_BODY, 0); break;
-    case 1: hideTab(description, asked, GROUP_TEXTURE, 0); break;
+    case 0: hideTab(description, asked, LIGHTTAG_GROUP_BLACK_BODY, 0); break;
+    case 1: hideTab(description, asked, LIGHTTAG_GROUP_TEXTURE, 0); break;
     default: break;
     }
     flags |= DESCFLAGS_DESC_LOADED;
@@ -109,7 +99,7 @@ Bool ZizuzaLightTag::GetDDescription(GeListNode* node, Description* description,
 
 Bool ZizuzaLightTag::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    getBitmapButtonParameter(node, id, t_data, flags, {LIGHT_RESET, LIGHT_IES, LIGHT_HELP});
+    getBitmapButtonParameter(node, id, t_data, flags, {LIGHTTAG_RESET, LIGHTTAG_IES, LIGHTTAG_HELP});
     return TagData::GetDParameter(node, id, t_data, flags);
 }
 
@@ -117,9 +107,9 @@ Bool ZizuzaLightTag::SetDParameter(GeListNode* node, const DescID& id, const GeD
 {
     switch (id[0].id)
     {
-    case LIGHT_RESET: setDefault(node); break;
-    case LIGHT_IES: setIes(node, LIGHT_DISTRIBUTION); break;
-    case LIGHT_HELP: openLightHelp(); break;
+    case LIGHTTAG_RESET: setDefault(node); break;
+    case LIGHTTAG_IES: setIes(node, LIGHTTAG_DISTRIBUTION); break;
+    case LIGHTTAG_HELP: openLightHelp(); break;
     default: return TagData::SetDParameter(node, id, t_data, flags);
     }
     flags |= DESCFLAGS_SET_PARAM_SET;
@@ -132,16 +122,16 @@ Bool ZizuzaLightTag::Message(GeListNode* node, Int32 type, void* data)
         return false;
     if (type == MSG_DESCRIPTION_GETBITMAP)
     {
-        setBitmapButton(LIGHT_RESET, String("ALghtCmd.png"), type, data);
-        setBitmapButton(LIGHT_IES, String("ALghtICmd.png"), type, data);
-        setBitmapButton(LIGHT_HELP, String("helpWCmd.png"), type, data);
+        setBitmapButton(LIGHTTAG_RESET, String("ALghtCmd.png"), type, data);
+        setBitmapButton(LIGHTTAG_IES, String("ALghtICmd.png"), type, data);
+        setBitmapButton(LIGHTTAG_HELP, String("helpWCmd.png"), type, data);
     }
     else if (type == MSG_DESCRIPTION_COMMAND)
         switch (static_cast<DescriptionCommand*>(data)->id[0].id)
         {
-        case LIGHT_HELP: openLightHelp(); break;
-        case LIGHT_IES: setIes(node, LIGHT_DISTRIBUTION); break;
-        case LIGHT_RESET: setDefault(node); break;
+        case LIGHTTAG_HELP: openLightHelp(); break;
+        case LIGHTTAG_IES: setIes(node, LIGHTTAG_DISTRIBUTION); break;
+        case LIGHTTAG_RESET: setDefault(node); break;
         default: break;
         }
     return TagData::Message(node, type, data);
@@ -157,10 +147,10 @@ EXECUTIONRESULT ZizuzaLightTag::Execute(BaseTag* tag, BaseDocument* doc, BaseObj
     const Vector64 hpb = accumulatedRotation(object_);
     const Vector64 rotation(Deg(-hpb.y) - 90.0, Deg(-hpb.x), Deg(-hpb.z));
     BaseContainer* bc = tag->GetDataInstance();
-    const GeData* stored = bc->GetDataPointer(LIGHT_ROTATION);
+    const GeData* stored = bc->GetDataPointer(LIGHTTAG_ROTATION);
     if (stored != nullptr && stored->GetType() == DA_VECTOR && stored->GetVector() == rotation)
         return EXECUTIONRESULT_OK;
-    bc->SetVector(LIGHT_ROTATION, rotation);
+    bc->SetVector(LIGHTTAG_ROTATION, rotation);
     object_->SetHDirty(HDIRTYFLAGS_OBJECT_MATRIX);
     SpecialEventAdd(MSG_UPDATE, 0, 0);
     return EXECUTIONRESULT_OK;

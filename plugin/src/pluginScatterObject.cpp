@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ParameterDefaults.h"
+#include "PluginTagIds.h"
 #include "core/DescriptionHelpers.h"
 #include "core/FileHelpers.h"
 #include "core/HostParameters.h"
@@ -16,37 +17,8 @@
 namespace {
 
 enum : Int32 {
-    SCATTER_SURFACE = 10000,
-    SCATTER_MODE = 10002,
-    SCATTER_COUNT = 10004,
-    SCATTER_DISPLAY = 10005,
-    SCATTER_DISPLAY_RATIO = 10006,
-    SCATTER_DENSITY_MIN = 10008,
-    SCATTER_DENSITY_MAX = 10009,
-    SCATTER_ALIGNMENT = 10010,
-    SCATTER_MIN_ANGLE = 10011,
-    SCATTER_MAX_ANGLE = 10012,
-    SCATTER_VERTEX_MAP = 10013,
-    SCATTER_WEIGHT_THRESHOLD = 10014,
-    SCATTER_SEED = 10019,
-    SCATTER_SCALE = 10023,
-    SCATTER_UNIFORM = 10025,
-    SCATTER_SCALE_BY_DENSITY = 10027,
-    SCATTER_ROTATION = 10028,
-    SCATTER_COLOUR = 10030,  // 10030 to 10037, kinds 0 to 7
-    SCATTER_SPACING = 10041,
-    SCATTER_FILE = 10042,
-    SCATTER_OFFSET = 10043,
-    SCATTER_POSITION_SCALE = 10048,
-    SCATTER_UP = 10049,
-    SCATTER_EFFECTORS = 10050,
-    SCATTER_FILE_GROUP = 10057,
-    SCATTER_SURFACE_GROUP = 10059,
-    SCATTER_RELOAD = 10060,
     // A description element's entry the hide flag goes with.
     DESC_ENTRY_25 = 25,
-    INSTANCE_LINK = 1001,
-    INSTANCE_1002 = 1002,
 };
 
 enum : Int32 { MODE_POINTS = 0, MODE_RANDOM = 1, MODE_POLYGONS = 2, MODE_FILE = 3 };
@@ -195,7 +167,7 @@ Bool InstancerObject::GetDDescription(GeListNode* node, Description* description
     const DescID* asked = description->GetSingleDescID();
     hideTab(description, asked, SCATTER_FILE_GROUP, fromFile ? 0 : 1);
     hideTab(description, asked, SCATTER_SURFACE_GROUP, fromFile ? 1 : 0);
-    hideTab(description, asked, SCATTER_SURFACE, fromFile ? 1 : 0);
+    hideTab(description, asked, SCATTER_SURFACE_LINK, fromFile ? 1 : 0);
     flags |= DESCFLAGS_DESC_LOADED;
     return ObjectData::GetDDescription(node, description, flags);
 }
@@ -295,7 +267,7 @@ Int32 InstancerObject::generateInstances(BaseObject* op)
         return 0;
     }
     const Int32 mode = getParameterLong(*op, SCATTER_MODE, MODE_POINTS);
-    auto* surface = static_cast<BaseObject*>(getParameterLink(*op, SCATTER_SURFACE, Obase));
+    auto* surface = static_cast<BaseObject*>(getParameterLink(*op, SCATTER_SURFACE_LINK, Obase));
     UInt32 clonesDirty = 0;
     bool surfaceChanged = false;
     const Rebuild rebuild = rebuildDue(op, mode, surface, clonesDirty, surfaceChanged);
@@ -626,8 +598,8 @@ BaseObject* InstancerObject::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh
             if (instance == nullptr)
                 continue;
             BaseContainer* bc = instance->GetDataInstance();
-            bc->SetLink(INSTANCE_LINK, kind < children_.size() ? children_[kind] : nullptr);
-            bc->SetInt32(INSTANCE_1002, 1);
+            bc->SetLink(INSTANCEOBJECT_LINK, kind < children_.size() ? children_[kind] : nullptr);
+            bc->SetInt32(INSTANCEOBJECT_RENDERINSTANCE, 1);
             instance->SetMl(toGenerator * m);
             instance->InsertUnderLast(root);
         }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "HostMaterialIds.h"
 #include "core/PluginIds.h"
 #include "support/CommaDecimalLocale.h"
 #include "testing/PluginTestFixture.h"

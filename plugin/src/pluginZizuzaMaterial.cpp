@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "HostMaterialIds.h"
 #include "ParameterDefaults.h"
 #include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
@@ -440,7 +441,7 @@ void ZizuzaDiffuseMaterial::bitmapToGL(BaseList2D* shader, BaseBitmap* target)
     if (!imageTexture && shader->GetType() != Xbitmap)
         return;
     const Filename file = imageTexture ? Filename(shader->GetDataInstance()->GetString(IMAGETEXTURE_FILE))
-                                       : shader->GetDataInstance()->GetFilename(BITMAPSHADER_FILENAME);
+                                       : shader->GetDataInstance()->GetFilename(BITMAP_FILE);
     AutoAlloc<BaseBitmap> image;
     if (image == nullptr)
         return;

@@ -308,7 +308,8 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
 
     const juce::File screenshot =
         juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("main_window_licence.png");
-    ModalWatchdog watchdog(displayWait);
+    // The dialog's wait below reports what it missed; the watchdog only ends a modal loop left over.
+    ModalWatchdog watchdog(2 * displayWait);
     struct Seen
     {
         juce::String text, title;
@@ -327,10 +328,15 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
     // dialog shown in its place but not active is brought to the front every two seconds, as a
     // user clicks a window that did not come forward.
     juce::uint32 lastRaise = juce::Time::getMillisecondCounter();
+    std::string lastSeen = "no dialog";
     actWhen(
-        [centredOnTheScreen, &lastRaise] {
+        [centredOnTheScreen, &lastRaise, &lastSeen] {
             auto* dialog = shownDialog<juce::DialogWindow>();
-            if (dialog == nullptr || !centredOnTheScreen(*dialog))
+            if (dialog == nullptr)
+                return false;
+            lastSeen = "a dialog at " + dialog->getScreenBounds().toString().toStdString() +
+                       (windowIsActive(*dialog) ? ", active" : ", not active");
+            if (!centredOnTheScreen(*dialog))
                 return false;
             if (windowIsActive(*dialog))
                 return true;
@@ -361,7 +367,7 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
         },
         "the licence dialog, active and centred on the screen", 300);
     window->menuItemSelected(KWMainWindow::showLicence, 3);
-    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.shown) << "last seen: " << lastSeen;
     EXPECT_EQ(seen.text, shipped);
     EXPECT_TRUE(seen.readOnly);
     EXPECT_EQ(seen.title, "");

@@ -774,6 +774,119 @@ TEST_F(StandInDriverTest, AKernelThatAsksForANameTheModuleDoesNotDeclareFailsIts
     }
 }
 
+namespace standInTest {
+
+// Reports how many elements a kernel finds in "matindex_tex" (argument 1 zero) or "bvh_tex", and
+// whether it found the texture at all, as the kernels read them.
+void probeElements(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    std::uint64_t* out = block.deviceArray<std::uint64_t>(cudaStandIn::argument<CUdeviceptr>(arguments, 0), 2);
+    if (out == nullptr)
+        return;
+    std::size_t count = 0;
+    const void* found =
+        cudaStandIn::argument<std::uint64_t>(arguments, 1) == 0
+            ? static_cast<const void*>(cudaStandIn::linearElements<dataTexture::materialIndices>(
+                  &block.texture(dataTexture::materialIndices), count))
+            : static_cast<const void*>(
+                  cudaStandIn::linearElements<dataTexture::bvhNodes>(&block.texture(dataTexture::bvhNodes), count));
+    out[0] = count;
+    out[1] = found != nullptr ? 1 : 0;
+}
+
+} // namespace standInTest
+
+// The kernels read a data texture in the elements its slot declares; memory bound with other
+// texels, or ending inside an element, gives a line once for what it holds, not silence.
+TEST_F(StandInDriverTest, ADataTextureBoundOtherwiseThanDeclaredIsToldOnceForWhatItHolds)
+{
+    const struct
+    {
+        const char* name;
+        CUarray_format format;
+        unsigned channels;
+        std::size_t bytes;
+        std::uint64_t elements;
+        bool found;
+        std::vector<const char*> told; // parts of the one line, or none
+    } cases[] = {
+        {"matindex_tex", CU_AD_FORMAT_UNSIGNED_INT16, 1, 6, 3, true, {}},
+        {"matindex_tex",
+         CU_AD_FORMAT_UNSIGNED_INT32,
+         1,
+         8,
+         0,
+         false,
+         {"'matindex_tex' (data13) is bound to linear memory of uint texels of 1 channel(s)",
+          "where the kernels read ushort texels in linear memory"}},
+        {"bvh_tex", CU_AD_FORMAT_FLOAT, 4, 128, 2, true, {}},
+        {"bvh_tex",
+         CU_AD_FORMAT_FLOAT,
+         4,
+         96,
+         1,
+         true,
+         {"'bvh_tex' (data2) ends inside an element: its 96 bytes hold 1 whole element(s) of 64 bytes",
+          "leave out the 32 bytes after them"}},
+        {"bvh_tex",
+         CU_AD_FORMAT_UNSIGNED_INT16,
+         4,
+         128,
+         0,
+         false,
+         {"'bvh_tex' (data2) is bound to linear memory of ushort texels of 4 channel(s)",
+          "where the kernels read float4 texels"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bytes) + " bytes");
+        clearLines();
+        ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeElements});
+        ASSERT_TRUE(probing.ready);
+        CUtexref texture = nullptr;
+        ASSERT_EQ(cuModuleGetTexRef(&texture, probing.module, c.name), CUDA_SUCCESS);
+        CUdeviceptr output = 0, data = 0;
+        ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+        ASSERT_EQ(cuMemAlloc(&data, c.bytes), CUDA_SUCCESS);
+        const std::vector<unsigned char> zeros(c.bytes, 0);
+        ASSERT_EQ(cuMemcpyHtoD(data, zeros.data(), c.bytes), CUDA_SUCCESS);
+        ASSERT_EQ(cuTexRefSetFormat(texture, c.format, int(c.channels)), CUDA_SUCCESS);
+        ASSERT_EQ(cuTexRefSetAddress(nullptr, texture, data, c.bytes), CUDA_SUCCESS);
+
+        std::uint64_t which = std::string(c.name) == "bvh_tex" ? 1 : 0;
+        auto launch = [&] {
+            void* arguments[] = {&output, &which};
+            // Every block reads the texture.
+            EXPECT_EQ(cuLaunchKernel(probing.probe, 4, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+            EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+            std::uint64_t read[2] = {9, 9};
+            EXPECT_EQ(cuMemcpyDtoH(read, output, sizeof read), CUDA_SUCCESS);
+            EXPECT_EQ(read[0], c.elements);
+            EXPECT_EQ(read[1] != 0, c.found);
+        };
+        launch();
+        launch();
+        const std::string quoted = "'" + std::string(c.name) + "'";
+        const std::vector<std::string> told = linesContaining(quoted);
+        if (c.told.empty())
+        {
+            EXPECT_THAT(told, IsEmpty());
+        }
+        else
+        {
+            ASSERT_EQ(told.size(), 1u) << "once over both launches and all their blocks";
+            for (const char* part : c.told)
+                EXPECT_THAT(told[0], HasSubstr(part));
+            // New contents of the same binding are told of again.
+            ASSERT_EQ(cuMemcpyHtoD(data, zeros.data(), c.bytes), CUDA_SUCCESS);
+            launch();
+            EXPECT_EQ(linesContaining(quoted).size(), 2u);
+        }
+        EXPECT_EQ(cuMemFree(data), CUDA_SUCCESS);
+        EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
+    }
+}
+
 TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
 {
     const ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});

@@ -67,6 +67,69 @@ struct TextureView
 // once its fields are all set.
 void prepareTexelReads(TextureView& texture);
 
+// The array format of a texel scalar of the data textures.
+template <typename Scalar>
+constexpr CUarray_format texelFormat();
+template <>
+constexpr CUarray_format texelFormat<std::int32_t>()
+{
+    return CU_AD_FORMAT_SIGNED_INT32;
+}
+template <>
+constexpr CUarray_format texelFormat<std::uint32_t>()
+{
+    return CU_AD_FORMAT_UNSIGNED_INT32;
+}
+template <>
+constexpr CUarray_format texelFormat<std::uint16_t>()
+{
+    return CU_AD_FORMAT_UNSIGNED_INT16;
+}
+template <>
+constexpr CUarray_format texelFormat<float>()
+{
+    return CU_AD_FORMAT_FLOAT;
+}
+
+// Whether a view holds the texels its data texture is declared with.
+template <dataTexture::Slot slot>
+bool holdsDeclaredTexels(const TextureView& view)
+{
+    using Row = dataTexture::RowOf<slot>;
+    return view.format == texelFormat<typename Row::TexelScalar>() && view.channels == unsigned(Row::channels);
+}
+
+// Lines for the log when a kernel finds a data texture bound with memory that disagrees with its
+// declaration, so that what the kernel then does without (the texture, or the part of an element
+// at its end) does not go unnoticed. Each is told once for each contents of the binding (its
+// write generation): every block of every launch over the same data finds the same.
+void reportUndeclaredBinding(dataTexture::Slot slot, const TextureView& view);
+void reportPartialElement(dataTexture::Slot slot, const TextureView& view, std::size_t wholeElements);
+
+// The elements of a data texture bound to linear memory, as the slot declares them, with their
+// count: none for an unbound texture; none, with a line in the log, for one bound to other texels
+// or to memory of another kind; the whole elements only, with a line, when its memory ends inside
+// an element.
+template <dataTexture::Slot slot>
+const dataTexture::Element<slot>* linearElements(const TextureView* view, std::size_t& count)
+{
+    using Row = dataTexture::RowOf<slot>;
+    using Element = typename Row::Element;
+    count = 0;
+    if (view == nullptr || view->data == nullptr || view->kind == TextureView::Kind::Unbound)
+        return nullptr;
+    if (view->kind != TextureView::Kind::Linear || !holdsDeclaredTexels<slot>(*view))
+    {
+        reportUndeclaredBinding(slot, *view);
+        return nullptr;
+    }
+    const std::size_t bytes = view->width * Row::texelBytes;
+    count = bytes / sizeof(Element);
+    if (bytes % sizeof(Element) != 0)
+        reportPartialElement(slot, *view, count);
+    return reinterpret_cast<const Element*>(view->data);
+}
+
 // tex1Dfetch: an element of linear memory; outside the bound range the texel is zero.
 Texel fetch1D(const TextureView& texture, long long index);
 // tex1D and tex2D: arrays and pitched memory at float coordinates, with the reference's address

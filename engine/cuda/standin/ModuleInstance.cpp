@@ -4,6 +4,8 @@
 #include "contract/DataTextures.h"
 
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace cudaStandIn {
 
@@ -136,6 +138,87 @@ void ModuleInstance::reportUnknownName(const char* what, const char* name) const
     if (unknownNames.insert(asked).second)
         reportDriverMessage(std::string("A kernel asked for the ") + what + " '" + asked +
                             "', which the module does not declare");
+}
+
+// --------------------------------------------------------------------------------------------
+// Data textures bound otherwise than declared
+
+namespace {
+
+const char* formatName(CUarray_format format)
+{
+    switch (format)
+    {
+    case CU_AD_FORMAT_UNSIGNED_INT8: return "uchar";
+    case CU_AD_FORMAT_UNSIGNED_INT16: return "ushort";
+    case CU_AD_FORMAT_UNSIGNED_INT32: return "uint";
+    case CU_AD_FORMAT_SIGNED_INT8: return "char";
+    case CU_AD_FORMAT_SIGNED_INT16: return "short";
+    case CU_AD_FORMAT_SIGNED_INT32: return "int";
+    case CU_AD_FORMAT_HALF: return "half";
+    case CU_AD_FORMAT_FLOAT: return "float";
+    }
+    return "unknown";
+}
+
+const char* memoryName(TextureView::Kind kind)
+{
+    switch (kind)
+    {
+    case TextureView::Kind::Unbound: return "no memory";
+    case TextureView::Kind::Linear: return "linear memory";
+    case TextureView::Kind::Pitched2D: return "pitched memory";
+    case TextureView::Kind::Array1D: return "a 1D array";
+    case TextureView::Kind::Array2D: return "a 2D array";
+    }
+    return "unknown memory";
+}
+
+// Whether this finding is new: a texture's binding is told of once for each of its contents.
+bool firstFinding(const char* finding, dataTexture::Slot slot, const TextureView& view)
+{
+    static NeverDestroyed<std::mutex> lock;
+    static NeverDestroyed<std::set<std::string>> told;
+    const std::string key =
+        std::string(finding) + ' ' + dataTexture::name(slot) + ' ' + std::to_string(view.generation);
+    std::lock_guard<std::mutex> guard(*lock);
+    // Each finding is a fault of its own upload; a run that makes them without end keeps telling.
+    if (told->size() >= 4096)
+        told->clear();
+    return told->insert(key).second;
+}
+
+std::string textureLabel(dataTexture::Slot slot)
+{
+    const TextureDeclaration& declared = dataTexture::table[slot];
+    return std::string("Data texture '") + declared.name + "' (" + declared.label + ")";
+}
+
+} // namespace
+
+void reportUndeclaredBinding(dataTexture::Slot slot, const TextureView& view)
+{
+    if (!firstFinding("binding", slot, view))
+        return;
+    const TextureDeclaration& declared = dataTexture::table[slot];
+    const TextureView::Kind declaredKind =
+        declared.dimensions == 2 ? TextureView::Kind::Pitched2D : TextureView::Kind::Linear;
+    reportDriverMessage(textureLabel(slot) + " is bound to " + memoryName(view.kind) + " of " +
+                        formatName(view.format) + " texels of " + std::to_string(view.channels) +
+                        " channel(s), where the kernels read " + declared.texelType + " texels in " +
+                        memoryName(declaredKind) + ": they read it as absent");
+}
+
+void reportPartialElement(dataTexture::Slot slot, const TextureView& view, std::size_t wholeElements)
+{
+    if (!firstFinding("element", slot, view))
+        return;
+    const TextureDeclaration& declared = dataTexture::table[slot];
+    const std::size_t bytes = view.width * view.channels * formatChannelBytes(view.format);
+    reportDriverMessage(textureLabel(slot) + " ends inside an element: its " + std::to_string(bytes) +
+                        " bytes hold " + std::to_string(wholeElements) + " whole element(s) of " +
+                        std::to_string(declared.elementBytes) + " bytes, and the kernels leave out the " +
+                        std::to_string(bytes - wholeElements * declared.elementBytes) + " bytes after them");
 }
 
 // --------------------------------------------------------------------------------------------

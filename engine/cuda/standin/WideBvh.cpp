@@ -624,22 +624,28 @@ int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
 ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views)
 {
     ReferenceTraversal::Arrays arrays;
-    arrays.nodes = linearElements<Bvh::VNode>(views.nodes, CU_AD_FORMAT_FLOAT, 4, arrays.nodeCount);
-    arrays.references = linearElements<uint32_t>(views.references, CU_AD_FORMAT_UNSIGNED_INT32, 1, arrays.referenceCount);
-    arrays.primitives = linearElements<Float4>(views.primitives, CU_AD_FORMAT_FLOAT, 4, arrays.primitiveCount);
+    arrays.nodes = linearElements<dataTexture::bvhNodes>(views.nodes, arrays.nodeCount);
+    arrays.references = linearElements<dataTexture::bvhIndices>(views.references, arrays.referenceCount);
+    arrays.primitives = linearElements<dataTexture::primitives>(views.primitives, arrays.primitiveCount);
     arrays.instanceTransforms =
-        linearElements<Float4>(views.instances, CU_AD_FORMAT_FLOAT, 4, arrays.instanceTransformCount);
+        linearElements<dataTexture::instanceMatrices>(views.instances, arrays.instanceTransformCount);
     // Height blocks fold into rows of a pitched buffer.
     const TextureView* heights = views.displacementHeights;
-    if (heights != nullptr && heights->kind == TextureView::Kind::Pitched2D && heights->data != nullptr &&
-        heights->format == CU_AD_FORMAT_UNSIGNED_INT16 && heights->channels == 1)
+    const bool heightsBound =
+        heights != nullptr && heights->data != nullptr && heights->kind != TextureView::Kind::Unbound;
+    if (heightsBound && heights->kind == TextureView::Kind::Pitched2D &&
+        holdsDeclaredTexels<dataTexture::displacementHeights>(*heights))
     {
-        arrays.displacement.blockOffsets = linearElements<uint32_t>(views.displacementIndex, CU_AD_FORMAT_UNSIGNED_INT32,
-                                                                    1, arrays.displacement.slotCount);
+        arrays.displacement.blockOffsets =
+            linearElements<dataTexture::displacementIndex>(views.displacementIndex, arrays.displacement.slotCount);
         arrays.displacement.rows = heights->data;
         arrays.displacement.pitch = heights->pitch;
         arrays.displacement.rowElements = heights->width;
         arrays.displacement.count = heights->width * heights->height;
+    }
+    else if (heightsBound)
+    {
+        reportUndeclaredBinding(dataTexture::displacementHeights, *heights);
     }
     // A hierarchy without its references or primitives leads nowhere.
     if (arrays.references == nullptr || arrays.primitives == nullptr)

@@ -31,19 +31,6 @@
 
 namespace cudaStandIn {
 
-// The elements of a linear texture whose texels are T; none for another binding or texel.
-template <typename T>
-const T* linearElements(const TextureView* view, CUarray_format format, unsigned channels, size_t& count)
-{
-    count = 0;
-    if (view == nullptr || view->kind != TextureView::Kind::Linear || view->data == nullptr ||
-        view->format != format || view->channels != channels)
-        return nullptr;
-    const size_t channelBytes = format == CU_AD_FORMAT_UNSIGNED_INT16 ? 2 : 4;
-    count = view->width * channels * channelBytes / sizeof(T);
-    return reinterpret_cast<const T*>(view->data);
-}
-
 // The data textures a scene's hierarchy is read from, as a launch found them (each may be null).
 struct HierarchyViews
 {

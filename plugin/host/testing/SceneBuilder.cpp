@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "HostMaterialIds.h"
 #include "LayerShader.h"
 
 TagSpec texture(const std::string& material, Int32 projection)
@@ -422,137 +423,163 @@ BaseContainer colourChannel(const Vector64& colour)
     return data;
 }
 
+// The scene seen through a camera at the place given, with its generators and animation
+// evaluated once, as the host does before anyone reads it.
+BaseDocument* seenFrom(SceneBuilder& b, const Vector64& camera)
+{
+    b.camera("Camera").at(camera).sceneCamera("Camera");
+    b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    return b.release();
+}
+
+BaseDocument* emptyScene()
+{
+    return SceneBuilder().renderSize(320, 240).release();
+}
+
+BaseDocument* boxRoomScene()
+{
+    // A room of 600 x 300 x 600 seen from inside, a box on its floor, a camera in front of
+    // the box and an area light under the ceiling between them.
+    SceneBuilder b;
+    b.renderSize(320, 240)
+        .material("Walls", Mmaterial, colourChannel(Vector64(0.8, 0.8, 0.8)))
+        .material("Box", Mmaterial, colourChannel(Vector64(0.8, 0.3, 0.2)))
+        .box("Room", Vector64(600, 300, 600), true)
+        .at(Vector64(0, 150, 0))
+        .tag(texture("Walls"))
+        .box("Box", Vector64(100, 100, 100))
+        .at(Vector64(0, 50, 0))
+        .rotated(Vector64(0.4, 0, 0))
+        .tag(texture("Box"))
+        .camera("Camera")
+        .at(Vector64(0, 120, -250))
+        .light("Light", 8)
+        .at(Vector64(0, 290, -150))
+        .sceneCamera("Camera");
+    // Bright enough to light the room for the eye (brightness 1 is one watt in the engine).
+    b.objectNamed("Light")->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 40.0);
+    return b.release();
+}
+
+BaseDocument* instancesScene()
+{
+    // A box and three instances of it, one of them through another instance, and a group
+    // whose instance would show the group itself.
+    SceneBuilder b;
+    b.renderSize(320, 240).material("Box").box("Box", Vector64(50, 50, 50)).tag(texture("Box"));
+    BaseContainer link;
+    link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Box"));
+    b.object(Oinstance, "Instance 1", link).at(Vector64(100, 0, 0));
+    b.object(Oinstance, "Instance 2", link).at(Vector64(200, 0, 0));
+    link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Instance 2"));
+    b.object(Oinstance, "Instance of Instance 2", link).at(Vector64(0, 100, 0));
+    b.null("Group").begin();
+    link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Group"));
+    b.object(Oinstance, "Instance of Group", link).end();
+    return seenFrom(b, Vector64(0, 50, -400));
+}
+
+BaseDocument* clonerScene()
+{
+    // Five clones of a cube, 100 apart on x, coloured and moved by two effectors in turn.
+    SceneBuilder b;
+    b.renderSize(320, 240)
+        .effector("Move", Vector64(0, 50, 0))
+        .effector("Grow", Vector64(), Vector64(2.0), Vector64(1, 0, 0))
+        .cloner("Cloner", 5, Vector64(100, 0, 0))
+        .begin()
+        .object(Ocube, "Cube", BaseContainer())
+        .tag(tagOf(Tphong))
+        .end()
+        .linkList("Cloner", ID_MG_MOTIONGENERATOR_EFFECTORLIST, {"Move", "Grow"});
+    return seenFrom(b, Vector64(200, 100, -800));
+}
+
+BaseDocument* hairScene()
+{
+    SceneBuilder b;
+    b.renderSize(320, 240)
+        .hair("Hair", 10, 4, 20.0)
+        .hairMaterial("Hair Material", 0.5, 0.1)
+        .spline("Strand", {Vector64(0, 0, 0), Vector64(0, 10, 0), Vector64(5, 20, 0)});
+    return seenFrom(b, Vector64(0, 10, -100));
+}
+
+BaseDocument* animatedScene()
+{
+    // Over frames 0 to 20 at 30 frames per second: a box moves 200 along x, a sphere's
+    // segments go from 24 to 48 at frame 11, a plane waves (deform cache). The box and the
+    // sphere carry the phong tag that the host gives its primitives.
+    SceneBuilder b;
+    b.renderSize(320, 240)
+        .box("Mover", Vector64(20, 20, 20))
+        .tag(tagOf(Tphong))
+        .animate({{0.0, Vector64(0, 0, 0)}, {20.0, Vector64(200, 0, 0)}})
+        .object(Osphere, "Sphere", BaseContainer())
+        .tag(tagOf(Tphong))
+        .animateParameter(PRIM_SPHERE_SUB, [](Float seconds) { return GeData(Int32(seconds * 30.0 < 10.5 ? 24 : 48)); })
+        .object(Oplane, "Wave", BaseContainer())
+        .deform([](const Vector64& p, Float seconds) { return Vector64(p.x, 10.0 * std::sin(p.x * 0.01 + seconds), p.z); });
+    b.document()->SetMaxTime(BaseTime(20.0, 30.0));
+    return seenFrom(b, Vector64(0, 100, -600));
+}
+
+BaseDocument* shaderTreeScene()
+{
+    // The box room with the box's standard material made of a shader tree, active: a
+    // layer shader in the colour whose first layer is an image and whose second layer holds
+    // a gradient, and a noise in the diffusion.
+    BaseDocument* doc = boxRoomScene();
+    BaseMaterial* box = doc->GetFirstMaterial() ? doc->GetFirstMaterial()->GetNext() : nullptr;
+    auto* layers = box ? static_cast<LayerShader*>(BaseShader::Alloc(Xlayer)) : nullptr;
+    BaseShader* gradient = BaseShader::Alloc(Xgradient);
+    BaseShader* noise = BaseShader::Alloc(Xnoise);
+    if (layers == nullptr || gradient == nullptr || noise == nullptr)
+        return doc;
+    box->InsertShader(layers);
+    box->InsertShader(noise, layers);
+    gradient->InsertUnderLast(layers);
+    box->GetDataInstance()->SetLink(8000, layers);
+    box->GetDataInstance()->SetLink(8001, noise);
+    layers->HostAddLayer(TypeImage, BaseContainer());
+    BaseContainer shaderLayer;
+    shaderLayer.SetLink(LAYER_S_PARAM_SHADER_LINK, gradient);
+    layers->HostAddLayer(TypeShader, shaderLayer);
+    doc->SetActiveMaterial(box);
+    return doc;
+}
+
+struct NamedScene
+{
+    const char* name;
+    BaseDocument* (*build)();
+};
+
+const NamedScene kNamedScenes[] = {
+    {"empty", emptyScene},
+    {"box-room", boxRoomScene},
+    {"instances", instancesScene},
+    {"cloner", clonerScene},
+    {"hair", hairScene},
+    {"animated", animatedScene},
+    {"shader-tree", shaderTreeScene},
+};
+
 } // namespace
 
 BaseDocument* BuildNamedScene(const std::string& name)
 {
-    if (name == "empty")
-        return SceneBuilder().renderSize(320, 240).release();
-    if (name == "box-room")
-    {
-        // A room of 600 x 300 x 600 seen from inside, a box on its floor, a camera in front of
-        // the box and an area light under the ceiling between them.
-        SceneBuilder b;
-        b.renderSize(320, 240)
-            .material("Walls", Mmaterial, colourChannel(Vector64(0.8, 0.8, 0.8)))
-            .material("Box", Mmaterial, colourChannel(Vector64(0.8, 0.3, 0.2)))
-            .box("Room", Vector64(600, 300, 600), true)
-            .at(Vector64(0, 150, 0))
-            .tag(texture("Walls"))
-            .box("Box", Vector64(100, 100, 100))
-            .at(Vector64(0, 50, 0))
-            .rotated(Vector64(0.4, 0, 0))
-            .tag(texture("Box"))
-            .camera("Camera")
-            .at(Vector64(0, 120, -250))
-            .light("Light", 8)
-            .at(Vector64(0, 290, -150))
-            .sceneCamera("Camera");
-        // Bright enough to light the room for the eye (brightness 1 is one watt in the engine).
-        b.objectNamed("Light")->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 40.0);
-        return b.release();
-    }
-    if (name == "instances")
-    {
-        // A box and three instances of it, one of them through another instance, and a group
-        // whose instance would show the group itself.
-        SceneBuilder b;
-        b.renderSize(320, 240).material("Box").box("Box", Vector64(50, 50, 50)).tag(texture("Box"));
-        BaseContainer link;
-        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Box"));
-        b.object(Oinstance, "Instance 1", link).at(Vector64(100, 0, 0));
-        b.object(Oinstance, "Instance 2", link).at(Vector64(200, 0, 0));
-        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Instance 2"));
-        b.object(Oinstance, "Instance of Instance 2", link).at(Vector64(0, 100, 0));
-        b.null("Group").begin();
-        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Group"));
-        b.object(Oinstance, "Instance of Group", link).end();
-        b.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
-        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-        return b.release();
-    }
-    if (name == "cloner")
-    {
-        // Five clones of a cube, 100 apart on x, coloured and moved by two effectors in turn.
-        SceneBuilder b;
-        b.renderSize(320, 240)
-            .effector("Move", Vector64(0, 50, 0))
-            .effector("Grow", Vector64(), Vector64(2.0), Vector64(1, 0, 0))
-            .cloner("Cloner", 5, Vector64(100, 0, 0))
-            .begin()
-            .object(Ocube, "Cube", BaseContainer())
-            .tag(tagOf(Tphong))
-            .end()
-            .linkList("Cloner", ID_MG_MOTIONGENERATOR_EFFECTORLIST, {"Move", "Grow"})
-            .camera("Camera")
-            .at(Vector64(200, 100, -800))
-            .sceneCamera("Camera");
-        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-        return b.release();
-    }
-    if (name == "hair")
-    {
-        SceneBuilder b;
-        b.renderSize(320, 240)
-            .hair("Hair", 10, 4, 20.0)
-            .hairMaterial("Hair Material", 0.5, 0.1)
-            .spline("Strand", {Vector64(0, 0, 0), Vector64(0, 10, 0), Vector64(5, 20, 0)})
-            .camera("Camera")
-            .at(Vector64(0, 10, -100))
-            .sceneCamera("Camera");
-        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-        return b.release();
-    }
-    if (name == "animated")
-    {
-        // Over frames 0 to 20 at 30 frames per second: a box moves 200 along x, a sphere's
-        // segments go from 24 to 48 at frame 11, a plane waves (deform cache). The box and the
-        // sphere carry the phong tag that the host gives its primitives.
-        SceneBuilder b;
-        b.renderSize(320, 240)
-            .box("Mover", Vector64(20, 20, 20))
-            .tag(tagOf(Tphong))
-            .animate({{0.0, Vector64(0, 0, 0)}, {20.0, Vector64(200, 0, 0)}})
-            .object(Osphere, "Sphere", BaseContainer())
-            .tag(tagOf(Tphong))
-            .animateParameter(PRIM_SPHERE_SUB, [](Float seconds) { return GeData(Int32(seconds * 30.0 < 10.5 ? 24 : 48)); })
-            .object(Oplane, "Wave", BaseContainer())
-            .deform([](const Vector64& p, Float seconds) { return Vector64(p.x, 10.0 * std::sin(p.x * 0.01 + seconds), p.z); })
-            .camera("Camera")
-            .at(Vector64(0, 100, -600))
-            .sceneCamera("Camera");
-        b.document()->SetMaxTime(BaseTime(20.0, 30.0));
-        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
-        return b.release();
-    }
-    if (name == "shader-tree")
-    {
-        // The box room with the box's standard material made of a shader tree, active: a
-        // layer shader in the colour whose first layer is an image and whose second layer holds
-        // a gradient, and a noise in the diffusion.
-        BaseDocument* doc = BuildNamedScene("box-room");
-        BaseMaterial* box = doc->GetFirstMaterial() ? doc->GetFirstMaterial()->GetNext() : nullptr;
-        auto* layers = box ? static_cast<LayerShader*>(BaseShader::Alloc(Xlayer)) : nullptr;
-        BaseShader* gradient = BaseShader::Alloc(Xgradient);
-        BaseShader* noise = BaseShader::Alloc(Xnoise);
-        if (layers == nullptr || gradient == nullptr || noise == nullptr)
-            return doc;
-        box->InsertShader(layers);
-        box->InsertShader(noise, layers);
-        gradient->InsertUnderLast(layers);
-        box->GetDataInstance()->SetLink(8000, layers);
-        box->GetDataInstance()->SetLink(8001, noise);
-        layers->HostAddLayer(TypeImage, BaseContainer());
-        BaseContainer shaderLayer;
-        shaderLayer.SetLink(LAYER_S_PARAM_SHADER_LINK, gradient);
-        layers->HostAddLayer(TypeShader, shaderLayer);
-        doc->SetActiveMaterial(box);
-        return doc;
-    }
+    for (const NamedScene& scene : kNamedScenes)
+        if (name == scene.name)
+            return scene.build();
     return nullptr;
 }
 
 std::vector<std::string> NamedScenes()
 {
-    return {"empty", "box-room", "instances", "cloner", "hair", "animated", "shader-tree"};
+    std::vector<std::string> names;
+    for (const NamedScene& scene : kNamedScenes)
+        names.emplace_back(scene.name);
+    return names;
 }

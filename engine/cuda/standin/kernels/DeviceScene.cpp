@@ -64,12 +64,12 @@ ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
 DeviceScene::DeviceScene(const SceneTextures& textures)
     : arrays(arraysOf(textures)), traversal(arrays), walk(arrays, textures.wideLayout)
 {
-    extraUvs = linearElements<Float2>(textures.extraUvs, CU_AD_FORMAT_FLOAT, 2, extraUvCount);
-    materialIndices = linearElements<uint16_t>(textures.materialIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, materialIndexCount);
-    objectIndices = linearElements<uint16_t>(textures.objectIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, objectIndexCount);
-    materialIds = linearElements<uint32_t>(textures.materialIds, CU_AD_FORMAT_UNSIGNED_INT32, 1, materialIdCount);
-    objectLayerIds = linearElements<uint32_t>(textures.objectLayerIds, CU_AD_FORMAT_UNSIGNED_INT32, 1, objectLayerIdCount);
-    shaderWords = linearElements<uint16_t>(textures.shaderNodes, CU_AD_FORMAT_UNSIGNED_INT16, 4, shaderWordCount);
+    extraUvs = linearElements<dataTexture::uvData>(textures.extraUvs, extraUvCount);
+    materialIndices = linearElements<dataTexture::materialIndices>(textures.materialIndices, materialIndexCount);
+    objectIndices = linearElements<dataTexture::objectIndices>(textures.objectIndices, objectIndexCount);
+    materialIds = linearElements<dataTexture::materialOrder>(textures.materialIds, materialIdCount);
+    objectLayerIds = linearElements<dataTexture::objectOrder>(textures.objectLayerIds, objectLayerIdCount);
+    shaderNodes = linearElements<dataTexture::shaderNodes>(textures.shaderNodes, shaderNodeCount);
 }
 
 bool DeviceScene::instanceAt(const SceneHit& hit, float time, instanceTransform::Header& header,
@@ -191,13 +191,12 @@ uint32_t DeviceScene::objectLayerId(uint32_t slot) const
 
 uint32_t DeviceScene::renderLayerId(uint32_t slot) const
 {
-    constexpr size_t words = ShaderNode::wordCount;
     if (slot >= objectIndexCount)
         return 1;
     const size_t entry = objectIndices[slot];
-    if ((entry + 1) * words > shaderWordCount || shaderWords[entry * words] != shaderCode::objectLayer)
+    if (entry >= shaderNodeCount || shaderNodes[entry].word[0] != shaderCode::objectLayer)
         return 1;
-    return shaderWords[entry * words + objectLayerWord::layerId];
+    return shaderNodes[entry].word[objectLayerWord::layerId];
 }
 
 } // namespace cudaStandIn

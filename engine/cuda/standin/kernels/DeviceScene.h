@@ -107,8 +107,8 @@ private:
     const uint32_t* objectLayerIds = nullptr;
     size_t objectLayerIdCount = 0;
     // Shader program entries of eight 16-bit words.
-    const uint16_t* shaderWords = nullptr;
-    size_t shaderWordCount = 0;
+    const ShaderNode* shaderNodes = nullptr;
+    size_t shaderNodeCount = 0;
 };
 
 } // namespace cudaStandIn

@@ -16,17 +16,6 @@ using namespace geomath;
 
 using emitterRecord::triangleElements;
 
-template <typename T>
-const T* linearFloats(const TextureView& view, unsigned channels, std::size_t& count)
-{
-    count = 0;
-    if (view.kind != TextureView::Kind::Linear || view.data == nullptr || view.format != CU_AD_FORMAT_FLOAT ||
-        view.channels != channels)
-        return nullptr;
-    count = view.width;
-    return reinterpret_cast<const T*>(view.data);
-}
-
 std::uint32_t bitsOf(float value)
 {
     std::uint32_t bits;
@@ -42,9 +31,10 @@ EmitterSampler::EmitterSampler(const BlockContext& block, const DeviceScene& sce
                                std::int32_t emitterMeshCount)
     : scene(scene)
 {
-    cdf = linearFloats<float>(block.texture(dataTexture::emissionCdf), 1, cdfCount);
-    records = linearFloats<Float2>(block.texture(dataTexture::emitterVertices), 2, recordCount);
-    materials = linearFloats<Float2>(block.texture(dataTexture::emitterMaterials), 2, materialCount);
+    cdf = linearElements<dataTexture::emissionCdf>(&block.texture(dataTexture::emissionCdf), cdfCount);
+    records = linearElements<dataTexture::emitterVertices>(&block.texture(dataTexture::emitterVertices), recordCount);
+    materials =
+        linearElements<dataTexture::emitterMaterials>(&block.texture(dataTexture::emitterMaterials), materialCount);
     if (cdf == nullptr || records == nullptr || emitterCount <= 0 || emitterMeshCount < 0)
         return;
     instances = std::size_t(emitterCount);

@@ -92,9 +92,10 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
     // The table is used only when the bound texture holds all of it.
     const TextureView& view = block.texture(dataTexture::skyCdf);
     const std::size_t floats = environmentTable::floatCount(width, height);
-    if (width > 0 && height > 0 && view.kind == TextureView::Kind::Linear && view.data != nullptr &&
-        view.format == CU_AD_FORMAT_FLOAT && view.channels == 1 && view.width >= floats)
-        table = reinterpret_cast<const float*>(view.data);
+    std::size_t bound = 0;
+    const float* elements = linearElements<dataTexture::skyCdf>(&view, bound);
+    if (width > 0 && height > 0 && bound >= floats)
+        table = elements;
 }
 
 void EnvironmentLight::readSunSky(const SunSkyBlock& block)

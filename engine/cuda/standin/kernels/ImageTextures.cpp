@@ -189,22 +189,21 @@ KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
     : nodes(block.texture(dataTexture::shaderNodes)), floats(block.texture(dataTexture::floatData)),
       colours(block.texture(dataTexture::rgbData)), matrices(block.texture(dataTexture::matrixData))
 {
-    if (nodes.kind == TextureView::Kind::Linear && nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 &&
+    if (nodes.kind == TextureView::Kind::Linear && holdsDeclaredTexels<dataTexture::shaderNodes>(nodes) &&
         nodes.data != nullptr)
     {
         plainWords = reinterpret_cast<const std::uint16_t*>(nodes.data);
-        plainEntries = nodes.width / 2;
+        plainEntries = nodes.width * dataTexture::RowOf<dataTexture::shaderNodes>::texelBytes / sizeof(ShaderNode);
     }
-    const auto plain = [](const TextureView& view, unsigned channels) {
+    const auto plain = [](const TextureView& view, bool declaredTexels) {
         PlainFloats found;
-        if (view.kind == TextureView::Kind::Linear && view.format == CU_AD_FORMAT_FLOAT && view.channels == channels &&
-            view.data != nullptr)
+        if (view.kind == TextureView::Kind::Linear && declaredTexels && view.data != nullptr)
             found = {reinterpret_cast<const float*>(view.data), view.width};
         return found;
     };
-    plainFloats = plain(floats, 1);
-    plainColours = plain(colours, 4);
-    plainMatrices = plain(matrices, 4);
+    plainFloats = plain(floats, holdsDeclaredTexels<dataTexture::floatData>(floats));
+    plainColours = plain(colours, holdsDeclaredTexels<dataTexture::rgbData>(colours));
+    plainMatrices = plain(matrices, holdsDeclaredTexels<dataTexture::matrixData>(matrices));
 }
 
 ShaderNode KernelShaderProgram::entry(std::uint16_t index) const
@@ -220,7 +219,7 @@ ShaderNode KernelShaderProgram::entry(std::uint16_t index) const
         return entry;
     // The layout the shader system binds: the two texels' elements are the entry's words as they
     // are, so they are copied rather than fetched texel by texel.
-    if (nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 && nodes.data != nullptr)
+    if (holdsDeclaredTexels<dataTexture::shaderNodes>(nodes) && nodes.data != nullptr)
     {
         std::memcpy(entry.word, nodes.data + static_cast<std::size_t>(first) * 8, sizeof entry.word);
         return entry;

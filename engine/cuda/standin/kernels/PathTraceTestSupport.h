@@ -42,11 +42,6 @@ namespace pathTraceTest
 {
 using Vec3f = Zizuza::Vec3<float>;
 
-// Data texture indices of the emitter tables.
-constexpr int emissionCdfTexture = dataTexture::emissionCdf;
-constexpr int emitterRecordsTexture = dataTexture::emitterVertices;
-constexpr int emitterMaterialsTexture = dataTexture::emitterMaterials;
-
 struct CameraView
 {
     Vec3f position, target, up{0, 1, 0};
@@ -291,9 +286,9 @@ protected:
         ASSERT_TRUE(device->uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()));
         ASSERT_TRUE(sceneUploadTest::uploadGeometry(*device, geometry));
         ASSERT_TRUE(sceneUploadTest::uploadShaders(*device, shaders));
-        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emissionCdfTexture, emitters.cdf));
-        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emitterRecordsTexture, emitters.emitters));
-        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emitterMaterialsTexture, emitters.materialWeights));
+        ASSERT_TRUE(sceneUploadTest::uploadArray<dataTexture::emissionCdf>(*device, emitters.cdf));
+        ASSERT_TRUE(sceneUploadTest::uploadArray<dataTexture::emitterVertices>(*device, emitters.emitters));
+        ASSERT_TRUE(sceneUploadTest::uploadArray<dataTexture::emitterMaterials>(*device, emitters.materialWeights));
         EnvironmentSettingsFields fields;
         fields.nodeType = environmentIndex == noneOperand ? 0 : 37;
         fields.black = environmentIndex == noneOperand ? 1 : 0;

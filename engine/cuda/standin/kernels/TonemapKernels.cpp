@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace cudaStandIn {
 
@@ -296,9 +297,14 @@ float curveTexel(const TextureView& curve, std::size_t index)
 // it is, whatever the address mode. Null for any other binding, which curveTexel samples.
 const float* plainCurveElements(const TextureView& curve)
 {
-    const bool plain = curve.kind == TextureView::Kind::Array1D && curve.format == CU_AD_FORMAT_FLOAT &&
-                       curve.channels == 1 && curve.filterMode == CU_TR_FILTER_MODE_POINT &&
-                       !curve.normalisedCoordinates && curve.data != nullptr;
+    using Red = dataTexture::RowOf<dataTexture::responseRed>;
+    static_assert(std::is_same<Red, dataTexture::RowOf<dataTexture::responseGreen>>::value &&
+                      std::is_same<Red, dataTexture::RowOf<dataTexture::responseBlue>>::value,
+                  "the three curves are declared alike");
+    const bool plain = curve.kind == TextureView::Kind::Array1D &&
+                       holdsDeclaredTexels<dataTexture::responseRed>(curve) &&
+                       curve.filterMode == CU_TR_FILTER_MODE_POINT && !curve.normalisedCoordinates &&
+                       curve.data != nullptr;
     return plain ? reinterpret_cast<const float*>(curve.data) : nullptr;
 }
 
