@@ -2,7 +2,7 @@
 // The codes of a shader program's entries and the fields their words hold, as the shader
 // compilers write them and the kernels read them. An entry is eight 16-bit words: word 0 the
 // code (with flag bits for materials), words 1 to 7 operands that name other entries or
-// positions in the program's value arrays.
+// positions in the program's value arrays; ShaderWords.h names each code's words.
 
 #include <cstdint>
 
@@ -79,39 +79,30 @@ constexpr std::uint16_t matte = 0x4000;
 constexpr std::uint16_t allFlags = 0x7FE0;
 } // namespace materialBit
 
-// The words of an object layer entry (shaderCode::objectLayer).
-namespace objectLayerWord {
-constexpr int visibility = 1;
-constexpr int camera = 2;
-constexpr int shadow = 3;
-constexpr int randomSeed = 4;
-constexpr int layerId = 5;
-} // namespace objectLayerWord
-
-// Flag bits of an emission entry's word 0.
+// Flag bits of an emission entry's flags (emissionWord::flags).
 namespace emissionBit {
 constexpr std::uint16_t blackBody = 1;
 constexpr std::uint16_t normalize = 2;
 constexpr std::uint16_t illumination = 4;
 } // namespace emissionBit
 
-// Flag bits of a medium entry's word 0. A medium's emission pin is compiled as a material's is,
+// Flag bits of a medium entry's flags (mediumWord::flags). A medium's emission pin is compiled as a material's is,
 // so it sets the material emission bit.
 namespace mediumBit {
 constexpr std::uint16_t absorption = 1;
 constexpr std::uint16_t scattering = 2;
 constexpr std::uint16_t emission = materialBit::emission;
-// Every bit a medium's word 0 may hold: media share code 0 (shaderCode::medium).
+// Every bit a medium's flags may hold: media share code 0 (shaderCode::medium).
 constexpr std::uint16_t all = absorption | scattering | emission;
 } // namespace mediumBit
 
-// Texture index values of an image texture entry's word 1: a slot of its kind's table below
-// imagePointerBase, entry k of the image pointer table at imagePointerBase + k.
+// Texture index values of an image texture entry (imageWord::textureIndex): a slot of its kind's
+// table below imagePointerBase, entry k of the image pointer table at imagePointerBase + k.
 constexpr std::uint16_t imagePointerBase = 4096;
 // During placement, or skipped by it.
 constexpr std::uint16_t unplacedImage = 0xFFFD;
 
-// Coordinate sources of a projection entry's word 0.
+// Coordinate sources of a projection entry (projectionWord::source).
 namespace coordinateSource {
 constexpr std::uint16_t world = 1;
 constexpr std::uint16_t uvSet1 = 2;
@@ -121,7 +112,7 @@ constexpr std::uint16_t uvSet2 = 256;
 constexpr std::uint16_t uvSet3 = 257;
 } // namespace coordinateSource
 
-// Projection kinds of a projection entry's word 1 (none: the coordinates as they come).
+// Projection kinds of a projection entry (projectionWord::kind; none: the coordinates as they come).
 namespace projectionKind {
 constexpr std::uint16_t spherical = 1;
 constexpr std::uint16_t cylindrical = 2;
@@ -129,7 +120,8 @@ constexpr std::uint16_t perspective = 3;
 constexpr std::uint16_t box = 4;
 } // namespace projectionKind
 
-// Border modes in the low byte of an image texture entry's word 5; bit 8 inverts.
+// Border modes in the low byte of an image texture entry's border (imageWord::border), whose
+// imageWord::borderInvert inverts.
 namespace borderMode {
 constexpr unsigned wrap = 0;
 constexpr unsigned black = 1;

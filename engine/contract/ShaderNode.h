@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 
 constexpr std::uint16_t noneOperand = shaderCode::none;
 // 0xFFFE and 0xFFFF name nothing, so a position must not exceed this.
@@ -21,6 +22,9 @@ struct ShaderNode
     std::uint16_t word[wordCount] = {noneOperand, noneOperand, noneOperand, noneOperand,
                                      noneOperand, noneOperand, noneOperand, noneOperand};
 
+    std::uint16_t operator[](ShaderWord named) const { return word[named.index]; }
+    std::uint16_t& operator[](ShaderWord named) { return word[named.index]; }
+
     bool isBlank() const
     {
         for (std::uint16_t w : word)
@@ -32,6 +36,7 @@ struct ShaderNode
 
 static_assert(std::is_trivially_copyable<ShaderNode>::value && std::is_standard_layout<ShaderNode>::value,
               "program entries travel as bytes");
+static_assert(ShaderNode::wordCount == ShaderLayout::wordCount, "a layout covers one entry");
 static_assert(sizeof(ShaderNode) == 16, "the kernels read 16-byte entries");
 
 // The blocks of tableData hold this many floats each.

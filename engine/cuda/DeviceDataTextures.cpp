@@ -701,7 +701,7 @@ void DeviceDataTextures::mapImageIndices(int context, const ShaderImage* list, s
                        imageCount);
             continue;
         }
-        table[link.entryIndex].word[1] = textureIndex(context, list[link.imageIndex]);
+        table[link.entryIndex][imageWord::textureIndex] = textureIndex(context, list[link.imageIndex]);
     }
 }
 

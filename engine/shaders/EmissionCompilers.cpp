@@ -1,6 +1,7 @@
 #include "shaders/EmissionCompilers.h"
 
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 
@@ -22,15 +23,18 @@ void EmissionCompilers::compileEmission(ShaderSystem& system, ShaderInfo& entry,
     Node& node = *entry.node;
     if (type == NT_EMIS_BLACKBODY)
     {
-        system.setWord(entry.index, 0, emissionBit::blackBody);
-        system.bindPinValue(entry, 0, P_NORMALIZE, emissionBit::normalize);
-        system.setWord(entry.index, 4, system.compileFloatValue(heldItem(node, P_TEMPERATURE), d.temperature));
+        system.setWord(entry.index, emissionWord::flags, emissionBit::blackBody);
+        system.bindPinValue(entry, emissionWord::flags, P_NORMALIZE, emissionBit::normalize);
+        system.setWord(entry.index, emissionWord::temperature,
+                       system.compileFloatValue(heldItem(node, P_TEMPERATURE), d.temperature));
     }
-    system.setWord(entry.index, 1, system.compileFloatValue(heldItem(node, P_POWER), d.power, &propagation));
-    system.setWord(entry.index, 2, system.compileTexture(heldItem(node, P_TEX_OR_EFF), d.diffuse));
-    system.setWord(entry.index, 3, system.compileTexture(heldItem(node, P_DISTRIBUTION), d.diffuse));
-    system.bindPinValue(entry, 0, P_ILLUMINATION, emissionBit::illumination);
-    system.bindPinValue(entry, 5, P_LIGHT_PASS_ID, 0xFFFF);
+    system.setWord(entry.index, emissionWord::power,
+                   system.compileFloatValue(heldItem(node, P_POWER), d.power, &propagation));
+    system.setWord(entry.index, emissionWord::colour, system.compileTexture(heldItem(node, P_TEX_OR_EFF), d.diffuse));
+    system.setWord(entry.index, emissionWord::distribution,
+                   system.compileTexture(heldItem(node, P_DISTRIBUTION), d.diffuse));
+    system.bindPinValue(entry, emissionWord::flags, P_ILLUMINATION, emissionBit::illumination);
+    system.bindPinValue(entry, emissionWord::lightPassId, P_LIGHT_PASS_ID, 0xFFFF);
     for (PinId pin : {P_SURFACE_BRIGHTNESS, P_SAMPLING_RATE, P_ILLUMINATION})
         system.bindPinNode(entry, pin, &propagation);
 }
@@ -38,7 +42,7 @@ void EmissionCompilers::compileEmission(ShaderSystem& system, ShaderInfo& entry,
 void EmissionCompilers::compileDisplacement(ShaderSystem& system, ShaderInfo& entry)
 {
     const UpdateBinding propagation = emissionCompilersDetail::propagationTo(entry);
-    system.setWord(entry.index, 0, shaderCode::displacement);
+    system.setWord(entry.index, codeWord, shaderCode::displacement);
     ShaderInfo* texture = nullptr;
     for (PinId pin : {P_AMOUNT, P_SHIFT, P_LEVEL_OF_DETAIL, P_TEXTURE})
         texture = system.bindPinNode(entry, pin, &propagation);

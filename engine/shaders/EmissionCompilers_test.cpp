@@ -35,16 +35,16 @@ TEST_F(EmissionCompilersTest, CodeWordCarriesKindNormalizeAndIllumination)
         emission->pin(P_LIGHT_PASS_ID).writeInt(3, 0);
         system.addMaterialSlot(diffuse, nullptr);
         const uint16_t material = system.materialSlotList().back().index;
-        const uint16_t index = system.word(material, 4);
+        const uint16_t index = system.wordAt(material, 4);
         ASSERT_EQ(index, system.findInfo(emission)->index);
-        EXPECT_NE(system.word(material, 0) & 0x400, 0);
+        EXPECT_NE(system.wordAt(material, 0) & 0x400, 0);
         const Words words = shaderTest::entryWords(system, index);
         EXPECT_EQ(words[0], c.word0);
-        EXPECT_EQ(system.word(words[1], 0), 401);
-        EXPECT_EQ(system.word(words[2], 0) != N, true);
-        EXPECT_EQ(system.word(words[3], 0) != N, true);
+        EXPECT_EQ(system.wordAt(words[1], 0), 401);
+        EXPECT_EQ(system.wordAt(words[2], 0) != N, true);
+        EXPECT_EQ(system.wordAt(words[3], 0) != N, true);
         if (c.type == NT_EMIS_BLACKBODY)
-            EXPECT_FLOAT_EQ(system.floatAt(system.word(words[4], 1)), 6500.0f);
+            EXPECT_FLOAT_EQ(system.floatAt(system.wordAt(words[4], 1)), 6500.0f);
         else
             EXPECT_EQ(words[4], N);
         EXPECT_EQ(words[5], 3);
@@ -64,7 +64,7 @@ TEST_F(EmissionCompilersTest, DisplacementEditsReachTheMaterialRecord)
     // A float texture has no transform pin: nothing is bound there and nothing is logged.
     put(*displacement, P_TEXTURE, NT_TEX_FLOAT);
     system.addMaterialSlot(diffuse, nullptr);
-    EXPECT_EQ(system.word(system.findInfo(displacement)->index, 0), 800);
+    EXPECT_EQ(system.wordAt(system.findInfo(displacement)->index, 0), 800);
 
     setFloat(*held(*displacement, P_AMOUNT), 2.0f);
     system.update(5);

@@ -7,6 +7,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 
@@ -21,15 +22,15 @@ struct Stop
     uint16_t entry;
 };
 
-// Writes the code, reserves the blocks and writes the entry's block word; binds the table
+// Writes the code, reserves the blocks and writes the entry's table word; binds the table
 // callback, which the caller runs once the entries the table names exist, and which runs again
 // after every edit of the node. The binding has no callback when the blocks could not be had.
-UpdateBinding reserveTable(ShaderSystem& system, ShaderInfo& entry, uint16_t code, size_t blocks,
-                           BindingCallback fill)
+UpdateBinding reserveTable(ShaderSystem& system, ShaderInfo& entry, uint16_t code, ShaderWord tableWord,
+                           size_t blocks, BindingCallback fill)
 {
-    system.setWord(entry.index, 0, code);
+    system.setWord(entry.index, codeWord, code);
     const uint16_t block = system.appendTableBlocks(blocks);
-    system.setWord(entry.index, 1, block);
+    system.setWord(entry.index, tableWord, block);
     UpdateBinding binding;
     if (block == noneOperand)
         return binding;
@@ -140,8 +141,8 @@ void GradientTables::compileGradientTexture(ShaderSystem& system, ShaderInfo& en
 {
     using namespace gradientTablesDetail;
     Node& gradient = *entry.node;
-    const UpdateBinding table = reserveTable(system, entry, shaderCode::gradient, gradientFloats / tableBlockLength,
-                                             &GradientTables::updateGradientTable);
+    const UpdateBinding table = reserveTable(system, entry, shaderCode::gradient, gradientWord::table,
+                                             gradientFloats / tableBlockLength, &GradientTables::updateGradientTable);
     const std::vector<NodePin*>& pins = gradient.dynamicPinList();
     const size_t count = usedControlPoints(gradient);
     if (pins.size() / 2 > count)
@@ -152,8 +153,9 @@ void GradientTables::compileGradientTexture(ShaderSystem& system, ShaderInfo& en
         system.compileTexture(pins[2 * k + 1]->connectedItem(), system.defaults().diffuse);
     system.compileTexture(heldItem(gradient, P_MIN), system.defaults().diffuse);
     system.compileTexture(heldItem(gradient, P_MAX), system.defaults().diffuse);
-    system.setWord(entry.index, 2, system.compileTexture(heldItem(gradient, P_INPUT), system.defaults().texture));
-    system.bindPinValue(entry, 3, P_SMOOTH, 0xFFFF);
+    system.setWord(entry.index, gradientWord::input,
+                   system.compileTexture(heldItem(gradient, P_INPUT), system.defaults().texture));
+    system.bindPinValue(entry, gradientWord::smooth, P_SMOOTH, 0xFFFF);
     if (table.callback)
         table.callback(system, table);
 }
@@ -161,7 +163,8 @@ void GradientTables::compileGradientTexture(ShaderSystem& system, ShaderInfo& en
 void GradientTables::compileFalloffTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const UpdateBinding table =
-        gradientTablesDetail::reserveTable(system, entry, shaderCode::falloff, 1, &GradientTables::updateFalloffTable);
+        gradientTablesDetail::reserveTable(system, entry, shaderCode::falloff, falloffWord::table, 1,
+                                           &GradientTables::updateFalloffTable);
     if (table.callback)
         table.callback(system, table);
 }

@@ -39,7 +39,7 @@ protected:
 
     static TableEntry tableEntry(const ShaderSystem& system, uint16_t entry, size_t k)
     {
-        const uint64_t start = uint64_t(system.word(entry, 1)) * tableBlockLength + 2 * k;
+        const uint64_t start = uint64_t(system.wordAt(entry, 1)) * tableBlockLength + 2 * k;
         const float pairWord = system.tableAt(start + 1);
         uint32_t pair;
         std::memcpy(&pair, &pairWord, sizeof pair);
@@ -51,7 +51,7 @@ protected:
 
     static std::vector<float> falloffTable(const ShaderSystem& system, uint16_t entry)
     {
-        return tableFrom(system, uint64_t(system.word(entry, 1)) * tableBlockLength);
+        return tableFrom(system, uint64_t(system.wordAt(entry, 1)) * tableBlockLength);
     }
 
     static std::vector<float> tableFrom(const ShaderSystem& system, uint64_t start)
@@ -93,11 +93,11 @@ TEST_F(GradientTablesTest, BlocksFollowEachOtherInCompileOrder)
     const uint16_t second = system.compileTexture(gradient({0.5f}), N);
     const uint16_t base = uint16_t(before / tableBlockLength);
     EXPECT_EQ(shaderTest::entryWords(system, falloff), (shaderTest::Words{606, uint16_t(base + 2), N, N, N, N, N, N}));
-    EXPECT_EQ(system.word(first, 0), 605);
-    EXPECT_EQ(system.word(first, 1), base);
-    EXPECT_EQ(system.word(second, 1), base + 3);
+    EXPECT_EQ(system.wordAt(first, 0), 605);
+    EXPECT_EQ(system.wordAt(first, 1), base);
+    EXPECT_EQ(system.wordAt(second, 1), base + 3);
     EXPECT_EQ(system.tableCount(), before + 512 + 256 + 512);
-    EXPECT_EQ(system.word(first, 3), 1) << "smoothing on";
+    EXPECT_EQ(system.wordAt(first, 3), 1) << "smoothing on";
     EXPECT_EQ(faultsOf(system), std::vector<std::string>());
 }
 
@@ -110,11 +110,11 @@ TEST_F(GradientTablesTest, StopsStartValueAndEndValueAreCompiledBeforeTheInput)
     const uint16_t entry = system.compileTexture(node, N);
     const std::vector<NodePin*>& pins = node->dynamicPinList();
     const uint16_t order[] = {entryOf(system, *pins[1]), entryOf(system, *pins[3]), entryOf(system, node->pin(P_MIN)),
-                              entryOf(system, node->pin(P_MAX)), system.word(entry, 2)};
+                              entryOf(system, node->pin(P_MAX)), system.wordAt(entry, 2)};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_GT(order[i], order[i - 1]) << i;
     EXPECT_GT(order[0], entry);
-    EXPECT_EQ(system.word(entry, 3), 0);
+    EXPECT_EQ(system.wordAt(entry, 3), 0);
 }
 
 TEST_F(GradientTablesTest, WithoutControlPointsTheWeightRunsFromStartToEnd)

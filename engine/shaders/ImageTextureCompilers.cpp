@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "image/ImageTypeInfo.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/IdNameRegistry.h"
@@ -93,10 +94,10 @@ void applyWrapRules(ShaderImage& image, Node& node)
 
 void writeImageWords(ShaderSystem& system, uint16_t entry, uint16_t code, Zizuza::Vec2<int> size)
 {
-    system.setWord(entry, 0, code);
-    system.setWord(entry, 1, noneOperand);
-    system.setWord(entry, 6, uint16_t(size.x));
-    system.setWord(entry, 7, uint16_t(size.y));
+    system.setWord(entry, imageWord::code, code);
+    system.setWord(entry, imageWord::textureIndex, noneOperand);
+    system.setWord(entry, imageWord::width, uint16_t(size.x));
+    system.setWord(entry, imageWord::height, uint16_t(size.y));
 }
 
 // The entry's code and image size, with its link when a record could be made.
@@ -187,17 +188,16 @@ void ImageTextureCompilers::compileImageTexture(ShaderSystem& system, ShaderInfo
     Zizuza::Vec2<int> size{0, 0};
     linkImage(system, node, entry.index, code, size);
     system.imageNodeList().push_back(&node);
-    system.setWord(entry.index, 0, code);
-    system.setWord(entry.index, 1, noneOperand);
-    system.setWord(entry.index, 2, system.compileTexture(heldItem(node, P_POWER), system.defaults().texture));
-    system.setWord(entry.index, 3, system.compileFloatValue(heldItem(node, P_GAMMA), system.defaults().gamma));
-    system.setWord(entry.index, 4,
+    writeImageWords(system, entry.index, code, size);
+    system.setWord(entry.index, imageWord::power,
+                   system.compileTexture(heldItem(node, P_POWER), system.defaults().texture));
+    system.setWord(entry.index, imageWord::gamma,
+                   system.compileFloatValue(heldItem(node, P_GAMMA), system.defaults().gamma));
+    system.setWord(entry.index, imageWord::projection,
                    ProjectionCompilers::compileProjection(system, entry, P_PROJECTION, coordinateSource::uvSet1));
-    system.setWord(entry.index, 5, 0);
-    system.bindPinValue(entry, 5, P_INVERT, 0x0100);
-    system.bindPinValue(entry, 5, P_BORDER_MODE, 0x00FF);
-    system.setWord(entry.index, 6, uint16_t(size.x));
-    system.setWord(entry.index, 7, uint16_t(size.y));
+    system.setWord(entry.index, imageWord::border, 0);
+    system.bindPinValue(entry, imageWord::border, P_INVERT, imageWord::borderInvert);
+    system.bindPinValue(entry, imageWord::border, P_BORDER_MODE, imageWord::borderModeBits);
     UpdateBinding relink;
     relink.callback = &ImageTextureCompilers::relinkImages;
     relink.target = &entry;

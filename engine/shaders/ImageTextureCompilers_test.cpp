@@ -94,11 +94,11 @@ TEST_F(ImageTextureCompilersTest, NodesOfOneBufferShareARecordWhenTypeAndSizeMat
     EXPECT_EQ(record(system, 0).size, (Zizuza::Vec2<int>{100, 60}));
     EXPECT_EQ(record(system, 1).size, (Zizuza::Vec2<int>{50, 30}));
     // Codes follow each node's own type; sizes the record's.
-    EXPECT_EQ(system.word(a, 0), 200);
-    EXPECT_EQ(system.word(b, 0), 204);
-    EXPECT_EQ(system.word(c, 0), 201);
-    EXPECT_EQ(system.word(c, 6), 50);
-    EXPECT_EQ(system.word(c, 7), 30);
+    EXPECT_EQ(system.wordAt(a, 0), 200);
+    EXPECT_EQ(system.wordAt(b, 0), 204);
+    EXPECT_EQ(system.wordAt(c, 0), 201);
+    EXPECT_EQ(system.wordAt(c, 6), 50);
+    EXPECT_EQ(system.wordAt(c, 7), 30);
     EXPECT_EQ(system.imageNodeList(), (std::vector<Node*>{first, second, hdr}));
 
     // Two materials on one image texture: one entry, one link, one listing.
@@ -147,11 +147,11 @@ TEST_F(ImageTextureCompilersTest, UnusablePixelsGiveCode201WithoutALink)
         shaderTest::LogLineCount lines(c.line ? c.line : "mage");
         const uint16_t entry = system.compileTexture(node, N);
         const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
-        EXPECT_EQ(system.word(entry, 0), c.code) << what;
-        EXPECT_EQ(system.word(entry, 1), N) << what;
+        EXPECT_EQ(system.wordAt(entry, 0), c.code) << what;
+        EXPECT_EQ(system.wordAt(entry, 1), N) << what;
         const bool made = c.code != 201;
-        EXPECT_EQ(system.word(entry, 6), made ? c.width : 0) << what;
-        EXPECT_EQ(system.word(entry, 7), made ? c.height : 0) << what;
+        EXPECT_EQ(system.wordAt(entry, 6), made ? c.width : 0) << what;
+        EXPECT_EQ(system.wordAt(entry, 7), made ? c.height : 0) << what;
         EXPECT_EQ(links(system).size(), made ? 1u : 0u) << what;
         EXPECT_EQ(system.imageNodeList().size(), 1u) << "listed with or without an image";
         EXPECT_EQ(lines.count(), c.line ? 1 : 0) << what;
@@ -183,8 +183,8 @@ TEST_F(ImageTextureCompilersTest, FlagsWordAndSizeWords)
         EXPECT_GT(words[2], entry);
         EXPECT_GT(words[3], words[2]);
         EXPECT_GT(words[4], words[3]);
-        EXPECT_EQ(system.word(words[3], 0), 401) << "gamma value";
-        EXPECT_EQ(system.word(words[4], 0), 2) << "UV set 1 when the projection pin is empty";
+        EXPECT_EQ(system.wordAt(words[3], 0), 401) << "gamma value";
+        EXPECT_EQ(system.wordAt(words[4], 0), 2) << "UV set 1 when the projection pin is empty";
     }
 }
 
@@ -225,8 +225,8 @@ TEST_F(ImageTextureCompilersTest, AnEditRelinksEveryImageInListOrder)
     mix->pin(P_TEXTURE1).connectTo(a, 0);
     mix->pin(P_TEXTURE2).connectTo(b, 0);
     const uint16_t m = system.compileTexture(mix, N);
-    const uint16_t ea = system.word(m, 2);
-    const uint16_t eb = system.word(m, 3);
+    const uint16_t ea = system.wordAt(m, 2);
+    const uint16_t eb = system.wordAt(m, 3);
     ASSERT_EQ(links(system), (std::vector<std::pair<uint16_t, uint16_t>>{{ea, 0}, {eb, 1}}));
     const ShaderData before = system.snapshot();
     const size_t entries = system.entryCount();
@@ -237,8 +237,8 @@ TEST_F(ImageTextureCompilersTest, AnEditRelinksEveryImageInListOrder)
     EXPECT_EQ(links(system), (std::vector<std::pair<uint16_t, uint16_t>>{{eb, 0}}));
     EXPECT_EQ(system.imageArray().size(), 1u);
     EXPECT_EQ(record(system, 0).pixels.get(), second.get());
-    EXPECT_EQ(system.word(ea, 0), 201);
-    EXPECT_EQ(system.word(ea, 6), 0);
+    EXPECT_EQ(system.wordAt(ea, 0), 201);
+    EXPECT_EQ(system.wordAt(ea, 6), 0);
     EXPECT_EQ(system.entryCount(), entries) << "a relink, no recompile";
     EXPECT_EQ(before.imageLinks.ref->size(), 2u) << "an earlier snapshot keeps its links";
 
@@ -246,15 +246,15 @@ TEST_F(ImageTextureCompilersTest, AnEditRelinksEveryImageInListOrder)
     setImage(*a, second, 2, 2, LDR_RGBA, 2);
     system.update(8);
     EXPECT_EQ(links(system), (std::vector<std::pair<uint16_t, uint16_t>>{{ea, 0}, {eb, 0}}));
-    EXPECT_EQ(system.word(ea, 0), 200);
-    EXPECT_EQ(system.word(ea, 6), 2);
+    EXPECT_EQ(system.wordAt(ea, 0), 200);
+    EXPECT_EQ(system.wordAt(ea, 6), 2);
 
     // A border edit reaches the wrap flags through the relink.
     setWrap(*b, true, true);
     setWrap(*a, true, true);
     setValue(*held(*b, P_BORDER_MODE), [](AttributeValue& value) { value.setInt(1); });
     system.update(9);
-    EXPECT_EQ(system.word(eb, 5), 1);
+    EXPECT_EQ(system.wordAt(eb, 5), 1);
     EXPECT_FALSE(record(system, 0).wrapX);
 }
 
@@ -283,9 +283,9 @@ TEST_F(ImageTextureCompilersTest, FilesFromImageToolsCompileToTheirCodesAndSizes
         node->attributes().noteWrite(name);
         node->evaluate(false);
         const uint16_t entry = system.compileTexture(node, N);
-        EXPECT_EQ(system.word(entry, 0), c.code) << c.file << " " << c.type;
-        EXPECT_EQ(system.word(entry, 6), c.width) << c.file;
-        EXPECT_EQ(system.word(entry, 7), c.height) << c.file;
+        EXPECT_EQ(system.wordAt(entry, 0), c.code) << c.file << " " << c.type;
+        EXPECT_EQ(system.wordAt(entry, 6), c.width) << c.file;
+        EXPECT_EQ(system.wordAt(entry, 7), c.height) << c.file;
         ASSERT_EQ(system.imageArray().size(), 1u) << c.file;
         EXPECT_NE(record(system, 0).file.get(), nullptr) << "the record keeps the file image";
     }

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "shaders/EmissionCompilers.h"
@@ -37,7 +38,8 @@ UpdateBinding callbackOn(ShaderInfo& target, BindingCallback callback)
 
 uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
 {
-    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, 0, materialBit::opacity, 1.0f);
+    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, materialEntryWord::code, materialBit::opacity,
+                                        1.0f);
 }
 
 // The edge rounding input once more, now carrying the rounded-edge callback, and the
@@ -102,11 +104,11 @@ bool imageTransform(const Zizuza::Matrix<float>& m, float out[6])
 }
 
 void addSubMaterial(ShaderSystem& system, Node& mix, PinId pin, uint16_t subEntry, MaterialRecord& mixRecord,
-                    uint16_t& codeWord)
+                    uint16_t& mixCode)
 {
     if (subEntry == noneOperand)
         return;
-    codeWord = uint16_t(codeWord | (system.word(subEntry, 0) & mixTakenBits));
+    mixCode = uint16_t(mixCode | (system.word(subEntry, materialEntryWord::code) & mixTakenBits));
     const ShaderInfo* sub = system.findInfo(mix.pin(pin).inputNode());
     if (!sub || !sub->material)
         return;
@@ -147,17 +149,17 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     using namespace materialCompilersDetail;
     const ShaderDefaultIndices& d = system.defaults();
     const uint16_t index = entry.index;
-    system.setWord(index, 0, materialCode::diffuse);
-    system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
-    system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
+    system.setWord(index, diffuseWord::code, materialCode::diffuse);
+    system.setWord(index, diffuseWord::roughness, texture(system, entry, P_ROUGHNESS, d.roughness));
+    system.setWord(index, diffuseWord::colour, texture(system, entry, P_DIFFUSE, d.diffuse));
     const uint16_t transmission = texture(system, entry, P_TRANSMISSION, noneOperand);
-    system.setWord(index, 3, transmission);
+    system.setWord(index, diffuseWord::transmission, transmission);
     const UpdateBinding emitter = callbackOn(entry, &MaterialCompilers::updateEmitterData);
-    system.setWord(index, 4, compileEmissionPin(system, entry, P_EMISSION, &emitter));
+    system.setWord(index, diffuseWord::emission, compileEmissionPin(system, entry, P_EMISSION, &emitter));
     updateEmitterData(system, emitter);
-    system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
-    system.bindPinValue(entry, 0, P_MATTE, materialBit::matte);
+    system.setWord(index, diffuseWord::opacity, opacity(system, entry));
+    system.bindPinValue(entry, diffuseWord::code, P_SMOOTH, materialBit::smooth);
+    system.bindPinValue(entry, diffuseWord::code, P_MATTE, materialBit::matte);
     // The medium lies behind the transmission: without one it is not compiled at all.
     const uint16_t medium = transmission != noneOperand ? compileMediumPin(system, entry, P_MEDIUM) : noneOperand;
     const uint16_t normal = compileSurfaceNormal(system, entry);
@@ -170,10 +172,10 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     if (medium == noneOperand && normal == noneOperand && edges == noneOperand)
         return;
     const uint16_t extension = system.appendEntry();
-    system.setWord(index, 6, extension);
-    system.setWord(extension, 0, medium);
-    system.setWord(extension, 3, normal);
-    system.setWord(extension, 5, edges);
+    system.setWord(index, diffuseWord::extension, extension);
+    system.setWord(extension, diffuseExtensionWord::medium, medium);
+    system.setWord(extension, diffuseExtensionWord::normal, normal);
+    system.setWord(extension, diffuseExtensionWord::edgeRounding, edges);
 }
 
 void MaterialCompilers::compileGlossyMaterial(ShaderSystem& system, ShaderInfo& entry)
@@ -182,18 +184,18 @@ void MaterialCompilers::compileGlossyMaterial(ShaderSystem& system, ShaderInfo& 
     const ShaderDefaultIndices& d = system.defaults();
     const uint16_t index = entry.index;
     const uint16_t extension = system.appendEntry();
-    system.setWord(index, 6, extension);
-    system.setWord(index, 0, materialCode::glossy);
-    system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
-    system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
-    system.setWord(index, 3, texture(system, entry, P_SPECULAR, d.specular));
-    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
-    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
-    system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
-    system.setWord(extension, 1, value(system, entry, P_INDEX, d.glossyIor));
-    system.setWord(extension, 3, compileSurfaceNormal(system, entry));
-    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
+    system.setWord(index, glossyWord::extension, extension);
+    system.setWord(index, glossyWord::code, materialCode::glossy);
+    system.setWord(index, glossyWord::roughness, texture(system, entry, P_ROUGHNESS, d.roughness));
+    system.setWord(index, glossyWord::diffuse, texture(system, entry, P_DIFFUSE, d.diffuse));
+    system.setWord(index, glossyWord::specular, texture(system, entry, P_SPECULAR, d.specular));
+    system.setWord(index, glossyWord::filmWidth, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, glossyWord::filmIndex, value(system, entry, P_FILM_INDEX, noneOperand));
+    system.setWord(index, glossyWord::opacity, opacity(system, entry));
+    system.bindPinValue(entry, glossyWord::code, P_SMOOTH, materialBit::smooth);
+    system.setWord(extension, glossyExtensionWord::index, value(system, entry, P_INDEX, d.glossyIor));
+    system.setWord(extension, glossyExtensionWord::normal, compileSurfaceNormal(system, entry));
+    system.setWord(extension, glossyExtensionWord::edgeRounding, value(system, entry, P_EDGES_ROUNDING, noneOperand));
     compileRecordInputs(system, entry);
 }
 
@@ -203,24 +205,24 @@ void MaterialCompilers::compileSpecularMaterial(ShaderSystem& system, ShaderInfo
     const ShaderDefaultIndices& d = system.defaults();
     const uint16_t index = entry.index;
     const uint16_t extension = system.appendEntry();
-    system.setWord(index, 6, extension);
-    system.setWord(index, 0, materialCode::specular);
-    system.setWord(index, 1, value(system, entry, P_INDEX, d.specularIor));
-    system.setWord(index, 2, texture(system, entry, P_REFLECTION, d.reflection));
-    system.setWord(index, 3, texture(system, entry, P_TRANSMISSION, d.transmission));
-    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
-    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
-    system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
-    system.bindPinValue(entry, 0, P_FAKE_SHADOWS, materialBit::fakeShadows);
-    system.bindPinValue(entry, 0, P_REFRACTION_ALPHA, materialBit::refractionAlpha);
-    system.setWord(extension, 0, compileMediumPin(system, entry, P_MEDIUM));
-    system.setWord(extension, 1,
-                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr, 0, 0.0f,
-                                              materialBit::dispersion));
-    system.setWord(extension, 2, texture(system, entry, P_ROUGHNESS, noneOperand));
-    system.setWord(extension, 3, compileSurfaceNormal(system, entry));
-    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
+    system.setWord(index, specularWord::extension, extension);
+    system.setWord(index, specularWord::code, materialCode::specular);
+    system.setWord(index, specularWord::index, value(system, entry, P_INDEX, d.specularIor));
+    system.setWord(index, specularWord::reflection, texture(system, entry, P_REFLECTION, d.reflection));
+    system.setWord(index, specularWord::transmission, texture(system, entry, P_TRANSMISSION, d.transmission));
+    system.setWord(index, specularWord::filmWidth, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, specularWord::filmIndex, value(system, entry, P_FILM_INDEX, noneOperand));
+    system.setWord(index, specularWord::opacity, opacity(system, entry));
+    system.bindPinValue(entry, specularWord::code, P_SMOOTH, materialBit::smooth);
+    system.bindPinValue(entry, specularWord::code, P_FAKE_SHADOWS, materialBit::fakeShadows);
+    system.bindPinValue(entry, specularWord::code, P_REFRACTION_ALPHA, materialBit::refractionAlpha);
+    system.setWord(extension, specularExtensionWord::medium, compileMediumPin(system, entry, P_MEDIUM));
+    system.setWord(extension, specularExtensionWord::dispersion,
+                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr,
+                                              specularWord::code, 0.0f, materialBit::dispersion));
+    system.setWord(extension, specularExtensionWord::roughness, texture(system, entry, P_ROUGHNESS, noneOperand));
+    system.setWord(extension, specularExtensionWord::normal, compileSurfaceNormal(system, entry));
+    system.setWord(extension, specularExtensionWord::edgeRounding, value(system, entry, P_EDGES_ROUNDING, noneOperand));
     compileRecordInputs(system, entry);
 }
 
@@ -228,11 +230,11 @@ void MaterialCompilers::compileMixMaterial(ShaderSystem& system, ShaderInfo& ent
 {
     using namespace materialCompilersDetail;
     const uint16_t index = entry.index;
-    system.setWord(index, 0, materialCode::mix);
-    system.setWord(index, 2, texture(system, entry, P_AMOUNT, noneOperand));
+    system.setWord(index, mixMaterialWord::code, materialCode::mix);
+    system.setWord(index, mixMaterialWord::amount, texture(system, entry, P_AMOUNT, noneOperand));
     const UpdateBinding mix = callbackOn(entry, &MaterialCompilers::updateMixMaterial);
-    system.setWord(index, 3, compileSubMaterial(system, entry, P_MATERIAL1, &mix));
-    system.setWord(index, 4, compileSubMaterial(system, entry, P_MATERIAL2, &mix));
+    system.setWord(index, mixMaterialWord::first, compileSubMaterial(system, entry, P_MATERIAL1, &mix));
+    system.setWord(index, mixMaterialWord::second, compileSubMaterial(system, entry, P_MATERIAL2, &mix));
     const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
     compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
     updateDisplacementData(system, displacement);
@@ -244,11 +246,11 @@ void MaterialCompilers::compilePortalMaterial(ShaderSystem& system, ShaderInfo& 
     using namespace materialCompilersDetail;
     const uint16_t index = entry.index;
     const uint16_t floatValue = system.defaults().floatValue;
-    system.setWord(index, 0, materialCode::portal);
-    system.setWord(index, 2, floatValue);
-    system.setWord(index, 3, floatValue);
-    system.setWord(index, 7, floatValue);
-    system.bindPinValue(entry, 0, P_ENABLED, materialBit::portalEnabled);
+    system.setWord(index, portalWord::code, materialCode::portal);
+    system.setWord(index, portalWord::colour, floatValue);
+    system.setWord(index, portalWord::transmission, floatValue);
+    system.setWord(index, portalWord::opacity, floatValue);
+    system.bindPinValue(entry, portalWord::code, P_ENABLED, materialBit::portalEnabled);
     // No binding stays: a portal's emitter record never changes.
     updateEmitterData(system, callbackOn(entry, &MaterialCompilers::updateEmitterData));
 }
@@ -274,7 +276,8 @@ uint16_t MaterialCompilers::compileEmissionPin(ShaderSystem& system, ShaderInfo&
     }
     if (!emission->node || emission->index == noneOperand)
         return noneOperand;
-    system.setBits(owner.index, 0, materialBit::emission);
+    // A medium's flags lie where a material's code word does, and share the emission bit.
+    system.setBits(owner.index, codeWord, materialBit::emission);
     if (binding)
         emission->bindings.push_back(*binding);
     return emission->index;
@@ -311,12 +314,12 @@ uint16_t MaterialCompilers::compileSurfaceNormal(ShaderSystem& system, ShaderInf
     const Node* normalInput = node.pin(P_NORMAL).inputNode();
     if (normal != noneOperand && normalInput && normalInput->type() == NT_TEX_IMAGE)
     {
-        system.setBits(material.index, 0, materialBit::normalMap);
+        system.setBits(material.index, materialEntryWord::code, materialBit::normalMap);
         return normal;
     }
     if (bump == noneOperand || isConstantTexture(node.pin(P_BUMP).inputNode()))
         return noneOperand;
-    system.setBits(material.index, 0, materialBit::bump);
+    system.setBits(material.index, materialEntryWord::code, materialBit::bump);
     return bump;
 }
 
@@ -398,17 +401,17 @@ void MaterialCompilers::updateMixMaterial(ShaderSystem& system, const UpdateBind
     ShaderInfo& mix = *binding.target;
     if (!mix.material || !mix.node)
         return;
-    uint16_t codeWord = uint16_t(system.word(mix.index, 0) & materialCompilersDetail::mixOwnBits);
+    uint16_t mixCode = uint16_t(system.word(mix.index, mixMaterialWord::code) & materialCompilersDetail::mixOwnBits);
     MaterialRecord& record = *mix.material;
     record.emitter = EmitterMaterialData();
     // Only the sub-materials set it, so it is rebuilt from them like the emitter.
     record.roundedEdges = false;
-    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL1, system.word(mix.index, 3), record,
-                                            codeWord);
-    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL2, system.word(mix.index, 4), record,
-                                            codeWord);
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL1,
+                                            system.word(mix.index, mixMaterialWord::first), record, mixCode);
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL2,
+                                            system.word(mix.index, mixMaterialWord::second), record, mixCode);
     record.emitter.power *= 0.5f;
     record.emitter.samplingRate *= 0.5f;
-    if (codeWord != system.word(mix.index, 0))
-        system.setWord(mix.index, 0, codeWord);
+    if (mixCode != system.word(mix.index, mixMaterialWord::code))
+        system.setWord(mix.index, mixMaterialWord::code, mixCode);
 }

@@ -26,7 +26,7 @@ public:
 
     static uint16_t compileSubMaterial(ShaderSystem& system, ShaderInfo& owner, PinId pin,
                                        const UpdateBinding* binding);
-    // Sets the emission bit 0x400 of the owner's word 0 when an emission node is reached.
+    // Sets the emission bit of the owner's code word when an emission node is reached.
     static uint16_t compileEmissionPin(ShaderSystem& system, ShaderInfo& owner, PinId pin,
                                        const UpdateBinding* binding);
     static uint16_t compileMediumPin(ShaderSystem& system, ShaderInfo& owner, PinId pin);

@@ -103,10 +103,10 @@ TEST_F(MaterialCompilersTest, DiffuseGetsAnExtensionOnlyWhenSomethingNeedsIt)
     put(*translucent, P_TRANSMISSION, NT_TEX_RGB);
     put(*translucent, P_MEDIUM, NT_MED_ABSORPTION);
     const uint16_t index = compile(translucent);
-    const uint16_t extension = system.word(index, 6);
+    const uint16_t extension = system.wordAt(index, 6);
     ASSERT_NE(extension, N);
     EXPECT_EQ(extension, system.entryCount() - 1);
-    EXPECT_EQ(system.word(extension, 0), system.findInfo(held(*translucent, P_MEDIUM))->index);
+    EXPECT_EQ(system.wordAt(extension, 0), system.findInfo(held(*translucent, P_MEDIUM))->index);
     EXPECT_TRUE(faultsOf(system).empty());
 }
 
@@ -123,10 +123,10 @@ TEST_F(MaterialCompilersTest, SpecularEntriesAndFlags)
     const Words extension = shaderTest::entryWords(system, main[6]);
     EXPECT_EQ(extension[0], system.findInfo(held(*specular, P_MEDIUM))->index);
     // The default absorption medium absorbs nothing: no flag.
-    EXPECT_EQ(system.word(extension[0], 0), 0);
-    EXPECT_EQ(system.word(extension[1], 0), 401);
-    EXPECT_FLOAT_EQ(system.floatAt(system.word(extension[1], 1)), 0.5f);
-    EXPECT_EQ(system.word(extension[2], 0), 103);
+    EXPECT_EQ(system.wordAt(extension[0], 0), 0);
+    EXPECT_EQ(system.wordAt(extension[1], 0), 401);
+    EXPECT_FLOAT_EQ(system.floatAt(system.wordAt(extension[1], 1)), 0.5f);
+    EXPECT_EQ(system.wordAt(extension[2], 0), 103);
     EXPECT_TRUE(faultsOf(system).empty());
 }
 
@@ -181,15 +181,15 @@ TEST_F(MaterialCompilersTest, EachInputOfAMaterialReachesItsOwnWord)
                 setFloat(*put(*material, input.pin, NT_TEX_FLOAT), v);
         }
         const uint16_t index = compile(material);
-        ASSERT_NE(system.word(index, 6), N) << "every case has an extension";
+        ASSERT_NE(system.wordAt(index, 6), N) << "every case has an extension";
         for (size_t i = 0; i < c.inputs.size(); ++i)
         {
             const Input& input = c.inputs[i];
             SCOPED_TRACE(IdNameRegistry::instance().pinIdName(input.pin));
             const float v = 0.05f + 0.1f * float(i);
-            const uint16_t entry = system.word(input.where == MAIN ? index : system.word(index, 6), input.word);
+            const uint16_t entry = system.wordAt(input.where == MAIN ? index : system.wordAt(index, 6), input.word);
             ASSERT_NE(entry, N);
-            const uint16_t slot = system.word(entry, 1);
+            const uint16_t slot = system.wordAt(entry, 1);
             if (input.colour)
             {
                 const Zizuza::Vec4<float> colour = system.vec4At(slot);
@@ -219,11 +219,11 @@ TEST_F(MaterialCompilersTest, MixTakesFlagsAndHalvesTheEmission)
     setFloat(*put(*mix, P_AMOUNT, NT_TEX_FLOAT), 0.25f);
     const uint16_t index = compile(mix);
     // The amount in word 2, the first material in word 3 and the second in word 4.
-    EXPECT_EQ(system.word(index, 2), system.findInfo(held(*mix, P_AMOUNT))->index);
-    EXPECT_EQ(system.word(index, 3), system.findInfo(first)->index);
-    EXPECT_EQ(system.word(index, 4), system.findInfo(second)->index);
+    EXPECT_EQ(system.wordAt(index, 2), system.findInfo(held(*mix, P_AMOUNT))->index);
+    EXPECT_EQ(system.wordAt(index, 3), system.findInfo(first)->index);
+    EXPECT_EQ(system.wordAt(index, 4), system.findInfo(second)->index);
     // Bits 5 to 14 of both: smooth and matte of the first, opacity of the second, emission of both.
-    EXPECT_EQ(system.word(index, 0), 8 | 0x20 | 0x4000 | 0x40 | 0x400);
+    EXPECT_EQ(system.wordAt(index, 0), 8 | 0x20 | 0x4000 | 0x40 | 0x400);
     const EmitterMaterialData& emitter = recordOf(mix).emitter;
     EXPECT_EQ(emitter.kind, 0);
     EXPECT_FLOAT_EQ(emitter.power, 3.0f);
@@ -248,7 +248,7 @@ TEST_F(MaterialCompilersTest, PortalIsAnEmitterWhateverItsPinsHold)
     portal->pin(P_ENABLED).writeBool(false, 0);
     system.invalidate();
     system.update(1);
-    EXPECT_EQ(system.word(system.materialSlotList()[0].index, 0), 64);
+    EXPECT_EQ(system.wordAt(system.materialSlotList()[0].index, 0), 64);
 }
 
 TEST_F(MaterialCompilersTest, SurfaceNormalInputs)
@@ -274,8 +274,8 @@ TEST_F(MaterialCompilersTest, SurfaceNormalInputs)
         Node* bump = c.bump != NT_UNKNOWN ? put(*diffuse, P_BUMP, c.bump) : nullptr;
         Node* normal = c.normal != NT_UNKNOWN ? put(*diffuse, P_NORMAL, c.normal) : nullptr;
         const uint16_t index = compile(diffuse);
-        EXPECT_EQ(system.word(index, 0) & 0x180, c.bits) << c.what;
-        const uint16_t surface = system.word(system.word(index, 6), 3);
+        EXPECT_EQ(system.wordAt(index, 0) & 0x180, c.bits) << c.what;
+        const uint16_t surface = system.wordAt(system.wordAt(index, 6), 3);
         const uint16_t expected = c.bits == 0x80 ? system.findInfo(bump)->index
                                   : c.bits == 0x100 ? system.findInfo(normal)->index
                                                     : N;

@@ -1,6 +1,7 @@
 #include "shaders/MediumCompilers.h"
 
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "shaders/MaterialCompilers.h"
@@ -9,14 +10,15 @@
 namespace mediumCompilersDetail
 {
 
-// Word 0 (flags only: the media share code 0), absorption and scale.
+// The flags (the media share code 0), absorption and scale.
 void compileCommonWords(ShaderSystem& system, ShaderInfo& entry)
 {
     const ShaderDefaultIndices& d = system.defaults();
-    system.setWord(entry.index, 0, shaderCode::medium);
-    system.setWord(entry.index, 1,
-                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, 0, mediumBit::absorption, 0.0f));
-    system.setWord(entry.index, 2, system.compileFloatValue(heldItem(*entry.node, P_SCALE), d.scale));
+    system.setWord(entry.index, mediumWord::flags, shaderCode::medium);
+    system.setWord(entry.index, mediumWord::absorption,
+                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, mediumWord::flags,
+                                                mediumBit::absorption, 0.0f));
+    system.setWord(entry.index, mediumWord::scale, system.compileFloatValue(heldItem(*entry.node, P_SCALE), d.scale));
 }
 } // namespace mediumCompilersDetail
 
@@ -46,10 +48,11 @@ void MediumCompilers::compileScatteringMedium(ShaderSystem& system, ShaderInfo& 
 {
     mediumCompilersDetail::compileCommonWords(system, entry);
     const ShaderDefaultIndices& d = system.defaults();
-    system.setWord(entry.index, 3,
-                   system.compileTextureFlagged(entry, P_SCATTERING, d.scattering, 0,
+    system.setWord(entry.index, mediumWord::scattering,
+                   system.compileTextureFlagged(entry, P_SCATTERING, d.scattering, mediumWord::flags,
                                                 mediumBit::scattering, 0.0f));
-    system.setWord(entry.index, 4, MaterialCompilers::compileEmissionPin(system, entry, P_EMISSION, nullptr));
+    system.setWord(entry.index, mediumWord::emission,
+                   MaterialCompilers::compileEmissionPin(system, entry, P_EMISSION, nullptr));
     // A re-wired phase function is a structural change: the phase node and the linkers before it
     // are observed for that alone.
     Node* phase = nullptr;
@@ -65,5 +68,5 @@ void MediumCompilers::compileScatteringMedium(ShaderSystem& system, ShaderInfo& 
         phase = entry.node->pin(P_PHASE).inputNode();
     const uint16_t direction = phase ? system.compileFloatValue(heldItem(*phase, P_SCATTERING_DIRECTION), noneOperand)
                                      : d.floatValue;
-    system.setWord(entry.index, 5, direction);
+    system.setWord(entry.index, mediumWord::direction, direction);
 }

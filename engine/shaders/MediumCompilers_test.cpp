@@ -14,7 +14,7 @@ namespace mediumCompilersTest
 uint16_t compileInSpecular(ShaderSystem& system, Node& specular)
 {
     system.addMaterialSlot(&specular, nullptr);
-    return system.word(system.word(system.materialSlotList().back().index, 6), 0);
+    return system.wordAt(system.wordAt(system.materialSlotList().back().index, 6), 0);
 }
 } // namespace mediumCompilersTest
 
@@ -27,12 +27,12 @@ TEST_F(MediumCompilersTest, ScatteringFlagsFollowAbsorptionWithoutRecompile)
     setColour(*absorption, 0, 0, 0);
     setColour(*put(*medium, P_SCATTERING, NT_TEX_RGB), 0.5f, 0.5f, 0.5f);
     const uint16_t index = mediumCompilersTest::compileInSpecular(system, *specular);
-    EXPECT_EQ(system.word(index, 0), 2);
+    EXPECT_EQ(system.wordAt(index, 0), 2);
     const size_t entries = system.entryCount();
 
     setColour(*absorption, 0, 0, 0.1f);
     system.update(1);
-    EXPECT_EQ(system.word(index, 0), 3);
+    EXPECT_EQ(system.wordAt(index, 0), 3);
     EXPECT_EQ(system.entryCount(), entries);
     EXPECT_TRUE(faultsOf(system).empty());
 }
@@ -71,7 +71,7 @@ TEST_F(MediumCompilersTest, EntryWords)
         const uint16_t index = mediumCompilersTest::compileInSpecular(system, *specular);
         const Words words = shaderTest::entryWords(system, index);
         EXPECT_EQ(words[0], c.word0);
-        EXPECT_EQ(system.word(words[2], 0), 401);
+        EXPECT_EQ(system.wordAt(words[2], 0), 401);
         if (c.type == NT_MED_ABSORPTION)
         {
             for (int w = 3; w < 8; ++w)

@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 
@@ -18,7 +19,7 @@ bool allFinite(const Zizuza::Matrix<float>& matrix)
     return true;
 }
 
-// Projection kind (word 1) by node type; 0 for a projection that has none, -1 for no projection.
+// Projection kind by node type; 0 for a projection that has none, -1 for no projection.
 int projectionKindOf(NodeType type)
 {
     switch (type)
@@ -35,7 +36,7 @@ int projectionKindOf(NodeType type)
 uint16_t textureTransform(ShaderSystem& system, ShaderInfo& texture)
 {
     const uint16_t transform = ProjectionCompilers::compileTransform(system, texture, P_TRANSFORM);
-    return transform == noneOperand ? noneOperand : system.word(transform, 1);
+    return transform == noneOperand ? noneOperand : system.word(transform, transformWord::matrix);
 }
 
 void compileMeshUv(ShaderSystem& system, ShaderInfo& projection, uint16_t entry)
@@ -83,8 +84,8 @@ uint16_t ProjectionCompilers::compileTransform(ShaderSystem& system, ShaderInfo&
     if (system.prepareNode(item, transform, false))
     {
         const uint16_t position = system.appendMatrix(invertedTransform(pin.readMatrix(), transform->node));
-        system.setWord(transform->index, 0, shaderCode::transform);
-        system.setWord(transform->index, 1, position);
+        system.setWord(transform->index, transformWord::code, shaderCode::transform);
+        system.setWord(transform->index, transformWord::matrix, position);
         UpdateBinding refresh;
         refresh.callback = &ProjectionCompilers::updateTransform;
         refresh.target = transform;
@@ -95,10 +96,11 @@ uint16_t ProjectionCompilers::compileTransform(ShaderSystem& system, ShaderInfo&
     return transform->node ? transform->index : noneOperand;
 }
 
-void ProjectionCompilers::bindTransformMatrix(ShaderSystem& system, ShaderInfo& owner, int word, PinId pin)
+void ProjectionCompilers::bindTransformMatrix(ShaderSystem& system, ShaderInfo& owner, ShaderWord word, PinId pin)
 {
     const uint16_t transform = compileTransform(system, owner, pin);
-    system.setWord(owner.index, word, transform == noneOperand ? noneOperand : system.word(transform, 1));
+    system.setWord(owner.index, word,
+                   transform == noneOperand ? noneOperand : system.word(transform, transformWord::matrix));
 }
 
 void ProjectionCompilers::updateTransform(ShaderSystem& system, const UpdateBinding& binding)
@@ -113,7 +115,7 @@ void ProjectionCompilers::updateUvSet(ShaderSystem& system, const UpdateBinding&
     if (!binding.target || !binding.target->node)
         return;
     const int32_t uvSet = binding.target->node->pin(P_UV_SET).readInt();
-    system.setWord(uint16_t(binding.index), 0, uvSetSource(uvSet));
+    system.setWord(uint16_t(binding.index), projectionWord::source, uvSetSource(uvSet));
 }
 
 uint16_t ProjectionCompilers::compileProjection(ShaderSystem& system, ShaderInfo& texture, PinId pinId,
@@ -128,8 +130,8 @@ uint16_t ProjectionCompilers::compileProjection(ShaderSystem& system, ShaderInfo
     {
         // Nothing feeds the pin: an entry of the caller's coordinate source, owned by no node.
         const uint16_t entry = system.appendEntry();
-        system.setWord(entry, 0, defaultSource);
-        system.setWord(entry, 3, textureTransform(system, texture));
+        system.setWord(entry, projectionWord::source, defaultSource);
+        system.setWord(entry, projectionWord::textureMatrix, textureTransform(system, texture));
         return entry;
     }
     const uint16_t entry = system.appendEntry();
@@ -146,11 +148,11 @@ uint16_t ProjectionCompilers::compileProjection(ShaderSystem& system, ShaderInfo
     }
     else
     {
-        system.bindPinValue(*projection, 0, P_POSITION_TYPE, 0xFFFF);
+        system.bindPinValue(*projection, projectionWord::source, P_POSITION_TYPE, 0xFFFF);
         if (kind > 0)
-            system.setWord(entry, 1, uint16_t(kind));
-        bindTransformMatrix(system, *projection, 2, P_TRANSFORM);
+            system.setWord(entry, projectionWord::kind, uint16_t(kind));
+        bindTransformMatrix(system, *projection, projectionWord::projectionMatrix, P_TRANSFORM);
     }
-    system.setWord(entry, 3, textureTransform(system, texture));
+    system.setWord(entry, projectionWord::textureMatrix, textureTransform(system, texture));
     return entry;
 }

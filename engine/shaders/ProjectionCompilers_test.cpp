@@ -52,7 +52,7 @@ TEST_F(ProjectionCompilersTest, SpaceProjectionsWriteSourceKindAndBothTransforms
         const size_t matrices = system.matrixCount();
         const uint16_t index = system.compileTexture(checks, N);
         // The checks entry, then its projection entry directly behind it.
-        EXPECT_EQ(system.word(index, 1), index + 1) << c.type;
+        EXPECT_EQ(system.wordAt(index, 1), index + 1) << c.type;
         const Words words = shaderTest::entryWords(system, uint16_t(index + 1));
         const uint16_t projectionMatrix = c.type == NT_PROJ_LINEAR ? N : uint16_t(matrices);
         const uint16_t textureMatrix = uint16_t(c.type == NT_PROJ_LINEAR ? matrices : matrices + 1);
@@ -61,7 +61,7 @@ TEST_F(ProjectionCompilersTest, SpaceProjectionsWriteSourceKindAndBothTransforms
         if (c.type != NT_PROJ_LINEAR)
             EXPECT_EQ(shaderTest::entryWords(system, uint16_t(index + 2)),
                       (Words{900, projectionMatrix, N, N, N, N, N, N}));
-        EXPECT_EQ(system.word(uint16_t(system.entryCount() - 1), 1), textureMatrix) << c.type;
+        EXPECT_EQ(system.wordAt(uint16_t(system.entryCount() - 1), 1), textureMatrix) << c.type;
         EXPECT_TRUE(faultsOf(system).empty());
     }
 }
@@ -73,7 +73,7 @@ TEST_F(ProjectionCompilersTest, EmptyProjectionPinGivesTheCallersSource)
     clearPin(*checks, P_PROJECTION);
     clearPin(*checks, P_TRANSFORM);
     const uint16_t index = system.compileTexture(checks, N);
-    EXPECT_EQ(shaderTest::entryWords(system, system.word(index, 1)), (Words{1, N, N, N, N, N, N, N}));
+    EXPECT_EQ(shaderTest::entryWords(system, system.wordAt(index, 1)), (Words{1, N, N, N, N, N, N, N}));
 }
 
 TEST_F(ProjectionCompilersTest, MeshUvSetsFollowTheirValueNode)
@@ -86,11 +86,11 @@ TEST_F(ProjectionCompilersTest, MeshUvSetsFollowTheirValueNode)
     first->pin(P_PROJECTION).connectTo(uv, 0);
     second->pin(P_PROJECTION).connectTo(uv, 0);
     ASSERT_EQ(held(*second, P_PROJECTION), uv);
-    const uint16_t a = system.word(system.compileTexture(first, N), 4);
-    const uint16_t b = system.word(system.compileTexture(second, N), 4);
+    const uint16_t a = system.wordAt(system.compileTexture(first, N), 4);
+    const uint16_t b = system.wordAt(system.compileTexture(second, N), 4);
     ASSERT_NE(a, b) << "each texture has a projection entry of its own";
     EXPECT_EQ(shaderTest::entryWords(system, a), (Words{2, N, N, N, N, N, N, N}));
-    EXPECT_EQ(system.word(b, 0), 2);
+    EXPECT_EQ(system.wordAt(b, 0), 2);
 
     Node* uvSet = held(*uv, P_UV_SET);
     const size_t entries = system.entryCount();
@@ -103,8 +103,8 @@ TEST_F(ProjectionCompilersTest, MeshUvSetsFollowTheirValueNode)
     {
         setValue(*uvSet, [&](AttributeValue& value) { value.setInt(edit.value); });
         system.update(5);
-        EXPECT_EQ(system.word(a, 0), edit.source) << edit.value;
-        EXPECT_EQ(system.word(b, 0), edit.source) << edit.value;
+        EXPECT_EQ(system.wordAt(a, 0), edit.source) << edit.value;
+        EXPECT_EQ(system.wordAt(b, 0), edit.source) << edit.value;
     }
     EXPECT_EQ(system.entryCount(), entries) << "no recompile";
 }
@@ -118,16 +118,16 @@ TEST_F(ProjectionCompilersTest, SharedSphericalProjectionKeepsEachTexturesTransf
     first->pin(P_PROJECTION).connectTo(sphere, 0);
     second->pin(P_PROJECTION).connectTo(sphere, 0);
     ASSERT_EQ(held(*second, P_PROJECTION), sphere);
-    const uint16_t a = system.word(system.compileTexture(first, N), 1);
-    const uint16_t b = system.word(system.compileTexture(second, N), 1);
+    const uint16_t a = system.wordAt(system.compileTexture(first, N), 1);
+    const uint16_t b = system.wordAt(system.compileTexture(second, N), 1);
     for (int w = 0; w < 3; ++w)
-        EXPECT_EQ(system.word(a, w), system.word(b, w)) << w;
-    EXPECT_NE(system.word(a, 3), system.word(b, 3));
+        EXPECT_EQ(system.wordAt(a, w), system.wordAt(b, w)) << w;
+    EXPECT_NE(system.wordAt(a, 3), system.wordAt(b, 3));
 
     setValue(*held(*sphere, P_POSITION_TYPE), [](AttributeValue& value) { value.setInt(PROJECTION_WORLD_SPACE); });
     system.update(2);
-    EXPECT_EQ(system.word(a, 0), PROJECTION_WORLD_SPACE);
-    EXPECT_EQ(system.word(b, 0), PROJECTION_WORLD_SPACE);
+    EXPECT_EQ(system.wordAt(a, 0), PROJECTION_WORLD_SPACE);
+    EXPECT_EQ(system.wordAt(b, 0), PROJECTION_WORLD_SPACE);
 }
 
 TEST_F(ProjectionCompilersTest, TransformsAreStoredInvertedAndKeptCurrent)
@@ -144,16 +144,16 @@ TEST_F(ProjectionCompilersTest, TransformsAreStoredInvertedAndKeptCurrent)
     first->pin(P_TRANSFORM).writeMatrix(scaleAndMove(2.0f, 1.0f), 0);
 
     const size_t matrices = system.matrixCount();
-    const uint16_t a = system.word(system.compileTexture(first, N), 1);
-    const uint16_t b = system.word(system.compileTexture(second, N), 1);
+    const uint16_t a = system.wordAt(system.compileTexture(first, N), 1);
+    const uint16_t b = system.wordAt(system.compileTexture(second, N), 1);
     EXPECT_EQ(system.matrixCount(), matrices + 1) << "one matrix per transform node";
-    EXPECT_EQ(system.word(a, 3), system.word(b, 3));
-    expectMatrix(system.matrixAt(system.word(a, 3)), scaleAndMove(0.5f, -0.5f));
+    EXPECT_EQ(system.wordAt(a, 3), system.wordAt(b, 3));
+    expectMatrix(system.matrixAt(system.wordAt(a, 3)), scaleAndMove(0.5f, -0.5f));
 
     const size_t entries = system.entryCount();
     first->pin(P_TRANSFORM).writeMatrix(scaleAndMove(4.0f, 0.0f), 2);
     system.update(4);
-    expectMatrix(system.matrixAt(system.word(a, 3)), scaleAndMove(0.25f, 0.0f));
+    expectMatrix(system.matrixAt(system.wordAt(a, 3)), scaleAndMove(0.25f, 0.0f));
     EXPECT_EQ(system.entryCount(), entries);
 }
 

@@ -27,8 +27,8 @@ struct UpdateBinding
     ShaderInfo* target = nullptr;
     // The array position or entry index the callback writes.
     uint64_t index = 0;
-    // 8 when the callback writes no word.
-    int32_t word = 8;
+    // noWord when the callback writes no word.
+    ShaderWord word = noWord;
     uint16_t mask = 0xFFFF;
     uint16_t shift = 0;
     // The constant a flag compares with.

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "contract/ShaderCodes.h"
-#include "shaders/ShaderWords.h"
+#include "contract/ShaderWords.h"
 
 namespace shaderProgramCheckDetail
 {
@@ -25,82 +25,54 @@ enum class Kind
     Projection,
 };
 
-// What an operand word holds.
-enum class Operand : uint8_t
-{
-    None,          // not an index (a field, or unused)
-    FloatPosition,
-    Vec4Position,
-    MaterialEntry,
-    DiffuseExtensionEntry,
-    GlossyExtensionEntry,
-    SpecularExtensionEntry,
-    TextureEntry,
-    ValueEntry,
-    EmissionEntry,
-    MediumEntry,
-    ProjectionEntry,
-    MatrixPosition,
-    // A gradient's two blocks of tableData, a falloff map's one.
-    TwoTableBlocks,
-    OneTableBlock,
-};
-
-using Layout = Operand[8];
-
 struct CodeLayout
 {
     uint16_t code;
     const char* name;
-    Layout words;
+    const ShaderLayout& layout;
 };
 
-constexpr Operand N = Operand::None;
-constexpr Operand T = Operand::TextureEntry;
-constexpr Operand V = Operand::ValueEntry;
-constexpr Operand P = Operand::ProjectionEntry;
-
 const CodeLayout materialLayouts[] = {
-    {materialCode::diffuse, "diffuse", {N, T, T, T, Operand::EmissionEntry, N, Operand::DiffuseExtensionEntry, T}},
-    {materialCode::glossy, "glossy", {N, T, T, T, T, V, Operand::GlossyExtensionEntry, T}},
-    {materialCode::specular, "specular", {N, V, T, T, T, V, Operand::SpecularExtensionEntry, T}},
-    {materialCode::mix, "mix", {N, N, T, Operand::MaterialEntry, Operand::MaterialEntry, N, N, N}},
-    {materialCode::portal, "portal", {N, N, V, V, N, N, N, V}},
+    {materialCode::diffuse, "diffuse", diffuseWord::layout},
+    {materialCode::glossy, "glossy", glossyWord::layout},
+    {materialCode::specular, "specular", specularWord::layout},
+    {materialCode::mix, "mix", mixMaterialWord::layout},
+    {materialCode::portal, "portal", portalWord::layout},
 };
 
 const CodeLayout textureLayouts[] = {
-    {shaderCode::floatTexture, "float texture", {N, Operand::FloatPosition, N, N, N, N, N, N}},
-    {shaderCode::rgbTexture, "rgb texture", {N, Operand::Vec4Position, N, N, N, N, N, N}},
-    {shaderCode::gaussianSpectrum, "gaussian spectrum", {N, T, T, T, N, N, N, N}},
-    {shaderCode::mix, "mix texture", {N, T, T, T, N, N, N, N}},
-    {shaderCode::multiply, "multiply texture", {N, N, T, T, N, N, N, N}},
-    {shaderCode::cosineMix, "cosine mix texture", {N, T, T, T, N, N, N, N}},
-    {shaderCode::clamp, "clamp texture", {N, T, T, T, N, N, N, N}},
-    {shaderCode::invert, "invert texture", {N, N, T, N, N, N, N, N}},
-    {shaderCode::colourCorrection, "colour correction", {N, N, T, T, V, V, V, V}},
-    {shaderCode::turbulence, "turbulence", {N, T, T, T, P, V, N, V}},
-    {shaderCode::sineWave, "sine wave", {N, P, T, N, N, N, N, N}},
-    {shaderCode::triangleWave, "triangle wave", {N, P, T, N, N, N, N, N}},
-    {shaderCode::sawWave, "saw wave", {N, P, T, N, N, N, N, N}},
-    {shaderCode::checks, "checks", {N, P, N, N, N, N, N, N}},
-    {shaderCode::marble, "marble", {N, T, T, T, P, V, T, N}},
-    {shaderCode::ridgedFractal, "ridged fractal", {N, T, T, T, P, V, N, N}},
-    {shaderCode::noise, "noise", {N, N, V, P, V, N, V, V}},
-    {shaderCode::side, "side", {N, N, N, N, N, N, N, N}},
-    {shaderCode::rgbImage, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::rgbImageHdr, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::greyImage, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::greyImageHdr, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::alphaImage, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::alphaImageHdr, "image", {N, N, T, V, P, N, N, N}},
-    {shaderCode::gradient, "gradient", {N, Operand::TwoTableBlocks, T, N, N, N, N, N}},
-    {shaderCode::falloff, "falloff", {N, Operand::OneTableBlock, N, N, N, N, N, N}},
-    {shaderCode::dirt, "dirt", {N, V, V, V, N, V, N, N}},
-    {shaderCode::randomColour, "random colour", {N, V, N, N, N, N, N, N}},
+    {shaderCode::floatTexture, "float texture", floatTextureWord::layout},
+    {shaderCode::rgbTexture, "rgb texture", rgbTextureWord::layout},
+    {shaderCode::gaussianSpectrum, "gaussian spectrum", gaussianSpectrumWord::layout},
+    {shaderCode::mix, "mix texture", mixTextureWord::layout},
+    {shaderCode::multiply, "multiply texture", multiplyWord::layout},
+    {shaderCode::cosineMix, "cosine mix texture", mixTextureWord::layout},
+    {shaderCode::clamp, "clamp texture", clampWord::layout},
+    {shaderCode::invert, "invert texture", invertWord::layout},
+    {shaderCode::colourCorrection, "colour correction", colourCorrectionWord::layout},
+    {shaderCode::turbulence, "turbulence", turbulenceWord::layout},
+    {shaderCode::sineWave, "sine wave", waveWord::layout},
+    {shaderCode::triangleWave, "triangle wave", waveWord::layout},
+    {shaderCode::sawWave, "saw wave", waveWord::layout},
+    {shaderCode::checks, "checks", checksWord::layout},
+    {shaderCode::marble, "marble", marbleWord::layout},
+    {shaderCode::ridgedFractal, "ridged fractal", ridgedFractalWord::layout},
+    {shaderCode::noise, "noise", noiseWord::layout},
+    {shaderCode::side, "side", sideWord::layout},
+    {shaderCode::rgbImage, "image", imageWord::layout},
+    {shaderCode::rgbImageHdr, "image", imageWord::layout},
+    {shaderCode::greyImage, "image", imageWord::layout},
+    {shaderCode::greyImageHdr, "image", imageWord::layout},
+    {shaderCode::alphaImage, "image", imageWord::layout},
+    {shaderCode::alphaImageHdr, "image", imageWord::layout},
+    {shaderCode::gradient, "gradient", gradientWord::layout},
+    {shaderCode::falloff, "falloff", falloffWord::layout},
+    {shaderCode::dirt, "dirt", dirtWord::layout},
+    {shaderCode::randomColour, "random colour", randomColourWord::layout},
 };
 
 // The entries that only one kind of operand reaches, with the code word each must hold (none:
-// any; a projection's word 0 is checked apart) and the fault when it holds another.
+// any; a projection's coordinate source is checked apart) and the fault when it holds another.
 struct KindLayout
 {
     Kind kind;
@@ -109,16 +81,15 @@ struct KindLayout
 };
 
 const KindLayout otherLayouts[] = {
-    {Kind::DiffuseExtension, {0, "diffuse extension", {Operand::MediumEntry, N, N, T, N, V, N, N}}, nullptr},
-    {Kind::GlossyExtension, {0, "glossy extension", {N, V, N, T, N, V, N, N}}, nullptr},
-    {Kind::SpecularExtension, {0, "specular extension", {Operand::MediumEntry, V, T, T, N, V, N, N}}, nullptr},
-    {Kind::Value, {shaderCode::floatValue, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}}, "has no value code"},
-    {Kind::Emission, {0, "emission", {N, V, T, T, V, N, N, N}}, nullptr},
-    {Kind::Medium, {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}}, nullptr},
-    {Kind::ObjectLayer, {shaderCode::objectLayer, "object layer", {N, V, N, N, V, N, N, N}}, "has no object layer code"},
-    {Kind::Environment, {shaderCode::environment, "environment", {N, N, T, V, N, N, N, N}}, "has no environment code"},
-    // Word 0 is the coordinate source, word 1 the projection kind.
-    {Kind::Projection, {0, "projection", {N, N, Operand::MatrixPosition, Operand::MatrixPosition, N, N, N, N}}, nullptr},
+    {Kind::DiffuseExtension, {0, "diffuse extension", diffuseExtensionWord::layout}, nullptr},
+    {Kind::GlossyExtension, {0, "glossy extension", glossyExtensionWord::layout}, nullptr},
+    {Kind::SpecularExtension, {0, "specular extension", specularExtensionWord::layout}, nullptr},
+    {Kind::Value, {shaderCode::floatValue, "value", valueWord::layout}, "has no value code"},
+    {Kind::Emission, {0, "emission", emissionWord::layout}, nullptr},
+    {Kind::Medium, {0, "medium", mediumWord::layout}, nullptr},
+    {Kind::ObjectLayer, {shaderCode::objectLayer, "object layer", objectLayerWord::layout}, "has no object layer code"},
+    {Kind::Environment, {shaderCode::environment, "environment", environmentWord::layout}, "has no environment code"},
+    {Kind::Projection, {0, "projection", projectionWord::layout}, nullptr},
 };
 
 // Word 0 of a projection entry: world, object or normal space, or UV set 1, 2 or 3.
@@ -166,18 +137,18 @@ const CodeLayout* textureLayout(uint16_t word)
     return nullptr;
 }
 
-Kind kindOfOperand(Operand operand)
+Kind kindOfOperand(WordContent operand)
 {
     switch (operand)
     {
-    case Operand::MaterialEntry: return Kind::Material;
-    case Operand::DiffuseExtensionEntry: return Kind::DiffuseExtension;
-    case Operand::GlossyExtensionEntry: return Kind::GlossyExtension;
-    case Operand::SpecularExtensionEntry: return Kind::SpecularExtension;
-    case Operand::ValueEntry: return Kind::Value;
-    case Operand::EmissionEntry: return Kind::Emission;
-    case Operand::MediumEntry: return Kind::Medium;
-    case Operand::ProjectionEntry: return Kind::Projection;
+    case WordContent::MaterialEntry: return Kind::Material;
+    case WordContent::DiffuseExtensionEntry: return Kind::DiffuseExtension;
+    case WordContent::GlossyExtensionEntry: return Kind::GlossyExtension;
+    case WordContent::SpecularExtensionEntry: return Kind::SpecularExtension;
+    case WordContent::ValueEntry: return Kind::Value;
+    case WordContent::EmissionEntry: return Kind::Emission;
+    case WordContent::MediumEntry: return Kind::Medium;
+    case WordContent::ProjectionEntry: return Kind::Projection;
     default: return Kind::Texture;
     }
 }
@@ -185,7 +156,7 @@ Kind kindOfOperand(Operand operand)
 // The layout of an entry reached as the kind; null (with a fault) when its code does not fit.
 const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& fault)
 {
-    const uint16_t code = entry.word[0];
+    const uint16_t code = entry[codeWord];
     switch (kind)
     {
     case Kind::Material:
@@ -257,7 +228,7 @@ struct Walk
         for (size_t slot = 0; slot < program.materialCount; ++slot)
         {
             const uint16_t index = program.materialIndices[slot];
-            if (index >= program.entryCount || !isMaterialCode(program.entries[index].word[0]))
+            if (index >= program.entryCount || !isMaterialCode(program.entries[index][materialEntryWord::code]))
                 faults.push_back(format("material slot %u names entry %u without a material code", unsigned(slot),
                                         index));
             else
@@ -266,7 +237,7 @@ struct Walk
         for (size_t slot = 0; slot < program.objectLayerCount; ++slot)
         {
             const uint16_t index = program.objectLayerIndices[slot];
-            if (index >= program.entryCount || program.entries[index].word[0] != shaderCode::objectLayer)
+            if (index >= program.entryCount || program.entries[index][objectLayerWord::code] != shaderCode::objectLayer)
                 faults.push_back(format("object layer slot %u names entry %u without the object layer code",
                                         unsigned(slot), index));
             else
@@ -287,9 +258,9 @@ struct Walk
         for (size_t i = 0; i < program.imageLinkCount; ++i)
         {
             const ImageLink& link = program.imageLinks[i];
-            const bool imageEntry = link.entryIndex < program.entryCount &&
-                                    program.entries[link.entryIndex].word[0] >= shaderCode::rgbImage &&
-                                    program.entries[link.entryIndex].word[0] <= shaderCode::alphaImageHdr;
+            const uint16_t code =
+                link.entryIndex < program.entryCount ? program.entries[link.entryIndex][imageWord::code] : noneOperand;
+            const bool imageEntry = code >= shaderCode::rgbImage && code <= shaderCode::alphaImageHdr;
             if (!imageEntry)
                 faults.push_back(format("image link %u names entry %u, which is no image texture", unsigned(i),
                                         link.entryIndex));
@@ -299,25 +270,25 @@ struct Walk
         }
     }
 
-    size_t limitOf(Operand operand) const
+    size_t limitOf(WordContent operand) const
     {
         switch (operand)
         {
-        case Operand::FloatPosition: return program.floatCount;
-        case Operand::Vec4Position: return program.vec4Count;
-        case Operand::MatrixPosition: return program.matrixCount;
+        case WordContent::FloatPosition: return program.floatCount;
+        case WordContent::Vec4Position: return program.vec4Count;
+        case WordContent::MatrixPosition: return program.matrixCount;
         // The number of the first block: all of the entry's blocks must lie in the table.
-        case Operand::TwoTableBlocks: return std::max<size_t>(program.tableCount / tableBlockLength, 1) - 1;
-        case Operand::OneTableBlock: return program.tableCount / tableBlockLength;
+        case WordContent::TwoTableBlocks: return std::max<size_t>(program.tableCount / tableBlockLength, 1) - 1;
+        case WordContent::OneTableBlock: return program.tableCount / tableBlockLength;
         default: return program.entryCount;
         }
     }
 
-    static bool isEntry(Operand operand)
+    static bool isEntry(WordContent operand)
     {
-        return operand != Operand::FloatPosition && operand != Operand::Vec4Position &&
-               operand != Operand::MatrixPosition && operand != Operand::TwoTableBlocks &&
-               operand != Operand::OneTableBlock;
+        return operand != WordContent::FloatPosition && operand != WordContent::Vec4Position &&
+               operand != WordContent::MatrixPosition && operand != WordContent::TwoTableBlocks &&
+               operand != WordContent::OneTableBlock;
     }
 
     void visit(uint16_t index, Kind kind)
@@ -331,14 +302,21 @@ struct Walk
             return;
         layouts[index] = layout;
         // Word 0 is a code or flag word, but extension entries carry an operand there.
-        for (int w = 0; w < 8; ++w)
-            check(index, w, layout->words[w], shaderWord(entry, w));
+        for (int w = 0; w < ShaderNode::wordCount; ++w)
+            check(index, w, layout->layout.words[w], entry.word[w]);
     }
 
-    void check(uint16_t index, int word, Operand operand, uint16_t value)
+    void check(uint16_t index, int word, WordContent operand, uint16_t value)
     {
-        if (operand == Operand::None || value == noneOperand)
+        if (value == noneOperand || operand == WordContent::Field)
             return;
+        if (operand == WordContent::Unused)
+        {
+            // What no layout names no kernel reads: a compiler wrote it in the wrong place.
+            faults.push_back(format("entry %u word %u holds %u, but its kind has no such word", index, unsigned(word),
+                                    value));
+            return;
+        }
         if (value >= limitOf(operand))
         {
             faults.push_back(format("entry %u word %u holds %u, outside its array", index, unsigned(word), value));
@@ -368,9 +346,7 @@ std::string ShaderProgramCheck::dump(const ShaderProgramView& program)
         const char* name = layout != walk.layouts.end() ? layout->second->name : "-";
         char line[160];
         const ShaderNode& entry = program.entries[index];
-        uint16_t w[8];
-        for (int i = 0; i < 8; ++i)
-            w[i] = shaderWord(entry, i);
+        const uint16_t* w = entry.word;
         std::snprintf(line, sizeof line, "%5u %-18s %04x %04x %04x %04x %04x %04x %04x %04x\n", unsigned(index), name,
                       w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
         text += line;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "shaders/ShaderTestSupport.h"
-#include "shaders/ShaderWords.h"
 
 namespace shaderProgramCheckTest
 {
@@ -12,7 +11,7 @@ ShaderNode entry(std::initializer_list<uint16_t> words)
     ShaderNode node;
     int w = 0;
     for (uint16_t word : words)
-        setShaderWord(node, w++, word);
+        node.word[w++] = word;
     return node;
 }
 } // namespace shaderProgramCheckTest
@@ -36,6 +35,10 @@ TEST(ShaderProgramCheck, FindsOperandsOutsideTheirArraysAndSlotsWithoutMaterials
         {{entry({N}), entry({401, 0})}, {1}, 1, "a slot on a value entry"},
         {{entry({N}), entry({8, N, N, 1, 2}), entry({700})}, {1}, 1, "a mix of an object layer"},
         {{entry({N}), entry({1, N, 2}), entry({999})}, {1}, 1, "an unknown texture code"},
+        // A diffuse has no word 5 (a glossy's film index lies there): what a compiler writes
+        // where its kind has no word, no kernel reads.
+        {{entry({N}), entry({1, N, 2, N, N, 3}), entry({102, 0}), entry({401, 0})}, {1}, 1, "a word no diffuse has"},
+        {{entry({N}), entry({2, N, 2, N, N, 3}), entry({102, 0}), entry({401, 0})}, {1}, 0, "a glossy's film index"},
         {{entry({N}), entry({0x21, N, N, N, N, N, 2}), entry({3, N, N, 4, N, 5}), entry({0, 4, 5}), entry({103, 0}),
           entry({401, 0})},
          {1},

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
@@ -11,7 +12,6 @@
 #include "shaders/MaterialCompilers.h"
 #include "shaders/MediumCompilers.h"
 #include "shaders/TextureCompilers.h"
-#include "shaders/ShaderWords.h"
 #include "shaders/ValueBindings.h"
 
 namespace shaderSystemDetail
@@ -217,9 +217,9 @@ uint16_t ShaderSystem::compileFloatValue(Node* item, uint16_t defaultIndex, cons
     ShaderInfo* entry = nullptr;
     if (prepareNode(item, entry, false))
     {
-        setWord(entry->index, 0, shaderCode::floatValue);
+        setWord(entry->index, valueWord::code, shaderCode::floatValue);
         const uint16_t position = appendFloat(entry->node->attributes().valueById(A_VALUE).getFloat());
-        setWord(entry->index, 1, position);
+        setWord(entry->index, valueWord::position, position);
         UpdateBinding refresh;
         refresh.callback = &ValueBindings::updateFloatValue;
         refresh.target = entry;
@@ -241,7 +241,7 @@ uint16_t ShaderSystem::compileObjectLayer(Node* item, uint16_t defaultIndex, Sha
     if (prepareNode(item, entry, false))
     {
         Node& node = *entry->node;
-        setWord(entry->index, 0, shaderCode::objectLayer);
+        setWord(entry->index, objectLayerWord::code, shaderCode::objectLayer);
         setWord(entry->index, objectLayerWord::visibility,
                 compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noneOperand));
         bindPinValue(*entry, objectLayerWord::camera, P_CAMERA_VISIBILITY, 0xFFFF);
@@ -269,9 +269,9 @@ uint16_t ShaderSystem::compileEnvironmentNode(Node* node)
     ShaderInfo* entry = nullptr;
     if (prepareNode(node, entry, false))
     {
-        setWord(entry->index, 0, shaderCode::environment);
-        setWord(entry->index, 2, texture);
-        setWord(entry->index, 3, compileFloatValue(heldItem(*entry->node, P_POWER), noneOperand));
+        setWord(entry->index, environmentWord::code, shaderCode::environment);
+        setWord(entry->index, environmentWord::texture, texture);
+        setWord(entry->index, environmentWord::power, compileFloatValue(heldItem(*entry->node, P_POWER), noneOperand));
     }
     return entry->node ? entry->index : noneOperand;
 }
@@ -314,7 +314,7 @@ ShaderInfo* ShaderSystem::bindPinNode(ShaderInfo& entry, PinId pin, const Update
     return bindNode(heldItem(*entry.node, pin), binding);
 }
 
-void ShaderSystem::bindPinValue(ShaderInfo& entry, int word, PinId pinId, uint16_t mask)
+void ShaderSystem::bindPinValue(ShaderInfo& entry, ShaderWord word, PinId pinId, uint16_t mask)
 {
     if (!entry.node)
         return;
@@ -342,12 +342,12 @@ void ShaderSystem::bindPinValue(ShaderInfo& entry, int word, PinId pinId, uint16
     bindNode(pin.connectedItem(), &binding);
 }
 
-uint16_t ShaderSystem::compileTextureFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex, int word,
+uint16_t ShaderSystem::compileTextureFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex, ShaderWord word,
                                              uint16_t mask, float constant)
 {
     Node* item = owner.node ? heldItem(*owner.node, pin) : nullptr;
     const uint16_t result = compileTexture(item, defaultIndex);
-    if (word == 8 || !item)
+    if (word.index == noWord.index || !item)
         return result;
     const NodeType type = item->type();
     if (type != NT_TEX_RGB && type != NT_TEX_FLOAT)
@@ -360,7 +360,7 @@ uint16_t ShaderSystem::compileTextureFlagged(ShaderInfo& owner, PinId pin, uint1
     UpdateBinding flag;
     flag.callback = type == NT_TEX_RGB ? &ValueBindings::updateRgbFlag : &ValueBindings::updateFloatFlag;
     flag.target = &owner;
-    flag.index = this->word(result, 1);
+    flag.index = this->word(result, type == NT_TEX_RGB ? rgbTextureWord::colour : floatTextureWord::value);
     flag.word = word;
     flag.mask = mask;
     flag.value = constant;
@@ -373,21 +373,22 @@ uint16_t ShaderSystem::compileTextureFlagged(ShaderInfo& owner, PinId pin, uint1
 }
 
 uint16_t ShaderSystem::compileFloatFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex,
-                                           const UpdateBinding* extra, int word, float constant, uint16_t mask)
+                                           const UpdateBinding* extra, ShaderWord word, float constant,
+                                           uint16_t mask)
 {
     Node* item = owner.node ? heldItem(*owner.node, pin) : nullptr;
     const uint16_t result = compileFloatValue(item, defaultIndex, extra);
-    if (!item || word == 8)
+    if (!item || word.index == noWord.index)
         return result;
     // The flag sits on the value node behind any linkers, whose edits run the value refresh
     // first: an edit behind a linker keeps the flag current.
     ShaderInfo* valueEntry = bindNode(item, nullptr);
-    if (!valueEntry || this->word(result, 0) != shaderCode::floatValue)
+    if (!valueEntry || this->word(result, valueWord::code) != shaderCode::floatValue)
         return result;
     UpdateBinding flag;
     flag.callback = &ValueBindings::updateFloatFlag;
     flag.target = &owner;
-    flag.index = this->word(result, 1);
+    flag.index = this->word(result, valueWord::position);
     flag.word = word;
     flag.mask = mask;
     flag.value = constant;
@@ -428,7 +429,7 @@ void ShaderSystem::addMaterialSlot(Node* item, NodePin* pin)
         // Each distinct texture gets a diffuse wrapper of its own that shows it.
         index = compileMaterial(wrapperFor(item), defaultIndices.material, &entry);
         const uint16_t texture = compileTexture(item, defaultIndices.diffuse);
-        setWord(index, 2, texture);
+        setWord(index, diffuseWord::colour, texture);
     }
     else
         index = compileMaterial(item, defaultIndices.material, &entry);
@@ -544,17 +545,22 @@ void ShaderSystem::dropArrays(uint64_t newLevel)
     drop(arrays.imageLinks, newLevel);
 }
 
-uint16_t ShaderSystem::word(uint16_t entry, int word) const
+uint16_t ShaderSystem::word(uint16_t entry, ShaderWord word) const
 {
-    const ShaderNode* node = shaderSystemDetail::elementAt(arrays.shaderNodes, entry);
-    return node && word >= 0 && word < 8 ? shaderWord(*node, word) : noneOperand;
+    return wordAt(entry, word.index);
 }
 
-void ShaderSystem::setWord(uint16_t entry, int word, uint16_t value)
+uint16_t ShaderSystem::wordAt(uint16_t entry, int position) const
 {
-    if (entry >= arrays.shaderNodes.size() || word < 0 || word > 7)
+    const ShaderNode* node = shaderSystemDetail::elementAt(arrays.shaderNodes, entry);
+    return node && position >= 0 && position < ShaderNode::wordCount ? node->word[position] : noneOperand;
+}
+
+void ShaderSystem::setWord(uint16_t entry, ShaderWord word, uint16_t value)
+{
+    if (entry >= arrays.shaderNodes.size() || word.index >= ShaderNode::wordCount)
         return;
-    setShaderWord(arrays.shaderNodes.write()[entry], word, value);
+    arrays.shaderNodes.write()[entry][word] = value;
 }
 
 size_t ShaderSystem::entryCount() const

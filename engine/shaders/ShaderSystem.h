@@ -109,7 +109,7 @@ public:
     bool prepareNode(Node* item, ShaderInfo*& out, bool material);
     uint16_t compileMaterial(Node* item, uint16_t defaultIndex, ShaderInfo** out = nullptr,
                              const UpdateBinding* binding = nullptr);
-    // A value entry (shaderCode::floatValue) whose word 1 indexes floatData.
+    // A value entry (shaderCode::floatValue) whose valueWord::position indexes floatData.
     uint16_t compileFloatValue(Node* item, uint16_t defaultIndex, const UpdateBinding* first = nullptr,
                                const UpdateBinding* second = nullptr);
     uint16_t compileObjectLayer(Node* item, uint16_t defaultIndex, ShaderInfo** out = nullptr);
@@ -120,21 +120,27 @@ public:
     ShaderInfo* bindNode(Node* item, const UpdateBinding* binding);
     ShaderInfo* bindPinNode(ShaderInfo& entry, PinId pin, const UpdateBinding* binding);
     // Writes a bool, int or enum pin into a masked field of a word and keeps it current.
-    void bindPinValue(ShaderInfo& entry, int word, PinId pin, uint16_t mask);
+    void bindPinValue(ShaderInfo& entry, ShaderWord word, PinId pin, uint16_t mask);
     // Compile the pin's input and keep a flag bit of the owner's word set while the input
-    // differs from the constant; word 8 sets up no flag.
-    uint16_t compileTextureFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex, int word, uint16_t mask,
-                                   float constant);
+    // differs from the constant; noWord sets up no flag.
+    uint16_t compileTextureFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex, ShaderWord word,
+                                   uint16_t mask, float constant);
     uint16_t compileFloatFlagged(ShaderInfo& owner, PinId pin, uint16_t defaultIndex, const UpdateBinding* extra,
-                                 int word, float constant, uint16_t mask);
+                                 ShaderWord word, float constant, uint16_t mask);
 
     const ShaderDefaultIndices& defaults() const { return defaultIndices; }
     ShaderInfo* findInfo(const Node* node);
     const ShaderInfo* findInfo(const Node* node) const;
     // Program words and data values; every write follows the copy-on-write rule.
-    uint16_t word(uint16_t entry, int word) const;
-    void setWord(uint16_t entry, int word, uint16_t value);
-    void setBits(uint16_t entry, int word, uint16_t bits) { setWord(entry, word, uint16_t(this->word(entry, word) | bits)); }
+    // Words by name (ShaderWords.h); none for an entry or word past the program.
+    uint16_t word(uint16_t entry, ShaderWord word) const;
+    void setWord(uint16_t entry, ShaderWord word, uint16_t value);
+    void setBits(uint16_t entry, ShaderWord word, uint16_t bits)
+    {
+        setWord(entry, word, uint16_t(this->word(entry, word) | bits));
+    }
+    // Word 0 to 7 by its position, for tests and dumps that look at the stored entry as it lies.
+    uint16_t wordAt(uint16_t entry, int position) const;
     size_t entryCount() const;
     // A blank entry that belongs to no node (extension entries).
     uint16_t appendEntry();

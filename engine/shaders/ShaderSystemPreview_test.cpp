@@ -46,6 +46,6 @@ TEST_F(ShaderSystemPreviewTest, ATextureGraphPreviewsItsOutputsTexture)
     const uint16_t direct = system.compilePreview(rgb, 1);
     const uint16_t throughGraph = system.compilePreview(graph, 2);
     EXPECT_EQ(system.previewFlag(), 1);
-    EXPECT_EQ(system.word(throughGraph, 0), system.word(direct, 0));
+    EXPECT_EQ(system.wordAt(throughGraph, 0), system.wordAt(direct, 0));
     EXPECT_TRUE(system.materialSlotList().empty());
 }

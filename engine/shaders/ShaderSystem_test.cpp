@@ -156,14 +156,14 @@ TEST_F(ShaderSystemTest, EachTextureOnAMaterialPinKeepsItsOwnWrapper)
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_NE(slots[0].index, slots[1].index);
     EXPECT_EQ(slots[0].index, slots[2].index);
-    EXPECT_EQ(system.word(slots[0].index, 2), system.findInfo(red)->index);
-    EXPECT_EQ(system.word(slots[1].index, 2), system.findInfo(grey)->index);
+    EXPECT_EQ(system.wordAt(slots[0].index, 2), system.findInfo(red)->index);
+    EXPECT_EQ(system.wordAt(slots[1].index, 2), system.findInfo(grey)->index);
 
     // The full recompile gives every slot back its own texture.
     system.invalidate();
     system.update(2);
-    EXPECT_EQ(system.word(system.materialSlotList()[0].index, 2), system.findInfo(red)->index);
-    EXPECT_EQ(system.word(system.materialSlotList()[1].index, 2), system.findInfo(grey)->index);
+    EXPECT_EQ(system.wordAt(system.materialSlotList()[0].index, 2), system.findInfo(red)->index);
+    EXPECT_EQ(system.wordAt(system.materialSlotList()[1].index, 2), system.findInfo(grey)->index);
     EXPECT_TRUE(faultsOf(system).empty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(ShaderSystemTest, MeshInputsBecomeSlotsThatFollowTheirPins)
     ASSERT_EQ(system.materialSlotList().size(), 1u);
     ASSERT_EQ(system.objectLayerSlotList().size(), 1u);
     EXPECT_EQ(system.materialSlotList()[0].entry->node, glossy);
-    EXPECT_EQ(system.word(system.objectLayerSlotList()[0].index, 0), 700);
+    EXPECT_EQ(system.wordAt(system.objectLayerSlotList()[0].index, 0), 700);
 
     // A new material on the pin (the mesh's owner invalidates): the recompile reads the pin
     // again and reports the slot.
@@ -236,7 +236,7 @@ TEST_F(ShaderSystemTest, PreviewCompilesTheItemOrTheGraphOutput)
     ShaderSystem system;
     Node* glossy = make(NT_MAT_GLOSSY);
     const uint16_t index = system.compilePreview(glossy, 3);
-    EXPECT_EQ(system.word(index, 0) & 0xF, 2);
+    EXPECT_EQ(system.wordAt(index, 0) & 0xF, 2);
     EXPECT_EQ(system.changeLevel(), 3u);
 
     // A material graph: what feeds its first output.
@@ -244,7 +244,7 @@ TEST_F(ShaderSystemTest, PreviewCompilesTheItemOrTheGraphOutput)
     Node* output = linker(*graph, true, PT_MATERIAL, 0);
     Node* specular = graph->createNode(NT_MAT_SPECULAR, 0, "", false, true, {0, 0});
     output->pin(P_INPUT).connectTo(specular, 0);
-    EXPECT_EQ(system.word(system.compilePreview(graph, 4), 0) & 0xF, 4);
+    EXPECT_EQ(system.wordAt(system.compilePreview(graph, 4), 0) & 0xF, 4);
 
     // An unconnected output, and a graph without any output: the default material, nothing else.
     output->pin(P_INPUT).connectTo(nullptr, 0);
@@ -275,14 +275,14 @@ TEST_F(ShaderSystemTest, EnvironmentEntriesFollowTheirTexture)
     EXPECT_EQ(words[0], 301);
     EXPECT_EQ(words[2], system.findInfo(sky)->index);
     EXPECT_LT(words[2], environment);
-    EXPECT_EQ(system.word(words[3], 0), 401);
+    EXPECT_EQ(system.wordAt(words[3], 0), 401);
     EXPECT_TRUE(faultsOf(system).empty());
 
     Node* textured = make(NT_ENV_TEXTURE);
     system.setEnvironmentNode(textured);
     EXPECT_TRUE(system.fullRecompilePending());
     system.update(3);
-    EXPECT_EQ(system.word(system.environmentIndex(), 0), 301);
+    EXPECT_EQ(system.wordAt(system.environmentIndex(), 0), 301);
 }
 
 TEST_F(ShaderSystemTest, ShaderDataAlwaysHasArraysAndKeepsItsContents)

@@ -25,7 +25,7 @@ inline Words entryWords(const ShaderSystem& system, uint16_t index)
 {
     Words words;
     for (int w = 0; w < 8; ++w)
-        words[size_t(w)] = system.word(index, w);
+        words[size_t(w)] = system.wordAt(index, w);
     return words;
 }
 

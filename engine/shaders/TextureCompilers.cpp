@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "shaders/GradientTables.h"
@@ -24,7 +25,7 @@ enum class Operand
 
 struct OperandRow
 {
-    int word;
+    ShaderWord word;
     Operand kind;
     PinId pin;
     uint16_t mask;
@@ -43,48 +44,98 @@ struct TextureType
     size_t rowCount;
 };
 
-const OperandRow gaussianSpectrumRows[] = {
-    {1, Operand::Texture, P_WAVELENGTH, 0}, {2, Operand::Texture, P_WIDTH, 0}, {3, Operand::Texture, P_POWER, 0}};
-const OperandRow mixRows[] = {
-    {1, Operand::Texture, P_AMOUNT, 0}, {2, Operand::Texture, P_TEXTURE1, 0}, {3, Operand::Texture, P_TEXTURE2, 0}};
-const OperandRow multiplyRows[] = {{2, Operand::Texture, P_TEXTURE1, 0}, {3, Operand::Texture, P_TEXTURE2, 0}};
-const OperandRow clampRows[] = {
-    {1, Operand::Texture, P_INPUT, 0}, {2, Operand::Texture, P_MIN, 0}, {3, Operand::Texture, P_MAX, 0}};
-const OperandRow invertRows[] = {{2, Operand::Texture, P_TEXTURE, 0}};
+// What the row compiles must be what its word holds.
+constexpr bool fitsItsWord(const OperandRow& row)
+{
+    switch (row.kind)
+    {
+    case Operand::Texture:
+    case Operand::OptionalTexture: return row.word.content == WordContent::TextureEntry;
+    case Operand::Value: return row.word.content == WordContent::ValueEntry;
+    case Operand::Field: return row.word.content == WordContent::Field;
+    case Operand::Projection: return row.word.content == WordContent::ProjectionEntry;
+    }
+    return false;
+}
+
+template <size_t n>
+constexpr bool rowsFitTheirWords(const OperandRow (&rows)[n])
+{
+    for (const OperandRow& row : rows)
+        if (!fitsItsWord(row))
+            return false;
+    return true;
+}
+
+constexpr OperandRow gaussianSpectrumRows[] = {{gaussianSpectrumWord::wavelength, Operand::Texture, P_WAVELENGTH, 0},
+                                               {gaussianSpectrumWord::width, Operand::Texture, P_WIDTH, 0},
+                                               {gaussianSpectrumWord::power, Operand::Texture, P_POWER, 0}};
+constexpr OperandRow mixRows[] = {{mixTextureWord::amount, Operand::Texture, P_AMOUNT, 0},
+                                  {mixTextureWord::first, Operand::Texture, P_TEXTURE1, 0},
+                                  {mixTextureWord::second, Operand::Texture, P_TEXTURE2, 0}};
+constexpr OperandRow multiplyRows[] = {{multiplyWord::first, Operand::Texture, P_TEXTURE1, 0},
+                                       {multiplyWord::second, Operand::Texture, P_TEXTURE2, 0}};
+constexpr OperandRow clampRows[] = {{clampWord::input, Operand::Texture, P_INPUT, 0},
+                                    {clampWord::low, Operand::Texture, P_MIN, 0},
+                                    {clampWord::high, Operand::Texture, P_MAX, 0}};
+constexpr OperandRow invertRows[] = {{invertWord::texture, Operand::Texture, P_TEXTURE, 0}};
 // Brightness scale and black level are not part of the entry.
-const OperandRow colourCorrectionRows[] = {
-    {2, Operand::Texture, P_BRIGHTNESS, 0}, {3, Operand::Texture, P_TEXTURE, 0}, {1, Operand::Field, P_INVERT, 0xFFFF},
-    {4, Operand::Value, P_SATURATION, 0},   {5, Operand::Value, P_HUE, 0},       {6, Operand::Value, P_GAMMA, 0},
-    {7, Operand::Value, P_CONTRAST, 0}};
+constexpr OperandRow colourCorrectionRows[] = {{colourCorrectionWord::brightness, Operand::Texture, P_BRIGHTNESS, 0},
+                                               {colourCorrectionWord::texture, Operand::Texture, P_TEXTURE, 0},
+                                               {colourCorrectionWord::invert, Operand::Field, P_INVERT, 0xFFFF},
+                                               {colourCorrectionWord::saturation, Operand::Value, P_SATURATION, 0},
+                                               {colourCorrectionWord::hue, Operand::Value, P_HUE, 0},
+                                               {colourCorrectionWord::gamma, Operand::Value, P_GAMMA, 0},
+                                               {colourCorrectionWord::contrast, Operand::Value, P_CONTRAST, 0}};
 
 // Procedural textures. The fractal textures' offset is optional, the waves' is not; omega is a
 // texture of turbulence and marble but a value of noise.
-const OperandRow turbulenceRows[] = {
-    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
-    {3, Operand::Texture, P_OMEGA, 0},          {4, Operand::Projection, P_PROJECTION, 0},
-    {5, Operand::Value, P_OCTAVES, 0},          {6, Operand::Field, P_TURBULENCE, 0x0001},
-    {6, Operand::Field, P_INVERT, 0x0002},      {7, Operand::Value, P_GAMMA, 0}};
+constexpr OperandRow turbulenceRows[] = {
+    {turbulenceWord::offset, Operand::OptionalTexture, P_OFFSET, 0},
+    {turbulenceWord::power, Operand::Texture, P_POWER, 0},
+    {turbulenceWord::omega, Operand::Texture, P_OMEGA, 0},
+    {turbulenceWord::projection, Operand::Projection, P_PROJECTION, 0},
+    {turbulenceWord::octaves, Operand::Value, P_OCTAVES, 0},
+    {turbulenceWord::flags, Operand::Field, P_TURBULENCE, turbulenceBit::turbulent},
+    {turbulenceWord::flags, Operand::Field, P_INVERT, turbulenceBit::inverted},
+    {turbulenceWord::gamma, Operand::Value, P_GAMMA, 0}};
 // The waves' circular switch is not part of the entry.
-const OperandRow waveRows[] = {{1, Operand::Projection, P_PROJECTION, 0}, {2, Operand::Texture, P_OFFSET, 0}};
-const OperandRow checksRows[] = {{1, Operand::Projection, P_PROJECTION, 0}};
-const OperandRow marbleRows[] = {
-    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
-    {3, Operand::Texture, P_OMEGA, 0},          {4, Operand::Projection, P_PROJECTION, 0},
-    {5, Operand::Value, P_OCTAVES, 0},          {6, Operand::Texture, P_VARIANCE, 0}};
-const OperandRow ridgedFractalRows[] = {
-    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
-    {3, Operand::Texture, P_LACUNARITY, 0},     {4, Operand::Projection, P_PROJECTION, 0},
-    {5, Operand::Value, P_OCTAVES, 0}};
-const OperandRow dirtRows[] = {
-    {1, Operand::Value, P_STRENGTH, 0}, {2, Operand::Value, P_DETAILS, 0}, {3, Operand::Value, P_RADIUS, 0},
-    {4, Operand::Field, P_INVERT_NORMAL, 0xFFFF}, {5, Operand::Value, P_TOLERANCE, 0}};
-const OperandRow randomColourRows[] = {{1, Operand::Value, P_RANDOM_SEED, 0}};
-const OperandRow noiseRows[] = {
-    {1, Operand::Field, P_NOISE_TYPE, 0xFFFF}, {2, Operand::Value, P_OMEGA, 0},
-    {3, Operand::Projection, P_PROJECTION, 0}, {4, Operand::Value, P_OCTAVES, 0},
-    {5, Operand::Field, P_INVERT, 0xFFFF},     {6, Operand::Value, P_GAMMA, 0},
-    {7, Operand::Value, P_CONTRAST, 0}};
-const OperandRow sideRows[] = {{1, Operand::Field, P_INVERT, 0xFFFF}};
+constexpr OperandRow waveRows[] = {{waveWord::projection, Operand::Projection, P_PROJECTION, 0},
+                                   {waveWord::offset, Operand::Texture, P_OFFSET, 0}};
+constexpr OperandRow checksRows[] = {{checksWord::projection, Operand::Projection, P_PROJECTION, 0}};
+constexpr OperandRow marbleRows[] = {{marbleWord::offset, Operand::OptionalTexture, P_OFFSET, 0},
+                                     {marbleWord::power, Operand::Texture, P_POWER, 0},
+                                     {marbleWord::omega, Operand::Texture, P_OMEGA, 0},
+                                     {marbleWord::projection, Operand::Projection, P_PROJECTION, 0},
+                                     {marbleWord::octaves, Operand::Value, P_OCTAVES, 0},
+                                     {marbleWord::variance, Operand::Texture, P_VARIANCE, 0}};
+constexpr OperandRow ridgedFractalRows[] = {{ridgedFractalWord::offset, Operand::OptionalTexture, P_OFFSET, 0},
+                                            {ridgedFractalWord::power, Operand::Texture, P_POWER, 0},
+                                            {ridgedFractalWord::lacunarity, Operand::Texture, P_LACUNARITY, 0},
+                                            {ridgedFractalWord::projection, Operand::Projection, P_PROJECTION, 0},
+                                            {ridgedFractalWord::octaves, Operand::Value, P_OCTAVES, 0}};
+constexpr OperandRow dirtRows[] = {{dirtWord::strength, Operand::Value, P_STRENGTH, 0},
+                                   {dirtWord::details, Operand::Value, P_DETAILS, 0},
+                                   {dirtWord::radius, Operand::Value, P_RADIUS, 0},
+                                   {dirtWord::invertNormal, Operand::Field, P_INVERT_NORMAL, 0xFFFF},
+                                   {dirtWord::tolerance, Operand::Value, P_TOLERANCE, 0}};
+constexpr OperandRow randomColourRows[] = {{randomColourWord::seed, Operand::Value, P_RANDOM_SEED, 0}};
+constexpr OperandRow noiseRows[] = {{noiseWord::type, Operand::Field, P_NOISE_TYPE, 0xFFFF},
+                                    {noiseWord::omega, Operand::Value, P_OMEGA, 0},
+                                    {noiseWord::projection, Operand::Projection, P_PROJECTION, 0},
+                                    {noiseWord::octaves, Operand::Value, P_OCTAVES, 0},
+                                    {noiseWord::invert, Operand::Field, P_INVERT, 0xFFFF},
+                                    {noiseWord::gamma, Operand::Value, P_GAMMA, 0},
+                                    {noiseWord::contrast, Operand::Value, P_CONTRAST, 0}};
+constexpr OperandRow sideRows[] = {{sideWord::invert, Operand::Field, P_INVERT, 0xFFFF}};
+
+static_assert(rowsFitTheirWords(gaussianSpectrumRows) && rowsFitTheirWords(mixRows) &&
+                  rowsFitTheirWords(multiplyRows) && rowsFitTheirWords(clampRows) && rowsFitTheirWords(invertRows) &&
+                  rowsFitTheirWords(colourCorrectionRows) && rowsFitTheirWords(turbulenceRows) &&
+                  rowsFitTheirWords(waveRows) && rowsFitTheirWords(checksRows) && rowsFitTheirWords(marbleRows) &&
+                  rowsFitTheirWords(ridgedFractalRows) && rowsFitTheirWords(dirtRows) &&
+                  rowsFitTheirWords(randomColourRows) && rowsFitTheirWords(noiseRows) && rowsFitTheirWords(sideRows),
+              "a texture row compiles an operand its word does not hold");
 
 template <size_t n>
 constexpr TextureType withRows(NodeType type, uint16_t code, const OperandRow (&rows)[n])
@@ -131,7 +182,7 @@ const TextureType* textureType(NodeType type)
 
 void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& type)
 {
-    system.setWord(entry.index, 0, type.code);
+    system.setWord(entry.index, codeWord, type.code);
     for (size_t i = 0; i < type.rowCount; ++i)
     {
         const OperandRow& row = type.rows[i];
@@ -161,10 +212,11 @@ void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& typ
 }
 
 // A constant's entry names its value's position; the binding rewrites that value on edits.
-void fillConstant(ShaderSystem& system, ShaderInfo& entry, uint16_t code, uint16_t position, BindingCallback refresh)
+void fillConstant(ShaderSystem& system, ShaderInfo& entry, uint16_t code, ShaderWord positionWord, uint16_t position,
+                  BindingCallback refresh)
 {
-    system.setWord(entry.index, 0, code);
-    system.setWord(entry.index, 1, position);
+    system.setWord(entry.index, codeWord, code);
+    system.setWord(entry.index, positionWord, position);
     UpdateBinding binding;
     binding.callback = refresh;
     binding.target = &entry;
@@ -188,11 +240,13 @@ bool TextureCompilers::compile(ShaderSystem& system, ShaderInfo& entry)
 void TextureCompilers::compileFloatTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendFloat(entry.node->attributes().valueById(A_VALUE).getFloat());
-    textureCompilersDetail::fillConstant(system, entry, shaderCode::floatTexture, position, &ValueBindings::updateFloatTexture);
+    textureCompilersDetail::fillConstant(system, entry, shaderCode::floatTexture, floatTextureWord::value, position,
+                                         &ValueBindings::updateFloatTexture);
 }
 
 void TextureCompilers::compileRgbTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendVec4(entry.node->attributes().valueById(A_VALUE).getFloat4());
-    textureCompilersDetail::fillConstant(system, entry, shaderCode::rgbTexture, position, &ValueBindings::updateRgbTexture);
+    textureCompilersDetail::fillConstant(system, entry, shaderCode::rgbTexture, rgbTextureWord::colour, position,
+                                         &ValueBindings::updateRgbTexture);
 }

@@ -73,7 +73,7 @@ TEST_F(TextureCompilersTest, CombiningTexturesPutEachInputInItsOwnWord)
         {
             const ShaderInfo* input = system.findInfo(held(*node, pin));
             ASSERT_NE(input, nullptr) << "pin " << pin;
-            EXPECT_EQ(system.word(index, word), input->index) << "pin " << pin;
+            EXPECT_EQ(system.wordAt(index, word), input->index) << "pin " << pin;
         }
     }
 }
@@ -89,7 +89,7 @@ TEST_F(TextureCompilersTest, ColourCorrectionWritesInvertAndValues)
         EXPECT_EQ(words[0], 158);
         EXPECT_EQ(words[1], invert ? 1 : 0);
         for (int w = 4; w < 8; ++w)
-            EXPECT_EQ(system.word(words[size_t(w)], 0), 401) << w;
+            EXPECT_EQ(system.wordAt(words[size_t(w)], 0), 401) << w;
     }
 }
 
@@ -101,8 +101,8 @@ TEST_F(TextureCompilersTest, SharedNodesCompileOnceAndOtherTypesKeepTheFirstDefa
     mix->pin(P_TEXTURE1).connectTo(colour, 0);
     mix->pin(P_TEXTURE2).connectTo(colour, 0);
     const uint16_t index = system.compileTexture(mix, N);
-    EXPECT_EQ(system.word(index, 2), system.word(index, 3));
-    EXPECT_EQ(system.compileTexture(colour, N), system.word(index, 2));
+    EXPECT_EQ(system.wordAt(index, 2), system.wordAt(index, 3));
+    EXPECT_EQ(system.compileTexture(colour, N), system.wordAt(index, 2));
 
     // Two float textures of equal value keep two values; one node used twice keeps one.
     Node* a = make(NT_TEX_FLOAT);
@@ -128,7 +128,7 @@ TEST_F(TextureCompilersTest, RgbEditRewritesItsColourOnly)
     setColour(*colour, 0.25f, 0.5f, 0.75f);
     system.update(3);
     EXPECT_EQ(system.entryCount(), entries);
-    EXPECT_FLOAT_EQ(system.vec4At(system.word(index, 1)).y, 0.5f);
+    EXPECT_FLOAT_EQ(system.vec4At(system.wordAt(index, 1)).y, 0.5f);
 }
 
 TEST_F(TextureCompilersTest, ProceduralTexturesLayTheirOperandsOut)
@@ -160,12 +160,12 @@ TEST_F(TextureCompilersTest, ProceduralTexturesLayTheirOperandsOut)
             {
             case '-': EXPECT_EQ(word, N) << c.type << " word " << w; break;
             case 'F': EXPECT_NE(word, N) << c.type << " word " << w; break;
-            case 'V': EXPECT_EQ(system.word(word, 0), 401) << c.type << " word " << w; break;
+            case 'V': EXPECT_EQ(system.wordAt(word, 0), 401) << c.type << " word " << w; break;
             case 'P':
                 // The projection entry is the first one after a texture's own entry that its
                 // operands did not take.
                 EXPECT_GT(word, index) << c.type;
-                EXPECT_EQ(system.word(word, 0), PROJECTION_OBJECT_SPACE) << c.type;
+                EXPECT_EQ(system.wordAt(word, 0), PROJECTION_OBJECT_SPACE) << c.type;
                 break;
             default: EXPECT_GT(word, index) << c.type << " word " << w; break;
             }
@@ -194,11 +194,11 @@ TEST_F(TextureCompilersTest, TurbulenceFlagsShareWordSixWithTheReservedBits)
         node->pin(P_TURBULENCE).writeBool(c.turbulence, 0);
         node->pin(P_INVERT).writeBool(c.invert, 0);
         const uint16_t index = system.compileTexture(node, N);
-        EXPECT_EQ(system.word(index, 6), c.word);
+        EXPECT_EQ(system.wordAt(index, 6), c.word);
         // Toggling invert moves bit 1 only.
         setBool(*held(*node, P_INVERT), !c.invert);
         system.update(2);
-        EXPECT_EQ(system.word(index, 6), c.word ^ 0x0002);
+        EXPECT_EQ(system.wordAt(index, 6), c.word ^ 0x0002);
     }
 }
 
@@ -209,10 +209,10 @@ TEST_F(TextureCompilersTest, OffsetDefaultsAndNoiseType)
     Node* turbulence = make(NT_TEX_TURBULENCE);
     clearPin(*sine, P_OFFSET);
     clearPin(*turbulence, P_OFFSET);
-    EXPECT_EQ(system.word(system.compileTexture(sine, N), 2), system.defaults().texture);
-    EXPECT_EQ(system.word(system.compileTexture(turbulence, N), 1), N);
+    EXPECT_EQ(system.wordAt(system.compileTexture(sine, N), 2), system.defaults().texture);
+    EXPECT_EQ(system.wordAt(system.compileTexture(turbulence, N), 1), N);
 
     Node* noise = make(NT_TEX_NOISE);
     noise->pin(P_NOISE_TYPE).writeInt(3, 0);
-    EXPECT_EQ(system.word(system.compileTexture(noise, N), 1), 3) << "Chips";
+    EXPECT_EQ(system.wordAt(system.compileTexture(noise, N), 1), 3) << "Chips";
 }

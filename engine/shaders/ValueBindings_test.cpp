@@ -45,15 +45,15 @@ TEST_F(ValueBindingsTest, OpacityFlagFollowsTheColourWithoutNewEntries)
     Node* opacity = put(*diffuse, P_OPACITY, NT_TEX_RGB);
     setColour(*opacity, 1, 1, 1);
     const uint16_t index = slot(diffuse);
-    EXPECT_EQ(system.word(index, 0) & 0x40, 0);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x40, 0);
     const size_t entries = system.entryCount();
 
     setColour(*opacity, 1, 1, 0.99f);
     update();
-    EXPECT_EQ(system.word(index, 0) & 0x40, 0x40);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x40, 0x40);
     setColour(*opacity, 1, 1, 1);
     update();
-    EXPECT_EQ(system.word(index, 0) & 0x40, 0);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x40, 0);
     EXPECT_EQ(system.entryCount(), entries);
     EXPECT_FALSE(system.fullRecompilePending());
 }
@@ -68,11 +68,11 @@ TEST_F(ValueBindingsTest, OpacityThroughALinkerOrFromAnotherTextureIsSetForGood)
     output->pin(P_INPUT).connectTo(white, 0);
     Node* linked = make(NT_MAT_DIFFUSE);
     linked->pin(P_OPACITY).connectTo(output, 0);
-    EXPECT_EQ(system.word(slot(linked), 0) & 0x40, 0x40);
+    EXPECT_EQ(system.wordAt(slot(linked), 0) & 0x40, 0x40);
 
     Node* mixed = make(NT_MAT_DIFFUSE);
     put(*mixed, P_OPACITY, NT_TEX_MIX);
-    EXPECT_EQ(system.word(slot(mixed), 0) & 0x40, 0x40);
+    EXPECT_EQ(system.wordAt(slot(mixed), 0) & 0x40, 0x40);
 }
 
 TEST_F(ValueBindingsTest, DispersionFlagFollowsAValueBehindALinker)
@@ -84,16 +84,16 @@ TEST_F(ValueBindingsTest, DispersionFlagFollowsAValueBehindALinker)
     Node* specular = make(NT_MAT_SPECULAR);
     specular->pin(P_DISPERSION_COEFFICIENT_B).connectTo(output, 0);
     const uint16_t index = slot(specular);
-    EXPECT_EQ(system.word(index, 0) & 0x1000, 0);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x1000, 0);
 
     setFloat(*value, 0.25f);
     update();
-    EXPECT_EQ(system.word(index, 0) & 0x1000, 0x1000);
-    const uint16_t extension = system.word(index, 6);
-    EXPECT_FLOAT_EQ(system.floatAt(system.word(system.word(extension, 1), 1)), 0.25f);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x1000, 0x1000);
+    const uint16_t extension = system.wordAt(index, 6);
+    EXPECT_FLOAT_EQ(system.floatAt(system.wordAt(system.wordAt(extension, 1), 1)), 0.25f);
     setFloat(*value, 0.0f);
     update();
-    EXPECT_EQ(system.word(index, 0) & 0x1000, 0);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x1000, 0);
 }
 
 TEST_F(ValueBindingsTest, ColourEditRewritesOnlyItsValue)
@@ -111,7 +111,7 @@ TEST_F(ValueBindingsTest, ColourEditRewritesOnlyItsValue)
     EXPECT_EQ(after.floatData.ref, before.floatData.ref);
     EXPECT_NE(after.vec4Data.ref, before.vec4Data.ref);
     EXPECT_EQ(after.vec4Data.level, system.changeLevel());
-    const uint16_t colour = system.word(system.findInfo(held(*diffuse, P_DIFFUSE))->index, 1);
+    const uint16_t colour = system.wordAt(system.findInfo(held(*diffuse, P_DIFFUSE))->index, 1);
     EXPECT_FLOAT_EQ(system.vec4At(colour).z, 0.3f);
     EXPECT_FLOAT_EQ((*before.vec4Data.ref)[colour].z, 0.7f);
     EXPECT_TRUE(observer.slots.empty());
@@ -128,8 +128,8 @@ TEST_F(ValueBindingsTest, PowerReachesTheEmitterTemperatureOnlyItsValue)
     update();
     EXPECT_TRUE(observer.slots.empty());
     EXPECT_EQ(data().shaderNodes.ref, before.shaderNodes.ref);
-    const uint16_t temperature = system.word(system.findInfo(emission)->index, 4);
-    EXPECT_FLOAT_EQ(system.floatAt(system.word(temperature, 1)), 3000.0f);
+    const uint16_t temperature = system.wordAt(system.findInfo(emission)->index, 4);
+    EXPECT_FLOAT_EQ(system.floatAt(system.wordAt(temperature, 1)), 3000.0f);
 
     setFloat(*held(*emission, P_POWER), 42.0f);
     update();
@@ -140,7 +140,7 @@ TEST_F(ValueBindingsTest, PowerReachesTheEmitterTemperatureOnlyItsValue)
     setBool(*held(*emission, P_ILLUMINATION), false);
     update();
     EXPECT_EQ(system.findInfo(diffuse)->material->emitter.kind, 0);
-    EXPECT_EQ(system.word(system.findInfo(emission)->index, 0), 1 | 2);
+    EXPECT_EQ(system.wordAt(system.findInfo(emission)->index, 0), 1 | 2);
 }
 
 TEST_F(ValueBindingsTest, SharedEmissionReportsEverySlotOfEveryMaterial)
@@ -169,12 +169,12 @@ TEST_F(ValueBindingsTest, MixFollowsItsSubMaterials)
     setColour(*opacity, 1, 1, 1);
     Node* emission = put(*first, P_EMISSION, NT_EMIS_BLACKBODY);
     const uint16_t index = slot(mix);
-    EXPECT_EQ(system.word(index, 0) & 0x40, 0);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x40, 0);
 
     setColour(*opacity, 0.5f, 1, 1);
     setFloat(*held(*emission, P_POWER), 10.0f);
     update();
-    EXPECT_EQ(system.word(index, 0) & 0x40, 0x40);
+    EXPECT_EQ(system.wordAt(index, 0) & 0x40, 0x40);
     EXPECT_FLOAT_EQ(system.findInfo(mix)->material->emitter.power, 5.0f);
     EXPECT_EQ(observer.slots, (std::vector<uint64_t>{0}));
 }
@@ -196,8 +196,8 @@ TEST_F(ValueBindingsTest, BitFieldsKeepTheOtherBits)
     const uint16_t index = system.objectLayerSlotList()[0].index;
     layer->pin(P_CAMERA_VISIBILITY).writeBool(false, 2);
     update();
-    EXPECT_EQ(system.word(index, 2), 0);
-    EXPECT_EQ(system.word(index, 3), 1);
+    EXPECT_EQ(system.wordAt(index, 2), 0);
+    EXPECT_EQ(system.wordAt(index, 3), 1);
 }
 
 TEST_F(ValueBindingsTest, NothingPendingKeepsTheLevel)
@@ -213,7 +213,7 @@ TEST_F(ValueBindingsTest, NothingPendingKeepsTheLevel)
     setColour(*held(*diffuse, P_DIFFUSE), 0.5f, 0.5f, 0.5f);
     update();
     EXPECT_EQ(system.changeLevel(), nextLevel);
-    const uint16_t colour = system.word(system.findInfo(held(*diffuse, P_DIFFUSE))->index, 1);
+    const uint16_t colour = system.wordAt(system.findInfo(held(*diffuse, P_DIFFUSE))->index, 1);
     EXPECT_FLOAT_EQ(system.vec4At(colour).x, 0.5f);
 }
 
@@ -260,6 +260,6 @@ TEST_F(ValueBindingsTest, BindingsThatLeadInACircleEndWithOneLine)
     setFloat(*first, 0.5f);
     update();
     EXPECT_EQ(loops.count(), 1);
-    EXPECT_FLOAT_EQ(system.floatAt(system.word(system.findInfo(first)->index, 1)), 0.5f);
+    EXPECT_FLOAT_EQ(system.floatAt(system.wordAt(system.findInfo(first)->index, 1)), 0.5f);
     EXPECT_FALSE(system.fullRecompilePending());
 }

@@ -100,33 +100,47 @@ TEST_F(IlluminationTest, DiffuseAndSpecularLightOfEachKind)
     EXPECT_NEAR((d - Vector64(1.6, 1.7, 1.8)).GetLength(), 0.0, 1e-9) << "the lights add up";
 }
 
-// The host's renderer shades the main material: colour x (diffuse + ambient) + specular.
-TEST_F(IlluminationTest, TheMainMaterialsSurfaceForTheHostsRenderer)
+// The host's renderer shades the main material and the mix: colour x (diffuse + ambient) +
+// specular, the main material with its diffuse colour, the mix in white, each with its own
+// volume information flags.
+TEST_F(IlluminationTest, ThePluginMaterialsSurfaceForTheHostsRenderer)
 {
     ASSERT_TRUE(registerMaterialsAndShaders());
-    BaseMaterial* material = makeNode<BaseMaterial>(1029501);
-    ASSERT_NE(material, nullptr);
-    material->GetDataInstance()->SetVector(2515, Vector64(0.5, 0.25, 1.0));
-    auto* data = material->GetNodeData<MaterialData>();
-    InitRenderStruct irs;
-    ASSERT_EQ(data->InitRender(material, irs), INITRENDERRESULT_OK);
-    vd->lights = {at(60)};
-    vd->ambient = Vector64(0.1);
-    VolumeMultipass passes;
-    passes.diffuse = {Vector64(1.0)};
-    passes.specular = {Vector64(2.0)};
-    vd->multipass = &passes;
-    data->CalcSurface(material, vd);
-    const Vector64 a(0.5, 0.25, 1.0);
-    EXPECT_NEAR((vd->col - (a * Vector64(0.6) + Vector64(std::pow(0.5, 5.0)))).GetLength(), 0.0, 1e-9);
-    EXPECT_EQ(passes.materialColor, a);
-    EXPECT_EQ(passes.materialSpecularColor, Vector64(1.0));
-    EXPECT_EQ(passes.materialSpecular, 0.4);
-    EXPECT_NEAR((passes.ambient - a * 0.1).GetLength(), 0.0, 1e-12);
-    EXPECT_EQ(passes.diffuse[0], a);
-    EXPECT_EQ(passes.specular[0], Vector64(2.0));
-    vd->multipass = nullptr;
-    BaseMaterial::Free(material);
+    const struct
+    {
+        Int32 type;
+        Vector64 colour;
+        UInt32 renderInfo;
+    } cases[] = {{1029501, Vector64(0.5, 0.25, 1.0), 0x4 | 0x8 | 0x200000 | 0x2000000 | 0x4000000},
+                 {1029622, Vector64(1.0), 0x200000 | 0x80000000u | 0x4000000 | 0x2000000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        BaseMaterial* material = makeNode<BaseMaterial>(c.type);
+        ASSERT_NE(material, nullptr);
+        material->GetDataInstance()->SetVector(2515, Vector64(0.5, 0.25, 1.0));
+        auto* data = material->GetNodeData<MaterialData>();
+        EXPECT_EQ(UInt32(data->GetRenderInfo(material)), c.renderInfo);
+        InitRenderStruct irs;
+        ASSERT_EQ(data->InitRender(material, irs), INITRENDERRESULT_OK);
+        vd->lights = {at(60)};
+        vd->ambient = Vector64(0.1);
+        VolumeMultipass passes;
+        passes.diffuse = {Vector64(1.0)};
+        passes.specular = {Vector64(2.0)};
+        vd->multipass = &passes;
+        data->CalcSurface(material, vd);
+        const Vector64 a = c.colour;
+        EXPECT_NEAR((vd->col - (a * Vector64(0.6) + Vector64(std::pow(0.5, 5.0)))).GetLength(), 0.0, 1e-9);
+        EXPECT_EQ(passes.materialColor, a);
+        EXPECT_EQ(passes.materialSpecularColor, Vector64(1.0));
+        EXPECT_EQ(passes.materialSpecular, 0.4);
+        EXPECT_NEAR((passes.ambient - a * 0.1).GetLength(), 0.0, 1e-12);
+        EXPECT_EQ(passes.diffuse[0], a);
+        EXPECT_EQ(passes.specular[0], Vector64(2.0));
+        vd->multipass = nullptr;
+        BaseMaterial::Free(material);
+    }
 }
 
 TEST_F(PluginTest, ContainerRangesAreCopiedWithBothEnds)

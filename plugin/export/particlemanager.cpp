@@ -533,6 +533,9 @@ Int32 myParticle::makeMedium(BaseObject* op, BaseTag* tag)
     if (mediumTarget != nullptr)
         mediumTarget->connectTo(P_MEDIUM, output, true, false);
     mediumGraph->unfold(true);
+    // The engine links a node only to nodes of its own graph: converted in the root graph, the
+    // shaders would stay unconnected.
+    scratch.graph = mediumGraph;
     const bool volume = op->GetType() == ID_FOG_VOLUME;
     C4DAtom* source = volume ? static_cast<C4DAtom*>(op) : static_cast<C4DAtom*>(tag);
     if (source == nullptr)

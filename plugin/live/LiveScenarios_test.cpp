@@ -408,6 +408,38 @@ TEST_F(LiveScenarioTest, AMoveWhilePausedShowsAfterTheResume)
         << "the box stays at " << picture.find(isRed).x << ", was at " << before.x;
 }
 
+// While scans are too slow (a loaded machine) an update step leaves out the speculative walks,
+// but never a change the dirty scan has already found: each move still reaches the picture.
+TEST_F(LiveScenarioTest, EveryMoveShowsWhileScansAreTooSlow)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startInViewer());
+    // As a scan over the time limit leaves it, for longer than the test runs.
+    struct SlowScans
+    {
+        const Int32 keptWait = waitIndragTime;
+        SlowScans()
+        {
+            inDragCheck.store(0);
+            waitIndragTime = GeGetTimer() + 1000000000;
+        }
+        ~SlowScans()
+        {
+            waitIndragTime = keptWait;
+            inDragCheck.store(1);
+        }
+    } slowScans;
+    for (const Float dx : {-40.0, 80.0, -60.0})
+    {
+        SCOPED_TRACE(dx);
+        const Float before = picture.find(isRed).x;
+        EXPECT_TRUE(reachesThePicture([&] { moveBox(doc, dx); }));
+        const Float shift = picture.find(isRed).x - before;
+        EXPECT_GT(dx < 0 ? -shift : shift, 4.0) << "the box moved the way the user moved it: " << shift;
+    }
+}
+
 // The moving box blurs in the live render while the camera tag asks for motion blur, as the user
 // switches it off and on again in the attribute manager, and at the next frame.
 TEST_F(LiveScenarioTest, TheMovingBoxBlursLiveWhileTheCameraTagAsks)
@@ -645,6 +677,42 @@ TEST_F(LiveScenarioTest, TheEnginePlacesAsManyClonesAsTheClonersCount)
         })) << count;
         EXPECT_EQ(placedCount(), count);
     }
+}
+
+// The viewer's clay button greys the box; a recolour made while clay is on shows once clay is
+// off. The viewer's material checks are switched off in its menu first, so that only the clay
+// button's own check of the materials can bring the new colour.
+TEST_F(LiveScenarioTest, ClayGreysTheBoxAndARecolourMadeMeanwhileShowsWhenClayEnds)
+{
+    BaseDocument* doc = boxRoom();
+    ASSERT_NE(doc, nullptr);
+    clay = 0;
+    ASSERT_TRUE(startInViewer());
+    const BlockPicture::Found red = picture.find(isRed);
+    ASSERT_GT(red.blocks, 4) << "the red box";
+    // The switch lives for the process: the tests after this one find it on.
+    struct MaterialChecksBackOn
+    {
+        ~MaterialChecksBackOn() { checkMaterial = true; }
+    } backOn;
+    ASSERT_TRUE(session->pickMenu(*renderDlg, LV_CHECK_MATERIALS));
+    ASSERT_FALSE(checkMaterial);
+
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    EXPECT_EQ(picture.find(isRed).blocks, 0) << "clay greys the red box";
+    const Vector64 grey = picture.blockMean(Int32(red.x) / BlockPicture::kBlock, Int32(red.y) / BlockPicture::kBlock);
+    EXPECT_LT(std::max({grey.x, grey.y, grey.z}) - std::min({grey.x, grey.y, grey.z}), 0.2 * grey.x + 4.0) << "grey where the box stands";
+
+    recolourBox(doc, Vector64(0.2, 0.3, 0.8));
+    session->runPending();
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    ASSERT_EQ(clay, 2);
+    ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
+    ASSERT_EQ(clay, 0);
+    const BlockPicture::Found blue = picture.find(isBlue);
+    EXPECT_EQ(picture.find(isRed).blocks, 0) << "not the colour from before clay";
+    EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box in its new colour";
+    EXPECT_NEAR(blue.x, red.x, 2.0);
 }
 
 } // namespace plugintest

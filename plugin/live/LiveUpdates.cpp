@@ -276,17 +276,27 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     // Without the engine there is nothing to update, and nothing to ask it.
     if (live == nullptr || !live->interfaceReady.load())
         return 0;
+    // While scans are too slow a step checks only materials and the camera; the kinds it leaves
+    // out wait for the next step rather than go: the dirty scan that found them has taken its
+    // counts, and no later scan would find them again.
+    Int32 postponed = 0;
     if (msgTimeChange == 0 && inDragCheck.load() == 0 && msgChange0() == 0)
+    {
+        postponed = flags & ~kQuickScan;
         flags = kQuickScan;
+    }
     // What an earlier step owes is checked whatever this one was asked for.
     flags |= live->pendingUpdateFlags;
+    postponed &= ~flags;
     if (!updateCompleted())
     {
-        deferUpdate(live, flags);
+        deferUpdate(live, flags | postponed);
         return 0;
     }
     live->updatePending = 0;
     live->pendingUpdateFlags = 0;
+    if (postponed != 0)
+        deferUpdate(live, postponed);
     if (renderPaused(live))
     {
         deferUpdate(live, flags);

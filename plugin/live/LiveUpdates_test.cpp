@@ -9,6 +9,7 @@
 #include "core/PluginIds.h"
 #include "cuda/standin/DriverControl.h"
 #include "live/LiveUpdates.h"
+#include "live/LiveViewerCommands.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "materials/MatManager.h"
@@ -226,6 +227,26 @@ TEST_F(LiveUpdateTest, TheSmallWindowTakesTheCoreMessagesAndItsLockStopsBothTime
     zizuzaDlg->SetLocked(false);
     EXPECT_EQ(zizuzaDlg->HostTimer(), 70);
     EXPECT_EQ(renderDlg->HostTimer(), 70);
+}
+
+// The "Start Render" command opens the small render window; a pick in its menu runs the shared
+// command handler and points the help window at the small window's page.
+TEST_F(LiveUpdateTest, TheSmallWindowsCommandOpensItAndItsMenuActs)
+{
+    HelpPages* help = watchHelpPages();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(zizuzaDlg, nullptr);
+    session->callCommand(ID_OPEN_ZIZUZA_DIALOG);
+    ASSERT_NE(zizuzaDlg, nullptr);
+    EXPECT_TRUE(zizuzaDlg->IsOpen());
+    checkCamera = true;
+    ASSERT_TRUE(session->pickMenu(*zizuzaDlg, LV_CHECK_CAMERA));
+    EXPECT_FALSE(checkCamera) << "the menu's camera check switched off";
+    ASSERT_TRUE(session->pickMenu(*zizuzaDlg, LV_CHECK_CAMERA));
+    EXPECT_TRUE(checkCamera);
+    session->runPending();
+    EXPECT_EQ(help->of(MSG_ZIZUZA_HELP), (std::vector<std::string> {"rvldlg.html", "rvldlg.html"}));
+    closeZizuzaDialog();
 }
 
 TEST_F(LiveUpdateTest, ClosingTheSmallWindowDuringAnExportTellsNobody)

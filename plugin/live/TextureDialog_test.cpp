@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "core/CoreMessages.h"
 #include "core/PluginIds.h"
@@ -172,6 +174,36 @@ TEST_F(TextureManagerTest, ReplaceWritesTheNewPathsIntoTheShaders)
     ASSERT_TRUE(session->setGadget(dialog, TEXDLG_FROM, GeData(String())));
     for (TextureInfo* e : dialog.entries())
         EXPECT_EQ(e->newPath.GetStdString(), "") << "an empty search clears every new path";
+}
+
+// With "Auto Update" picked in its menu, a material the user adds is listed once the document
+// is recalculated and the dialog's timer comes; the host's close of the window tells the hub,
+// which frees the dialog.
+TEST_F(TextureManagerTest, AutoUpdateListsANewTextureAtTheNextTimerAndCloseFreesTheDialog)
+{
+    bitmapIn("First", "first.png", true);
+    TextureDialog& dialog = open();
+    ASSERT_EQ(dialog.entries().GetCount(), 1);
+    ASSERT_EQ(autoUpdate, 0);
+    ASSERT_TRUE(session->pickMenu(dialog, TEXDLG_AUTO_UPDATE));
+    EXPECT_EQ(autoUpdate, 1);
+
+    BaseShader* added = bitmapIn("Added", "added.png", true);
+    session->postCore(EVMSG_DOCUMENTRECALCULATED);
+    ASSERT_TRUE(session->runUntil([&] { return findTexItem(dialog.entries(), added) != -1; }, 60000)) << "listed by the timer";
+    EXPECT_EQ(dialog.entries().GetCount(), 2);
+    ASSERT_TRUE(session->pickMenu(dialog, TEXDLG_AUTO_UPDATE));
+    EXPECT_EQ(autoUpdate, 0);
+
+    // The hub is not started here: the test hands it the message as open() does.
+    std::vector<Int32> posted;
+    ASSERT_TRUE(RegisterMessagePlugin(1999002, String(), 0, new CoreMessageRecorder([&](Int32 id) { posted.push_back(id); })));
+    EXPECT_TRUE(dialog.Close());
+    session->runPending();
+    ASSERT_EQ(std::count(posted.begin(), posted.end(), MSG_ZIZUZA_TEXTURE_MANAGER_CLOSED), 1);
+    Bool answer = false;
+    toolWindowMessage(MSG_ZIZUZA_TEXTURE_MANAGER_CLOSED, BaseContainer(MSG_ZIZUZA_TEXTURE_MANAGER_CLOSED), answer);
+    EXPECT_EQ(textureDlg, nullptr);
 }
 
 // The tree's rows as the dialog draws them: an existing image with its size, a missing file,

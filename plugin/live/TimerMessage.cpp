@@ -223,6 +223,10 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
     case MSG_ZIZUZA_CLAY_MODE:
         clayMode.store(coreMessageValue(msg, BFM_CORE_PAR1));
         Zizuza::ApiRenderEngine::setClayMode(Zizuza::ClayMode(clayMode.load()));
+        // Materials edited while clay hid them (or while the viewer's material checks were off)
+        // show as they now are when clay ends.
+        if (sceneChecksMayRun(live, live->getActDoc()))
+            live->liveUpdateChecks.checkMaterialUpdates();
         SpecialEventAdd(MSG_ZIZUZA_FLUSH_CHANGES, 0, 0);
         return true;
     case MSG_ZIZUZA_ADD_MATERIAL:

@@ -80,6 +80,81 @@ TEST_F(MatConverterTest, SelectedMaterialsBecomePluginMaterialsAndTagsFollow)
     EXPECT_TRUE(c4dmatIsValid(doc, brick)) << "the old materials stay";
 }
 
+// Material Convert on V-Ray materials: the advanced material's diffuse, its first reflection
+// layer or else its second, each colour times its multiplier; any other V-Ray material becomes
+// a light grey diffuse.
+TEST_F(MatConverterTest, VrayMaterialsBecomePluginMaterialsFromTheirLayers)
+{
+    SceneBuilder scene(doc);
+    BaseContainer glossy;
+    glossy.SetBool(VRAY_DIFFUSE_ON, true);
+    glossy.SetVector(VRAY_DIFFUSE_COLOR, Vector64(0.2, 0.4, 0.6));
+    glossy.SetFloat(VRAY_DIFFUSE_AMOUNT, 0.5);
+    glossy.SetFloat(VRAY_DIFFUSE_MIX, 0.75);
+    glossy.SetBool(VRAY_SPECULAR_ON, true);
+    glossy.SetVector(VRAY_SPECULAR_COLOR, Vector64(1.0, 0.5, 0.25));
+    glossy.SetFloat(VRAY_SPECULAR_AMOUNT, 0.8);
+    glossy.SetFloat(VRAY_SPECULAR_MIX, 0.3);
+    glossy.SetFloat(VRAY_SPECULAR_GLOSSINESS, 0.7);
+    glossy.SetFloat(VRAY_SPECULAR_GLOSSINESS_MIX, 0.9);
+    glossy.SetBool(VRAY_SPECULAR_FRESNEL_ON, true);
+    glossy.SetFloat(VRAY_SPECULAR_FRESNEL_INDEX, 1.45);
+    BaseContainer mirror;
+    mirror.SetBool(VRAY_REFLECTION_ON, true);
+    mirror.SetVector(VRAY_REFLECTION_COLOR, Vector64(0.5, 0.25, 0.125));
+    mirror.SetFloat(VRAY_REFLECTION_AMOUNT, 2.0);
+    mirror.SetFloat(VRAY_REFLECTION_MIX, 0.4);
+    // The second layer is not read while the first is on.
+    mirror.SetBool(VRAY_SPECULAR_ON, true);
+    mirror.SetFloat(VRAY_SPECULAR_FRESNEL_INDEX, 1.45);
+    scene.material("Glossy", 1020295, glossy).material("Mirror", 1020295, mirror).material("Bridge", 1022115);
+    SetActiveDocument(doc);
+    std::vector<BaseMaterial*> sources;
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        if (m->GetType() != ID_ZIZUZA_MATERIAL)
+            sources.push_back(m);
+    ASSERT_EQ(sources.size(), 3u);
+    doc->SetActiveMaterial(sources[0], SELECTION_NEW);
+    for (size_t i = 1; i < sources.size(); ++i)
+        doc->SetActiveMaterial(sources[i], SELECTION_ADD);
+
+    CallCommand(ID_MATERIAL_CONVERT, 0);
+    const auto made = [&](const std::string& name) -> const BaseContainer* {
+        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+            if (m->GetType() == ID_ZIZUZA_MATERIAL && m->GetName().GetStdString().find(name) != std::string::npos)
+                return m->GetDataInstance();
+        return nullptr;
+    };
+    const auto expectNear = [](const Vector64& got, const Vector64& want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
+    };
+    for (const char* name : {"Glossy", "Mirror", "Bridge"})
+        EXPECT_EQ(statusCount(std::string("Converted oldmat:") + name + " ->>  newmat:" + name), 1) << name;
+
+    const BaseContainer* g = made("Glossy");
+    ASSERT_NE(g, nullptr);
+    expectNear(g->GetVector(ZMAT_DIFFUSE_COLOR), Vector64(0.1, 0.2, 0.3), "diffuse colour times its multiplier");
+    EXPECT_NEAR(g->GetFloat(ZMAT_DIFFUSE_MIX), 0.75, 1e-9);
+    expectNear(g->GetVector(ZMAT_SPECULAR_COLOR), Vector64(0.8, 0.4, 0.2), "second layer's colour times its multiplier");
+    EXPECT_NEAR(g->GetFloat(ZMAT_SPECULAR_MIX), 0.3, 1e-9);
+    EXPECT_NEAR(g->GetFloat(ZMAT_ROUGHNESS_FLOAT), 0.3, 1e-9) << "one less the glossiness";
+    EXPECT_NEAR(g->GetFloat(ZMAT_ROUGHNESS_MIX), 0.9, 1e-9);
+    EXPECT_NEAR(g->GetFloat(ZMAT_INDEX), 1.45, 1e-9) << "the Fresnel index";
+
+    const BaseContainer* m = made("Mirror");
+    ASSERT_NE(m, nullptr);
+    expectNear(m->GetVector(ZMAT_SPECULAR_COLOR), Vector64(1.0, 0.5, 0.25), "first layer's colour times its multiplier");
+    EXPECT_NEAR(m->GetFloat(ZMAT_SPECULAR_MIX), 0.4, 1e-9);
+    EXPECT_NEAR(m->GetFloat(ZMAT_ROUGHNESS_FLOAT), 0.0, 1e-9);
+    EXPECT_NEAR(m->GetFloat(ZMAT_INDEX), 1.0, 1e-9) << "the first layer's index, not the second's";
+
+    const BaseContainer* b = made("Bridge");
+    ASSERT_NE(b, nullptr);
+    expectNear(b->GetVector(ZMAT_DIFFUSE_COLOR), Vector64(0.9, 0.9, 0.9), "another V-Ray material");
+}
+
 // A material taken to the engine and back keeps what its slots held.
 TEST_F(MatConverterTest, AMaterialTakenToTheEngineAndBackKeepsItsSlots)
 {

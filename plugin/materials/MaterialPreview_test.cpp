@@ -153,6 +153,41 @@ TEST_F(MaterialPreviewTest, ViewportTexturesRenderAPlaneForTheMaterialOfSlot0)
     BaseMaterial::Free(copy);
 }
 
+// The viewport's texture of a mix material, as the enhanced view asks for it: the engine renders
+// the mix, whose colour lies between its orange and blue materials' own textures.
+TEST_F(MaterialPreviewTest, AMixsViewportTextureShowsTheMixOfItsMaterials)
+{
+    rvlPrefs->useZizuzaGlPreviews = true;
+    BaseMaterial* blue = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    blue->SetName(String("Blue"));
+    blue->GetDataInstance()->SetVector(2515, Vector64(0.1, 0.2, 0.9));
+    doc->InsertMaterial(blue);
+    BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
+    mix->SetName(String("Mix"));
+    mix->GetDataInstance()->SetLink(ZMIX_FIRST_MATERIAL, material);
+    mix->GetDataInstance()->SetLink(ZMIX_SECOND_MATERIAL, blue);
+    mix->GetDataInstance()->SetFloat(ZMIX_AMOUNT, 0.5);
+    doc->InsertMaterial(mix);
+    ASSERT_TRUE(prevMatMgr->correctMaterialPointers());
+    // The middle pixel of each material's texture.
+    const auto middle = [&](BaseMaterial* m) {
+        AutoAlloc<BaseBitmap> bmp;
+        bmp->Init(16, 16);
+        EXPECT_TRUE(session->viewportTexture(m, bmp)) << m->GetName().GetStdString();
+        UInt16 r = 0, g = 0, b = 0;
+        bmp->GetPixel(8, 8, &r, &g, &b);
+        return std::vector<Int32> {r, g, b};
+    };
+    const std::vector<Int32> orange = middle(material), mixed = middle(mix), own = middle(blue);
+    EXPECT_EQ(oglHandled.load(), 2) << "the mix drew its texture";
+    EXPECT_GT(orange[0], orange[2]);
+    EXPECT_GT(own[2], own[0]);
+    EXPECT_LT(mixed[0], orange[0]) << "less red than the orange";
+    EXPECT_GT(mixed[2], orange[2]) << "more blue than the orange";
+    EXPECT_GT(mixed[0], own[0]) << "more red than the blue";
+    EXPECT_LT(mixed[2], own[2]) << "less blue than the blue";
+}
+
 // A mix material the scene manager does not know asks the live controller to take it up while
 // the host asks whether it may draw; the controller queues it and its materials.
 TEST_F(MaterialPreviewTest, AMixUnknownToTheSceneIsTakenUp)

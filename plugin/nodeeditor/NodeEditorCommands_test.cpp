@@ -8,8 +8,10 @@
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
+#include "live/SettingsMessages.h"
 #include "materials/MaterialTestSupport.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
+#include "settings/SettingsDialog.h"
 
 namespace plugintest {
 
@@ -323,6 +325,24 @@ class NodeEditorEngineCommandsTest : public MaterialEngineTest
 {
 protected:
     void TearDown() override { closeNodeEditor(); }
+
+    // A new plug-in material that the scene manager converted, made active and opened in the
+    // editor: its box, which holds its engine node; null on a failure.
+    cFuncBox* openOnConverted(const char* name, BaseMaterial*& made)
+    {
+        SetActiveDocument(doc);
+        made = addMaterial(ID_ZIZUZA_MATERIAL, name);
+        MatLink* l = converted(made);
+        EXPECT_TRUE(l != nullptr && l->materialNode != nullptr);
+        doc->SetActiveMaterial(made);
+        EXPECT_TRUE(openNodeEditor());
+        if (nodeDlg == nullptr)
+            return nullptr;
+        nodeDlg->HostPaint();
+        cFuncBox* box = nodeDlg->graphArea->findBoxByBaseList(made);
+        EXPECT_TRUE(box != nullptr && box->apiNode != nullptr);
+        return box;
+    }
 };
 
 // With the engine: "Convert Zizuza Node To C4D" makes a new host material from the selected
@@ -401,6 +421,89 @@ TEST_F(NodeEditorEngineCommandsTest, ConvertAndUpdateGoFromTheEngineGraphToTheHo
             EXPECT_TRUE(projected) << "the checks' projection";
         }
     }
+}
+
+// The update command with a scattering medium at the engine material's medium: the host
+// material's medium link gets a scattering medium shader with the phase's direction, the scale
+// and the absorption's texture.
+TEST_F(NodeEditorEngineCommandsTest, UpdateBringsAnEngineScatteringMediumIntoTheHostMaterial)
+{
+    BaseMaterial* source = nullptr;
+    cFuncBox* box = openOnConverted("Foggy", source);
+    ASSERT_TRUE(box != nullptr && box->apiNode != nullptr);
+    NodeEditorDlg* dlg = nodeDlg;
+    Zizuza::ApiNodeGraph* graph = box->apiNode->graphOwner();
+    ASSERT_NE(graph, nullptr);
+
+    Zizuza::ApiNode* medium = Zizuza::ApiNode::create(NT_MED_SCATTERING, *graph, true);
+    ASSERT_NE(medium, nullptr);
+    Zizuza::ApiNode* phase = medium->createInternal(P_PHASE, NT_PHASE_SCHLICK, true, true);
+    ASSERT_NE(phase, nullptr);
+    phase->setPinValue(P_SCATTERING_DIRECTION, 0.3f, true);
+    medium->setPinValue(P_SCALE, 2.5f, true);
+    Zizuza::ApiNode* absorption = Zizuza::ApiNode::create(NT_TEX_RGB, *graph, true);
+    ASSERT_NE(absorption, nullptr);
+    absorption->set(A_VALUE, Zizuza::Vec3<float> {0.5f, 0.25f, 0.125f}, true);
+    medium->connectTo(P_ABSORPTION, absorption, true, true);
+    box->apiNode->connectTo(P_MEDIUM, medium, true, true);
+    ASSERT_EQ(box->apiNode->connectedNode(P_MEDIUM), medium);
+
+    BaseContainer msg;
+    dlg->Command(10142, msg);
+    BaseList2D* made = source->GetDataInstance()->GetLink(ZMAT_MEDIUM_LINK, doc);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), ID_SCATTERING_MEDIUM);
+    const BaseContainer* bc = made->GetDataInstance();
+    EXPECT_NEAR(bc->GetFloat(SCATTERING_PHASE), 0.3, 1e-6);
+    EXPECT_NEAR(bc->GetFloat(SCATTERING_SCALE), 2.5, 1e-6);
+    BaseList2D* absorbed = bc->GetLink(SCATTERING_ABSORPTION_LINK, doc);
+    ASSERT_NE(absorbed, nullptr);
+    EXPECT_EQ(absorbed->GetType(), ID_RGB_SPECTRUM);
+    const Vector64 rgb = absorbed->GetDataInstance()->GetVector(1200);
+    EXPECT_NEAR(rgb.x, 0.5, 1e-6);
+    EXPECT_NEAR(rgb.y, 0.25, 1e-6);
+    EXPECT_NEAR(rgb.z, 0.125, 1e-6);
+}
+
+// "Settings" in the editor's menu shows the settings dialog at its node editor page.
+TEST_F(NodeEditorEngineCommandsTest, TheSettingsEntryShowsTheNodeEditorSettingsPage)
+{
+    SetActiveDocument(doc);
+    doc->SetActiveMaterial(material);
+    ASSERT_TRUE(openNodeEditor());
+    ASSERT_EQ(setDlg, nullptr);
+    ASSERT_TRUE(session->pickMenu(*nodeDlg, 10146));
+    session->runPending();
+    ASSERT_NE(setDlg, nullptr);
+    EXPECT_TRUE(setDlg->IsOpen());
+    Int32 main = 0, sub = 0;
+    setDlg->GetInt32(SETDLG_MAIN_TABS, main);
+    setDlg->GetInt32(SETDLG_SETTINGS_TABS, sub);
+    EXPECT_EQ(main, SETDLG_SETTINGS);
+    EXPECT_EQ(sub, SETDLG_NODES);
+    closeSettingsDialog();
+}
+
+// "Material Nodegraph" in a material box's pop-up asks the engine to show a copy of the
+// material's engine graph in its node graph window. Without a display the engine says it can
+// show none, and the pick comes back.
+TEST_F(NodeEditorEngineCommandsTest, MaterialNodegraphAsksTheEngineForItsGraphWindow)
+{
+    BaseMaterial* shown = nullptr;
+    cFuncBox* box = openOnConverted("Shown", shown);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isMaterial);
+    NodeEditorDlg* dlg = nodeDlg;
+    NodeGraphArea& area = *dlg->graphArea;
+    area.selectAll(0);
+    box->selected = 1;
+    const GestureSample at {Int32(box->pos.x * area.getZoom() + area.pan.x + 10), Int32(box->pos.y * area.getZoom() + area.pan.y + 5), true};
+    session->answerNextPopup(10209);
+    session->playGesture(*dlg, NODE_EDITOR_AREA, BFM_INPUT_MOUSERIGHT, {at, {at.x, at.y, false}});
+    session->runPending();
+    const auto lines = session->console();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Can't show the node graph window: no display") != std::string::npos; }))
+        << "the engine was asked for its window";
 }
 
 } // namespace plugintest

@@ -123,9 +123,12 @@ TEST_F(DeviceManagerTest, TheChosenDevicesComeBackAndOnlyRealChangesAreSaved)
         dialog.SetBool(12001, false);
         dialog.SetBool(12002, true);
         dialog.SetBool(12017, false);
+        dialog.SetBool(12018, true);
         manager.getDeviceParamsFromDlg(&dialog);
         manager.getDeviceParamsFromDlg(nullptr);
         EXPECT_EQ(manager.savedRenderPriority(), ApiRenderEngine::PRIORITY_MEDIUM);
+        EXPECT_FALSE(manager.savedUsesPriority(0)) << "the first device's \"Use Pri.\" box";
+        EXPECT_TRUE(manager.savedUsesPriority(1)) << "the second device's";
         manager.restoreDeviceActivity(RENDERSTATUS_READY);
         EXPECT_EQ(activity(), (std::vector<bool> {false, true}));
         EXPECT_EQ(ApiRenderEngine::renderPriority(), ApiRenderEngine::PRIORITY_LOW);

@@ -199,7 +199,7 @@ TEST_F(SceneGraphTest, ObjModelsFindTheirMtlMaterialsThroughTheirSlots)
             ASSERT_NE(assigned, nullptr) << pin.name();
             Node* diffuse = assigned->pin(P_DIFFUSE).connectedItem();
             ASSERT_NE(diffuse, nullptr) << pin.name();
-            const uint16_t diffuseEntry = shaders.word(expected, 2);
+            const uint16_t diffuseEntry = shaders.wordAt(expected, 2);
             ASSERT_EQ(diffuseEntry, shaders.findInfo(diffuse)->index) << pin.name();
             if (entry->second.diffuseMap.empty())
             {

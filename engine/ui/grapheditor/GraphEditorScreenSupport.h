@@ -1,7 +1,7 @@
 #pragma once
 // Test support for the graph editor on the virtual display: screenshots kept in the temporary
 // folder, a panel that counts its paints so that a screenshot can wait for the paint it needs,
-// and modifier keys held down through a gesture.
+// modifier keys held down through a gesture, and a component that drags a node out.
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/GuiTestSupport.h"
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/NodeItemOwner.h"
+#include "ui/grapheditor/NodeDragSource.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 namespace graphEditorScreenTest
@@ -155,4 +158,35 @@ inline void collectMenuTitles(juce::Component& component, std::vector<std::strin
     for (juce::Component* child : component.getChildren())
         collectMenuTitles(*child, titles);
 }
+
+// A drag source that makes a float node named "dropped" where its item is dropped.
+class FloatDragSource : public NodeDragSource
+{
+public:
+    NodeItem* makeItem(NodeItemOwner* owner, Zizuza::Vec2<float> position) override
+    {
+        return owner->createNode(liveGraphTest::TV_FLOAT, 0, "dropped", false, true, position);
+    }
+};
+
+// Starts a drag of its source (if it still has one), of a node or a graph, when the mouse drags
+// it; once a drag.
+class DragSourceArea : public juce::Component
+{
+public:
+    std::unique_ptr<FloatDragSource> source = std::make_unique<FloatDragSource>();
+    bool graph = false;
+    bool started = false;
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgreen); }
+    void mouseDrag(const juce::MouseEvent&) override
+    {
+        auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+        if (!started && source && container != nullptr)
+        {
+            started = true;
+            source->startDrag(*container, this, juce::ScaledImage(), {0, 0}, graph);
+        }
+    }
+};
 } // namespace graphEditorScreenTest

@@ -4,42 +4,15 @@
 
 #include "ui/grapheditor/NodeDragSource.h"
 
+#include "ui/grapheditor/GraphEditorScreenSupport.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "ui/GuiTestSupport.h"
 
 namespace nodeDragSourceOnScreenTest
 {
 using namespace guiTest;
+using namespace graphEditorScreenTest;
 using namespace liveGraphTest;
-
-class FloatSource : public NodeDragSource
-{
-public:
-    NodeItem* makeItem(NodeItemOwner* owner, Vec2f position) override
-    {
-        return owner->createNode(TV_FLOAT, 0, "dropped", false, true, position);
-    }
-};
-
-// Starts a drag of its source (if it still has one) when the mouse drags it.
-class SourceArea : public juce::Component
-{
-public:
-    std::unique_ptr<FloatSource> source = std::make_unique<FloatSource>();
-    bool graph = false;
-    bool started = false;
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgreen); }
-    void mouseDrag(const juce::MouseEvent&) override
-    {
-        auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-        if (!started && source && container != nullptr)
-        {
-            started = true;
-            source->startDrag(*container, this, juce::ScaledImage(), {0, 0}, graph);
-        }
-    }
-};
 
 // A drop target that, like the render viewport, takes nodes only, and makes them in its graph.
 class NodeTarget : public juce::Component, public juce::DragAndDropTarget
@@ -67,7 +40,7 @@ public:
 class DragArea : public juce::Component, public juce::DragAndDropContainer
 {
 public:
-    SourceArea source;
+    DragSourceArea source;
     NodeTarget target;
 
     DragArea()
@@ -116,7 +89,7 @@ protected:
 
 TEST_F(NodeDragOnScreenTest, TheSourceIsCurrentWhileItsDragLastsAndNotAfter)
 {
-    FloatSource* source = area->source.source.get();
+    FloatDragSource* source = area->source.source.get();
     dragToTarget([&] { EXPECT_EQ(NodeDragSource::current(), source); });
     ASSERT_TRUE(pumpUntil([&] { return area->target.drops == 1; })) << "the drop did not arrive";
     EXPECT_EQ(area->target.currentAtDrop, source);

@@ -1,7 +1,9 @@
 #include "ui/grapheditor/OutlinerComponent.h"
 
+#include "base/TestPatience.h"
 #include "nodes/ChangeManager.h"
 #include "project/ProjectManager.h"
+#include "ui/AppLookAndFeel.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "nodes/RootNodeGraph.h"
 
@@ -196,5 +198,47 @@ TEST_F(OutlinerTest, AReplacedProjectRebuildsTheTreeForTheNewRootGraph)
     ProjectManager::instance()->closeProject();
     EXPECT_EQ(tree().getRootRow(), nullptr);
     ProjectManager::instance()->newProject();
+}
+
+// The outliner painted: the rows' labels, and the selection's highlight behind the selected
+// row alone; the pane menu's "expand all" opens a node's pins and "collapse all" closes them.
+TEST_F(OutlinerTest, PaintedRowsShowTheirLabelsAndTheSelectionAndThePaneMenuOpensAndClosesThem)
+{
+    Node* alpha = add(scene(), TV_FLOAT, "alpha");
+    Node* beta = add(scene(), TV_MIXER, "beta");
+    tree();
+    changes().setSelection({beta}, {}, false, true);
+    // The tree lays its rows out from a message.
+    ASSERT_TRUE(testPatience::pumpUntil([&] { return !tree().rowsOf(beta).front()->getItemPosition(true).isEmpty(); }));
+    const juce::Image shot = outliner->createComponentSnapshot(outliner->getLocalBounds());
+    // A row's place in the outliner's picture.
+    auto placeOf = [&](juce::TreeViewItem* row) {
+        const juce::Rectangle<int> inTree = row->getItemPosition(true);
+        return inTree.withPosition(outliner->getLocalPoint(&tree().getTree(), inTree.getPosition()));
+    };
+    const juce::Colour accent = AppLookAndFeel::get().accentColour;
+    for (Node* item : {alpha, beta})
+    {
+        SCOPED_TRACE(item->name());
+        const juce::Rectangle<int> row = placeOf(tree().rowsOf(item).front());
+        ASSERT_FALSE(row.isEmpty());
+        ASSERT_TRUE(shot.getBounds().contains(row.getCentre()));
+        // Right of the label, in the row's lower half: the highlight's plain colour, or not.
+        const juce::Colour back = shot.getPixelAt(row.getRight() - 4, row.getBottom() - 3);
+        EXPECT_EQ(back == accent, item == beta) << back.toString();
+        int ink = 0;
+        const juce::Colour ground = shot.getPixelAt(row.getX() + 22, row.getCentreY());
+        for (int x = row.getX() + 24; x < std::min(row.getX() + 80, row.getRight()); ++x)
+            for (int y = row.getY() + 2; y < row.getBottom() - 2; ++y)
+                ink += shot.getPixelAt(x, y) != ground ? 1 : 0;
+        EXPECT_GT(ink, 10) << "the label's letters";
+    }
+
+    NodeItemTreeItem* betaRow = tree().rowsOf(beta).front();
+    outliner->expandAll();
+    EXPECT_TRUE(betaRow->isOpen());
+    EXPECT_FALSE(tree().rowsOfPin(&beta->pin(P_AMOUNT)).empty()) << "its pins' rows";
+    outliner->collapseAll();
+    EXPECT_FALSE(betaRow->isOpen());
 }
 } // namespace outlinerComponentTest

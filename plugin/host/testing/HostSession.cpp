@@ -231,6 +231,16 @@ void HostSession::callCommand(Int32 id, Int32 subid)
     CallCommand(id, subid);
 }
 
+bool HostSession::restoreLayout(Int32 commandId, Int32 subId)
+{
+    const PluginEntry* p = FindPlugin(commandId);
+    if (p == nullptr || p->kind != PluginKind::Command || p->command == nullptr)
+        return false;
+    RestoreLayoutSecret secret;
+    secret.subid = subId;
+    return p->command->RestoreLayout(&secret);
+}
+
 bool HostSession::pressGadget(GeDialog& dialog, Int32 id)
 {
     return dialog.HostPress(id);
@@ -370,6 +380,15 @@ bool HostSession::renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp)
     const bool ok = material->Message(MATPREVIEW_GENERATE_IMAGE, &request);
     HostState::get().record("material preview", {1, id.id, request.result});
     return ok;
+}
+
+bool HostSession::viewportTexture(BaseMaterial* material, BaseBitmap* bmp)
+{
+    MaterialData* data = material != nullptr ? material->GetNodeData<MaterialData>() : nullptr;
+    if (data == nullptr || bmp == nullptr)
+        return false;
+    BaseDocument* doc = material->GetDocument() != nullptr ? material->GetDocument() : GetActiveDocument();
+    return data->InitGLImage(material, doc, nullptr, bmp, 0, true);
 }
 
 void HostSession::postCore(Int32 id, UInt p1, UInt p2)

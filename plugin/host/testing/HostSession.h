@@ -62,6 +62,9 @@ public:
 
     // The user's actions.
     void callCommand(Int32 id, Int32 subid = 0);
+    // As the host brings back a window of the saved layout at its start: the command's
+    // RestoreLayout with the host's record of the window's sub-id. False without the command.
+    bool restoreLayout(Int32 commandId, Int32 subId);
     // A press of the gadget (GeDialog::HostPress): false for a missing, disabled or hidden one.
     bool pressGadget(GeDialog& dialog, Int32 id);
     // The entry of the dialog's menu bar (GeDialog::HostPickMenu).
@@ -92,6 +95,10 @@ public:
     // preview" {drawn by the material, preview id, request result}; the answer is the image
     // request's, true when the host drew.
     bool renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp);
+    // As the viewport's enhanced view asks a plug-in material for its texture: InitGLImage with
+    // the material's document, no thread, the sRGB document colour space and the linear
+    // workflow. False when the material draws none (the viewport keeps its own).
+    bool viewportTexture(BaseMaterial* material, BaseBitmap* bmp);
     // A gesture of the button channel (1 left, 2 right, 3 middle) on the dialog's user area:
     // samples in area pixels, a release added when the last still holds the button. The area
     // gets the press as an input event; while it handles it, each input state it reads is the

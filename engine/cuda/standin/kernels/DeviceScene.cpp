@@ -194,9 +194,9 @@ uint32_t DeviceScene::renderLayerId(uint32_t slot) const
     if (slot >= objectIndexCount)
         return 1;
     const size_t entry = objectIndices[slot];
-    if (entry >= shaderNodeCount || shaderNodes[entry].word[0] != shaderCode::objectLayer)
+    if (entry >= shaderNodeCount || shaderNodes[entry][objectLayerWord::code] != shaderCode::objectLayer)
         return 1;
-    return shaderNodes[entry].word[objectLayerWord::layerId];
+    return shaderNodes[entry][objectLayerWord::layerId];
 }
 
 } // namespace cudaStandIn

@@ -11,6 +11,7 @@
 
 #include "contract/DataTextures.h"
 #include "contract/GeoMath.h"
+#include "contract/ShaderWords.h"
 #include "cuda/standin/kernels/LanePower.h"
 
 namespace cudaStandIn {
@@ -322,14 +323,14 @@ Float3 transformByColumns(const float (&columns)[4][4], const Float3& p, bool di
     return {lanes[0], lanes[1], lanes[2]};
 }
 
-// A projection entry's coordinates at the point, its matrices (by word, 2 or 3) applied through
+// A projection entry's coordinates at the point, its matrices (by word) applied through
 // transform(word, point, direction).
 template <typename Transform>
 Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, const Transform& transform)
 {
     Float3 source = point.uvw[0];
     bool isDirection = false;
-    switch (entry.word[0])
+    switch (entry[projectionWord::source])
     {
     case coordinateSource::world: source = point.position; break;
     case coordinateSource::object: source = point.objectPosition; break;
@@ -341,9 +342,9 @@ Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, co
     case coordinateSource::uvSet3: source = point.uvw[2]; break;
     default: break;
     }
-    const Float3 q = transform(2, source, isDirection);
+    const Float3 q = transform(projectionWord::projectionMatrix, source, isDirection);
     Float3 uvw = q;
-    switch (entry.word[1])
+    switch (entry[projectionWord::kind])
     {
     case projectionKind::spherical: {
         const Float2 uv = sphericalCoordinates(q);
@@ -352,10 +353,12 @@ Float3 coordinatesThrough(const ShaderNode& entry, const TexturePoint& point, co
     }
     case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
     case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
-    case projectionKind::box: uvw = boxCoordinates(q, transform(2, point.normal, true)); break;
+    case projectionKind::box:
+        uvw = boxCoordinates(q, transform(projectionWord::projectionMatrix, point.normal, true));
+        break;
     default: break;
     }
-    return transform(3, uvw, false);
+    return transform(projectionWord::textureMatrix, uvw, false);
 }
 } // namespace
 
@@ -376,15 +379,15 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
     if (prepared.index == index && index <= largestOperand)
         return imageTexture(prepared, point, depth);
     const ShaderNode entry = program.entry(index);
-    const std::uint16_t code = entry.word[0];
+    const std::uint16_t code = entry[codeWord];
     if (code == shaderCode::floatTexture)
     {
-        const float value = program.floatData(entry.word[1]);
+        const float value = program.floatData(entry[floatTextureWord::value]);
         return {value, value, value, 1.0f};
     }
     if (code == shaderCode::rgbTexture)
     {
-        const Float4 colour = program.vec4Data(entry.word[1]);
+        const Float4 colour = program.vec4Data(entry[rgbTextureWord::colour]);
         return {colour.x, colour.y, colour.z, 1.0f};
     }
     if (isImageCode(code))
@@ -402,15 +405,15 @@ float TextureEvaluator::scalarOperand(std::uint16_t index, float fallback) const
     if (index == shaderCode::none)
         return fallback;
     const ShaderNode entry = program.entry(index);
-    if (entry.word[0] != shaderCode::floatValue && entry.word[0] != shaderCode::floatTexture)
+    if (entry[codeWord] != shaderCode::floatValue && entry[codeWord] != shaderCode::floatTexture)
         return fallback;
-    return program.floatData(entry.word[1]);
+    return program.floatData(entry[valueWord::position]);
 }
 
 namespace {
 bool isPlainColour(const KernelShaderProgram& program, std::uint16_t texture)
 {
-    const std::uint16_t code = texture == shaderCode::none ? shaderCode::none : program.entry(texture).word[0];
+    const std::uint16_t code = texture == shaderCode::none ? shaderCode::none : program.entry(texture)[codeWord];
     return code == shaderCode::rgbTexture || code == shaderCode::floatTexture;
 }
 } // namespace
@@ -420,7 +423,8 @@ bool TextureEvaluator::environmentIsUniform(std::uint16_t index) const
     if (index == shaderCode::none)
         return true;
     const ShaderNode entry = program.entry(index);
-    return entry.word[0] != shaderCode::environment || isPlainColour(program, entry.word[2]);
+    return entry[environmentWord::code] != shaderCode::environment ||
+           isPlainColour(program, entry[environmentWord::texture]);
 }
 
 Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& direction) const
@@ -428,13 +432,13 @@ Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& directio
     if (index == shaderCode::none)
         return zero;
     const ShaderNode entry = program.entry(index);
-    if (entry.word[0] != shaderCode::environment)
+    if (entry[environmentWord::code] != shaderCode::environment)
         return zero;
     // A plain colour reads no coordinates: only a texture that does gets the direction's.
-    const std::uint16_t texture = entry.word[2];
+    const std::uint16_t texture = entry[environmentWord::texture];
     const bool plain = isPlainColour(program, texture);
     const Float4 value = evaluateAt(texture, plain ? TexturePoint() : TexturePoint::ofDirection(direction), 1);
-    const float power = scalarOperand(entry.word[3], 1.0f);
+    const float power = scalarOperand(entry[environmentWord::power], 1.0f);
     return {value.x * power, value.y * power, value.z * power, value.w};
 }
 
@@ -447,17 +451,21 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 
 Float3 TextureEvaluator::projectedCoordinates(const ShaderNode& entry, const TexturePoint& point) const
 {
-    return coordinatesThrough(entry, point, [&](int word, const Float3& p, bool direction) {
-        return program.transform(entry.word[word], p, direction);
+    return coordinatesThrough(entry, point, [&](ShaderWord word, const Float3& p, bool direction) {
+        return program.transform(entry[word], p, direction);
     });
 }
+
+// The prepared matrices lie in the order of the words they come from.
+static_assert(projectionWord::textureMatrix.index == projectionWord::projectionMatrix.index + 1,
+              "a prepared image's second matrix is the texture's");
 
 Float3 TextureEvaluator::preparedCoordinates(const PreparedImage& image, const TexturePoint& point) const
 {
     if (!image.projected)
         return point.uvw[0];
-    return coordinatesThrough(image.projection, point, [&](int word, const Float3& p, bool direction) {
-        const PreparedImage::Matrix& matrix = image.matrices[word - 2];
+    return coordinatesThrough(image.projection, point, [&](ShaderWord word, const Float3& p, bool direction) {
+        const PreparedImage::Matrix& matrix = image.matrices[word.index - projectionWord::projectionMatrix.index];
         switch (matrix.kind)
         {
         case PreparedImage::Matrix::Kind::None: return p;
@@ -549,13 +557,14 @@ const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint1
     PreparedImage& image = preparedImages[index % preparedImageCount];
     image.index = index;
     image.entry = entry;
-    image.projected = entry.word[4] != shaderCode::none;
-    image.projection = image.projected ? program.entry(entry.word[4]) : ShaderNode();
-    prepareMatrix(image.matrices[0], image.projection.word[2]);
-    prepareMatrix(image.matrices[1], image.projection.word[3]);
-    image.view = imageView(entry.word[0], entry.word[1]);
-    image.gamma = scalarOperand(entry.word[3], 1.0f);
-    const std::uint16_t power = entry.word[2];
+    const std::uint16_t projection = entry[imageWord::projection];
+    image.projected = projection != shaderCode::none;
+    image.projection = image.projected ? program.entry(projection) : ShaderNode();
+    prepareMatrix(image.matrices[0], image.projection[projectionWord::projectionMatrix]);
+    prepareMatrix(image.matrices[1], image.projection[projectionWord::textureMatrix]);
+    image.view = imageView(entry[imageWord::code], entry[imageWord::textureIndex]);
+    image.gamma = scalarOperand(entry[imageWord::gamma], 1.0f);
+    const std::uint16_t power = entry[imageWord::power];
     image.plainPower = power == shaderCode::none || isPlainColour(program, power);
     // A plain operand is never an image, so its evaluation leaves this record alone.
     image.power = power != shaderCode::none && image.plainPower ? evaluateAt(power, TexturePoint(), 0)
@@ -566,10 +575,11 @@ const TextureEvaluator::PreparedImage& TextureEvaluator::prepareImage(std::uint1
 Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TexturePoint& point, int depth) const
 {
     const ShaderNode& entry = image.entry;
-    const std::uint16_t code = entry.word[0];
-    const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
+    const std::uint16_t code = entry[imageWord::code];
+    const std::uint16_t border = entry[imageWord::border];
+    const unsigned flags = border == shaderCode::none ? 0u : border;
     const Float3 uvw = preparedCoordinates(image, point);
-    __m128 value = borderedTexelLanes(image.view, flags & 0xFFu, uvw.x, uvw.y);
+    __m128 value = borderedTexelLanes(image.view, flags & imageWord::borderModeBits, uvw.x, uvw.y);
     if (image.gamma != 1.0f)
         value = colourLanesPower(value, image.gamma);
 
@@ -577,7 +587,7 @@ Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TextureP
     if (alpha)
         value = _mm_shuffle_ps(value, value, _MM_SHUFFLE(3, 3, 3, 3));
     const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-    if ((flags & 0x100u) != 0)
+    if ((flags & imageWord::borderInvert) != 0)
     {
         // max(0, 1 - v) for the colour: 1 - NaN stays NaN and becomes 0.
         const __m128 inverted = _mm_sub_ps(_mm_set1_ps(1.0f), value);
@@ -588,7 +598,7 @@ Float4 TextureEvaluator::imageTexture(const PreparedImage& image, const TextureP
         value = _mm_or_ps(_mm_andnot_ps(alphaLane, value),
                           _mm_and_ps(alphaLane, _mm_shuffle_ps(value, value, _MM_SHUFFLE(0, 0, 0, 0))));
 
-    const std::uint16_t powerIndex = entry.word[2];
+    const std::uint16_t powerIndex = entry[imageWord::power];
     if (powerIndex != shaderCode::none)
     {
         // A power that reads the point may be another image, whose record may take this one's place.

@@ -11,6 +11,7 @@
 
 #include "contract/GeoMath.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderWords.h"
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
 
@@ -105,7 +106,7 @@ TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
 // The edge rounding radius of a material's extension entry; 0 for none or nonsense.
 float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderNode& extension)
 {
-    const float radius = evaluator.value(extension.word[5], 0.0f);
+    const float radius = evaluator.value(extension[extensionWord::edgeRounding], 0.0f);
     return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
 }
 
@@ -197,7 +198,7 @@ bool isPlainScalar(const KernelShaderProgram& program, std::uint16_t index)
 {
     if (index == shaderCode::none)
         return true;
-    const std::uint16_t code = program.entry(index).word[0];
+    const std::uint16_t code = program.entry(index)[codeWord];
     return code == shaderCode::none || code == shaderCode::floatTexture || code == shaderCode::rgbTexture;
 }
 
@@ -208,11 +209,11 @@ bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
     if (index == shaderCode::none)
         return true;
     const ShaderNode entry = program.entry(index);
-    if (entry.word[0] == shaderCode::floatTexture)
+    if (entry[codeWord] == shaderCode::floatTexture)
         return true;
-    if (entry.word[0] != shaderCode::rgbTexture)
+    if (entry[codeWord] != shaderCode::rgbTexture)
         return false;
-    const Float4 colour = program.vec4Data(entry.word[1]);
+    const Float4 colour = program.vec4Data(entry[rgbTextureWord::colour]);
     return colour.x == colour.y && colour.y == colour.z;
 }
 
@@ -243,18 +244,17 @@ public:
             return true;
         }
         const ShaderNode entry = evaluator.shaderProgram().entry(index);
-        const std::uint16_t word = entry.word[0];
-        switch (materialKind(word))
+        switch (materialKind(entry[materialEntryWord::code]))
         {
         case MaterialKind::Diffuse: addDiffuse(index, entry, weight); break;
         case MaterialKind::Glossy: addGlossy(entry, weight); break;
         case MaterialKind::Specular: addSpecular(index, entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
         case MaterialKind::Mix: {
-            const float amount = clampUnit(evaluator.scalar(entry.word[2], point(), 0.5f));
+            const float amount = clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point(), 0.5f));
             // A sub-material that is none, or no material, leaves its share black.
-            addMaterial(entry.word[3], weight * (1.0f - amount), depth + 1);
-            addMaterial(entry.word[4], weight * amount, depth + 1);
+            addMaterial(entry[mixMaterialWord::first], weight * (1.0f - amount), depth + 1);
+            addMaterial(entry[mixMaterialWord::second], weight * amount, depth + 1);
             break;
         }
         case MaterialKind::None: return false;
@@ -300,13 +300,16 @@ private:
     // A surface material's share of coverage: 1 unless its opacity flag names an operand.
     float opacityShare(const ShaderNode& entry) const
     {
-        return has(entry.word[0], materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point(), 1.0f)) : 1.0f;
+        return has(entry[materialEntryWord::code], materialBit::opacity)
+                   ? clampUnit(evaluator.scalar(entry[materialEntryWord::opacity], point(), 1.0f))
+                   : 1.0f;
     }
 
     // Opacity, smoothing and the surface normal of a surface material.
     void addSurfaceFlags(const ShaderNode& entry, const ShaderNode& extension, float weight)
     {
-        addSurfaceFlags(entry.word[0], opacityShare(entry), edgeRadiusOf(evaluator, extension), extension.word[3], weight);
+        addSurfaceFlags(entry[materialEntryWord::code], opacityShare(entry), edgeRadiusOf(evaluator, extension),
+                        extension[extensionWord::normal], weight);
     }
 
     void addSurfaceFlags(std::uint16_t word, float share, float edgeRadius, std::uint16_t normalOperand, float weight)
@@ -376,7 +379,7 @@ private:
     void shareParts(SharedParts& parts, const ShaderNode& entry) const
     {
         parts.entry = entry;
-        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
+        parts.extension = evaluator.shaderProgram().entry(entry[materialEntryWord::extension]);
         parts.opacity = opacityShare(entry);
         parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
     }
@@ -387,13 +390,13 @@ private:
     {
         DiffuseParts parts;
         shareParts(parts, entry);
-        const Spectrum albedo = spectrum(entry.word[2]);
-        Spectrum transmission = spectrum(entry.word[3]);
+        const Spectrum albedo = spectrum(entry[diffuseWord::colour]);
+        Spectrum transmission = spectrum(entry[diffuseWord::transmission]);
         const Spectrum original = transmission;
         transmission = cappedShare(transmission, albedo);
         parts.reflection.kind = Lobe::Kind::Diffuse;
         parts.reflection.weight = cappedShare(albedo, original);
-        parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0f));
+        parts.reflection.roughness = clampUnit(evaluator.scalar(entry[diffuseWord::roughness], point(), 0.0f));
         parts.transmission.kind = Lobe::Kind::Transmissive;
         parts.transmission.weight = transmission;
         return parts;
@@ -416,8 +419,10 @@ private:
     bool allButAlbedoArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainGrey(program, entry.word[3]) && isPlainScalar(program, entry.word[1]) &&
-               (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
+        return isPlainGrey(program, entry[diffuseWord::transmission]) &&
+               isPlainScalar(program, entry[diffuseWord::roughness]) &&
+               (!has(entry[diffuseWord::code], materialBit::opacity) ||
+                isPlainScalar(program, entry[diffuseWord::opacity]));
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -427,7 +432,7 @@ private:
         // shares no light with.
         if (allButAlbedoArePlain(entry))
         {
-            const bool albedoOfHit = !isPlainGrey(evaluator.shaderProgram(), entry.word[2]);
+            const bool albedoOfHit = !isPlainGrey(evaluator.shaderProgram(), entry[diffuseWord::colour]);
             if (!albedoOfHit || parts.transmission.weight.isBlack())
                 kept.keep(index, parts, albedoOfHit);
         }
@@ -439,22 +444,23 @@ private:
     __attribute__((noinline)) void addKeptDiffuse(const DiffuseParts& parts, bool albedoOfHit, float weight)
     {
         addDiffuse(parts, weight,
-                   albedoOfHit ? cappedShare(spectrum(parts.entry.word[2]), Spectrum{}) : parts.reflection.weight);
+                   albedoOfHit ? cappedShare(spectrum(parts.entry[diffuseWord::colour]), Spectrum{})
+                               : parts.reflection.weight);
     }
 
     // The parts with albedo for the reflection's colour.
     void addDiffuse(const DiffuseParts& parts, float weight, const Spectrum& albedo)
     {
-        const std::uint16_t word = parts.entry.word[0];
-        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
+        const std::uint16_t word = parts.entry[diffuseWord::code];
+        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension[diffuseExtensionWord::normal], weight);
         addLobe(parts.reflection, weight, albedo);
         if (!parts.transmission.weight.isBlack())
         {
             addLobe(parts.transmission, weight);
-            addMedium(parts.extension.word[0], weight);
+            addMedium(parts.extension[diffuseExtensionWord::medium], weight);
         }
         if (has(word, materialBit::emission))
-            addEmission(parts.entry.word[4], weight);
+            addEmission(parts.entry[diffuseWord::emission], weight);
         if (has(word, materialBit::matte))
             matte += weight;
     }
@@ -467,22 +473,22 @@ private:
 
     void addGlossy(const ShaderNode& entry, float weight)
     {
-        const ShaderNode extension = evaluator.shaderProgram().entry(entry.word[6]);
+        const ShaderNode extension = evaluator.shaderProgram().entry(entry[glossyWord::extension]);
         addSurfaceFlags(entry, extension, weight);
-        float ior = evaluator.value(extension.word[1], 1.3f);
+        float ior = evaluator.value(extension[glossyExtensionWord::index], 1.3f);
         if (!(ior >= 1.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const Spectrum specular = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
+        const Spectrum specular = clampSpectrum(spectrum(entry[glossyWord::specular]), 0.0f, 1.0f);
         Lobe coat;
         coat.kind = Lobe::Kind::Microfacet;
         coat.weight = specular;
-        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0632f));
+        coat.roughness = clampUnit(evaluator.scalar(entry[glossyWord::roughness], point(), 0.0632f));
         coat.ior = Spectrum::constant(ior);
-        coat.filmThickness = filmThickness(entry.word[4]);
-        coat.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        coat.filmThickness = filmThickness(entry[glossyWord::filmWidth]);
+        coat.filmIor = std::max(1.0f, evaluator.value(entry[glossyWord::filmIndex], 1.45f));
         Lobe base;
         base.kind = Lobe::Kind::CoatedDiffuse;
-        base.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
+        base.weight = clampSpectrum(spectrum(entry[glossyWord::diffuse]), 0.0f, 1.0f);
         const float f0 = (ior - 1.0f) / (ior + 1.0f);
         base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
         addLobe(base, weight);
@@ -495,16 +501,17 @@ private:
     {
         SpecularParts parts;
         shareParts(parts, entry);
-        float ior = evaluator.value(entry.word[1], 1.45f);
+        float ior = evaluator.value(entry[specularWord::index], 1.45f);
         if (!(ior > 0.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const float cauchyB =
-            has(entry.word[0], materialBit::dispersion) ? evaluator.value(parts.extension.word[1], 0.0f) : 0.0f;
+        const float cauchyB = has(entry[specularWord::code], materialBit::dispersion)
+                                  ? evaluator.value(parts.extension[specularExtensionWord::dispersion], 0.0f)
+                                  : 0.0f;
         Lobe& glass = parts.glass;
         glass.kind = Lobe::Kind::Dielectric;
-        glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
-        glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
-        glass.roughness = clampUnit(evaluator.scalar(parts.extension.word[2], point(), 0.0f));
+        glass.weight = clampSpectrum(spectrum(entry[specularWord::reflection]), 0.0f, 1.0f);
+        glass.transmission = clampSpectrum(spectrum(entry[specularWord::transmission]), 0.0f, 1.0f);
+        glass.roughness = clampUnit(evaluator.scalar(parts.extension[specularExtensionWord::roughness], point(), 0.0f));
         glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
         for (int i = 0; i < spectralSamples; ++i)
         {
@@ -520,8 +527,8 @@ private:
             }
             glass.ior[i] = n;
         }
-        glass.filmThickness = filmThickness(entry.word[4]);
-        glass.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        glass.filmThickness = filmThickness(entry[specularWord::filmWidth]);
+        glass.filmIor = std::max(1.0f, evaluator.value(entry[specularWord::filmIndex], 1.45f));
         return parts;
     }
 
@@ -531,9 +538,12 @@ private:
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
         const ShaderNode& entry = parts.entry;
-        return !parts.glass.dispersive && isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
-               isPlainScalar(program, parts.extension.word[2]) && isPlainScalar(program, entry.word[4]) &&
-               (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
+        return !parts.glass.dispersive && isPlainGrey(program, entry[specularWord::reflection]) &&
+               isPlainGrey(program, entry[specularWord::transmission]) &&
+               isPlainScalar(program, parts.extension[specularExtensionWord::roughness]) &&
+               isPlainScalar(program, entry[specularWord::filmWidth]) &&
+               (!has(entry[specularWord::code], materialBit::opacity) ||
+                isPlainScalar(program, entry[specularWord::opacity]));
     }
 
     void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -552,14 +562,14 @@ private:
 
     void addSpecular(const SpecularParts& parts, float weight)
     {
-        const std::uint16_t word = parts.entry.word[0];
-        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
+        const std::uint16_t word = parts.entry[specularWord::code];
+        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension[specularExtensionWord::normal], weight);
         Lobe glass = parts.glass;
         if (hit.backface)
             for (int i = 0; i < spectralSamples; ++i)
                 glass.ior[i] = 1.0f / parts.glass.ior[i];
         addLobe(glass, weight);
-        addMedium(parts.extension.word[0], weight);
+        addMedium(parts.extension[specularExtensionWord::medium], weight);
         if (has(word, materialBit::fakeShadows))
         {
             fakeShadows += weight;
@@ -572,7 +582,7 @@ private:
     void addPortal(const ShaderNode& entry, float weight)
     {
         portalWeight += weight;
-        closure.portalEnabled = closure.portalEnabled || has(entry.word[0], materialBit::portalEnabled);
+        closure.portalEnabled = closure.portalEnabled || has(entry[portalWord::code], materialBit::portalEnabled);
     }
 
     const ShadingContext& context;
@@ -637,14 +647,14 @@ Visibility ShadingContext::visibility(const SurfaceHit& hit) const
         return lastVisibility;
     Visibility result;
     const ShaderNode entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
-    if (entry.word[0] == shaderCode::objectLayer)
+    if (entry[objectLayerWord::code] == shaderCode::objectLayer)
     {
-        result.general = clampUnit(program->evaluator.value(entry.word[objectLayerWord::visibility], 1.0f));
-        result.camera = entry.word[objectLayerWord::camera] != 0;
-        result.shadow = entry.word[objectLayerWord::shadow] != 0;
-        const float seed = program->evaluator.value(entry.word[objectLayerWord::randomSeed], 0.0f);
+        result.general = clampUnit(program->evaluator.value(entry[objectLayerWord::visibility], 1.0f));
+        result.camera = entry[objectLayerWord::camera] != 0;
+        result.shadow = entry[objectLayerWord::shadow] != 0;
+        const float seed = program->evaluator.value(entry[objectLayerWord::randomSeed], 0.0f);
         result.randomSeed = std::isfinite(seed) ? seed : 0.0f;
-        const std::uint16_t layerId = entry.word[objectLayerWord::layerId];
+        const std::uint16_t layerId = entry[objectLayerWord::layerId];
         result.layerId = layerId == shaderCode::none ? 1 : layerId;
     }
     lastLayerEntry = hit.objectLayerEntry;
@@ -660,35 +670,37 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
     const ShaderProgramEvaluator& evaluator = program->evaluator;
     const ShaderNode entry = evaluator.shaderProgram().entry(index);
     // An entry past the program reads blank: no emission.
-    if (entry.word[1] == shaderCode::none && entry.word[2] == shaderCode::none)
+    if (entry[emissionWord::power] == shaderCode::none && entry[emissionWord::colour] == shaderCode::none)
         return result;
-    const std::uint16_t flags = entry.word[0];
+    const std::uint16_t flags = entry[emissionWord::flags];
     const bool blackBodyEmission = (flags & emissionBit::blackBody) != 0;
     result.illuminates = (flags & emissionBit::illumination) != 0;
-    result.lightPassId = entry.word[5] == shaderCode::none ? 0 : entry.word[5];
+    const std::uint16_t lightPassId = entry[emissionWord::lightPassId];
+    result.lightPassId = lightPassId == shaderCode::none ? 0 : lightPassId;
     // Surfaces emit from their front.
     if (hit.backface)
         return result;
     const TexturePoint point = pointOf(hit, visibility(hit));
-    const float power = evaluator.value(entry.word[1], 1.0f);
-    Spectrum colour = clampSpectrum(evaluator.spectrum(entry.word[2], point, hit.wavelengths, colours), 0.0f, 1e30f);
+    const float power = evaluator.value(entry[emissionWord::power], 1.0f);
+    Spectrum colour =
+        clampSpectrum(evaluator.spectrum(entry[emissionWord::colour], point, hit.wavelengths, colours), 0.0f, 1e30f);
     if (blackBodyEmission)
     {
-        const float kelvin = evaluator.value(entry.word[4], 6500.0f);
+        const float kelvin = evaluator.value(entry[emissionWord::temperature], 6500.0f);
         for (int i = 0; i < spectralSamples; ++i)
-            colour[i] *= blackBody(hit.wavelengths.nm[i], kelvin, (flags & 2u) != 0);
+            colour[i] *= blackBody(hit.wavelengths.nm[i], kelvin, (flags & emissionBit::normalize) != 0);
     }
     // The distribution (a grey texture, 1 unless connected) shapes the emission over the
     // hemisphere: it is looked up at the spherical coordinates of the direction towards the
     // viewer in the surface's frame, the normal as "up".
-    if (entry.word[3] != shaderCode::none)
+    if (entry[emissionWord::distribution] != shaderCode::none)
     {
         const Float3 n = hit.shadingNormal;
         const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));
         const Float3 b = cross(n, t);
         const Float3 view = scale(hit.rayDirection, -1.0f);
         TexturePoint direction = TexturePoint::ofDirection({dot(view, t), dot(view, n), dot(view, b)});
-        colour = evaluator.scalar(entry.word[3], direction, 1.0f) * colour;
+        colour = evaluator.scalar(entry[emissionWord::distribution], direction, 1.0f) * colour;
     }
     result.radiance = clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
     return result;
@@ -698,12 +710,12 @@ float ShadingContext::edgeRadius(std::uint16_t materialEntry) const
 {
     const ShaderProgramEvaluator& evaluator = program->evaluator;
     const ShaderNode entry = evaluator.shaderProgram().entry(materialEntry);
-    switch (materialKind(entry.word[0]))
+    switch (materialKind(entry[materialEntryWord::code]))
     {
     case MaterialKind::Diffuse:
     case MaterialKind::Glossy:
     case MaterialKind::Specular: {
-        return edgeRadiusOf(evaluator, evaluator.shaderProgram().entry(entry.word[6]));
+        return edgeRadiusOf(evaluator, evaluator.shaderProgram().entry(entry[materialEntryWord::extension]));
     }
     default: return 0.0f;
     }
@@ -729,23 +741,26 @@ MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& w
     const ShaderProgramEvaluator& evaluator = program->evaluator;
     const ShaderNode entry = evaluator.shaderProgram().entry(index);
     // Media have code 0 with their flag bits only, and always an absorption operand.
-    if ((entry.word[0] & ~mediumBit::all) != 0 || entry.word[1] == shaderCode::none)
+    if ((entry[mediumWord::flags] & ~mediumBit::all) != 0 || entry[mediumWord::absorption] == shaderCode::none)
         return result;
     result.present = true;
     const TexturePoint point = pointOf(where, visibility(where));
-    float density = evaluator.value(entry.word[2], 1.0f);
+    float density = evaluator.value(entry[mediumWord::scale], 1.0f);
     density = std::isfinite(density) ? std::max(0.0f, density) : 0.0f;
-    result.absorption = clampSpectrum(density * evaluator.spectrum(entry.word[1], point, where.wavelengths, colours), 0.0f, 1e30f);
-    if (entry.word[3] != shaderCode::none)
-        result.scattering =
-            clampSpectrum(density * evaluator.spectrum(entry.word[3], point, where.wavelengths, colours), 0.0f, 1e30f);
-    if ((entry.word[0] & mediumBit::emission) != 0)
+    result.absorption = clampSpectrum(
+        density * evaluator.spectrum(entry[mediumWord::absorption], point, where.wavelengths, colours), 0.0f, 1e30f);
+    if (entry[mediumWord::scattering] != shaderCode::none)
+    {
+        const Spectrum scattering = evaluator.spectrum(entry[mediumWord::scattering], point, where.wavelengths, colours);
+        result.scattering = clampSpectrum(density * scattering, 0.0f, 1e30f);
+    }
+    if ((entry[mediumWord::flags] & mediumBit::emission) != 0)
     {
         SurfaceHit inside = where;
         inside.backface = false;
-        result.emission = density * emission(entry.word[4], inside).radiance;
+        result.emission = density * emission(entry[mediumWord::emission], inside).radiance;
     }
-    const float g = evaluator.value(entry.word[5], 0.0f);
+    const float g = evaluator.value(entry[mediumWord::direction], 0.0f);
     result.anisotropy = std::isfinite(g) ? std::max(-0.99f, std::min(0.99f, g)) : 0.0f;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "contract/GeoMath.h"
+#include "contract/ShaderWords.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
@@ -191,7 +192,7 @@ float ShaderProgramEvaluator::scalar(std::uint16_t index, const TexturePoint& po
 float ShaderProgramEvaluator::scalarAt(std::uint16_t index, const TexturePoint& point, float fallback, int depth) const
 {
     // A blank entry (also any position past the program) is none.
-    if (index == shaderCode::none || depth > deepestOperand || program.entry(index).word[0] == shaderCode::none)
+    if (index == shaderCode::none || depth > deepestOperand || program.entry(index)[codeWord] == shaderCode::none)
         return fallback;
     const Float4 v = evaluateAt(index, point, depth);
     return (v.x + v.y + v.z) / 3.0f;
@@ -210,7 +211,7 @@ Spectrum ShaderProgramEvaluator::spectrumAt(std::uint16_t index, const TexturePo
     if (index == shaderCode::none || depth > deepestOperand)
         return {};
     const ShaderNode entry = program.entry(index);
-    switch (entry.word[0])
+    switch (entry[codeWord])
     {
     case shaderCode::gaussianSpectrum: {
         Spectrum s;
@@ -221,15 +222,15 @@ Spectrum ShaderProgramEvaluator::spectrumAt(std::uint16_t index, const TexturePo
     // The linear combinations keep each operand's own spectrum.
     case shaderCode::mix:
     case shaderCode::cosineMix: {
-        float amount = saturate(scalarAt(entry.word[1], point, 0.5f, depth + 1));
-        if (entry.word[0] == shaderCode::cosineMix)
+        float amount = saturate(scalarAt(entry[mixTextureWord::amount], point, 0.5f, depth + 1));
+        if (entry[mixTextureWord::code] == shaderCode::cosineMix)
             amount = 0.5f - 0.5f * std::cos(shading::pi * amount);
-        return (1.0f - amount) * spectrumAt(entry.word[2], point, wavelengths, colours, depth + 1) +
-               amount * spectrumAt(entry.word[3], point, wavelengths, colours, depth + 1);
+        return (1.0f - amount) * spectrumAt(entry[mixTextureWord::first], point, wavelengths, colours, depth + 1) +
+               amount * spectrumAt(entry[mixTextureWord::second], point, wavelengths, colours, depth + 1);
     }
     case shaderCode::multiply:
-        return spectrumAt(entry.word[2], point, wavelengths, colours, depth + 1) *
-               spectrumAt(entry.word[3], point, wavelengths, colours, depth + 1);
+        return spectrumAt(entry[multiplyWord::first], point, wavelengths, colours, depth + 1) *
+               spectrumAt(entry[multiplyWord::second], point, wavelengths, colours, depth + 1);
     default: return colours.of(evaluateAt(index, point, depth), wavelengths);
     }
 }
@@ -238,9 +239,10 @@ float ShaderProgramEvaluator::gaussianAt(const ShaderNode& entry, const TextureP
                                          int depth) const
 {
     const float mean = gaussianShortestNm + (gaussianLongestNm - gaussianShortestNm) *
-                                                scalarAt(entry.word[1], point, 0.5f, depth + 1);
-    const float width = gaussianWidthScaleNm * scalarAt(entry.word[2], point, 0.2f, depth + 1);
-    const float power = scalarAt(entry.word[3], point, 1.0f, depth + 1);
+                                                scalarAt(entry[gaussianSpectrumWord::wavelength], point, 0.5f,
+                                                         depth + 1);
+    const float width = gaussianWidthScaleNm * scalarAt(entry[gaussianSpectrumWord::width], point, 0.2f, depth + 1);
+    const float power = scalarAt(entry[gaussianSpectrumWord::power], point, 1.0f, depth + 1);
     if (!(width > 0.0f))
         return std::fabs(wavelengthNm - mean) < 0.5f ? power : 0.0f;
     const float d = (wavelengthNm - mean) / width;
@@ -250,7 +252,7 @@ float ShaderProgramEvaluator::gaussianAt(const ShaderNode& entry, const TextureP
 
 Float4 ShaderProgramEvaluator::evaluateOther(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
-    switch (entry.word[0])
+    switch (entry[codeWord])
     {
     case shaderCode::gaussianSpectrum: {
         Float4 c{0, 0, 0, 1};
@@ -283,29 +285,32 @@ Float4 ShaderProgramEvaluator::evaluateOther(const ShaderNode& entry, const Text
 
 Float4 ShaderProgramEvaluator::combining(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
-    switch (entry.word[0])
+    switch (entry[codeWord])
     {
     case shaderCode::invert: {
-        const Float4 t = evaluateAt(entry.word[2], point, depth + 1);
+        const Float4 t = evaluateAt(entry[invertWord::texture], point, depth + 1);
         return {1.0f - t.x, 1.0f - t.y, 1.0f - t.z, t.w};
     }
     case shaderCode::mix:
     case shaderCode::cosineMix: {
-        float amount = saturate(scalarAt(entry.word[1], point, 0.5f, depth + 1));
-        if (entry.word[0] == shaderCode::cosineMix)
+        float amount = saturate(scalarAt(entry[mixTextureWord::amount], point, 0.5f, depth + 1));
+        if (entry[mixTextureWord::code] == shaderCode::cosineMix)
             amount = 0.5f - 0.5f * std::cos(shading::pi * amount);
-        return lerp4(evaluateAt(entry.word[2], point, depth + 1), evaluateAt(entry.word[3], point, depth + 1), amount);
+        return lerp4(evaluateAt(entry[mixTextureWord::first], point, depth + 1),
+                     evaluateAt(entry[mixTextureWord::second], point, depth + 1), amount);
     }
     case shaderCode::multiply: {
-        const Float4 a = evaluateAt(entry.word[2], point, depth + 1), b = evaluateAt(entry.word[3], point, depth + 1);
+        const Float4 a = evaluateAt(entry[multiplyWord::first], point, depth + 1);
+        const Float4 b = evaluateAt(entry[multiplyWord::second], point, depth + 1);
         return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
     }
     default: { // clamp
-        const Float4 v = evaluateAt(entry.word[1], point, depth + 1);
-        const Float4 low = entry.word[2] == shaderCode::none ? Float4{-INFINITY, -INFINITY, -INFINITY, -INFINITY}
-                                                             : evaluateAt(entry.word[2], point, depth + 1);
-        const Float4 high = entry.word[3] == shaderCode::none ? Float4{INFINITY, INFINITY, INFINITY, INFINITY}
-                                                              : evaluateAt(entry.word[3], point, depth + 1);
+        const Float4 v = evaluateAt(entry[clampWord::input], point, depth + 1);
+        const Float4 low = entry[clampWord::low] == shaderCode::none
+                               ? Float4{-INFINITY, -INFINITY, -INFINITY, -INFINITY}
+                                                             : evaluateAt(entry[clampWord::low], point, depth + 1);
+        const Float4 high = entry[clampWord::high] == shaderCode::none ? Float4{INFINITY, INFINITY, INFINITY, INFINITY}
+                                                              : evaluateAt(entry[clampWord::high], point, depth + 1);
         Float4 out = v;
         for (unsigned c = 0; c < 3; ++c)
             out[c] = std::min(high[c], std::max(low[c], v[c]));
@@ -316,22 +321,24 @@ Float4 ShaderProgramEvaluator::combining(const ShaderNode& entry, const TextureP
 
 Float4 ShaderProgramEvaluator::colourCorrected(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
-    const Float4 input = evaluateAt(entry.word[3], point, depth + 1);
+    const Float4 input = evaluateAt(entry[colourCorrectionWord::texture], point, depth + 1);
     Float3 c{input.x, input.y, input.z};
-    if (entry.word[1] == 1)
+    if (entry[colourCorrectionWord::invert] == 1)
         c = {1.0f - c.x, 1.0f - c.y, 1.0f - c.z};
-    const float hue = value(entry.word[5], 0.0f);
+    const float hue = value(entry[colourCorrectionWord::hue], 0.0f);
     if (std::isfinite(hue) && hue != 0.0f)
         c = rotateHue(c, hue);
-    const float saturation = value(entry.word[4], 1.0f);
+    const float saturation = value(entry[colourCorrectionWord::saturation], 1.0f);
     if (std::isfinite(saturation))
     {
         const float luminance = 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
         c = add(Float3{luminance, luminance, luminance}, scale(sub(c, Float3{luminance, luminance, luminance}), saturation));
     }
-    const float gamma = value(entry.word[6], 1.0f);
-    const float contrast = value(entry.word[7], 0.0f);
-    const Float4 brightness = entry.word[2] == shaderCode::none ? grey(1.0f) : evaluateAt(entry.word[2], point, depth + 1);
+    const float gamma = value(entry[colourCorrectionWord::gamma], 1.0f);
+    const float contrast = value(entry[colourCorrectionWord::contrast], 0.0f);
+    const std::uint16_t brightnessEntry = entry[colourCorrectionWord::brightness];
+    const Float4 brightness =
+        brightnessEntry == shaderCode::none ? grey(1.0f) : evaluateAt(brightnessEntry, point, depth + 1);
     Float4 out{0, 0, 0, input.w};
     for (unsigned i = 0; i < 3; ++i)
     {
@@ -345,28 +352,28 @@ Float4 ShaderProgramEvaluator::colourCorrected(const ShaderNode& entry, const Te
 
 Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
-    const std::uint16_t code = entry.word[0];
+    const std::uint16_t code = entry[codeWord];
     if (code == shaderCode::side)
     {
         const bool front = !point.backface;
-        return grey(front != (entry.word[1] == 1) ? 1.0f : 0.0f);
+        return grey(front != (entry[sideWord::invert] == 1) ? 1.0f : 0.0f);
     }
     if (code == shaderCode::randomColour)
     {
-        const float seed = value(entry.word[1], 0.0f);
+        const float seed = value(entry[randomColourWord::seed], 0.0f);
         const std::uint32_t key = hash(point.objectId * 0x9E3779B9u ^ std::uint32_t(std::isfinite(seed) ? std::lround(seed) : 0));
         return {unitHash(key), unitHash(key + 1), unitHash(key + 2), 1.0f};
     }
     if (code == shaderCode::sineWave || code == shaderCode::triangleWave || code == shaderCode::sawWave ||
         code == shaderCode::checks)
     {
-        const Float3 c = textureCoordinates(entry.word[1], point);
+        const Float3 c = textureCoordinates(entry[waveWord::projection], point);
         if (code == shaderCode::checks)
         {
             const float cells = std::floor(c.x) + std::floor(c.y) + std::floor(c.z);
             return grey(std::isfinite(cells) && std::fmod(std::fabs(cells), 2.0f) >= 1.0f ? 1.0f : 0.0f);
         }
-        const float x = c.x + scalarAt(entry.word[2], point, 0.0f, depth + 1);
+        const float x = c.x + scalarAt(entry[waveWord::offset], point, 0.0f, depth + 1);
         if (!std::isfinite(x))
             return black;
         if (code == shaderCode::sineWave)
@@ -377,11 +384,11 @@ Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const Texture
     }
     if (code == shaderCode::noise)
     {
-        const Float3 c = textureCoordinates(entry.word[3], point);
-        const int octaves = octaveCount(value(entry.word[4], 4.0f), 4);
-        const float omega = value(entry.word[2], 0.5f);
+        const Float3 c = textureCoordinates(entry[noiseWord::projection], point);
+        const int octaves = octaveCount(value(entry[noiseWord::octaves], 4.0f), 4);
+        const float omega = value(entry[noiseWord::omega], 0.5f);
         float v = 0.0f;
-        switch (entry.word[1])
+        switch (entry[noiseWord::type])
         {
         case 1: v = noiseSource.fractal(c, octaves, omega, true); break;
         case 2: v = fraction(std::sqrt(c.x * c.x + c.y * c.y) + 0.5f * noiseSource.fractal(c, octaves, omega, false)); break;
@@ -395,40 +402,46 @@ Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const Texture
         }
         default: v = 0.5f + 0.5f * noiseSource.fractal(c, octaves, omega, false); break;
         }
-        if (entry.word[5] == 1)
+        if (entry[noiseWord::invert] == 1)
             v = 1.0f - v;
-        const float gamma = value(entry.word[6], 1.0f);
+        const float gamma = value(entry[noiseWord::gamma], 1.0f);
         if (gamma > 0.0f && std::isfinite(gamma) && gamma != 1.0f)
             v = std::pow(saturate(v), gamma);
-        return grey(contrastAdjusted(saturate(v), value(entry.word[7], 0.0f)));
+        return grey(contrastAdjusted(saturate(v), value(entry[noiseWord::contrast], 0.0f)));
     }
     // Turbulence, marble and ridged fractal share offset, power, projection and octaves.
-    const Float4 offset = entry.word[1] == shaderCode::none ? black : evaluateAt(entry.word[1], point, depth + 1);
-    const Float3 c = add(textureCoordinates(entry.word[4], point), Float3{offset.x, offset.y, offset.z});
-    const float power = scalarAt(entry.word[2], point, 1.0f, depth + 1);
-    const int octaves = octaveCount(value(entry.word[5], 8.0f), 8);
+    const std::uint16_t offsetEntry = entry[fractalWord::offset];
+    const Float4 offset = offsetEntry == shaderCode::none ? black : evaluateAt(offsetEntry, point, depth + 1);
+    const Float3 c =
+        add(textureCoordinates(entry[fractalWord::projection], point), Float3{offset.x, offset.y, offset.z});
+    const float power = scalarAt(entry[fractalWord::power], point, 1.0f, depth + 1);
+    const int octaves = octaveCount(value(entry[fractalWord::octaves], 8.0f), 8);
     float v = 0.0f;
     if (code == shaderCode::turbulence)
     {
         // Both bits are written into a word that starts as none, so its bits read as they stand.
-        const bool turbulent = (entry.word[6] & 1u) != 0, inverted = (entry.word[6] & 2u) != 0;
-        const float f = noiseSource.fractal(c, octaves, scalarAt(entry.word[3], point, 0.5f, depth + 1), turbulent);
+        const std::uint16_t flags = entry[turbulenceWord::flags];
+        const bool turbulent = (flags & turbulenceBit::turbulent) != 0;
+        const bool inverted = (flags & turbulenceBit::inverted) != 0;
+        const float omega = scalarAt(entry[turbulenceWord::omega], point, 0.5f, depth + 1);
+        const float f = noiseSource.fractal(c, octaves, omega, turbulent);
         v = turbulent ? f : 0.5f + 0.5f * f;
         if (inverted)
             v = 1.0f - v;
-        const float gamma = value(entry.word[7], 1.0f);
+        const float gamma = value(entry[turbulenceWord::gamma], 1.0f);
         if (gamma > 0.0f && std::isfinite(gamma) && gamma != 1.0f)
             v = std::pow(saturate(v), gamma);
     }
     else if (code == shaderCode::marble)
     {
-        const float variance = scalarAt(entry.word[6], point, 1.0f, depth + 1);
-        const float f = noiseSource.fractal(c, octaves, scalarAt(entry.word[3], point, 0.5f, depth + 1), true);
+        const float variance = scalarAt(entry[marbleWord::variance], point, 1.0f, depth + 1);
+        const float omega = scalarAt(entry[marbleWord::omega], point, 0.5f, depth + 1);
+        const float f = noiseSource.fractal(c, octaves, omega, true);
         v = 0.5f + 0.5f * std::sin(2.0f * shading::pi * (c.x + variance * f));
     }
     else
     {
-        const float lacunarity = scalarAt(entry.word[3], point, 2.0f, depth + 1);
+        const float lacunarity = scalarAt(entry[ridgedFractalWord::lacunarity], point, 2.0f, depth + 1);
         float sum = 0.0f, amplitude = 1.0f, total = 0.0f, frequency = 1.0f;
         for (int octave = 0; octave < octaves; ++octave)
         {
@@ -454,12 +467,13 @@ bool ShaderProgramEvaluator::tableFloat(std::size_t i, float& value) const
 
 Float4 ShaderProgramEvaluator::gradientAt(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
-    if (entry.word[1] == shaderCode::none)
+    const std::uint16_t table = entry[gradientWord::table];
+    if (table == shaderCode::none)
         return black;
-    const std::size_t base = std::size_t(entry.word[1]) * 256;
-    const float x = saturate(scalarAt(entry.word[2], point, 0.0f, depth + 1));
+    const std::size_t base = std::size_t(table) * 256;
+    const float x = saturate(scalarAt(entry[gradientWord::input], point, 0.0f, depth + 1));
     const float position = (std::isfinite(x) ? x : 0.0f) * 255.0f;
-    const bool smooth = entry.word[3] == 1;
+    const bool smooth = entry[gradientWord::smooth] == 1;
     const int i = smooth ? std::min(254, int(position)) : int(std::lround(position));
     float t = 0.0f, pairBits = 0.0f;
     if (!tableFloat(base + 2 * std::size_t(i), t) || !tableFloat(base + 2 * std::size_t(i) + 1, pairBits))
@@ -481,9 +495,10 @@ Float4 ShaderProgramEvaluator::gradientAt(const ShaderNode& entry, const Texture
 
 Float4 ShaderProgramEvaluator::falloffAt(const ShaderNode& entry, const TexturePoint& point) const
 {
-    if (entry.word[1] == shaderCode::none)
+    const std::uint16_t table = entry[falloffWord::table];
+    if (table == shaderCode::none)
         return black;
-    const std::size_t base = std::size_t(entry.word[1]) * 256;
+    const std::size_t base = std::size_t(table) * 256;
     const float cosine = std::fabs(dot(point.normal, point.view));
     const float position = saturate(1.0f - (std::isfinite(cosine) ? cosine : 1.0f)) * 255.0f;
     const int i = std::min(254, int(position));
@@ -497,14 +512,14 @@ Float4 ShaderProgramEvaluator::dirtAt(const ShaderNode& entry, const TexturePoin
 {
     if (scene == nullptr || scene->isEmpty())
         return grey(0.0f);
-    const float strength = value(entry.word[1], 1.0f);
-    const float details = value(entry.word[2], 1.0f);
-    const float radius = value(entry.word[3], 1.0f);
-    const float tolerance = saturate(value(entry.word[5], 0.0f));
+    const float strength = value(entry[dirtWord::strength], 1.0f);
+    const float details = value(entry[dirtWord::details], 1.0f);
+    const float radius = value(entry[dirtWord::radius], 1.0f);
+    const float tolerance = saturate(value(entry[dirtWord::tolerance], 0.0f));
     if (!(radius > 0.0f) || !std::isfinite(radius))
         return grey(0.0f);
     const int rays = std::max(4, std::min(mostDirtRays, int(std::isfinite(details) ? 4.0f * details : 4.0f)));
-    const Float3 n = entry.word[4] == 1 ? scale(point.normal, -1.0f) : point.normal;
+    const Float3 n = entry[dirtWord::invertNormal] == 1 ? scale(point.normal, -1.0f) : point.normal;
     const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));
     const Float3 b = cross(n, t);
     const std::uint32_t seed = floatBits(point.position.x) * 73856093u ^ floatBits(point.position.y) * 19349663u ^

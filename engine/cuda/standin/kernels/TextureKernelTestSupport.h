@@ -211,7 +211,8 @@ public:
             for (const ImageLink& link : *links)
             {
                 const auto placed = textureIndex.find(link.imageIndex);
-                nodes[link.entryIndex].word[1] = placed == textureIndex.end() ? noneOperand : placed->second;
+                nodes[link.entryIndex][imageWord::textureIndex] =
+                    placed == textureIndex.end() ? noneOperand : placed->second;
             }
         return uploadData(11, nodes) && uploadArray(14, data.vec4Data) && uploadArray(15, data.floatData) &&
                uploadArray(16, data.matrixData) && uploadArray(17, data.tableData) && uploadData(20, pointerRecords);
