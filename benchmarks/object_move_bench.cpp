@@ -6,8 +6,13 @@
 // goal is at most 100 ms from the write to the image at 100,000 objects, and a cost that follows
 // the edit, not the scene: the last line gives the per-object cost of the largest scene against
 // the smallest's (a move whose cost does not grow with the scene gives smallest / largest).
+// The render target has no asynchronous callback, so the flush compiles on its caller: the
+// write+flush figure is the engine's whole update of the move (scene graph, geometry and emitter
+// table). With --emitter the first object emits (an area light in the scene, as the box room
+// has), so the emitter table is in play; the moved object is one in the middle, not the light.
+// With --shared every object is a transform of one scatter of one mesh.
 //
-//   object_move_bench [objects ...]   (default 10000 100000; 1000000 takes some minutes to build)
+//   object_move_bench [--shared] [--emitter] [objects ...]   (default 10000 100000; 1000000 takes some minutes to build)
 
 #include <juce_events/juce_events.h>
 
@@ -79,6 +84,7 @@ struct Scene
     Node* renderTargetNode = nullptr;
     std::vector<Node*> scatters;
     std::vector<Node*> built;
+    std::vector<Matrix> places;
     int side = 1;
 };
 
@@ -110,25 +116,65 @@ Node* groupOf(RootNodeGraph& graph, const std::vector<Node*>& inputs, size_t fir
     return group;
 }
 
-// The objects in a square grid in the plane z = 0, seen whole by the camera.
-Scene buildScene(size_t objects)
+// The first object's triangle emits through a named material slot.
+void makeEmitter(Node& mesh)
+{
+    const std::string name = "light";
+    AttributeValue& names = mesh.attributes().valueById(A_MATERIAL_NAMES);
+    names.setStringArray(copyStringArray(&name, 1));
+    names.dirty = true;
+    mesh.attributes().noteWrite(names);
+    mesh.evaluate(false);
+    Node* diffuse = mesh.dynamicPinList().front()->createNode(NT_MAT_DIFFUSE, 0, "", false, true, {0, 0});
+    diffuse->pin(P_EMISSION).createNode(NT_EMIS_BLACKBODY, 0, "", false, true, {0, 0});
+}
+
+// The objects in a square grid in the plane z = 0, seen whole by the camera: each its own
+// scatter and mesh, or, shared, all placed by one scatter of one mesh (as the plug-in sends
+// objects of one geometry), whose move writes the scatter's whole transform array.
+Scene buildScene(size_t objects, bool emitter, bool shared)
 {
     Scene scene;
     Project& project = *ProjectManager::instance()->project;
     RootNodeGraph& graph = *project.sceneGraph;
     scene.graph = &graph;
     scene.side = int(std::ceil(std::sqrt(double(objects))));
-    scene.scatters.reserve(objects);
+    scene.places.reserve(objects);
     for (size_t i = 0; i < objects; ++i)
+        scene.places.push_back(placeAt(float(i % size_t(scene.side)) * spacing, float(i / size_t(scene.side)) * spacing));
+    std::vector<Node*> placed;
+    if (shared)
     {
         Node* scatter = add(graph, NT_GEO_SCATTER);
         scatter->pin(P_GEOMETRY).connectTo(triangle(graph), 0);
-        setMatrices(*scatter, placeAt(float(i % size_t(scene.side)) * spacing, float(i / size_t(scene.side)) * spacing));
+        scatter->attributes().valueById(A_TRANSFORMS).setMatrixArray(
+            ConstRefArray<Matrix>::copyOf(scene.places.data(), scene.places.size()));
         scene.scatters.push_back(scatter);
+        placed.push_back(scatter);
+        if (emitter)
+        {
+            Node* light = add(graph, NT_GEO_SCATTER);
+            Node* mesh = triangle(graph);
+            light->pin(P_GEOMETRY).connectTo(mesh, 0);
+            setMatrices(*light, placeAt(-spacing, -spacing));
+            makeEmitter(*mesh);
+            placed.push_back(light);
+        }
     }
+    else
+        for (size_t i = 0; i < objects; ++i)
+        {
+            Node* scatter = add(graph, NT_GEO_SCATTER);
+            scatter->pin(P_GEOMETRY).connectTo(triangle(graph), 0);
+            setMatrices(*scatter, scene.places[i]);
+            scene.scatters.push_back(scatter);
+            placed.push_back(scatter);
+            if (emitter && i == 0)
+                makeEmitter(*scatter->pin(P_GEOMETRY).connectedItem());
+        }
     std::vector<Node*> inner;
-    for (size_t first = 0; first < objects; first += groupInputs)
-        inner.push_back(groupOf(graph, scene.scatters, first, std::min(groupInputs, objects - first)));
+    for (size_t first = 0; first < placed.size(); first += groupInputs)
+        inner.push_back(groupOf(graph, placed, first, std::min(groupInputs, placed.size() - first)));
     Node* top = inner.size() == 1 ? inner.front() : groupOf(graph, inner, 0, inner.size());
 
     scene.renderTargetNode = add(graph, NT_RENDERTARGET);
@@ -170,6 +216,7 @@ bool measure(Scene& scene, Figures& figures)
     const bool started = pumpUntil(settled, imageWaitMs);
     figures.firstImageMs = millisecondsSince(first);
     std::vector<double> flushes, images;
+    const bool shared = scene.scatters.size() == 1;
     Node* moved = scene.scatters[scene.scatters.size() / 2];
     for (int round = 1; started && round <= rounds; ++round)
     {
@@ -180,7 +227,13 @@ bool measure(Scene& scene, Figures& figures)
         const Clock::time_point start = Clock::now();
         AttributeValue transforms(moved->attributes().valueById(A_TRANSFORMS));
         const Matrix place = placeAt(float(round % 2) * spacing * 0.25f, -spacing);
-        transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
+        if (shared)
+        {
+            scene.places[scene.places.size() / 2] = place;
+            transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(scene.places.data(), scene.places.size()));
+        }
+        else
+            transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
         moved->setAttrValue(A_TRANSFORMS, transforms, 2);
         ChangeManager::update();
         flushes.push_back(millisecondsSince(start));
@@ -215,8 +268,14 @@ int main(int argc, char** argv)
     using namespace objectMoveBench;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<size_t> sizes;
+    bool emitter = false, shared = false;
     for (int i = 1; i < argc; ++i)
-        sizes.push_back(size_t(std::max(1L, std::atol(argv[i]))));
+        if (std::string(argv[i]) == "--emitter")
+            emitter = true;
+        else if (std::string(argv[i]) == "--shared")
+            shared = true;
+        else
+            sizes.push_back(size_t(std::max(1L, std::atol(argv[i]))));
     if (sizes.empty())
         sizes = {10000, 100000};
     cudaStandIn::reset();
@@ -228,8 +287,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
         return 1;
     }
-    std::printf("one object moved, %d x %d, info kernel, median of %d moves, load average %.1f\n", width, height, rounds,
-                loadAverage());
+    std::printf("one object moved%s%s, %d x %d, info kernel, median of %d moves, load average %.1f\n",
+                shared ? " among objects of one shared mesh" : "", emitter ? " beside an emitting object" : "", width,
+                height, rounds, loadAverage());
     std::printf("| objects | build s | first image s | write+flush ms | write to image ms (goal <= 100 at 100k) | "
                 "us per object |\n|---|---|---|---|---|---|\n");
     std::vector<Figures> all;
@@ -238,7 +298,7 @@ int main(int argc, char** argv)
         Figures figures;
         figures.objects = objects;
         const Clock::time_point start = Clock::now();
-        Scene scene = buildScene(objects);
+        Scene scene = buildScene(objects, emitter, shared);
         figures.buildMs = millisecondsSince(start);
         const bool ok = measure(scene, figures);
         destroyScene(scene);

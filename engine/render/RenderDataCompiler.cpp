@@ -249,8 +249,11 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
         return;
     if (!currentEmitters && newGeometry)
     {
-        if (movedWithoutEmitters())
+        if (movedWithoutEmitters() || movedKeepingEmission())
+        {
+            emissionVersion = currentGeometry->version;
             return;
+        }
         currentEmitters = builtEmitters;
     }
     if (!currentEmitters)
@@ -263,6 +266,7 @@ void RenderDataCompiler::compileEmission(bool newGeometry)
     {
         builtEmitters = std::move(currentEmitters);
         emissionLineage = currentGeometry->stamp;
+        emissionVersion = currentGeometry->version;
     }
 }
 
@@ -276,6 +280,16 @@ bool RenderDataCompiler::movedWithoutEmitters() const
     EmitterData published;
     emissionBuilder.copyTo(published);
     return published.emitterCount == 0;
+}
+
+// A geometry placed from the very compile the published table was built for, whose placed
+// instances keep what the table reads of them, would be given the same table again: the move's
+// cost must follow the move, not the emitters.
+bool RenderDataCompiler::movedKeepingEmission() const
+{
+    return currentGeometry->movedOnly && emissionVersion != 0 && emissionVersion == currentGeometry->previousVersion
+           && EmissionCdfBuilder::keptAfterPlacing(currentGeometry->instances, currentGeometry->replacedInstances,
+                                                   *builtEmitters);
 }
 
 // Lock order: message manager lock, render target mutex, compilerMutex. The render target may

@@ -85,6 +85,7 @@ private:
     bool compileGeometry();
     void compileEmission(bool newGeometry);
     bool movedWithoutEmitters() const;
+    bool movedKeepingEmission() const;
     bool notifyTarget();
     bool isCancelled() const { return cancelRequested.load(std::memory_order_relaxed) != 0; }
     void requestCancel() { cancelRequested.store(1, std::memory_order_relaxed); }
@@ -118,6 +119,8 @@ private:
     // it was built for (SceneGeometry::stamp; 0 before the first).
     EmitterList builtEmitters{new RefVector<EmitterMaterialData>()};
     uint64_t emissionLineage = 0;
+    // The compile (SceneGeometry::version) the published table is right for; 0 before the first.
+    uint64_t emissionVersion = 0;
     // Empty (no arrays, inverted bounds) until a geometry compile finishes.
     GeometryData compiledGeometry;
 };

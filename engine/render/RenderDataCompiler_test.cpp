@@ -124,6 +124,43 @@ public:
         ASSERT_TRUE(probe.holding.wait(20000));
     }
 
+    // A lit mesh, emitting when asked, placed at z = 2 beside a plain mesh placed at x = 3,
+    // compiled at level 1.
+    struct LitScene
+    {
+        Node* litPlace;
+        Node* plainPlace;
+        Node* top;
+    };
+    LitScene compileLitScene(bool emits)
+    {
+        Node* lit = triangleMesh({"a"});
+        if (emits)
+            materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
+        LitScene s;
+        s.litPlace = scatter(lit, {offsetMatrix(0, 0, 2)});
+        s.plainPlace = scatter(triangleMesh({}), {offsetMatrix(3, 0, 0)});
+        s.top = group({s.litPlace, s.plainPlace});
+        graph->setNodes(s.top, nullptr, nullptr, 1);
+        compiler->compile(*graph, 1);
+        return s;
+    }
+
+    // Holds the compile of level held, edits under the render target's mutex as an update that
+    // arrives during a long compile does, offers the next level and waits for its report.
+    void compileNextDuringAHeldCompile(uint64_t held, const std::function<void()>& edit)
+    {
+        ASSERT_NO_FATAL_FAILURE(startHeldCompile(held));
+        {
+            std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
+            edit();
+            graph->update(held + 1);
+            EXPECT_TRUE(compiler->compileAsync(*graph, held + 1));
+        }
+        ASSERT_TRUE(pumpUntil([this, held] { return reportedAtLeast(held + 1); }));
+        EXPECT_TRUE(probe.sawCancel);
+    }
+
     bool reportedAtLeast(uint64_t level)
     {
         const std::vector<uint64_t> levels = probe.reported();
@@ -139,11 +176,49 @@ inline void expectBounds(const Aabb& bounds, const Float3& min, const Float3& ma
         EXPECT_FLOAT_EQ(bounds.max[axis], max[axis]) << axis;
     }
 }
+
+// The emitter table a fresh compiler gives the tree.
+inline RenderTargetData freshCompileOf(SceneGraphOwner& owner, RenderTarget& renderTarget, Node* top)
+{
+    SceneGraph freshGraph(&owner);
+    RenderDataCompiler freshCompiler(renderTarget);
+    freshGraph.setNodes(top, nullptr, nullptr, 1);
+    freshCompiler.compile(freshGraph, 1);
+    RenderTargetData fresh;
+    freshCompiler.fillRenderData(fresh);
+    return fresh;
+}
+
+inline void expectSameEmitterTable(const EmitterData& table, const EmitterData& fresh)
+{
+    EXPECT_EQ(table.emitterCount, fresh.emitterCount);
+    EXPECT_EQ(table.emitterMeshCount, fresh.emitterMeshCount);
+    ASSERT_TRUE(table.cdf.ref && fresh.cdf.ref);
+    EXPECT_EQ(std::vector<float>(table.cdf.ref->begin(), table.cdf.ref->end()),
+              std::vector<float>(fresh.cdf.ref->begin(), fresh.cdf.ref->end()));
+    ASSERT_TRUE(table.materialWeights.ref && fresh.materialWeights.ref);
+    ASSERT_EQ(table.materialWeights.ref->size(), fresh.materialWeights.ref->size());
+    for (size_t i = 0; i < fresh.materialWeights.ref->size(); ++i)
+    {
+        EXPECT_EQ((*table.materialWeights.ref)[i].x, (*fresh.materialWeights.ref)[i].x);
+        EXPECT_EQ((*table.materialWeights.ref)[i].y, (*fresh.materialWeights.ref)[i].y);
+    }
+}
+
+inline void setPlace(Node& scatterNode, const sceneGraphTest::Matrix& place)
+{
+    scatterNode.attributes().valueById(A_TRANSFORMS).setMatrixArray(
+        ConstRefArray<sceneGraphTest::Matrix>::copyOf(&place, 1));
+    ChangeManager::sendValueChanged(&scatterNode);
+}
 } // namespace renderDataCompilerTest
 
 using renderDataCompilerTest::CompilerTest;
 using renderDataCompilerTest::Scene;
 using renderDataCompilerTest::expectBounds;
+using renderDataCompilerTest::expectSameEmitterTable;
+using renderDataCompilerTest::freshCompileOf;
+using renderDataCompilerTest::setPlace;
 
 TEST_F(CompilerTest, SynchronousCompileFillsEverySnapshotWithTheSameArraysBoundsAndTables)
 {
@@ -345,16 +420,8 @@ TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
     compiler->compile(*graph, 1);
     setDisplacementAmount(s, 0.2f);
     graph->update(2);
-    ASSERT_NO_FATAL_FAILURE(startHeldCompile(2));
-    {
-        std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
-        setEmissionPower(s, 20.0f);
-        graph->update(3);
-        ASSERT_EQ(graph->displacementLevel(), 2u);
-        EXPECT_TRUE(compiler->compileAsync(*graph, 3));
-    }
-    ASSERT_TRUE(pumpUntil([this] { return reportedAtLeast(3); }));
-    EXPECT_TRUE(probe.sawCancel);
+    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setEmissionPower(s, 20.0f); }));
+    ASSERT_EQ(graph->displacementLevel(), 2u);
 
     const RenderTargetData data = snapshot();
     EXPECT_EQ(data.displacement.changeLevel, 3u);
@@ -362,56 +429,75 @@ TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
     EXPECT_EQ(data.emitters.changeLevel, 3u);
 }
 
-TEST_F(CompilerTest, AMoveKeepsAnEmitterTableWithoutEmittersAndRebuildsOneWithEmitters)
+TEST_F(CompilerTest, AMoveKeepsTheEmitterTableUnlessAnEmitterChangesItsSize)
 {
-    // A moved object changes no mesh's areas, and a table with no emitter names no instance: it
-    // stays as published, equal to a fresh compile's. With an emitter it is built again for the
-    // moved instances.
-    for (const bool emits : {false, true})
+    // The table reads of an instance its slots and, when it emits, the scale of its transform:
+    // a move that keeps both is given the published table, equal to a fresh compile's, without
+    // a build (whose cost would follow the scene). An emitter that grows is given a new one.
+    using sceneGraphTest::Matrix;
+    using sceneGraphTest::offsetMatrix;
+    const Matrix grown = {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 2}}};
+    struct Case
     {
-        SCOPED_TRACE(emits ? "with an emitter" : "without emitters");
+        const char* name;
+        bool emits;
+        bool moveTheLitMesh;
+        Matrix place;
+        bool rebuilt;
+        Float3 low, high;
+    };
+    const Case cases[] = {
+        {"a plain mesh moved, no emitters", false, false, offsetMatrix(5, 0, 0), false, {0, 0, 0}, {6, 1, 2}},
+        {"a plain mesh moved beside an emitter", true, false, offsetMatrix(5, 0, 0), false, {0, 0, 0}, {6, 1, 2}},
+        {"the emitter moved", true, true, offsetMatrix(1, 0, 3), false, {1, 0, 0}, {4, 1, 3}},
+        {"the emitter grown", true, true, grown, true, {0, 0, 0}, {4, 2, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         compiler.reset();
         graph = std::make_unique<SceneGraph>(&target);
         compiler = std::make_unique<RenderDataCompiler>(*renderTarget);
-        Node* lit = triangleMesh({"a"});
-        if (emits)
-            materialPin(*lit, 0).connectTo(emittingMaterial(10.0f), 0);
-        Node* moved = scatter(triangleMesh({}), {sceneGraphTest::offsetMatrix(3, 0, 0)});
-        Node* top = group({scatter(lit, {sceneGraphTest::offsetMatrix(0, 0, 2)}), moved});
-        graph->setNodes(top, nullptr, nullptr, 1);
-        compiler->compile(*graph, 1);
+        const LitScene scene = compileLitScene(c.emits);
         const RenderTargetData before = snapshot();
-        ASSERT_EQ(before.emitters.emitterCount, emits ? 1 : 0);
+        ASSERT_EQ(before.emitters.emitterCount, c.emits ? 1 : 0);
 
-        const sceneGraphTest::Matrix place = sceneGraphTest::offsetMatrix(5, 0, 0);
-        moved->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<sceneGraphTest::Matrix>::copyOf(&place, 1));
-        ChangeManager::sendValueChanged(moved);
+        setPlace(c.moveTheLitMesh ? *scene.litPlace : *scene.plainPlace, c.place);
         graph->update(2);
         compiler->compile(*graph, 2);
         const RenderTargetData after = snapshot();
         EXPECT_EQ(after.geometry.changeLevel, 2u);
-        expectBounds(after.geometry.bounds, {0, 0, 0}, {6, 1, 2});
-        EXPECT_EQ(after.emitters.changeLevel, emits ? 2u : 1u);
-        EXPECT_EQ(after.emitters.cdf.ref == before.emitters.cdf.ref, !emits);
-
-        SceneGraph freshGraph(&target);
-        RenderDataCompiler freshCompiler(*renderTarget);
-        freshGraph.setNodes(top, nullptr, nullptr, 1);
-        freshCompiler.compile(freshGraph, 1);
-        RenderTargetData fresh;
-        freshCompiler.fillRenderData(fresh);
-        EXPECT_EQ(after.emitters.emitterCount, fresh.emitters.emitterCount);
-        EXPECT_EQ(after.emitters.emitterMeshCount, fresh.emitters.emitterMeshCount);
-        ASSERT_TRUE(after.emitters.cdf.ref && fresh.emitters.cdf.ref);
-        const RefVector<float>& cdf = *after.emitters.cdf.ref;
-        const RefVector<float>& freshCdf = *fresh.emitters.cdf.ref;
-        EXPECT_EQ(std::vector<float>(cdf.begin(), cdf.end()), std::vector<float>(freshCdf.begin(), freshCdf.end()));
-        ASSERT_TRUE(after.emitters.materialWeights.ref && fresh.emitters.materialWeights.ref);
-        ASSERT_EQ(after.emitters.materialWeights.ref->size(), fresh.emitters.materialWeights.ref->size());
-        for (size_t i = 0; i < fresh.emitters.materialWeights.ref->size(); ++i)
-        {
-            EXPECT_EQ((*after.emitters.materialWeights.ref)[i].x, (*fresh.emitters.materialWeights.ref)[i].x);
-            EXPECT_EQ((*after.emitters.materialWeights.ref)[i].y, (*fresh.emitters.materialWeights.ref)[i].y);
-        }
+        expectBounds(after.geometry.bounds, c.low, c.high);
+        EXPECT_EQ(after.emitters.changeLevel, c.rebuilt ? 2u : 1u);
+        EXPECT_EQ(after.emitters.cdf.ref == before.emitters.cdf.ref, !c.rebuilt);
+        expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, scene.top).emitters);
+        // The grown emitter's table differs from the one it replaced: keeping that would show.
+        ASSERT_TRUE(before.emitters.materialWeights.ref && after.emitters.materialWeights.ref);
+        const RefVector<Float2>& was = *before.emitters.materialWeights.ref;
+        const RefVector<Float2>& now = *after.emitters.materialWeights.ref;
+        ASSERT_EQ(was.size(), now.size());
+        bool weightsChanged = false;
+        for (size_t i = 0; i < was.size(); ++i)
+            weightsChanged = weightsChanged || was[i].x != now[i].x || was[i].y != now[i].y;
+        EXPECT_EQ(weightsChanged, c.rebuilt);
     }
+}
+
+TEST_F(CompilerTest, AMoveAfterACancelledEmitterBuildBuildsTheTable)
+{
+    // The grown emitter's build is cancelled by the next move, which alone would keep the table:
+    // the published one is older than the compile that move starts from, and misses the growth.
+    using sceneGraphTest::offsetMatrix;
+    ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
+    const LitScene scene = compileLitScene(true);
+    ASSERT_EQ(snapshot().emitters.emitterCount, 1);
+
+    setPlace(*scene.litPlace, {{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 2}}});
+    graph->update(2);
+    ASSERT_NO_FATAL_FAILURE(compileNextDuringAHeldCompile(2, [&] { setPlace(*scene.plainPlace, offsetMatrix(5, 0, 0)); }));
+
+    const RenderTargetData after = snapshot();
+    EXPECT_EQ(after.geometry.changeLevel, 3u);
+    EXPECT_EQ(after.emitters.changeLevel, 3u);
+    expectSameEmitterTable(after.emitters, freshCompileOf(target, *renderTarget, scene.top).emitters);
 }

@@ -150,6 +150,72 @@ TEST_F(RenderEngineRender, EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
     }
 }
 
+using Matrix = Zizuza::Matrix<float>;
+
+Matrix smallBoxAt(float x, float y) { return {{{0.4f, 0, 0, x}, {0, 0.4f, 0, y}, {0, 0, 0.4f, 0}}}; }
+
+void placeBy(Node& scatter, const std::vector<Matrix>& places)
+{
+    AttributeValue transforms(scatter.attributes().valueById(A_TRANSFORMS));
+    transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(places.data(), places.size()));
+    scatter.setAttrValue(A_TRANSFORMS, transforms, 2);
+    ChangeManager::update();
+}
+
+// Two small boxes in view, one placed by a scatter that also places a box out of view. Moves
+// are compiled from the last compile into the arrays published the time before: each image
+// must show every move so far, none undone by the arrays a later move wrote.
+TEST_F(RenderEngineRender, MovedBoxesShowWhereTheyStandAfterEveryMove)
+{
+    Node* pair = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+    Node* single = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+    Node* both = scene().createNode(NT_GEO_GROUP, 0, "", false, true, {0, 0});
+    ASSERT_TRUE(pair && single && both);
+    pair->pin(P_GEOMETRY).connectTo(mesh, 0);
+    single->pin(P_GEOMETRY).connectTo(mesh, 0);
+    AttributeValue pins(both->attributes().valueById(A_PIN_COUNT));
+    pins.setInt(2);
+    both->setAttrValue(A_PIN_COUNT, pins, 2);
+    ASSERT_EQ(both->dynamicPinList().size(), 2u);
+    both->dynamicPinList()[0]->connectTo(pair, 0);
+    both->dynamicPinList()[1]->connectTo(single, 0);
+    const Matrix outOfView = smallBoxAt(0, -60), away = smallBoxAt(0, 60);
+    placeBy(*pair, {smallBoxAt(-0.8f, 0), outOfView});
+    placeBy(*single, {smallBoxAt(0.8f, 0)});
+    renderTargetNode->pin(P_MESH).connectTo(both, 2);
+    ChangeManager::update();
+
+    RenderTarget& target = startRender();
+    const PassImage start = waitForFinalImage(target);
+    ASSERT_FALSE(start.empty());
+    const unsigned char background = start.pixel(0, 0)[0];
+    const size_t bothShown = pixelsUnlike(start, background);
+    ASSERT_GT(bothShown, size_t(40));
+
+    placeBy(*pair, {away, outOfView});
+    const PassImage rightOnly = waitForFinalImage(target);
+    ASSERT_FALSE(rightOnly.empty());
+    EXPECT_GT(pixelsUnlike(rightOnly, background), size_t(20));
+    EXPECT_LT(pixelsUnlike(rightOnly, background), bothShown);
+
+    placeBy(*single, {away});
+    const PassImage none = waitForFinalImage(target);
+    ASSERT_FALSE(none.empty());
+    EXPECT_EQ(pixelsUnlike(none, background), size_t(0)) << "a box shows in a place it left";
+
+    placeBy(*pair, {smallBoxAt(-0.8f, 0), outOfView});
+    const PassImage leftOnly = waitForFinalImage(target);
+    ASSERT_FALSE(leftOnly.empty());
+    EXPECT_GT(pixelsUnlike(leftOnly, background), size_t(20));
+    EXPECT_GT(largestDifference(leftOnly, rightOnly), 1);
+    EXPECT_GT(largestDifference(leftOnly, start), 1) << "the right box shows in a place it left";
+
+    placeBy(*single, {smallBoxAt(0.8f, 0)});
+    const PassImage back = waitForFinalImage(target);
+    ASSERT_FALSE(back.empty());
+    EXPECT_LE(largestDifference(back, start), 1);
+}
+
 TEST_F(RenderEngineRender, APauseKeepsTheImageUntilContinueRendersTheEditsMadeMeanwhile)
 {
     RenderTarget& target = startRender();

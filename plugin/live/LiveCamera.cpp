@@ -184,66 +184,154 @@ void LiveCamera::updateCamera(Settings* settings, Int32 force)
     calculateCamera(camera, settings != nullptr ? settings : mySettings, force);
 }
 
+// The lens as the host camera states it, before its tag adds to it.
+struct CameraLens
+{
+    Float focalLength = 36.0;
+    Float filmWidth = 36.0;
+    Float zoom = 1.0;
+    bool orthographic = false;
+    Float focusDistance = 1000.0;
+    Vector64 lensShift;
+    Float nearClip = 0.0;
+};
+
+// Where the camera stands and looks, export-scaled with z not negated.
+struct CameraView
+{
+    Vector64 pos, target, up;
+    float focalDepth = 0.0f;
+};
+
+namespace {
+
+CameraLens hostLens(BaseObject* camera)
+{
+    CameraLens lens;
+    lens.focalLength = getParameterReal(*camera, CAMERAOBJECT_FOCAL_LENGTH, 36.0);
+    lens.filmWidth = getParameterReal(*camera, CAMERAOBJECT_APERTURE_WIDTH, 36.0);
+    lens.zoom = getParameterReal(*camera, CAMERAOBJECT_ZOOM, 1.0);
+    lens.orthographic = getParameterLong(*camera, CAMERAOBJECT_PROJECTION, 0) != 0;
+    lens.focusDistance = getParameterReal(*camera, CAMERAOBJECT_TARGETDISTANCE, 1000.0);
+    lens.lensShift = Vector64(getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_X, 0.0), -getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_Y, 0.0), 0.0);
+    return lens;
+}
+
+// The view from the camera's matrix; a focus object (read only with a tag) sets the focal depth.
+CameraView cameraView(BaseObject* camera, BaseTag* tag, Float focusDistance)
+{
+    CameraView view;
+    const Matrix64 m = camera->GetMgn();
+    view.pos = m.off;
+    view.target = view.pos + m.v3 * (focusDistance > 0.0001 ? focusDistance : 1.0);
+    calculateCameraUp(m, 0.0, 0.0, false, view.pos, view.target, view.up);
+    if (tag != nullptr)
+        if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERAOBJECT_FOCUS_OBJECT, Obase)))
+            focusDistance = distanceAlongView(focus->GetMg().off - camera->GetMg().off, view.target - view.pos);
+    view.pos *= sceneScale;
+    view.target *= sceneScale;
+    view.focalDepth = float(focusDistance * sceneScale);
+    return view;
+}
+
+void writeThinLens(const PinWriter& writer, BaseTag* tag, const CameraLens& lens, float focalDepth)
+{
+    Zizuza::ApiNode* node = writer.node;
+    writer.real(P_FOV, cameraFieldOfView(lens.filmWidth, lens.focalLength, lens.orthographic, lens.zoom));
+    writer.fromTag(tag, thinLensPins);
+    const Zizuza::Vec2<float> shift = Zizuza::Vec2<float>::make(float(lens.lensShift.x), float(lens.lensShift.y));
+    const Zizuza::Vec2<float> sentShift = node->getPinFloat2(P_LENS_SHIFT);
+    if (writer.force || sentShift.x != shift.x || sentShift.y != shift.y)
+        node->setPinValue(P_LENS_SHIFT, shift, true);
+    if (node->getPinBool(P_ORTHOGRAPHIC) != lens.orthographic)
+        node->setPinValue(P_ORTHOGRAPHIC, lens.orthographic, true);
+    writer.real(P_NEAR_CLIP_DEPTH, lens.nearClip);
+    writer.real(P_FOCAL_DEPTH, focalDepth);
+}
+
+} // namespace
+
 void LiveCamera::calculateCamera(BaseObject* camera, Settings* settings, Int32 force)
 {
     BaseDocument* doc = camera->GetDocument();
-    const Float focalLength = getParameterReal(*camera, CAMERAOBJECT_FOCAL_LENGTH, 36.0);
-    const Float filmWidth = getParameterReal(*camera, CAMERAOBJECT_APERTURE_WIDTH, 36.0);
-    const Float zoom = getParameterReal(*camera, CAMERAOBJECT_ZOOM, 1.0);
-    bool orthographic = getParameterLong(*camera, CAMERAOBJECT_PROJECTION, 0) != 0;
-    Float focusDistance = getParameterReal(*camera, CAMERAOBJECT_TARGETDISTANCE, 1000.0);
-    Vector64 lensShift(getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_X, 0.0), -getParameterReal(*camera, CAMERAOBJECT_FILM_OFFSET_Y, 0.0), 0.0);
+    CameraLens lens = hostLens(camera);
     live.cameraMotionBlur = 0;
     live.objectMotionBlur = 0;
     const BaseTime now = doc != nullptr ? doc->GetTime() : BaseTime();
     BaseTag* tag = getTag(camera, ID_ZIZUZA_CAMERA_TAG);
     Zizuza::ApiNode* post = live.renderTarget->inputNode(P_POST_PROCESSING);
-    Zizuza::ApiNode* imager = nullptr;
-    Float nearClip = 0.0;
-    bool changed = false;
+    bool changed = tag != nullptr && readCameraTag(camera, tag, settings, lens, post);
+    if (lens.nearClip == 0.0 && getParameterBool(*camera, CAMERAOBJECT_NEAR_CLIP_ENABLED, 1))
+        lens.nearClip = getParameterReal(*camera, CAMERAOBJECT_NEAR_CLIP, 0.0) * sceneScale;
+    changed = switchPostProcessing(settings, post) || changed;
+    if (changed)
+        SpecialEventAdd(MSG_ZIZUZA_ENGINE_FLUSH, 0, 0);
 
-    if (tag != nullptr)
+    const CameraView view = cameraView(camera, tag, lens.focusDistance);
+    bool forced = force != 0;
+    Zizuza::ApiNode* node = cameraNodeOfKind(tag, forced);
+    if (node == nullptr)
+        return;
+    const PinWriter writer {node, forced};
+    if (node->type() == NT_CAM_THINLENS)
+        writeThinLens(writer, tag, lens, view.focalDepth);
+    else if (node->type() == NT_CAM_PANORAMIC)
+        writer.fromTag(tag, panoramicPins);
+    writeCameraPlacement(camera, tag, node, forced, view, now);
+    cameraPos = view.pos;
+    cameraTarget = view.target;
+    cameraUp = view.up;
+    cameraTime = now;
+    lastCamera = camera;
+}
+
+// What the camera tag adds to the lens, and its imager and post-processing; true when an
+// imager pin changed.
+bool LiveCamera::readCameraTag(BaseObject* camera, BaseTag* tag, Settings* settings, CameraLens& lens, Zizuza::ApiNode*& post)
+{
+    if (lens.lensShift.x == 0.0 && lens.lensShift.y == 0.0)
     {
-        if (lensShift.x == 0.0 && lensShift.y == 0.0)
-        {
-            const Vector64 tagShift = getParameterVector(*tag, CAMTAG_LENS_SHIFT, Vector64());
-            lensShift = Vector64(tagShift.x, tagShift.y, 0.0);
-        }
-        orthographic = orthographic || getParameterBool(*tag, CAMTAG_ORTHOGRAPHIC, 0);
-        live.liveMotionBlur.checkMotionBlur(camera);
-        if (live.shutterTime == 0.0)
-            live.cameraMotionBlur = 0;
-        const Float tagFocus = getParameterReal(*tag, CAMERATAG_FOCUS_DISTANCE, 0.0);
-        if (tagFocus != 0.0)
-            focusDistance = tagFocus;
-        nearClip = getParameterReal(*tag, CAMTAG_NEAR_CLIP, 0.0) * sceneScale;
-        useCameraImager.store(getParameterBool(*tag, CAMTAG_IMAGER_ON, 0) ? 1 : 0);
-        imager = live.renderTarget->inputNode(P_IMAGER);
-        cameraPost = getParameterBool(*tag, CAMTAG_POST_ON, 0) ? 1 : 0;
-        useCameraPost.store(cameraPost);
-        if (cameraPost)
-        {
-            Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
-            if (post == nullptr && root != nullptr)
-                post = Zizuza::ApiNode::create(NT_POSTPROCESSING, *root, true);
-            if (post != nullptr && live.renderTarget->connectedNode(P_POST_PROCESSING) != post)
-                live.renderTarget->connectTo(P_POST_PROCESSING, post, true, false);
-            if (post != nullptr)
-                PinWriter {post, false}.fromTag(tag, postPins);
-        }
-        if (useCameraImager.load() && imager != nullptr)
-        {
-            const PinWriter writer {imager, false};
-            const Int32 version = settings != nullptr ? settings->scenePluginVersion() : PLUGIN_VERSION;
-            changed = writer.real(P_EXPOSURE, cameraExposure(getParameterReal(*tag, CAMTAG_EXPOSURE, 1.0), getParameterReal(*tag, CAMTAG_FSTOP, 2.8),
-                                                             getParameterReal(*tag, CAMTAG_ISO, 100.0), version)) || changed;
-            changed = writer.fromTag(tag, imagerPins) || changed;
-            changed = writer.integer(P_RESPONSE, getParameterLong(*tag, CAMTAG_RESPONSE, 99) - 5000) || changed;
-        }
+        const Vector64 tagShift = getParameterVector(*tag, CAMTAG_LENS_SHIFT, Vector64());
+        lens.lensShift = Vector64(tagShift.x, tagShift.y, 0.0);
     }
-    if (nearClip == 0.0 && getParameterBool(*camera, CAMERAOBJECT_NEAR_CLIP_ENABLED, 1))
-        nearClip = getParameterReal(*camera, CAMERAOBJECT_NEAR_CLIP, 0.0) * sceneScale;
+    lens.orthographic = lens.orthographic || getParameterBool(*tag, CAMTAG_ORTHOGRAPHIC, 0);
+    live.liveMotionBlur.checkMotionBlur(camera);
+    if (live.shutterTime == 0.0)
+        live.cameraMotionBlur = 0;
+    const Float tagFocus = getParameterReal(*tag, CAMERATAG_FOCUS_DISTANCE, 0.0);
+    if (tagFocus != 0.0)
+        lens.focusDistance = tagFocus;
+    lens.nearClip = getParameterReal(*tag, CAMTAG_NEAR_CLIP, 0.0) * sceneScale;
+    useCameraImager.store(getParameterBool(*tag, CAMTAG_IMAGER_ON, 0) ? 1 : 0);
+    Zizuza::ApiNode* imager = live.renderTarget->inputNode(P_IMAGER);
+    cameraPost = getParameterBool(*tag, CAMTAG_POST_ON, 0) ? 1 : 0;
+    useCameraPost.store(cameraPost);
+    if (cameraPost)
+    {
+        Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+        if (post == nullptr && root != nullptr)
+            post = Zizuza::ApiNode::create(NT_POSTPROCESSING, *root, true);
+        if (post != nullptr && live.renderTarget->connectedNode(P_POST_PROCESSING) != post)
+            live.renderTarget->connectTo(P_POST_PROCESSING, post, true, false);
+        if (post != nullptr)
+            PinWriter {post, false}.fromTag(tag, postPins);
+    }
+    if (!useCameraImager.load() || imager == nullptr)
+        return false;
+    const PinWriter writer {imager, false};
+    const Int32 version = settings != nullptr ? settings->scenePluginVersion() : PLUGIN_VERSION;
+    bool changed = writer.real(P_EXPOSURE, cameraExposure(getParameterReal(*tag, CAMTAG_EXPOSURE, 1.0), getParameterReal(*tag, CAMTAG_FSTOP, 2.8),
+                                                          getParameterReal(*tag, CAMTAG_ISO, 100.0), version));
+    changed = writer.fromTag(tag, imagerPins) || changed;
+    changed = writer.integer(P_RESPONSE, getParameterLong(*tag, CAMTAG_RESPONSE, 99) - 5000) || changed;
+    return changed;
+}
 
+// The tag's post-processing, else the render settings' own, else none; the settings' imager and
+// post-processing where the tag gives none. True when the post-processing was switched.
+bool LiveCamera::switchPostProcessing(Settings* settings, Zizuza::ApiNode* post)
+{
+    bool changed = false;
     if (cameraPost && post != nullptr)
     {
         if (!post->getPinBool(P_ON_OFF))
@@ -263,26 +351,15 @@ void LiveCamera::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
         settings->applyCameraImagerParams();
     if (settings != nullptr && !cameraPost)
         settings->applyPostProcParams();
-    if (changed)
-        SpecialEventAdd(MSG_ZIZUZA_ENGINE_FLUSH, 0, 0);
+    return changed;
+}
 
-    const Matrix64 m = camera->GetMgn();
-    Vector64 pos = m.off;
-    Vector64 target = pos + m.v3 * (focusDistance > 0.0001 ? focusDistance : 1.0);
-    Vector64 up;
-    calculateCameraUp(m, 0.0, 0.0, false, pos, target, up);
-    if (tag != nullptr)
-        if (auto* focus = static_cast<BaseObject*>(getParameterLink(*camera, CAMERAOBJECT_FOCUS_OBJECT, Obase)))
-            focusDistance = distanceAlongView(focus->GetMg().off - camera->GetMg().off, target - pos);
-    pos *= sceneScale;
-    target *= sceneScale;
-    const float focalDepth = float(focusDistance * sceneScale);
-
-    // The camera kind: a missing or other node is replaced, and then every pin is written.
+// The camera kind: a missing or other node is replaced, and then every pin is written (forced).
+Zizuza::ApiNode* LiveCamera::cameraNodeOfKind(BaseTag* tag, bool& forced)
+{
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
     Zizuza::ApiNode* node = live.renderTarget->inputNode(P_CAMERA);
     const Int32 kind = tag != nullptr ? getParameterLong(*tag, CAMTAG_KIND, 0) : 0;
-    bool forced = force != 0;
     const Zizuza::NodeType wanted = kind == 0 ? NT_CAM_THINLENS : kind == 1 ? NT_CAM_PANORAMIC : Zizuza::NodeType(0);
     if (root != nullptr && wanted != Zizuza::NodeType(0) && (node == nullptr || node->type() != wanted))
     {
@@ -293,49 +370,34 @@ void LiveCamera::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
             replaced->destroy();
         forced = true;
     }
-    if (node == nullptr)
-        return;
-    const PinWriter writer {node, forced};
-    if (node->type() == NT_CAM_THINLENS)
-    {
-        writer.real(P_FOV, cameraFieldOfView(filmWidth, focalLength, orthographic, zoom));
-        writer.fromTag(tag, thinLensPins);
-        const Zizuza::Vec2<float> shift = Zizuza::Vec2<float>::make(float(lensShift.x), float(lensShift.y));
-        const Zizuza::Vec2<float> sentShift = node->getPinFloat2(P_LENS_SHIFT);
-        if (forced || sentShift.x != shift.x || sentShift.y != shift.y)
-            node->setPinValue(P_LENS_SHIFT, shift, true);
-        if (node->getPinBool(P_ORTHOGRAPHIC) != orthographic)
-            node->setPinValue(P_ORTHOGRAPHIC, orthographic, true);
-        writer.real(P_NEAR_CLIP_DEPTH, nearClip);
-        writer.real(P_FOCAL_DEPTH, focalDepth);
-    }
-    else if (node->type() == NT_CAM_PANORAMIC)
-        writer.fromTag(tag, panoramicPins);
+    return node;
+}
 
+// The camera's position, target and up, with the engine's shutter while the camera blurs.
+void LiveCamera::writeCameraPlacement(BaseObject* camera, BaseTag* tag, Zizuza::ApiNode* node, bool forced, const CameraView& view,
+                                      const BaseTime& now)
+{
+    const PinWriter writer {node, forced};
     if (live.cameraMotionBlur)
     {
         // The blurred camera's own samples come with the shutter export; the engine's shutter
         // and time are set here.
         Zizuza::ApiRenderEngine::setShutterTime(float(live.shutterTime));
         Zizuza::ApiRenderEngine::setShutterTimeAlignment(Zizuza::ShutterIntervalAlignment(live.shutterAlignment));
+        BaseDocument* doc = camera->GetDocument();
         const Float fps = doc != nullptr ? Float(doc->GetFps()) : 30.0;
-        if (root != nullptr)
+        if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
             root->updateTime(float(now.Get() + live.shutterOffset / fps), false);
         cameraMotionBlurDone = live.cameraMotionBlur;
     }
-    writer.vector(P_POSITION, engineColour(Vector64(pos.x, pos.y, -pos.z)));
-    writer.vector(P_TARGET, engineColour(Vector64(target.x, target.y, -target.z)));
-    writer.vector(P_UP, engineColour(Vector64(up.x, up.y, -up.z)));
+    writer.vector(P_POSITION, engineColour(Vector64(view.pos.x, view.pos.y, -view.pos.z)));
+    writer.vector(P_TARGET, engineColour(Vector64(view.target.x, view.target.y, -view.target.z)));
+    writer.vector(P_UP, engineColour(Vector64(view.up.x, view.up.y, -view.up.z)));
     if (live.cameraMotionBlur)
-        live.liveMotionBlur.generateCameraMoBlur(camera, tag, node, focalDepth, Float32(live.shutterTime), live.shutterAlignment);
+        live.liveMotionBlur.generateCameraMoBlur(camera, tag, node, view.focalDepth, Float32(live.shutterTime), live.shutterAlignment);
     if (!live.cameraMotionBlur && cameraMotionBlurDone != live.cameraMotionBlur && Zizuza::ApiRenderEngine::shutterTime() != 0.0f)
         Zizuza::ApiRenderEngine::setShutterTime(0.0f);
     cameraMotionBlurDone = live.cameraMotionBlur;
-    cameraPos = pos;
-    cameraTarget = target;
-    cameraUp = up;
-    cameraTime = now;
-    lastCamera = camera;
 }
 
 bool LiveCamera::isCameraChanged(Int32 update)

@@ -3,10 +3,13 @@
 // conversion remembers to tell a moved or edited camera from a steady one.
 #pragma once
 
+#include "api/zizuza.h"
 #include "c4d.h"
 
 class Settings;
 class zizuzaLive;
+struct CameraLens;
+struct CameraView;
 
 // The camera's field of view in degrees: from film width and focal length, or 29 / zoom for a
 // parallel projection (a zoom of 0 counting as 1e-9).
@@ -26,6 +29,11 @@ public:
     bool isCameraChanged(Int32 update);
 
 private:
+    bool readCameraTag(BaseObject* camera, BaseTag* tag, Settings* settings, CameraLens& lens, Zizuza::ApiNode*& post);
+    bool switchPostProcessing(Settings* settings, Zizuza::ApiNode* post);
+    Zizuza::ApiNode* cameraNodeOfKind(BaseTag* tag, bool& forced);
+    void writeCameraPlacement(BaseObject* camera, BaseTag* tag, Zizuza::ApiNode* node, bool forced, const CameraView& view, const BaseTime& now);
+
     zizuzaLive& live;
     // The camera and dirty sums last seen and acknowledged, and the vectors of the last
     // conversion (export-scaled, z not negated).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginIds.h"
+#include "core/SpaceConversion.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -109,6 +110,46 @@ TEST_F(CameraTest, AFocusObjectFocusesAtItsDistanceAlongTheView)
     });
     ASSERT_NE(camera, nullptr);
     EXPECT_NEAR(camera->getPinFloat(P_FOCAL_DEPTH), 5.0f * 0.01f, 1e-6f);
+}
+
+// The view pins: where the camera stands, the point it looks at (its target distance along its
+// z axis, or the tag's focus distance) and its up axis, export-scaled with z negated.
+TEST_F(CameraTest, TheViewIsTheCameraMatrixScaledWithZNegated)
+{
+    struct Case
+    {
+        const char* what;
+        bool tagFocus;
+        Vec3<float> target;
+        float focalDepth;
+    };
+    const Case cases[] = {
+        {"the camera's target distance 500", false, Vec3<float>::make(6.0f, 2.0f, 3.0f), 5.0f},
+        {"the tag's focus distance 250", true, Vec3<float>::make(3.5f, 2.0f, 3.0f), 2.5f},
+    };
+    auto expectNear = [](const Vec3<float>& got, const Vec3<float>& want) {
+        EXPECT_NEAR(got.x, want.x, 1e-5f);
+        EXPECT_NEAR(got.y, want.y, 1e-5f);
+        EXPECT_NEAR(got.z, want.z, 1e-5f);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BaseContainer cameraData;
+        cameraData.SetFloat(CAMERAOBJECT_TARGETDISTANCE, 500.0);
+        BaseContainer tagData;
+        if (c.tagFocus)
+            tagData.SetFloat(CAMERATAG_FOCUS_DISTANCE, 250.0);
+        // Looking along +x with z up, from (100, 200, -300).
+        ApiNode* camera = convert(cameraData, c.tagFocus ? &tagData : nullptr, [](SceneBuilder& scene) {
+            scene.objectNamed("Camera")->SetMg(Matrix64(Vector64(100, 200, -300), Vector64(0, 1, 0), Vector64(0, 0, 1), Vector64(1, 0, 0)));
+        });
+        ASSERT_NE(camera, nullptr);
+        expectNear(camera->getPinFloat3(P_POSITION), Vec3<float>::make(1.0f, 2.0f, 3.0f));
+        expectNear(camera->getPinFloat3(P_TARGET), c.target);
+        expectNear(camera->getPinFloat3(P_UP), Vec3<float>::make(0.0f, 0.0f, -1.0f));
+        EXPECT_NEAR(camera->getPinFloat(P_FOCAL_DEPTH), c.focalDepth, 1e-5f);
+    }
 }
 
 TEST_F(CameraTest, ATagOfKindOneMakesAPanoramicCamera)

@@ -254,58 +254,8 @@ void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
     }
     const Int32 links = matManager != nullptr ? matManager->getLinkCount() + 1 : 1;
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
-    {
-        const unsigned input = unsigned(MAIN_GROUP_FIRST_MESH + g);
-        if (groupObjects[g].GetCount() == 0 || (g > 0 && singleMesh == 0) || meshCollector == nullptr)
-        {
-            if (logsEverything())
-                info(String("MESH null [") + String::IntToString(g) + String("] geoSlot:") + String::IntToString(input));
-            if (objectLinker != nullptr)
-                objectLinker->addLink(0, nullptr, nullptr, nullptr, Matrix64(), links, -1);
-            mainGroup->connectToIx(input, newGroup("Group_" + std::to_string(g)), true, false);
-            continue;
-        }
-        meshCollector->freeBuffer();
-        meshCollector->setNodeGraph(nullptr);
-        if (sendBreak.load())
+        if (!exportMeshGroup(mainGroup, g, singleMesh, links))
             return;
-        Zizuza::ApiNode* mesh = meshCollector->createCollectedMesh(groupObjects[g], float(sceneScale), 1);
-        if (sendBreak.load())
-            return;
-        meshCollector->finishAndSendCollectedMesh();
-        if (mesh == nullptr)
-            continue;
-        Zizuza::ApiNode* input_node = mesh;
-        if (groupNeedsLayers[g])
-            if (Zizuza::ApiNode* map = Zizuza::ApiNode::create(NT_OBJECTLAYER_MAP, *Zizuza::ApiProjectManager::rootNodeGraph(), true))
-            {
-                map->connectTo(P_GEOMETRY, mesh, true, false);
-                map->evaluate();
-                for (Int32 i = 0; i < groupObjects[g].GetCount(); ++i)
-                {
-                    const HierarchyData& entry = groupObjects[g][i];
-                    if (!entry.needsObjectLayer)
-                        continue;
-                    if (Zizuza::ApiNode* layer = map->createInternalIx(unsigned(i + 1), NT_OBJECTLAYER, true, true))
-                    {
-                        layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
-                        layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
-                        layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
-                    }
-                }
-                input_node = map;
-            }
-        mainGroup->connectToIx(input, input_node, true, false);
-        if (objectLinker != nullptr)
-        {
-            ObjectLink* link = objectLinker->addLink(0, nullptr, nullptr, mesh, Matrix64(), links, -1);
-            link->triangleCount = Int32(meshCollector->triangleCount());
-            link->nodes.push_back(mesh);
-            for (Int32 i = 0; i < meshCollector->materialNodes.GetCount(); ++i)
-                link->nodes.push_back(meshCollector->materialNodes[i]);
-            staticMeshNodes = link->nodes;
-        }
-    }
     // The groups this export did not merge are the send thread's: its check walks them again, so
     // their records go before it copies them.
     for (Int32 g = 1; g < MESH_GROUP_COUNT && singleMesh == 0; ++g)
@@ -317,19 +267,91 @@ void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
         if (singleMesh == 0 && sendThread->objectPass.checkObjectsNEW(live.renderDoc, 1, live.objectMotionBlur))
             sendThread->objectPass.GenerateObjectsNEW(live.renderDoc, 1, live.objectMotionBlur, 0);
     }
-    if (singleMesh != 0 && instanceCollector != nullptr && !instances.empty())
+    if (singleMesh != 0)
+        exportUnmergedObjects(mainGroup);
+    if (logsEverything())
+        userMsg(String("TOTAL OBJ:") + String::IntToString(groupObjects[0].GetCount()) + String(" CONVERTED OBJ:") +
+                String::IntToString(MAIN_GROUP_HAIR));
+    live.checker.collectApiNodes(String("export to single mesh"));
+}
+
+// Mesh group g merged into one mesh on its input of the main group; a group left to the object
+// pass, or without objects, gets an empty group there. False when the send was broken off.
+bool LiveExport::exportMeshGroup(Zizuza::ApiNode* mainGroup, Int32 g, Int32 singleMesh, Int32 links)
+{
+    const unsigned input = unsigned(MAIN_GROUP_FIRST_MESH + g);
+    if (groupObjects[g].GetCount() == 0 || (g > 0 && singleMesh == 0) || meshCollector == nullptr)
+    {
+        if (logsEverything())
+            info(String("MESH null [") + String::IntToString(g) + String("] geoSlot:") + String::IntToString(input));
+        if (objectLinker != nullptr)
+            objectLinker->addLink(0, nullptr, nullptr, nullptr, Matrix64(), links, -1);
+        mainGroup->connectToIx(input, newGroup("Group_" + std::to_string(g)), true, false);
+        return true;
+    }
+    meshCollector->freeBuffer();
+    meshCollector->setNodeGraph(nullptr);
+    if (sendBreak.load())
+        return false;
+    Zizuza::ApiNode* mesh = meshCollector->createCollectedMesh(groupObjects[g], float(sceneScale), 1);
+    if (sendBreak.load())
+        return false;
+    meshCollector->finishAndSendCollectedMesh();
+    if (mesh == nullptr)
+        return true;
+    mainGroup->connectToIx(input, groupNeedsLayers[g] ? objectLayers(g, mesh) : mesh, true, false);
+    if (objectLinker != nullptr)
+    {
+        ObjectLink* link = objectLinker->addLink(0, nullptr, nullptr, mesh, Matrix64(), links, -1);
+        link->triangleCount = Int32(meshCollector->triangleCount());
+        link->nodes.push_back(mesh);
+        for (Int32 i = 0; i < meshCollector->materialNodes.GetCount(); ++i)
+            link->nodes.push_back(meshCollector->materialNodes[i]);
+        staticMeshNodes = link->nodes;
+    }
+    return true;
+}
+
+// The merged mesh under an object layer map whose layers carry the visibility of the group's
+// objects that need one; the mesh itself when the map cannot be made.
+Zizuza::ApiNode* LiveExport::objectLayers(Int32 g, Zizuza::ApiNode* mesh)
+{
+    Zizuza::ApiNode* map = Zizuza::ApiNode::create(NT_OBJECTLAYER_MAP, *Zizuza::ApiProjectManager::rootNodeGraph(), true);
+    if (map == nullptr)
+        return mesh;
+    map->connectTo(P_GEOMETRY, mesh, true, false);
+    map->evaluate();
+    for (Int32 i = 0; i < groupObjects[g].GetCount(); ++i)
+    {
+        const HierarchyData& entry = groupObjects[g][i];
+        if (!entry.needsObjectLayer)
+            continue;
+        if (Zizuza::ApiNode* layer = map->createInternalIx(unsigned(i + 1), NT_OBJECTLAYER, true, true))
+        {
+            layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
+            layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
+            layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
+        }
+    }
+    return map;
+}
+
+// What a merging export gives the main group besides the meshes: instances, particles, hair.
+void LiveExport::exportUnmergedObjects(Zizuza::ApiNode* mainGroup)
+{
+    if (instanceCollector != nullptr && !instances.empty())
     {
         instanceCollector->deleteNodes();
         instanceCollector->generate(live.renderDoc, mainGroup, MAIN_GROUP_INSTANCES, objectLinker, instances, live.objectMotionBlur, 0);
         instanceCollector->finishAndSend(mainGroup, instances, live.objectMotionBlur);
     }
-    if (singleMesh != 0 && sendThread != nullptr && sendThread->objectPass.particleManager->getCount() > 0)
+    if (sendThread != nullptr && sendThread->objectPass.particleManager->getCount() > 0)
     {
         ParticleManager& particles = *sendThread->objectPass.particleManager;
         particles.checkUpdate(live.renderDoc, 0);
         particles.updateManager(live.renderDoc, mainGroup, MAIN_GROUP_PARTICLES, live.objectMotionBlur, 0);
     }
-    if (singleMesh != 0 && hairMngr != nullptr && hairObjects.GetCount() > 0)
+    if (hairMngr != nullptr && hairObjects.GetCount() > 0)
     {
         Zizuza::ApiNode* hair = hairMngr->generateHairs(live.renderDoc, mainGroup, MAIN_GROUP_HAIR, sceneScale, live.finalRenderActive.load(), 1,
                                                         hairObjects, live.objectMotionBlur != 0);
@@ -340,10 +362,6 @@ void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
         }
         hairMngr->reset();
     }
-    if (logsEverything())
-        userMsg(String("TOTAL OBJ:") + String::IntToString(groupObjects[0].GetCount()) + String(" CONVERTED OBJ:") +
-                String::IntToString(MAIN_GROUP_HAIR));
-    live.checker.collectApiNodes(String("export to single mesh"));
 }
 
 void LiveExport::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)

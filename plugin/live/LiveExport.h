@@ -36,6 +36,10 @@ public:
     void ResetCaches();
 
 private:
+    bool exportMeshGroup(Zizuza::ApiNode* mainGroup, Int32 g, Int32 singleMesh, Int32 links);
+    Zizuza::ApiNode* objectLayers(Int32 g, Zizuza::ApiNode* mesh);
+    void exportUnmergedObjects(Zizuza::ApiNode* mainGroup);
+
     zizuzaLive& live;
     // The export's lists, filled by the walk and kept until the next reset.
     GeDynamicArray<HierarchyData> groupObjects[MESH_GROUP_COUNT];

@@ -84,45 +84,50 @@ Int32 LiveFinalRender::initVpRender(BaseDocument* doc, BaseContainer* data, Int3
     return live.interfaceReady.load();
 }
 
+// What a frame's start reads of the video post and the document.
+struct LiveFinalRender::FrameStart
+{
+    Float frame = 0.0;
+    Float fps = 0.0;
+    Int32 fullExport = 0;
+    bool renderCopies = false;
+    Int32 regenerationMode = 0;
+    // The send thread's movable objects and the motion blur switches, for the log.
+    Int32 movable = 0;
+    String blurFlags;
+};
+
 Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings,
                                      Float factor, Int32 movableMode)
 {
     if (live.copyDoc() != live.activeDocument)
         live.removeCopyedDoc();
     vpDoc = doc;
-    // A flush or pass the user's last edit asked of the send thread may still run: the frame
-    // waits for it, as the close waits for an export, or it would wait for a render that never
-    // starts.
-    const Float askedAt = GeGetMilliSeconds();
-    while (sendThread != nullptr && !sendThread->isFree() && !(call != nullptr && call->thread != nullptr && call->thread->TestBreak()) &&
-           GeGetMilliSeconds() - askedAt < exportWaitLimitMs)
-    {
-        userMsg(String("Waiting for the scene update..."));
-        GeSleep(kExportPollMs);
-    }
-    if (sendThread == nullptr || !sendThread->isFree() || data == nullptr)
+    if (!waitForSendThread(call) || data == nullptr)
         return 0;
     vpStruct = call;
     live.setStatus(RENDERSTATUS_IDLE, 0);
-    Int32 fullExport = data->GetInt32(VP_UPDATE_MODE, 1) != 1 ? 1 : 0;
+    FrameStart start;
+    start.frame = frame;
+    start.fullExport = data->GetInt32(VP_UPDATE_MODE, 1) != 1 ? 1 : 0;
     const bool materialRecheck = data->GetBool(VP_MATERIAL_RECHECK, true);
     const bool allDevices = data->GetBool(VP_ALL_DEVICES);
     live.usedMaterialsOnly = data->GetBool(VP_USED_MATERIALS) ? 1 : 0;
     live.leaveUnusedMaterialsOut = live.usedMaterialsOnly;
-    const Int32 regenerationMode = data->GetInt32(VP_REGENERATION_MODE);
+    start.regenerationMode = data->GetInt32(VP_REGENERATION_MODE);
     clayModeOld = Int32(Zizuza::ApiRenderEngine::clayMode());
     clayMode.store(data->GetInt32(VP_CLAY_MODE));
     motionSampleFactor = Float32(factor);
     live.sceneAnalyzer.setRecord(call);
-    const bool renderCopies = call != nullptr && call->renderCopies > 1;
+    start.renderCopies = call != nullptr && call->renderCopies > 1;
     live.setInteractive(0);
-    if (renderCopies && Int32(live.checker.getNodeCount()) > kManyItems && call->renderCopyIndex == 0)
-        fullExport = 1;
-    const Int32 movable = sendThread->objectPass.linkers[0].GetCount();
-    const Float fps = doc != nullptr ? Float(doc->GetFps()) : 0.0;
-    const String blurFlags = String(" camMb:") + vpFlagText(live.cameraMotionBlur) + String(" objMb:") + vpFlagText(live.objectMotionBlur);
+    if (start.renderCopies && Int32(live.checker.getNodeCount()) > kManyItems && call->renderCopyIndex == 0)
+        start.fullExport = 1;
+    start.movable = sendThread->objectPass.linkers[0].GetCount();
+    start.fps = doc != nullptr ? Float(doc->GetFps()) : 0.0;
+    start.blurFlags = String(" camMb:") + vpFlagText(live.cameraMotionBlur) + String(" objMb:") + vpFlagText(live.objectMotionBlur);
     info(String(" "));
-    info(String("\nFRAME ") + String::FloatToString(frame) + String(" fps:") + String::FloatToString(fps) + blurFlags);
+    info(String("\nFRAME ") + String::FloatToString(frame) + String(" fps:") + String::FloatToString(start.fps) + start.blurFlags);
     if (vpFirstFrame)
     {
         if (allDevices)
@@ -130,79 +135,74 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
         else
             live.deviceManager.restoreDeviceStates(RENDERSTATUS_IDLE);
     }
-    if (vpFirstFrame || fullExport)
+    if (vpFirstFrame || start.fullExport)
+        return startFullFrame(start, data, call, settings, movableMode);
+    return startIncrementalFrame(start, data, call, settings, materialRecheck);
+}
+
+// A flush or pass the user's last edit asked of the send thread may still run: the frame waits
+// for it, as the close waits for an export, or it would wait for a render that never starts.
+// True when the send thread is there and free.
+bool LiveFinalRender::waitForSendThread(VideoPostStruct* call)
+{
+    const Float askedAt = GeGetMilliSeconds();
+    while (sendThread != nullptr && !sendThread->isFree() && !(call != nullptr && call->thread != nullptr && call->thread->TestBreak()) &&
+           GeGetMilliSeconds() - askedAt < exportWaitLimitMs)
     {
-        if (live.analyzerInUse)
+        userMsg(String("Waiting for the scene update..."));
+        GeSleep(kExportPollMs);
+    }
+    return sendThread != nullptr && sendThread->isFree();
+}
+
+// The first frame, and every frame of a full update mode, exports the document anew; the scene
+// analyser first decides what may move.
+Int32 LiveFinalRender::startFullFrame(const FrameStart& start, BaseContainer* data, VideoPostStruct* call, Settings* settings, Int32 movableMode)
+{
+    if (live.analyzerInUse)
+    {
+        if (movableMode == 1)
+            live.sceneAnalyzer.setAllMovable(1);
+        else if (movableMode == 2)
         {
-            if (movableMode == 1)
-                live.sceneAnalyzer.setAllMovable(1);
-            else if (movableMode == 2)
+            live.sceneAnalyzer.initScene(vpDoc, call);
+            live.sceneAnalyzer.advance(kAnalysisBudgetMs, call);
+            if (live.sceneAnalyzer.progress() < 100.0)
             {
-                live.sceneAnalyzer.initScene(vpDoc, call);
-                live.sceneAnalyzer.advance(kAnalysisBudgetMs, call);
-                if (live.sceneAnalyzer.progress() < 100.0)
-                {
-                    live.sceneAnalyzer.setAllMovable(1);
-                    live.sceneAnalyzer.free();
-                }
+                live.sceneAnalyzer.setAllMovable(1);
+                live.sceneAnalyzer.free();
             }
         }
-        sendThread->objectPass.resetValues();
-        live.liveRegions.setRenderRegionFromRenderSettings(data);
-        live.liveExport.SendAndStartRender(vpDoc, vpDoc, fullExport, settings);
-        info(String(" movable:") + String::IntToString(movable) + String("  Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
-             blurFlags);
-        ++vpFullFrames;
-        vpFirstFrame = 0;
-        return 1;
     }
+    sendThread->objectPass.resetValues();
+    live.liveRegions.setRenderRegionFromRenderSettings(data);
+    live.liveExport.SendAndStartRender(vpDoc, vpDoc, start.fullExport, settings);
+    info(String(" movable:") + String::IntToString(start.movable) + String("  Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
+         start.blurFlags);
+    ++vpFullFrames;
+    vpFirstFrame = 0;
+    return 1;
+}
 
+// The following frames update the engine scene in place and wait for the engine's image of it.
+Int32 LiveFinalRender::startIncrementalFrame(const FrameStart& start, BaseContainer* data, VideoPostStruct* call, Settings* settings,
+                                             bool materialRecheck)
+{
     live.setStatus(RENDERSTATUS_EXPORTING, 0);
     renderBreak.store(0);
-    // A frame broken off during its update leaves status 6, so the close does not wait for it.
-    const auto brokenOff = [this] {
-        live.setStatus(RENDERSTATUS_FINISHED, 0);
-        if (matManager != nullptr)
-            matManager->busy = 0;
-        return 0;
-    };
-    if (matManager != nullptr)
-        matManager->busy = 1;
-    live.setDocument(vpDoc, vpDoc);
-    if (matManager != nullptr)
-        matManager->setDocs(vpDoc, vpDoc);
-    if (renderCopies && matManager != nullptr)
-    {
-        const Float started = GeGetMilliSeconds();
-        while (matManager->previewMode != 0 && !vpFrameBroken(call) && GeGetMilliSeconds() - started < previewWaitLimitMs)
-            GeSleep(kPreviewPollMs);
-        rebindMaterialLinks(vpDoc);
-    }
-    live.checker.collectApiNodes(String("start vprender"));
-    if (live.cameraMotionBlur || live.objectMotionBlur)
-        live.motionProcessor.calculate(frame, fps * live.shutterTime, live.shutterOffset, live.shutterAlignment, sceneScale);
-    if (matManager != nullptr)
-        matManager->busy = 0;
-    if (live.usedMaterialsOnly && matManager != nullptr)
-    {
-        GeDynamicArray<BaseMaterial*> second;
-        matManager->unusedMaterials.FreeArray();
-        findUsedMaterials(live.activeDocument, matManager->unusedMaterials, second, 1, 0);
-    }
-    if (materialRecheck && matManager != nullptr)
-        matManager->checkAndUpdate(&live.checker, renderCopies ? 1 : 0);
+    updateFrameMaterials(start, call, materialRecheck);
     if (vpFrameBroken(call))
-        return brokenOff();
+        return frameBrokenOff();
     live.liveCamera.updateCamera(settings, 1);
     live.liveUpdateChecks.checkOtherUpdates(vpDoc);
-    updateFrameObjects(vpDoc, regenerationMode);
+    updateFrameObjects(vpDoc, start.regenerationMode);
     if (settings != nullptr)
     {
         settings->setKernelParameters();
         settings->applyRenderPassParams(0);
     }
     if (vpFrameBroken(call))
-        return brokenOff();
+        return frameBrokenOff();
     const Int32 regionChanged = live.liveRegions.setRenderRegionFromRenderSettings(data);
     live.liveRegions.normalizeRegionSamples();
     if (regionChanged && live.renderTarget != nullptr)
@@ -217,11 +217,60 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
     while (Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < target)
     {
         if (vpFrameBroken(call) || renderError.load() || GeGetMilliSeconds() - started >= imageWaitLimitMs)
-            return brokenOff();
+            return frameBrokenOff();
         live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
         GeSleep(kImagePollMs);
     }
     live.checker.collectApiNodes(String("Incremental update"));
+    logFrameStatistics(start.movable);
+    live.setStatus(RENDERSTATUS_RENDERING, 0);
+    ++vpIncrementalFrames;
+    vpFirstFrame = 0;
+    return 1;
+}
+
+// The frame's document, motion and materials; a render copy's material links first follow its
+// materials, once the previews are done with them.
+void LiveFinalRender::updateFrameMaterials(const FrameStart& start, VideoPostStruct* call, bool materialRecheck)
+{
+    if (matManager != nullptr)
+        matManager->busy = 1;
+    live.setDocument(vpDoc, vpDoc);
+    if (matManager != nullptr)
+        matManager->setDocs(vpDoc, vpDoc);
+    if (start.renderCopies && matManager != nullptr)
+    {
+        const Float started = GeGetMilliSeconds();
+        while (matManager->previewMode != 0 && !vpFrameBroken(call) && GeGetMilliSeconds() - started < previewWaitLimitMs)
+            GeSleep(kPreviewPollMs);
+        rebindMaterialLinks(vpDoc);
+    }
+    live.checker.collectApiNodes(String("start vprender"));
+    if (live.cameraMotionBlur || live.objectMotionBlur)
+        live.motionProcessor.calculate(start.frame, start.fps * live.shutterTime, live.shutterOffset, live.shutterAlignment, sceneScale);
+    if (matManager != nullptr)
+        matManager->busy = 0;
+    if (live.usedMaterialsOnly && matManager != nullptr)
+    {
+        GeDynamicArray<BaseMaterial*> second;
+        matManager->unusedMaterials.FreeArray();
+        findUsedMaterials(live.activeDocument, matManager->unusedMaterials, second, 1, 0);
+    }
+    if (materialRecheck && matManager != nullptr)
+        matManager->checkAndUpdate(&live.checker, start.renderCopies ? 1 : 0);
+}
+
+// A frame broken off during its update leaves status 6, so the close does not wait for it.
+Int32 LiveFinalRender::frameBrokenOff()
+{
+    live.setStatus(RENDERSTATUS_FINISHED, 0);
+    if (matManager != nullptr)
+        matManager->busy = 0;
+    return 0;
+}
+
+void LiveFinalRender::logFrameStatistics(Int32 movable)
+{
     RenderInfo record;
     String progress, speed, time, samples, textures;
     live.apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), rvlPrefs != nullptr ? rvlPrefs->infoMode : 0, progress, speed, time,
@@ -232,10 +281,6 @@ Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContain
     info(String("Movable:") + String::IntToString(movable) + String(" Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
          String(" Tri:") + LSS(Int32(triangles)) + String("/") + LSS(Int32(displaced)) + String(" Mesh:") + LSS(Int32(meshes)) +
          String(" Hair:") + LSS(Int32(hair)) + String(" Used/free/total vram:") + MSS(used) + String("/") + MSS(free) + String("/") + MSS(total));
-    live.setStatus(RENDERSTATUS_RENDERING, 0);
-    ++vpIncrementalFrames;
-    vpFirstFrame = 0;
-    return 1;
 }
 
 void LiveFinalRender::rebindMaterialLinks(BaseDocument* doc)

@@ -40,6 +40,15 @@ public:
     Float exportWaitLimitMs = 100000.0;
 
 private:
+    struct FrameStart;
+
+    bool waitForSendThread(VideoPostStruct* call);
+    Int32 startFullFrame(const FrameStart& start, BaseContainer* data, VideoPostStruct* call, Settings* settings, Int32 movableMode);
+    Int32 startIncrementalFrame(const FrameStart& start, BaseContainer* data, VideoPostStruct* call, Settings* settings, bool materialRecheck);
+    void updateFrameMaterials(const FrameStart& start, VideoPostStruct* call, bool materialRecheck);
+    Int32 frameBrokenOff();
+    void logFrameStatistics(Int32 movable);
+
     zizuzaLive& live;
     // The frame's record (null outside a frame), the first frame still to come, the motion
     // sample factor and the engine's clay mode before the render.

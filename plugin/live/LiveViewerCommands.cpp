@@ -175,12 +175,8 @@ bool lockResolution()
     return mySettings != nullptr && mySettings->lockResolution();
 }
 
-// Phase 1: every id, also during a final render and while the dialogs are locked. True when
-// the id was one of them.
-bool firstPhase(GeDialog* dialog, Int32 id)
+bool togglePreference(Int32 id)
 {
-    zizuzaLive* live = RVLLIVE;
-    const bool small = dialog != nullptr && dialog == smallRenderWindow;
     for (const PreferenceToggle& t : kPreferenceToggles)
         if (t.id == id)
         {
@@ -193,15 +189,18 @@ bool firstPhase(GeDialog* dialog, Int32 id)
             updateMenus();
             return true;
         }
+    return false;
+}
+
+// The switches of the viewer's own state; the small render window keeps its menu and icons
+// switches to itself.
+bool toggleViewerSwitch(GeDialog* dialog, Int32 id)
+{
     switch (id)
     {
-    case LV_SETTINGS:
-        writeMyPrefs(rvlPrefs);
-        SpecialEventAdd(MSG_SETTINGS_SHOW, 0, 0);
-        return true;
     case LV_MENU_SWITCH:
     case LV_ICONS_SWITCH:
-        if (small)
+        if (dialog != nullptr && dialog == smallRenderWindow)
             (id == LV_MENU_SWITCH ? menuOnRvlDlg : iconsOnRvlDlg) ^= 1;
         else if (rvlPrefs != nullptr)
         {
@@ -209,18 +208,14 @@ bool firstPhase(GeDialog* dialog, Int32 id)
             field = !field;
             writeMyPrefs(rvlPrefs);
         }
-        updateMenus();
-        return true;
-    case LV_PORTAL: createMaterials(String("portal")); return true;
-    case LV_REMOVE_DUPLICATES: removeDuplicatedMaterials(); return true;
+        break;
     case LV_CHECK_CAMERA:
     case LV_CHECK_MATERIALS:
     case LV_CHECK_LIGHTS:
     {
         bool& flag = id == LV_CHECK_CAMERA ? checkCamera : id == LV_CHECK_MATERIALS ? checkMaterial : checkLight;
         flag = !flag;
-        updateMenus();
-        return true;
+        break;
     }
     case LV_SHOW_ALPHA:
         if (rvlPrefs != nullptr)
@@ -237,14 +232,25 @@ bool firstPhase(GeDialog* dialog, Int32 id)
     {
         std::atomic<Int32>& flag = id == LV_MATERIAL_PREVIEWS ? enablePrevs : enableOpengl;
         flag.store(flag.load() ? 0 : 1);
-        updateMenus();
-        return true;
+        break;
     }
-    case LV_NETWORK_ENABLED:
-    case LV_NETWORK_SETTINGS:
-    case LV_GPU_INFO: return true;
+    default: return false;
+    }
+    updateMenus();
+    return true;
+}
+
+// The commands that open a window or a file dialog, or close the viewer.
+bool openFromViewer(Int32 id)
+{
+    switch (id)
+    {
+    case LV_SETTINGS:
+        writeMyPrefs(rvlPrefs);
+        SpecialEventAdd(MSG_SETTINGS_SHOW, 0, 0);
+        return true;
     case LV_FULL_SCREEN:
-        if (live != nullptr)
+        if (zizuzaLive* live = RVLLIVE)
             live->fullScreen ^= 1;
         updateMenus();
         MessageDialog(String("Live Viewer will be closed.\nYou should re-open the Live Viewer."));
@@ -261,6 +267,29 @@ bool firstPhase(GeDialog* dialog, Int32 id)
         return true;
     }
     case LV_SHOW_LOG: Zizuza::ApiLogManager::openZizuzaLogWindow(); return true;
+    case LV_IMPORT_DRUX:
+    {
+        MatConverter converter;
+        converter.importDRUX(Filename(), String());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Phase 1: every id, also during a final render and while the dialogs are locked. True when
+// the id was one of them.
+bool firstPhase(GeDialog* dialog, Int32 id)
+{
+    if (togglePreference(id) || toggleViewerSwitch(dialog, id) || openFromViewer(id))
+        return true;
+    switch (id)
+    {
+    case LV_PORTAL: createMaterials(String("portal")); return true;
+    case LV_REMOVE_DUPLICATES: removeDuplicatedMaterials(); return true;
+    case LV_NETWORK_ENABLED:
+    case LV_NETWORK_SETTINGS:
+    case LV_GPU_INFO: return true;
     case LV_SUBSAMPLING_NONE:
     case LV_SUBSAMPLING_1X:
     case LV_SUBSAMPLING_2X:
@@ -269,12 +298,6 @@ bool firstPhase(GeDialog* dialog, Int32 id)
         if (rvlPrefs != nullptr)
             rvlPrefs->subSampling = level;
         Zizuza::ApiRenderEngine::setSubSampleMode(Zizuza::SubSampleMode(1 << level));
-        return true;
-    }
-    case LV_IMPORT_DRUX:
-    {
-        MatConverter converter;
-        converter.importDRUX(Filename(), String());
         return true;
     }
     case LV_LOCK: SpecialEventAdd(MSG_ZIZUZA_LOCK_RESOLUTION, 0, 0); return true;

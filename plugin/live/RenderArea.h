@@ -106,6 +106,10 @@ private:
     void drawStatusLine();
     // Draws the bar bitmap scaled at (x, y) and returns its scaled height.
     Int32 drawBar(BaseBitmap* bar, Int32 y, double s);
+    // The overlay's bars at scale s; each stack grows upwards from stackY and moves it.
+    bool drawStatisticsBar(float progress, Int32 y2, double s, Int32 infoLevel);
+    void drawMemoryBars(double s, Int32& stackY, Int32& buttonX);
+    void drawDeviceBars(double s, Int32& stackY);
     bool pickColour();
     void showPickedMaterial(BaseMaterial* material);
     bool ctrlPick(Int32 button);

@@ -172,95 +172,21 @@ void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int3
     if (infoLevel == 0 || overlay.line == nullptr)
         return;
     GeClipMap::GetDefaultFont(0, &fontSettings);
-    const Int32 bw = overlay.line->GetBw(), bh = overlay.line->GetBh();
-    const double s = overlayScale(x2 - x1 + 1, bw);
+    const double s = overlayScale(x2 - x1 + 1, overlay.line->GetBw());
     buttonScale = 2.2 * s;
     DrawSetPen(Vector64(0.4, 0.48, 0.4));
     // Without the statistics bar the other bars start at the bottom edge.
     Int32 stackY = y2;
-    if (rvlPrefs->renderStats)
+    if (rvlPrefs->renderStats && drawStatisticsBar(progress, y2, s, infoLevel))
     {
-        BarCanvas bar(overlay.line, fontSettings);
-        if (bar.ok())
-        {
-            String percent, samples, time, spp, extra;
-            live->apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), infoLevel, percent, samples, time, spp, renderInfo, extra);
-            const std::pair<const char*, String> items[] = {
-                {"Rendering: ", percent},
-                {"Ms/sec: ", samples},
-                {"Time: ", time},
-                {"Spp/maxspp: ", spp},
-                {"Tri: ", LSS(Int32(renderInfo.triangles)) + String("/") + LSS(Int32(renderInfo.displacedTriangles))},
-                {"Mesh: ", LSS(Int32(renderInfo.meshes))},
-                {"Hair: ", LSS(Int32(renderInfo.hairSegments))},
-            };
-            Int32 x = 4;
-            for (const auto& item : items)
-                x = drawInfoText(*bar.map, x / kItemGrid * kItemGrid, 0, String(item.first), item.second, String()) + kItemGap;
-            buttonY = Int32(y2 - bh * s - 16 * buttonScale - 2);
-            infoBarTop = Int32(y2 - bh * s);
-            drawBar(bar.finish(), infoBarTop, s);
-            if (progress > 0.0f)
-            {
-                DrawSetPen(Vector64(68, 220, 97) / 255.0);
-                const Int32 top = Int32(y2 - bh * s + 41 * s);
-                DrawRectangle(1, top, Int32(progress * bw * s - 1), Int32(top + 10 * s));
-            }
-            stackY = Int32(y2 - bh * s - 2);
-        }
+        buttonY = Int32(y2 - overlay.line->GetBh() * s - 16 * buttonScale - 2);
+        stackY = Int32(y2 - overlay.line->GetBh() * s - 2);
     }
     if (rvlPrefs->textureStats && infoLevel > 1 && overlay.memory != nullptr)
-    {
-        const String grey = String("Grey8/16: ") + countText(renderInfo.grey8Textures) + String("/") + countText(renderInfo.grey16Textures);
-        const String rgb = String("Rgb32/64: ") + countText(renderInfo.rgb32Textures) + String("/") + countText(renderInfo.rgb64Textures);
-        auto memoryBar = [&](auto&& draw) {
-            BarCanvas bar(overlay.memory, fontSettings);
-            if (!bar.ok())
-                return;
-            draw(*bar.map);
-            const Int32 mw = overlay.memory->GetBw(), mh = overlay.memory->GetBh();
-            drawBar(bar.finish(), Int32(stackY - mh * s), s);
-            buttonX = Int32(mw * s + 8);
-            stackY = Int32(stackY - mh * s);
-        };
-        memoryBar([&](GeClipMap& map) {
-            Int32 x = drawInfoText(map, 4, 0, String("Used/free/total vram: "), MSS(renderInfo.usedMemory), String());
-            x = drawInfoText(map, x, 0, String("/"), MSS(renderInfo.freeMemory), String());
-            drawInfoText(map, x, 0, String("/"), MSS(renderInfo.totalMemory), String());
-            drawInfoText(map, 4, kSecondRow, grey, String(), String());
-            drawInfoText(map, kSecondColumn, kSecondRow, rgb, String(), String());
-        });
-        memoryBar([&](GeClipMap& map) {
-            drawInfoText(map, 4, 0, grey, String(), String());
-            drawInfoText(map, kSecondColumn, 0, rgb, String(), String());
-        });
-        if (Zizuza::ApiRenderEngine::outOfCoreEnabled())
-        {
-            uint64_t used = 0, limit = 0, process = 0, systemUsed = 0, systemTotal = 0;
-            Zizuza::ApiRenderEngine::getOutOfCoreMemoryUsage(used, limit, process, systemUsed, systemTotal);
-            memoryBar([&](GeClipMap& map) {
-                const Int32 x = drawInfoText(map, 4, 0, String("Out-of-core used/max:"), MSS(used), String());
-                drawInfoText(map, x, 0, String("/"), MSS(limit), String());
-            });
-        }
-        stackY -= 2;
-    }
+        drawMemoryBars(s, stackY, buttonX);
     if (infoLevel > 2 && rvlPrefs->gpuStats && overlay.gpu != nullptr && live->apiWrapper.lock())
     {
-        const Int32 gh = overlay.gpu->GetBh();
-        for (Int32 i = Int32(Zizuza::ApiRenderEngine::getDeviceCount()) - 1; i >= 0; --i)
-        {
-            BarCanvas bar(overlay.gpu, fontSettings);
-            if (!bar.ok())
-                continue;
-            const uint32_t index = uint32_t(i);
-            setColour(*bar.map, Zizuza::ApiRenderEngine::getRenderDeviceActivity(index) ? kActiveDevice : kIdleDevice);
-            bar.map->TextAt(4, 0,
-                            deviceBarName(Zizuza::ApiRenderEngine::getDeviceName(index), Zizuza::ApiRenderEngine::deviceUsesPriority(index),
-                                          Zizuza::ApiRenderEngine::getDeviceComputeModel(index)));
-            drawBar(bar.finish(), Int32(stackY - gh * s), s);
-            stackY -= Int32(gh * s);
-        }
+        drawDeviceBars(s, stackY);
         live->apiWrapper.unlock();
     }
     stackTop = stackY;
@@ -268,6 +194,97 @@ void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int3
     {
         DrawSetTextCol(Vector64(0.5, 0.85, 0.65), COLOR_TRANS);
         drawButtons(buttonX, buttonY);
+    }
+}
+
+// The statistics bar on the bottom edge, with the progress drawn over it; false when the bar
+// could not be drawn.
+bool cRenderArea::drawStatisticsBar(float progress, Int32 y2, double s, Int32 infoLevel)
+{
+    BarCanvas bar(overlay.line, fontSettings);
+    if (!bar.ok())
+        return false;
+    String percent, samples, time, spp, extra;
+    RVLLIVE->apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), infoLevel, percent, samples, time, spp, renderInfo, extra);
+    const std::pair<const char*, String> items[] = {
+        {"Rendering: ", percent},
+        {"Ms/sec: ", samples},
+        {"Time: ", time},
+        {"Spp/maxspp: ", spp},
+        {"Tri: ", LSS(Int32(renderInfo.triangles)) + String("/") + LSS(Int32(renderInfo.displacedTriangles))},
+        {"Mesh: ", LSS(Int32(renderInfo.meshes))},
+        {"Hair: ", LSS(Int32(renderInfo.hairSegments))},
+    };
+    Int32 x = 4;
+    for (const auto& item : items)
+        x = drawInfoText(*bar.map, x / kItemGrid * kItemGrid, 0, String(item.first), item.second, String()) + kItemGap;
+    const Int32 bw = overlay.line->GetBw(), bh = overlay.line->GetBh();
+    infoBarTop = Int32(y2 - bh * s);
+    drawBar(bar.finish(), infoBarTop, s);
+    if (progress > 0.0f)
+    {
+        DrawSetPen(Vector64(68, 220, 97) / 255.0);
+        const Int32 top = Int32(y2 - bh * s + 41 * s);
+        DrawRectangle(1, top, Int32(progress * bw * s - 1), Int32(top + 10 * s));
+    }
+    return true;
+}
+
+// The memory bars stacked above stackY: video memory, the texture counts, and out-of-core
+// memory where the engine uses it. The pass buttons go right of them.
+void cRenderArea::drawMemoryBars(double s, Int32& stackY, Int32& buttonX)
+{
+    const String grey = String("Grey8/16: ") + countText(renderInfo.grey8Textures) + String("/") + countText(renderInfo.grey16Textures);
+    const String rgb = String("Rgb32/64: ") + countText(renderInfo.rgb32Textures) + String("/") + countText(renderInfo.rgb64Textures);
+    auto memoryBar = [&](auto&& draw) {
+        BarCanvas bar(overlay.memory, fontSettings);
+        if (!bar.ok())
+            return;
+        draw(*bar.map);
+        const Int32 mw = overlay.memory->GetBw(), mh = overlay.memory->GetBh();
+        drawBar(bar.finish(), Int32(stackY - mh * s), s);
+        buttonX = Int32(mw * s + 8);
+        stackY = Int32(stackY - mh * s);
+    };
+    memoryBar([&](GeClipMap& map) {
+        Int32 x = drawInfoText(map, 4, 0, String("Used/free/total vram: "), MSS(renderInfo.usedMemory), String());
+        x = drawInfoText(map, x, 0, String("/"), MSS(renderInfo.freeMemory), String());
+        drawInfoText(map, x, 0, String("/"), MSS(renderInfo.totalMemory), String());
+        drawInfoText(map, 4, kSecondRow, grey, String(), String());
+        drawInfoText(map, kSecondColumn, kSecondRow, rgb, String(), String());
+    });
+    memoryBar([&](GeClipMap& map) {
+        drawInfoText(map, 4, 0, grey, String(), String());
+        drawInfoText(map, kSecondColumn, 0, rgb, String(), String());
+    });
+    if (Zizuza::ApiRenderEngine::outOfCoreEnabled())
+    {
+        uint64_t used = 0, limit = 0, process = 0, systemUsed = 0, systemTotal = 0;
+        Zizuza::ApiRenderEngine::getOutOfCoreMemoryUsage(used, limit, process, systemUsed, systemTotal);
+        memoryBar([&](GeClipMap& map) {
+            const Int32 x = drawInfoText(map, 4, 0, String("Out-of-core used/max:"), MSS(used), String());
+            drawInfoText(map, x, 0, String("/"), MSS(limit), String());
+        });
+    }
+    stackY -= 2;
+}
+
+// One bar per render device above stackY, the last device lowest, lit while it renders.
+void cRenderArea::drawDeviceBars(double s, Int32& stackY)
+{
+    const Int32 gh = overlay.gpu->GetBh();
+    for (Int32 i = Int32(Zizuza::ApiRenderEngine::getDeviceCount()) - 1; i >= 0; --i)
+    {
+        BarCanvas bar(overlay.gpu, fontSettings);
+        if (!bar.ok())
+            continue;
+        const uint32_t index = uint32_t(i);
+        setColour(*bar.map, Zizuza::ApiRenderEngine::getRenderDeviceActivity(index) ? kActiveDevice : kIdleDevice);
+        bar.map->TextAt(4, 0,
+                        deviceBarName(Zizuza::ApiRenderEngine::getDeviceName(index), Zizuza::ApiRenderEngine::deviceUsesPriority(index),
+                                      Zizuza::ApiRenderEngine::getDeviceComputeModel(index)));
+        drawBar(bar.finish(), Int32(stackY - gh * s), s);
+        stackY -= Int32(gh * s);
     }
 }
 

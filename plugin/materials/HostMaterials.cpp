@@ -43,153 +43,175 @@ Vector64 HostMaterials::transformed(const Vector64& colour) const
     return TransformColor(colour, COLORSPACETRANSFORMATION(manager_.colourTransform));
 }
 
+Zizuza::ApiNode* HostMaterials::convertedShader(BaseList2D* shader, MatLink* link)
+{
+    return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
+}
+
 void HostMaterials::convertStandardMaterial(Material* material, MatLink* link, Zizuza::NodeType type)
 {
-    Zizuza::ApiNode* node = link->materialNode;
     manager_.colourTransform = manager_.colourProfile == 0 ? COLORSPACETRANSFORMATION_SRGB_TO_LINEAR : COLORSPACETRANSFORMATION_NONE;
-    auto shaderAt = [&](Int32 id) { return getParameterLink(*material, id, Xbase); };
-    auto converted = [&](BaseList2D* shader) {
-        return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
-    };
-    auto real = [&](Int32 id, Float preset) { return getParameterReal(*material, id, preset); };
-    auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*material, id, preset); };
-    auto connect = [&](Zizuza::PinId pin, Zizuza::ApiNode* source) { node->connectTo(pin, source, true, false); };
-
-    // Colour.
-    if (targets(type, {NT_MAT_GLOSSY, NT_MAT_DIFFUSE}))
-    {
-        if (material->GetChannelState(CHANNEL_COLOR))
-        {
-            const Vector64 colour = transformed(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0))) * real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
-            if (BaseList2D* shader = shaderAt(MATERIAL_COLOR_TEXTURE))
-                connect(P_DIFFUSE, manager_.makers.mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, converted(shader),
-                                                                      real(MATERIAL_COLOR_TEXTUREMIXING, 1.0), colour));
-            else
-                manager_.makers.makeRGBInternal(link, P_DIFFUSE, colour);
-        }
-        else
-            manager_.makers.makeRGBInternal(link, P_DIFFUSE, Vector64());
-    }
-
-    // Luminance.
-    if (material->GetChannelState(CHANNEL_LUMINANCE))
-    {
-        Zizuza::ApiNode* emission = manager_.createApiNode(link, nullptr, String("lumi"), MATERIAL_LUMINANCE_COLOR, NT_EMIS_TEXTURE);
-        const Float brightness = real(MATERIAL_LUMINANCE_BRIGHTNESS, 1.0);
-        const Vector64 colour = transformed(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())) * brightness;
-        Zizuza::ApiNode* texture = nullptr;
-        if (BaseList2D* shader = getParameterLink(*material, MATERIAL_LUMINANCE_SHADER, 0))
-            texture = manager_.makers.mixTextureAndColor(link, String("lumi"), MATERIAL_LUMINANCE_COLOR, converted(shader),
-                                                         real(MATERIAL_LUMINANCE_TEXTUREMIXING, 1.0), colour);
-        else
-            texture = manager_.makers.makeRGBSpectrumTexture(link, String("lumClr"), MATERIAL_LUMINANCE_COLOR, colour);
-        if (emission != nullptr)
-        {
-            emission->connectTo(P_TEX_OR_EFF, texture, true, false);
-            emission->setPinValue(P_POWER, float(brightness), true);
-            manager_.makers.makeFloatTexInternal(emission, P_DISTRIBUTION, rvlPrefs != nullptr ? rvlPrefs->luminanceMult : 1.0);
-        }
-        if (type == NT_MAT_DIFFUSE)
-            connect(P_EMISSION, emission);
-    }
-
     const bool opacityTarget = targets(type, {NT_MAT_DIFFUSE, NT_MAT_SPECULAR, NT_MAT_GLOSSY});
-    // Alpha.
-    const bool alphaOn = material->GetChannelState(CHANNEL_ALPHA);
-    if (alphaOn)
-        if (BaseList2D* shader = shaderAt(MATERIAL_ALPHA_SHADER))
-        {
-            manager_.forceAlpha = getParameterBool(*material, MATERIAL_ALPHA_IMAGEALPHA, 0) ? 1 : 0;
-            Zizuza::ApiNode* texture = converted(shader);
-            const bool whiteKeepsAlpha = !getParameterBool(*material, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0);
-            if (getParameterBool(*material, MATERIAL_ALPHA_INVERT, 0) && !whiteKeepsAlpha)
-            {
-                Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("alpInv"), 0, NT_TEX_INVERT);
-                if (invert != nullptr)
-                {
-                    invert->connectTo(P_TEXTURE, texture, true, false);
-                    texture = invert;
-                }
-            }
-            manager_.forceAlpha = 0;
-            if (opacityTarget)
-                connect(P_OPACITY, texture);
-        }
-
-    // Transparency.
+    if (targets(type, {NT_MAT_GLOSSY, NT_MAT_DIFFUSE}))
+        convertStandardColour(material, link);
+    if (material->GetChannelState(CHANNEL_LUMINANCE))
+        convertStandardLuminance(material, link, type);
+    if (material->GetChannelState(CHANNEL_ALPHA))
+        convertStandardAlpha(material, link, opacityTarget);
     if (material->GetChannelState(CHANNEL_TRANSPARENCY))
+        convertStandardTransparency(material, link, type);
+    if (material->GetChannelState(CHANNEL_BUMP))
+        convertStandardBump(material, link, opacityTarget);
+    if (material->GetChannelState(CHANNEL_DISPLACEMENT))
+        convertStandardDisplacement(material, link);
+    if (material->GetChannelState(CHANNEL_NORMAL))
+        convertStandardNormal(material, link, opacityTarget);
+    convertStandardReflection(material, link, type);
+}
+
+void HostMaterials::convertStandardColour(Material* material, MatLink* link)
+{
+    if (!material->GetChannelState(CHANNEL_COLOR))
     {
-        const Vector64 colour = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0));
-        const Float brightness = real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
-        const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
-        manager_.forceAlpha = 0;
-        Zizuza::ApiNode* texture = nullptr;
-        if (BaseList2D* shader = shaderAt(MATERIAL_TRANSPARENCY_SHADER))
-            texture = manager_.makers.mixTextureAndColor(link, String("transp"), MATERIAL_TRANSPARENCY_COLOR, converted(shader),
-                                                         real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0), colour);
-        else
-            texture = manager_.makers.makeRGBSpectrumTexture(link, String("transpClr"), MATERIAL_TRANSPARENCY_COLOR, colour * brightness);
-        if (type == NT_MAT_SPECULAR && index != 1.0)
+        manager_.makers.makeRGBInternal(link, P_DIFFUSE, Vector64());
+        return;
+    }
+    const Vector64 colour =
+        transformed(getParameterVector(*material, MATERIAL_COLOR_COLOR, Vector64(1.0))) * getParameterReal(*material, MATERIAL_COLOR_BRIGHTNESS, 1.0);
+    if (BaseList2D* shader = getParameterLink(*material, MATERIAL_COLOR_TEXTURE, Xbase))
+        link->materialNode->connectTo(P_DIFFUSE,
+                                      manager_.makers.mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, convertedShader(shader, link),
+                                                                         getParameterReal(*material, MATERIAL_COLOR_TEXTUREMIXING, 1.0), colour),
+                                      true, false);
+    else
+        manager_.makers.makeRGBInternal(link, P_DIFFUSE, colour);
+}
+
+// The luminance is an emission over the channel's texture, or over its colour where it has none;
+// only a diffuse material takes it.
+void HostMaterials::convertStandardLuminance(Material* material, MatLink* link, Zizuza::NodeType type)
+{
+    Zizuza::ApiNode* emission = manager_.createApiNode(link, nullptr, String("lumi"), MATERIAL_LUMINANCE_COLOR, NT_EMIS_TEXTURE);
+    const Float brightness = getParameterReal(*material, MATERIAL_LUMINANCE_BRIGHTNESS, 1.0);
+    const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_LUMINANCE_COLOR, Vector64())) * brightness;
+    Zizuza::ApiNode* texture = nullptr;
+    if (BaseList2D* shader = getParameterLink(*material, MATERIAL_LUMINANCE_SHADER, 0))
+        texture = manager_.makers.mixTextureAndColor(link, String("lumi"), MATERIAL_LUMINANCE_COLOR, convertedShader(shader, link),
+                                                     getParameterReal(*material, MATERIAL_LUMINANCE_TEXTUREMIXING, 1.0), colour);
+    else
+        texture = manager_.makers.makeRGBSpectrumTexture(link, String("lumClr"), MATERIAL_LUMINANCE_COLOR, colour);
+    if (emission != nullptr)
+    {
+        emission->connectTo(P_TEX_OR_EFF, texture, true, false);
+        emission->setPinValue(P_POWER, float(brightness), true);
+        manager_.makers.makeFloatTexInternal(emission, P_DISTRIBUTION, rvlPrefs != nullptr ? rvlPrefs->luminanceMult : 1.0);
+    }
+    if (type == NT_MAT_DIFFUSE)
+        link->materialNode->connectTo(P_EMISSION, emission, true, false);
+}
+
+// The alpha shader is read with its image's alpha; an inverted alpha over white that is not soft
+// keeps the alpha as it is.
+void HostMaterials::convertStandardAlpha(Material* material, MatLink* link, bool opacityTarget)
+{
+    BaseList2D* shader = getParameterLink(*material, MATERIAL_ALPHA_SHADER, Xbase);
+    if (shader == nullptr)
+        return;
+    manager_.forceAlpha = getParameterBool(*material, MATERIAL_ALPHA_IMAGEALPHA, 0) ? 1 : 0;
+    Zizuza::ApiNode* texture = convertedShader(shader, link);
+    const bool whiteKeepsAlpha =
+        !getParameterBool(*material, MATERIAL_ALPHA_SOFT, 0) && getParameterVector(*material, MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0);
+    if (getParameterBool(*material, MATERIAL_ALPHA_INVERT, 0) && !whiteKeepsAlpha)
+    {
+        Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("alpInv"), 0, NT_TEX_INVERT);
+        if (invert != nullptr)
         {
-            connect(P_TRANSMISSION, texture);
-            node->setPinValue(P_INDEX, float(index), true);
-        }
-        else
-        {
-            Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("trInv"), 0, NT_TEX_INVERT);
-            if (invert != nullptr)
-                invert->connectTo(P_TEXTURE, texture, true, false);
-            if (targets(type, {NT_MAT_DIFFUSE, NT_MAT_GLOSSY}))
-                connect(P_OPACITY, invert);
+            invert->connectTo(P_TEXTURE, texture, true, false);
+            texture = invert;
         }
     }
+    manager_.forceAlpha = 0;
+    if (opacityTarget)
+        link->materialNode->connectTo(P_OPACITY, texture, true, false);
+}
 
-    // Bump.
-    if (material->GetChannelState(CHANNEL_BUMP))
-        if (BaseList2D* shader = shaderAt(MATERIAL_BUMP_SHADER))
-        {
-            Zizuza::ApiNode* multiply = manager_.createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
-            Zizuza::ApiNode* texture = converted(shader);
-            if (multiply != nullptr)
-            {
-                multiply->connectTo(
-                    P_TEXTURE1, manager_.makers.makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, MATERIAL_BUMP_STRENGTH, 0.0)),
-                    true, false);
-                multiply->connectTo(P_TEXTURE2, texture, true, false);
-            }
-            if (texture != nullptr && opacityTarget)
-                connect(P_BUMP, multiply);
-        }
+// A specular material transmits a refracting transparency; otherwise the transparency is the
+// opacity's inverse.
+void HostMaterials::convertStandardTransparency(Material* material, MatLink* link, Zizuza::NodeType type)
+{
+    const Vector64 colour = getParameterVector(*material, MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0));
+    const Float brightness = getParameterReal(*material, MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
+    const Float index = getParameterReal(*material, MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
+    manager_.forceAlpha = 0;
+    Zizuza::ApiNode* texture = nullptr;
+    if (BaseList2D* shader = getParameterLink(*material, MATERIAL_TRANSPARENCY_SHADER, Xbase))
+        texture = manager_.makers.mixTextureAndColor(link, String("transp"), MATERIAL_TRANSPARENCY_COLOR, convertedShader(shader, link),
+                                                     getParameterReal(*material, MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0), colour);
+    else
+        texture = manager_.makers.makeRGBSpectrumTexture(link, String("transpClr"), MATERIAL_TRANSPARENCY_COLOR, colour * brightness);
+    if (type == NT_MAT_SPECULAR && index != 1.0)
+    {
+        link->materialNode->connectTo(P_TRANSMISSION, texture, true, false);
+        link->materialNode->setPinValue(P_INDEX, float(index), true);
+        return;
+    }
+    Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("trInv"), 0, NT_TEX_INVERT);
+    if (invert != nullptr)
+        invert->connectTo(P_TEXTURE, texture, true, false);
+    if (targets(type, {NT_MAT_DIFFUSE, NT_MAT_GLOSSY}))
+        link->materialNode->connectTo(P_OPACITY, invert, true, false);
+}
 
-    // Displacement.
-    if (material->GetChannelState(CHANNEL_DISPLACEMENT))
-        if (BaseList2D* shader = shaderAt(MATERIAL_DISPLACEMENT_SHADER))
-        {
-            manager_.displacementInput = 1;
-            Zizuza::ApiNode* displacement = manager_.createApiNode(link, nullptr, String("disp"), 0, NT_DISPLACEMENT);
-            if (displacement != nullptr)
-            {
-                displacement->connectTo(P_TEXTURE, manager_.shaderTrees.convertZizuzaNodes(displacement, P_TEXTURE, shader, link), true, false);
-                displacement->setPinValue(P_AMOUNT, float(sceneScale * real(MATERIAL_DISPLACEMENT_HEIGHT, 0.1) * real(MATERIAL_DISPLACEMENT_STRENGTH, 1.0)), true);
-                displacement->setPinValue(P_LEVEL_OF_DETAIL, int(displacementLevelOfDetail(shdTextSize.load())), true);
-            }
-            connect(P_DISPLACEMENT, displacement);
-            manager_.displacementInput = 0;
-        }
+void HostMaterials::convertStandardBump(Material* material, MatLink* link, bool opacityTarget)
+{
+    BaseList2D* shader = getParameterLink(*material, MATERIAL_BUMP_SHADER, Xbase);
+    if (shader == nullptr)
+        return;
+    Zizuza::ApiNode* multiply = manager_.createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
+    Zizuza::ApiNode* texture = convertedShader(shader, link);
+    if (multiply != nullptr)
+    {
+        multiply->connectTo(
+            P_TEXTURE1, manager_.makers.makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, MATERIAL_BUMP_STRENGTH, 0.0)), true,
+            false);
+        multiply->connectTo(P_TEXTURE2, texture, true, false);
+    }
+    if (texture != nullptr && opacityTarget)
+        link->materialNode->connectTo(P_BUMP, multiply, true, false);
+}
 
-    // Normal.
-    if (material->GetChannelState(CHANNEL_NORMAL))
-        if (Zizuza::ApiNode* texture = manager_.makers.makeImageTexture(link, material, String("norm"), MATERIAL_NORMAL_SHADER, 0))
-        {
-            if (texture->type() == NT_TEX_IMAGE)
-                texture->connectTo(
-                    P_POWER, manager_.makers.makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, MATERIAL_NORMAL_STRENGTH, 0.0)),
-                    true, false);
-            if (opacityTarget)
-                connect(P_NORMAL, texture);
-        }
+// The displacement's tree is converted as a displacement input, and its detail follows the size
+// the shader textures are baked at.
+void HostMaterials::convertStandardDisplacement(Material* material, MatLink* link)
+{
+    BaseList2D* shader = getParameterLink(*material, MATERIAL_DISPLACEMENT_SHADER, Xbase);
+    if (shader == nullptr)
+        return;
+    manager_.displacementInput = 1;
+    Zizuza::ApiNode* displacement = manager_.createApiNode(link, nullptr, String("disp"), 0, NT_DISPLACEMENT);
+    if (displacement != nullptr)
+    {
+        displacement->connectTo(P_TEXTURE, manager_.shaderTrees.convertZizuzaNodes(displacement, P_TEXTURE, shader, link), true, false);
+        const Float height = getParameterReal(*material, MATERIAL_DISPLACEMENT_HEIGHT, 0.1);
+        const Float strength = getParameterReal(*material, MATERIAL_DISPLACEMENT_STRENGTH, 1.0);
+        displacement->setPinValue(P_AMOUNT, float(sceneScale * height * strength), true);
+        displacement->setPinValue(P_LEVEL_OF_DETAIL, int(displacementLevelOfDetail(shdTextSize.load())), true);
+    }
+    link->materialNode->connectTo(P_DISPLACEMENT, displacement, true, false);
+    manager_.displacementInput = 0;
+}
 
-    convertStandardReflection(material, link, type);
+void HostMaterials::convertStandardNormal(Material* material, MatLink* link, bool opacityTarget)
+{
+    Zizuza::ApiNode* texture = manager_.makers.makeImageTexture(link, material, String("norm"), MATERIAL_NORMAL_SHADER, 0);
+    if (texture == nullptr)
+        return;
+    if (texture->type() == NT_TEX_IMAGE)
+        texture->connectTo(P_POWER,
+                           manager_.makers.makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, MATERIAL_NORMAL_STRENGTH, 0.0)),
+                           true, false);
+    if (opacityTarget)
+        link->materialNode->connectTo(P_NORMAL, texture, true, false);
 }
 
 void HostMaterials::convertStandardReflection(Material* material, MatLink* link, Zizuza::NodeType type)
@@ -197,9 +219,7 @@ void HostMaterials::convertStandardReflection(Material* material, MatLink* link,
     if (!targets(type, {NT_MAT_GLOSSY, NT_MAT_SPECULAR}))
         return;
     auto real = [&](Int32 id, Float preset) { return getParameterReal(*material, id, preset); };
-    auto converted = [&](BaseList2D* shader) {
-        return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
-    };
+    auto converted = [&](BaseList2D* shader) { return convertedShader(shader, link); };
     Zizuza::ApiNode* texture = nullptr;
     Float roughness = 0.0;
     Int32 roughnessIndex = MATERIAL_REFLECTION_ROUGHNESS;

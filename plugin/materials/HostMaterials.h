@@ -20,7 +20,17 @@ public:
     void convertHairMaterial(BaseMaterial* material, MatLink* link);
 
 private:
+    // The standard material's channels, each into the link's material node where its kind takes it.
+    void convertStandardColour(Material* material, MatLink* link);
+    void convertStandardLuminance(Material* material, MatLink* link, Zizuza::NodeType type);
+    void convertStandardAlpha(Material* material, MatLink* link, bool opacityTarget);
+    void convertStandardTransparency(Material* material, MatLink* link, Zizuza::NodeType type);
+    void convertStandardBump(Material* material, MatLink* link, bool opacityTarget);
+    void convertStandardDisplacement(Material* material, MatLink* link);
+    void convertStandardNormal(Material* material, MatLink* link, bool opacityTarget);
     void convertStandardReflection(Material* material, MatLink* link, Zizuza::NodeType type);
+    // The engine tree of a host shader; null for none.
+    Zizuza::ApiNode* convertedShader(BaseList2D* shader, MatLink* link);
     // The colour under the manager's colour transformation.
     Vector64 transformed(const Vector64& colour) const;
 };

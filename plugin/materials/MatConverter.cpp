@@ -135,6 +135,221 @@ void MatConverter::convertSelectedMaterials(BaseDocument* doc, std::vector<BaseM
     }
 }
 
+// One standard material read channel by channel into its plug-in copy. The reads fall back to
+// the given presets where the source lacks a parameter.
+struct MatConverter::StandardChannels
+{
+    // What the source reflects, from whichever of its channels the host offers.
+    struct Reflection
+    {
+        BaseShader* shader = nullptr;
+        Vector64 colour {1.0};
+        Float mix = 0.0;
+        Float roughness = 0.0;
+    };
+
+    MatConverter& converter;
+    BaseMaterial* material;
+    BaseMaterial* source;
+    BaseContainer* d;
+
+    bool on(Int32 channel) const { return static_cast<Material*>(source)->GetChannelState(channel); }
+    Float real(Int32 id, Float preset) const { return getParameterReal(*source, id, preset); }
+    Vector64 colourOf(Int32 id, const Vector64& preset) const { return getParameterVector(*source, id, preset); }
+    BaseShader* shaderOf(Int32 linkId, Int32 channelId, Int32 alpha = 0) const
+    {
+        return converter.convertedShader(material, source, linkId, Xbase, channelId, alpha);
+    }
+    void link(Int32 id, BaseShader* shader) const { converter.linkShader(material, id, shader); }
+
+    void colour();
+    Reflection reflection() const;
+    Reflection reflectanceLayer() const;
+    Reflection specularChannels() const;
+    void writeReflection(Int32 kind, Reflection reflection);
+    bool luminance();
+    bool alpha();
+    void transparency();
+    void normalAndBump();
+};
+
+// Colour: the brightness applies before and after the transformation.
+void MatConverter::StandardChannels::colour()
+{
+    if (!on(CHANNEL_COLOR))
+    {
+        d->SetVector(ZMAT_DIFFUSE_COLOR, Vector64());
+        return;
+    }
+    const Float brightness = real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
+    d->SetVector(ZMAT_DIFFUSE_COLOR, converter.tc(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0)) * brightness) * brightness);
+    d->SetFloat(ZMAT_DIFFUSE_MIX, real(MATERIAL_COLOR_TEXTUREMIXING, 1.0));
+    link(ZMAT_DIFFUSE_LINK, shaderOf(MATERIAL_COLOR_TEXTURE, MATERIAL_COLOR_TEXTURE));
+}
+
+// Hosts with reflectance layers read the first layer; older ones the reflection channel, or the
+// specular channels where that is off.
+MatConverter::StandardChannels::Reflection MatConverter::StandardChannels::reflection() const
+{
+    if (hostHasReflectanceLayers())
+        return on(CHANNEL_REFLECTION) ? reflectanceLayer() : Reflection();
+    if (!on(CHANNEL_REFLECTION))
+        return specularChannels();
+    Reflection r;
+    r.shader = shaderOf(MATERIAL_REFLECTION_SHADER, MATERIAL_REFLECTION_SHADER);
+    r.colour = converter.tc(colourOf(MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
+    r.roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
+    r.mix = real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0);
+    return r;
+}
+
+MatConverter::StandardChannels::Reflection MatConverter::StandardChannels::reflectanceLayer() const
+{
+    Reflection r;
+    Int32 layer = 0;
+    if (!firstReflectanceLayerId(source, layer))
+        return r;
+    r.shader = shaderOf(layer + REFLECTION_LAYER_SHADER, MATERIAL_REFLECTION_SHADER);
+    r.colour = converter.tc(colourOf(layer + REFLECTION_LAYER_COLOR, Vector64(1.0)) * real(layer + REFLECTION_LAYER_BRIGHTNESS, 1.0) *
+                            real(layer + REFLECTION_LAYER_STRENGTH, 1.0));
+    r.roughness = real(layer + REFLECTION_LAYER_ROUGHNESS, 0.0);
+    r.mix = real(layer + REFLECTION_LAYER_TEXTUREMIXING, 1.0);
+    return r;
+}
+
+MatConverter::StandardChannels::Reflection MatConverter::StandardChannels::specularChannels() const
+{
+    Reflection r;
+    if (on(CHANNEL_SPECULARCOLOR))
+    {
+        r.shader = shaderOf(MATERIAL_SPECULAR_SHADER, MATERIAL_SPECULAR_SHADER);
+        r.colour = converter.tc(colourOf(MATERIAL_SPECULAR_COLOR, Vector64(1.0)) * real(MATERIAL_SPECULAR_BRIGHTNESS, 1.0));
+        r.mix = real(MATERIAL_SPECULAR_TEXTUREMIXING, 1.0);
+    }
+    if (on(CHANNEL_SPECULAR))
+    {
+        r.roughness = real(MATERIAL_SPECULAR_WIDTH, 0.5);
+        r.colour = r.colour * real(MATERIAL_SPECULAR_HEIGHT, 1.0);
+    }
+    return r;
+}
+
+namespace {
+
+// Where each main kind that reflects takes the reflection; the other kinds take none.
+struct ReflectionSlots
+{
+    Int32 kind;
+    Int32 link;
+    Int32 colour;
+    Int32 mix;
+    Int32 amount;
+};
+
+const ReflectionSlots reflectionSlots[] = {
+    {MAIN_KIND_SPECULAR, ZMAT_REFLECTION_LINK, ZMAT_REFLECTION_COLOR, ZMAT_REFLECTION_MIX, ZMAT_REFLECTION_FLOAT},
+    {MAIN_KIND_GLOSSY, ZMAT_SPECULAR_LINK, ZMAT_SPECULAR_COLOR, ZMAT_SPECULAR_MIX, ZMAT_SPECULAR_FLOAT},
+};
+
+} // namespace
+
+void MatConverter::StandardChannels::writeReflection(Int32 kind, Reflection reflection)
+{
+    const ReflectionSlots* slots = nullptr;
+    for (const ReflectionSlots& candidate : reflectionSlots)
+        if (candidate.kind == kind)
+            slots = &candidate;
+    if (slots != nullptr)
+    {
+        link(slots->link, reflection.shader);
+        d->SetVector(slots->colour, reflection.colour);
+        d->SetFloat(slots->mix, reflection.mix);
+        d->SetFloat(slots->amount, 0.0);
+    }
+    else if (reflection.shader != nullptr)
+        BaseShader::Free(reflection.shader);
+    d->SetFloat(ZMAT_ROUGHNESS_FLOAT, reflection.roughness);
+}
+
+// Luminance goes through an emission shader over the channel's texture, or over its colour where
+// it has none; false when the emission shader cannot be made.
+bool MatConverter::StandardChannels::luminance()
+{
+    if (!on(CHANNEL_LUMINANCE))
+        return true;
+    BaseShader* emission = BaseShader::Alloc(ID_TEXTURE_EMISSION);
+    if (emission == nullptr)
+        return false;
+    link(ZMAT_EMISSION_LINK, emission);
+    emission->GetDataInstance()->SetFloat(TEXTUREEMISSION_POWER_VALUE, 1.0);
+    BaseShader* texture = converter.convertedShader(material, source, MATERIAL_LUMINANCE_SHADER, 0, MATERIAL_LUMINANCE_SHADER, 0);
+    if (texture == nullptr)
+    {
+        texture = BaseShader::Alloc(ID_RGB_SPECTRUM);
+        if (texture != nullptr)
+            texture->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, converter.tc(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())));
+    }
+    if (texture != nullptr)
+    {
+        texture->InsertUnder(emission);
+        emission->GetDataInstance()->SetLink(TEXTUREEMISSION_TEXTURE_LINK, texture);
+    }
+    return true;
+}
+
+// True when the alpha channel is on: it then stands for the transparency too.
+bool MatConverter::StandardChannels::alpha()
+{
+    if (!on(CHANNEL_ALPHA))
+        return false;
+    const bool imageAlpha = getParameterBool(*source, MATERIAL_ALPHA_IMAGEALPHA, 0) != 0;
+    bool invert = getParameterBool(*source, MATERIAL_ALPHA_INVERT, 0) != 0;
+    if (invert && !getParameterBool(*source, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0))
+        invert = false;
+    d->SetFloat(ZMAT_OPACITY_MIX, 1.0);
+    if (BaseShader* shader = shaderOf(MATERIAL_ALPHA_SHADER, MATERIAL_ALPHA_SHADER, imageAlpha ? 1 : 0))
+        link(ZMAT_OPACITY_LINK, invert ? inverted(shader) : shader);
+    return true;
+}
+
+// A refracting transparency transmits; one that does not is the opacity's inverse.
+void MatConverter::StandardChannels::transparency()
+{
+    if (!on(CHANNEL_TRANSPARENCY))
+        return;
+    const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
+    const Vector64 transparent = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0)) * real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
+    d->SetFloat(ZMAT_INDEX, index);
+    BaseShader* shader = shaderOf(MATERIAL_TRANSPARENCY_SHADER, MATERIAL_TRANSPARENCY_SHADER);
+    if (shader == nullptr && index != 1.0)
+    {
+        d->SetVector(ZMAT_TRANSMISSION_COLOR, transparent);
+        d->SetInt32(MAIN_KIND, MAIN_KIND_SPECULAR);
+    }
+    else if (shader == nullptr)
+        d->SetVector(ZMAT_OPACITY_COLOR, transparent);
+    else if (index != 1.0)
+        link(ZMAT_TRANSMISSION_LINK, shader);
+    else
+    {
+        d->SetFloat(ZMAT_OPACITY_MIX, real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0));
+        link(ZMAT_OPACITY_LINK, inverted(shader));
+    }
+}
+
+void MatConverter::StandardChannels::normalAndBump()
+{
+    if (on(CHANNEL_NORMAL))
+        if (BaseShader* shader = shaderOf(MATERIAL_NORMAL_SHADER, MATERIAL_NORMAL_SHADER))
+        {
+            if (BaseList2D* power = shader->GetDataInstance()->GetLink(IMAGETEXTURE_POWER_LINK, nullptr))
+                power->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, real(MATERIAL_NORMAL_STRENGTH, 1.0));
+            link(ZMAT_NORMAL_LINK, shader);
+        }
+    if (on(CHANNEL_BUMP))
+        link(ZMAT_BUMP_LINK, shaderOf(MATERIAL_BUMP_SHADER, MATERIAL_BUMP_SHADER));
+}
+
 BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
 {
     if (source == nullptr)
@@ -152,147 +367,14 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
     material->Update(true, true);
     if (source->GetType() != Mmaterial)
         return material;
-    auto* s = static_cast<Material*>(source);
-    auto real = [&](Int32 id, Float preset) { return getParameterReal(*source, id, preset); };
-    auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*source, id, preset); };
-    auto shaderOf = [&](Int32 linkId, Int32 channelId, Int32 alpha = 0) { return convertedShader(material, source, linkId, Xbase, channelId, alpha); };
-
-    // Colour: the brightness applies before and after the transformation.
-    if (s->GetChannelState(CHANNEL_COLOR))
-    {
-        const Float brightness = real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
-        d->SetVector(ZMAT_DIFFUSE_COLOR, tc(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0)) * brightness) * brightness);
-        d->SetFloat(ZMAT_DIFFUSE_MIX, real(MATERIAL_COLOR_TEXTUREMIXING, 1.0));
-        linkShader(material, ZMAT_DIFFUSE_LINK, shaderOf(MATERIAL_COLOR_TEXTURE, MATERIAL_COLOR_TEXTURE));
-    }
-    else
-        d->SetVector(ZMAT_DIFFUSE_COLOR, Vector64());
-
-    // Reflection.
-    BaseShader* reflection = nullptr;
-    Vector64 colour(1.0);
-    Float mix = 0.0, roughness = 0.0;
-    Int32 layer = 0;
-    if (hostHasReflectanceLayers())
-    {
-        if (s->GetChannelState(CHANNEL_REFLECTION) && firstReflectanceLayerId(source, layer))
-        {
-            reflection = shaderOf(layer + REFLECTION_LAYER_SHADER, MATERIAL_REFLECTION_SHADER);
-            colour = tc(colourOf(layer + REFLECTION_LAYER_COLOR, Vector64(1.0)) * real(layer + REFLECTION_LAYER_BRIGHTNESS, 1.0) *
-                        real(layer + REFLECTION_LAYER_STRENGTH, 1.0));
-            roughness = real(layer + REFLECTION_LAYER_ROUGHNESS, 0.0);
-            mix = real(layer + REFLECTION_LAYER_TEXTUREMIXING, 1.0);
-        }
-    }
-    else if (s->GetChannelState(CHANNEL_REFLECTION))
-    {
-        reflection = shaderOf(MATERIAL_REFLECTION_SHADER, MATERIAL_REFLECTION_SHADER);
-        colour = tc(colourOf(MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
-        roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
-        mix = real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0);
-    }
-    else
-    {
-        if (s->GetChannelState(CHANNEL_SPECULARCOLOR))
-        {
-            reflection = shaderOf(MATERIAL_SPECULAR_SHADER, MATERIAL_SPECULAR_SHADER);
-            colour = tc(colourOf(MATERIAL_SPECULAR_COLOR, Vector64(1.0)) * real(MATERIAL_SPECULAR_BRIGHTNESS, 1.0));
-            mix = real(MATERIAL_SPECULAR_TEXTUREMIXING, 1.0);
-        }
-        if (s->GetChannelState(CHANNEL_SPECULAR))
-        {
-            roughness = real(MATERIAL_SPECULAR_WIDTH, 0.5);
-            colour = colour * real(MATERIAL_SPECULAR_HEIGHT, 1.0);
-        }
-    }
-    if (kind == MAIN_KIND_SPECULAR)
-    {
-        linkShader(material, ZMAT_REFLECTION_LINK, reflection);
-        d->SetVector(ZMAT_REFLECTION_COLOR, colour);
-        d->SetFloat(ZMAT_REFLECTION_MIX, mix);
-        d->SetFloat(ZMAT_REFLECTION_FLOAT, 0.0);
-    }
-    else if (kind == MAIN_KIND_GLOSSY)
-    {
-        linkShader(material, ZMAT_SPECULAR_LINK, reflection);
-        d->SetVector(ZMAT_SPECULAR_COLOR, colour);
-        d->SetFloat(ZMAT_SPECULAR_MIX, mix);
-        d->SetFloat(ZMAT_SPECULAR_FLOAT, 0.0);
-    }
-    else if (reflection != nullptr)
-        BaseShader::Free(reflection);
-    d->SetFloat(ZMAT_ROUGHNESS_FLOAT, roughness);
-
-    // Luminance.
-    if (s->GetChannelState(CHANNEL_LUMINANCE))
-    {
-        BaseShader* emission = BaseShader::Alloc(ID_TEXTURE_EMISSION);
-        if (emission == nullptr)
-            return nullptr;
-        linkShader(material, ZMAT_EMISSION_LINK, emission);
-        emission->GetDataInstance()->SetFloat(TEXTUREEMISSION_POWER_VALUE, 1.0);
-        BaseShader* texture = convertedShader(material, source, MATERIAL_LUMINANCE_SHADER, 0, MATERIAL_LUMINANCE_SHADER, 0);
-        if (texture == nullptr)
-        {
-            texture = BaseShader::Alloc(ID_RGB_SPECTRUM);
-            if (texture != nullptr)
-                texture->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, tc(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())));
-        }
-        if (texture != nullptr)
-        {
-            texture->InsertUnder(emission);
-            emission->GetDataInstance()->SetLink(TEXTUREEMISSION_TEXTURE_LINK, texture);
-        }
-    }
-
-    // Alpha.
-    const bool alphaOn = s->GetChannelState(CHANNEL_ALPHA);
-    if (alphaOn)
-    {
-        const bool imageAlpha = getParameterBool(*source, MATERIAL_ALPHA_IMAGEALPHA, 0) != 0;
-        bool invert = getParameterBool(*source, MATERIAL_ALPHA_INVERT, 0) != 0;
-        if (invert && !getParameterBool(*source, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0))
-            invert = false;
-        d->SetFloat(ZMAT_OPACITY_MIX, 1.0);
-        if (BaseShader* shader = shaderOf(MATERIAL_ALPHA_SHADER, MATERIAL_ALPHA_SHADER, imageAlpha ? 1 : 0))
-            linkShader(material, ZMAT_OPACITY_LINK, invert ? inverted(shader) : shader);
-    }
-
-    // Transparency.
-    if (!alphaOn && s->GetChannelState(CHANNEL_TRANSPARENCY))
-    {
-        const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
-        const Vector64 transparent = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0)) * real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
-        d->SetFloat(ZMAT_INDEX, index);
-        BaseShader* shader = shaderOf(MATERIAL_TRANSPARENCY_SHADER, MATERIAL_TRANSPARENCY_SHADER);
-        if (shader == nullptr && index != 1.0)
-        {
-            d->SetVector(ZMAT_TRANSMISSION_COLOR, transparent);
-            d->SetInt32(MAIN_KIND, MAIN_KIND_SPECULAR);
-        }
-        else if (shader == nullptr)
-            d->SetVector(ZMAT_OPACITY_COLOR, transparent);
-        else if (index != 1.0)
-            linkShader(material, ZMAT_TRANSMISSION_LINK, shader);
-        else
-        {
-            d->SetFloat(ZMAT_OPACITY_MIX, real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0));
-            linkShader(material, ZMAT_OPACITY_LINK, inverted(shader));
-        }
-    }
-
-    // Normal.
-    if (s->GetChannelState(CHANNEL_NORMAL))
-        if (BaseShader* shader = shaderOf(MATERIAL_NORMAL_SHADER, MATERIAL_NORMAL_SHADER))
-        {
-            if (BaseList2D* power = shader->GetDataInstance()->GetLink(IMAGETEXTURE_POWER_LINK, nullptr))
-                power->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, real(MATERIAL_NORMAL_STRENGTH, 1.0));
-            linkShader(material, ZMAT_NORMAL_LINK, shader);
-        }
-
-    // Bump.
-    if (s->GetChannelState(CHANNEL_BUMP))
-        linkShader(material, ZMAT_BUMP_LINK, shaderOf(MATERIAL_BUMP_SHADER, MATERIAL_BUMP_SHADER));
+    StandardChannels channels {*this, material, source, d};
+    channels.colour();
+    channels.writeReflection(kind, channels.reflection());
+    if (!channels.luminance())
+        return nullptr;
+    if (!channels.alpha())
+        channels.transparency();
+    channels.normalAndBump();
     return material;
 }
 

@@ -66,6 +66,8 @@ public:
     Vector64 tc(const Vector64& colour) const;
 
 private:
+    struct StandardChannels;
+
     BaseShader* convertedShader(BaseMaterial* newMaterial, BaseMaterial* source, Int32 linkId, Int32 instanceType, Int32 channelId, Int32 alphaImage);
     void linkShader(BaseMaterial* material, Int32 id, BaseShader* shader);
 

@@ -281,122 +281,122 @@ void emptyPin(Zizuza::ApiNode* node, Zizuza::PinId pin)
         node->connectTo(pin, nullptr, true, false);
 }
 
+bool isOn(BaseMaterial* material, Int32 id, Int32 preset = 1)
+{
+    return getParameterBool(*material, id, preset) != 0;
+}
+
 } // namespace materialNodes
 
-void MaterialNodes::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
+Zizuza::ApiNode* MaterialNodes::convertedShader(BaseList2D* shader, MatLink* link, Zizuza::PinId pin)
+{
+    return manager_.shaderTrees.convertZizuzaNodes(nullptr, pin, shader, link);
+}
+
+// Shader mixed with the colour, else the colour when not black, else the value; a switch that is
+// off gives the off value.
+void MaterialNodes::convertMixedInput(BaseMaterial* material, MatLink* link, unsigned kind, const MixedInput& in)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    const unsigned kind = kindBit(type);
-    auto shaderAt = [&](Int32 id) { return getParameterLink(*material, id, Xbase); };
-    auto on = [&](Int32 id, Int32 preset = 1) { return getParameterBool(*material, id, preset) != 0; };
-    auto converted = [&](BaseList2D* shader, Zizuza::PinId pin = P_UNKNOWN) {
-        return manager_.shaderTrees.convertZizuzaNodes(nullptr, pin, shader, link);
-    };
-    auto connect = [&](Zizuza::PinId pin, Zizuza::ApiNode* source) { node->connectTo(pin, source, true, false); };
+    if (!(kind & in.kinds))
+        return;
+    if (!isOn(material, in.onOff))
+    {
+        manager_.makers.makeFloatTexInternal(node, in.pin, in.offValue);
+        return;
+    }
+    if (BaseList2D* shader = getParameterLink(*material, in.link, Xbase))
+    {
+        Zizuza::ApiNode* result = mixTextureAndColor2(material, link, String(in.label), in.colour, in.mix, convertedShader(shader, link));
+        if (in.pin == P_REFLECTION && node->connectedNode(in.pin) == result)
+            return;
+        node->connectTo(in.pin, result, true, false);
+        return;
+    }
+    const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
+    if (!isBlack(colour))
+        manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
+    else
+        manager_.makers.makeFloatTexInternal(node, in.pin, getParameterReal(*material, in.value, in.valuePreset));
+}
 
-    // Shader mixed with the colour, else the colour when not black, else the value; a switch
-    // that is off gives the off value.
-    auto mixed = [&](const MixedInput& in) {
-        if (!(kind & in.kinds))
-            return;
-        if (!on(in.onOff))
-        {
-            manager_.makers.makeFloatTexInternal(node, in.pin, in.offValue);
-            return;
-        }
-        if (BaseList2D* shader = shaderAt(in.link))
-        {
-            Zizuza::ApiNode* result = mixTextureAndColor2(material, link, String(in.label), in.colour, in.mix, converted(shader));
-            if (in.pin == P_REFLECTION && node->connectedNode(in.pin) == result)
-                return;
-            connect(in.pin, result);
-            return;
-        }
-        const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
-        if (!isBlack(colour))
-            manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
-        else
-            manager_.makers.makeFloatTexInternal(node, in.pin, getParameterReal(*material, in.value, in.valuePreset));
-    };
-    auto optional = [&](const OptionalInput& in) {
-        if (!on(in.onOff) || !node->hasPin(in.pin))
-            return;
-        if (BaseList2D* shader = shaderAt(in.link))
-        {
-            connect(in.pin, converted(shader));
-            return;
-        }
-        const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
-        const Float value = getParameterReal(*material, in.value, 0.0);
-        if (!isBlack(colour))
-            manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
-        else if (value != 0.0)
-            manager_.makers.makeFloatTexInternal(node, in.pin, value);
-    };
-    auto shaderOnly = [&](Zizuza::PinId pin, Int32 linkId, Int32 onOff, bool alwaysEmpty) {
-        BaseList2D* shader = on(onOff) ? shaderAt(linkId) : nullptr;
-        if (shader != nullptr)
-            connect(pin, converted(shader));
-        else if (alwaysEmpty)
-            connect(pin, nullptr);
-        else
-            emptyPin(node, pin);
-    };
+void MaterialNodes::convertOptionalInput(BaseMaterial* material, MatLink* link, const OptionalInput& in)
+{
+    Zizuza::ApiNode* node = link->materialNode;
+    if (!isOn(material, in.onOff) || !node->hasPin(in.pin))
+        return;
+    if (BaseList2D* shader = getParameterLink(*material, in.link, Xbase))
+    {
+        node->connectTo(in.pin, convertedShader(shader, link), true, false);
+        return;
+    }
+    const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
+    const Float value = getParameterReal(*material, in.value, 0.0);
+    if (!isBlack(colour))
+        manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
+    else if (value != 0.0)
+        manager_.makers.makeFloatTexInternal(node, in.pin, value);
+}
 
-    for (const MixedInput& in : kColourInputs)
-        mixed(in);
+// An input that takes a shader or nothing; alwaysEmpty writes the empty link even where the pin
+// had none.
+void MaterialNodes::convertShaderInput(BaseMaterial* material, MatLink* link, Zizuza::PinId pin, Int32 linkId, Int32 onOff, bool alwaysEmpty)
+{
+    Zizuza::ApiNode* node = link->materialNode;
+    BaseList2D* shader = isOn(material, onOff) ? getParameterLink(*material, linkId, Xbase) : nullptr;
+    if (shader != nullptr)
+        node->connectTo(pin, convertedShader(shader, link), true, false);
+    else if (alwaysEmpty)
+        node->connectTo(pin, nullptr, true, false);
+    else
+        emptyPin(node, pin);
+}
 
-    // Roughness: a shader mixed with the float (mix default 0), else colour, else value.
-    if (!on(ZMAT_ROUGHNESS_ON))
+// Roughness: a shader mixed with the float (mix default 0), else colour, else value.
+void MaterialNodes::convertMainRoughness(BaseMaterial* material, MatLink* link)
+{
+    Zizuza::ApiNode* node = link->materialNode;
+    if (!isOn(material, ZMAT_ROUGHNESS_ON))
         manager_.makers.makeFloatTexInternal(node, P_ROUGHNESS, 0.0);
-    else if (BaseList2D* shader = shaderAt(ZMAT_ROUGHNESS_LINK))
-        connect(P_ROUGHNESS, mixTextureAndFloat(link, String("roug"), ZMAT_ROUGHNESS_FLOAT, converted(shader),
-                                                getParameterReal(*material, ZMAT_ROUGHNESS_MIX, 0.0),
-                                                getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0)));
+    else if (BaseList2D* shader = getParameterLink(*material, ZMAT_ROUGHNESS_LINK, Xbase))
+        node->connectTo(P_ROUGHNESS,
+                        mixTextureAndFloat(link, String("roug"), ZMAT_ROUGHNESS_FLOAT, convertedShader(shader, link),
+                                           getParameterReal(*material, ZMAT_ROUGHNESS_MIX, 0.0), getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0)),
+                        true, false);
     else if (!isBlack(getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64())))
         manager_.makers.makeRGBInternal(link, P_ROUGHNESS, ZMAT_ROUGHNESS_COLOR, getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64()));
     else
         manager_.makers.makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0));
+}
 
-    optional(materialNodes::kFilmWidth);
-
-    if (kind & (DIFFUSE | SPECULAR))
+// Transmission: nothing while off or matte.
+void MaterialNodes::convertMainTransmission(BaseMaterial* material, MatLink* link)
+{
+    Zizuza::ApiNode* node = link->materialNode;
+    if (!isOn(material, ZMAT_TRANSMISSION_ON) || getParameterBool(*material, ZMAT_MATTE, 0))
     {
-        // Transmission: nothing while off or matte.
-        if (!on(ZMAT_TRANSMISSION_ON) || getParameterBool(*material, ZMAT_MATTE, 0))
-            emptyPin(node, P_TRANSMISSION);
-        else if (BaseList2D* shader = shaderAt(ZMAT_TRANSMISSION_LINK))
-            connect(P_TRANSMISSION, converted(shader, P_TRANSMISSION));
-        else
-        {
-            const Vector64 colour = getParameterVector(*material, ZMAT_TRANSMISSION_COLOR, Vector64());
-            const Float value = getParameterReal(*material, ZMAT_TRANSMISSION_FLOAT, 0.0);
-            if (!isBlack(colour))
-                manager_.makers.makeRGBInternal(link, P_TRANSMISSION, ZMAT_TRANSMISSION_COLOR, colour);
-            else if (value != 0.0)
-                manager_.makers.makeRGBInternal(link, P_TRANSMISSION, Vector64(value));
-            else
-                emptyPin(node, P_TRANSMISSION);
-        }
-        shaderOnly(P_MEDIUM, ZMAT_MEDIUM_LINK, ZMAT_MEDIUM_ON, false);
+        emptyPin(node, P_TRANSMISSION);
+        return;
     }
-    if (kind & DIFFUSE)
-        shaderOnly(P_EMISSION, ZMAT_EMISSION_LINK, ZMAT_EMISSION_ON, false);
-    if (kind & SPECULAR)
-        mixed(materialNodes::kReflection);
-    mixed(materialNodes::kOpacity);
-    shaderOnly(P_BUMP, ZMAT_BUMP_LINK, ZMAT_BUMP_INPUT_ON, true);
-
-    if (on(ZMAT_DISPLACEMENT_ON, 0))
+    if (BaseList2D* shader = getParameterLink(*material, ZMAT_TRANSMISSION_LINK, Xbase))
     {
-        manager_.displacementInput = 1;
-        BaseList2D* shader = shaderAt(ZMAT_DISPLACEMENT_LINK);
-        connect(P_DISPLACEMENT, shader != nullptr ? converted(shader) : nullptr);
-        manager_.displacementInput = 0;
+        node->connectTo(P_TRANSMISSION, convertedShader(shader, link, P_TRANSMISSION), true, false);
+        return;
     }
-    optional(materialNodes::kNormal);
+    const Vector64 colour = getParameterVector(*material, ZMAT_TRANSMISSION_COLOR, Vector64());
+    const Float value = getParameterReal(*material, ZMAT_TRANSMISSION_FLOAT, 0.0);
+    if (!isBlack(colour))
+        manager_.makers.makeRGBInternal(link, P_TRANSMISSION, ZMAT_TRANSMISSION_COLOR, colour);
+    else if (value != 0.0)
+        manager_.makers.makeRGBInternal(link, P_TRANSMISSION, Vector64(value));
+    else
+        emptyPin(node, P_TRANSMISSION);
+}
 
-    manager_.makers.makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0));
+// The values only some kinds have: indices, dispersion and the shadow and alpha switches.
+void MaterialNodes::convertMainKindValues(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
+{
+    Zizuza::ApiNode* node = link->materialNode;
     const bool smooth = getParameterBool(*material, ZMAT_SMOOTH, 0) != 0;
     switch (type)
     {
@@ -413,13 +413,44 @@ void MaterialNodes::convertMainMaterial(BaseMaterial* material, MatLink* link, Z
         manager_.makers.makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
         manager_.makers.makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
         manager_.makers.makeFloatInternal(node, P_DISPERSION_COEFFICIENT_B,
-                                          (on(ZMAT_DISPERSION_ON) ? 1.0 : 0.0) * getParameterReal(*material, ZMAT_DISPERSION_B, 0.0));
+                                          (isOn(material, ZMAT_DISPERSION_ON) ? 1.0 : 0.0) * getParameterReal(*material, ZMAT_DISPERSION_B, 0.0));
         node->setPinValue(P_SMOOTH, smooth, true);
         node->setPinValue(P_FAKE_SHADOWS, getParameterBool(*material, ZMAT_FAKE_SHADOWS, 0) != 0, true);
         node->setPinValue(P_REFRACTION_ALPHA, getParameterBool(*material, ZMAT_REFRACTION_ALPHA, 0) != 0, true);
         break;
     default: break;
     }
+}
+
+void MaterialNodes::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
+{
+    Zizuza::ApiNode* node = link->materialNode;
+    const unsigned kind = kindBit(type);
+    for (const MixedInput& in : kColourInputs)
+        convertMixedInput(material, link, kind, in);
+    convertMainRoughness(material, link);
+    convertOptionalInput(material, link, kFilmWidth);
+    if (kind & (DIFFUSE | SPECULAR))
+    {
+        convertMainTransmission(material, link);
+        convertShaderInput(material, link, P_MEDIUM, ZMAT_MEDIUM_LINK, ZMAT_MEDIUM_ON, false);
+    }
+    if (kind & DIFFUSE)
+        convertShaderInput(material, link, P_EMISSION, ZMAT_EMISSION_LINK, ZMAT_EMISSION_ON, false);
+    if (kind & SPECULAR)
+        convertMixedInput(material, link, kind, kReflection);
+    convertMixedInput(material, link, kind, kOpacity);
+    convertShaderInput(material, link, P_BUMP, ZMAT_BUMP_LINK, ZMAT_BUMP_INPUT_ON, true);
+    if (isOn(material, ZMAT_DISPLACEMENT_ON, 0))
+    {
+        manager_.displacementInput = 1;
+        BaseList2D* shader = getParameterLink(*material, ZMAT_DISPLACEMENT_LINK, Xbase);
+        node->connectTo(P_DISPLACEMENT, shader != nullptr ? convertedShader(shader, link) : nullptr, true, false);
+        manager_.displacementInput = 0;
+    }
+    convertOptionalInput(material, link, kNormal);
+    manager_.makers.makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0));
+    convertMainKindValues(material, link, type);
     node->evaluate();
 }
 

@@ -8,6 +8,11 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 
+namespace materialNodes {
+struct MixedInput;
+struct OptionalInput;
+} // namespace materialNodes
+
 class MaterialNodes : public MatManagerPart
 {
 public:
@@ -34,5 +39,13 @@ public:
 private:
     void convertMixMaterial(BaseMaterial* material, MatLink* link);
     void convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type);
+    // The main material's inputs, each into the link's material node; kind is the node's kind bit.
+    void convertMixedInput(BaseMaterial* material, MatLink* link, unsigned kind, const materialNodes::MixedInput& in);
+    void convertOptionalInput(BaseMaterial* material, MatLink* link, const materialNodes::OptionalInput& in);
+    void convertShaderInput(BaseMaterial* material, MatLink* link, Zizuza::PinId pin, Int32 linkId, Int32 onOff, bool alwaysEmpty);
+    void convertMainRoughness(BaseMaterial* material, MatLink* link);
+    void convertMainTransmission(BaseMaterial* material, MatLink* link);
+    void convertMainKindValues(BaseMaterial* material, MatLink* link, Zizuza::NodeType type);
+    Zizuza::ApiNode* convertedShader(BaseList2D* shader, MatLink* link, Zizuza::PinId pin = P_UNKNOWN);
     void connectMaterialInput(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseMaterial* component);
 };

@@ -137,6 +137,15 @@ bool MaterialUpdates::addNewMaterial(BaseMaterial* material, BaseDocument* docum
     return true;
 }
 
+namespace materialUpdates {
+
+BaseMaterial* linkedMaterial(const MatLink& link, BaseDocument* doc)
+{
+    return link.materialLink() != nullptr ? static_cast<BaseMaterial*>(link.materialLink()->GetLink(doc, 0)) : nullptr;
+}
+
+} // namespace materialUpdates
+
 bool MaterialUpdates::checkAndUpdate(ApiChecker* checker, Int32)
 {
     AutoLocker locker(manager_.lock);
@@ -151,6 +160,37 @@ bool MaterialUpdates::checkAndUpdate(ApiChecker* checker, Int32)
     const Int32 started = GeGetTimer();
     manager_.paintTexture = rvlPrefs != nullptr && rvlPrefs->checkPaintTextures ? PaintTexture::GetSelectedTexture() : nullptr;
 
+    linkQueuedMaterials();
+    bool changed = false;
+    std::vector<Int32> gone;
+    for (Int32 i = 0; i < manager_.getLinkCount(); ++i)
+    {
+        MatLink* l = &manager_.links[i];
+        l->checkPass = manager_.checkCount;
+        l->ready = 0;
+        BaseMaterial* material = linkedMaterial(*l, manager_.doc);
+        if (material == nullptr)
+            gone.push_back(i);
+        else if (updateLink(*l, material, checker, frame))
+            changed = true;
+        l->ready = 1;
+    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    {
+        MatLink& l = manager_.links[*it];
+        l.deleteZizuzaMat();
+        l.resetLink();
+        manager_.links.Remove(*it);
+    }
+    manager_.lastFrame = frame;
+    userMsg(String("<<< Mat checkAndUpdate  FINISHED >>> time= ") + String::IntToString(GeGetTimer() - started) + String(" ms"));
+    return changed;
+}
+
+// The document's materials without a link join the queue, and every queued material that is
+// still valid and not left out of the final render gets a link, to be converted by the scan.
+void MaterialUpdates::linkQueuedMaterials()
+{
     const Int32 materialCount = countSceneMaterials();
     if (materialCount != manager_.getLinkCount())
     {
@@ -175,71 +215,46 @@ bool MaterialUpdates::checkAndUpdate(ApiChecker* checker, Int32)
             }
     manager_.queuedMaterials.FreeArray();
     manager_.queuedDocuments.FreeArray();
+}
 
-    bool changed = false;
-    std::vector<Int32> gone;
-    for (Int32 i = 0; i < manager_.getLinkCount(); ++i)
+// Converts the link's material again when it changed, depends on objects, or is animated and
+// the frame moved; a link told to skip once takes the change as seen. True when converted.
+bool MaterialUpdates::updateLink(MatLink& link, BaseMaterial* material, ApiChecker* checker, Float frame)
+{
+    const Int32 bits = MaterialNodes::GetHDirtyBits(material);
+    const bool dirty = bits != link.dirtyCount || link.objectDependent || (link.animated && frame != manager_.lastFrame);
+    if (dirty && link.skipOnce)
     {
-        MatLink* l = &manager_.links[i];
-        l->checkPass = manager_.checkCount;
-        l->ready = 0;
-        BaseMaterial* material = l->materialLink() != nullptr ? static_cast<BaseMaterial*>(l->materialLink()->GetLink(manager_.doc, 0)) : nullptr;
-        if (material == nullptr)
-        {
-            gone.push_back(i);
-            l->ready = 1;
-            continue;
-        }
-        const Int32 bits = MaterialNodes::GetHDirtyBits(material);
-        bool dirty = bits != l->dirtyCount || l->objectDependent || (l->animated && frame != manager_.lastFrame);
-        if (dirty && l->skipOnce)
-        {
-            l->skipOnce = 0;
-            l->dirtyCount = bits;
-            dirty = false;
-        }
-        if (dirty)
-        {
-            if (LOGOUT.load() & 2)
-                info(String("MATCHANGE: ") + material->GetName() + String("  BIT:") + String::IntToString(bits) + String("  RVL:") +
-                     handleText(l->materialNode));
-            if (checker != nullptr)
-                checker->collectApiNodes(String("checkAndUpdate"));
-            l->prepareCheck();
-            if (MaterialNodes::neededZizuzaType(material) == l->nodeType)
-            {
-                l->animated = 0;
-                l->objectDependent = 0;
-                manager_.materialNodes.convertC4dMaterialToZizuza(material, l);
-                l->endCheck(manager_.keepUnused != 0);
-            }
-            else
-            {
-                manager_.materialNodes.changeMaterialType(material, l);
-                l->endCheck(manager_.keepUnused != 0);
-                // The mixes of this material take the new node.
-                for (MatLink& other : manager_.links)
-                    if (&other != l &&
-                        mixesMaterial(other.materialLink() != nullptr ? static_cast<BaseMaterial*>(other.materialLink()->GetLink(manager_.doc, 0))
-                                                                      : nullptr,
-                                      material))
-                        ++other.dirtyCount;
-            }
-            l->dirtyCount = MaterialNodes::GetHDirtyBits(material);
-            changed = true;
-        }
-        l->ready = 1;
+        link.skipOnce = 0;
+        link.dirtyCount = bits;
+        return false;
     }
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+    if (!dirty)
+        return false;
+    if (LOGOUT.load() & 2)
+        info(String("MATCHANGE: ") + material->GetName() + String("  BIT:") + String::IntToString(bits) + String("  RVL:") +
+             handleText(link.materialNode));
+    if (checker != nullptr)
+        checker->collectApiNodes(String("checkAndUpdate"));
+    link.prepareCheck();
+    if (MaterialNodes::neededZizuzaType(material) == link.nodeType)
     {
-        MatLink& l = manager_.links[*it];
-        l.deleteZizuzaMat();
-        l.resetLink();
-        manager_.links.Remove(*it);
+        link.animated = 0;
+        link.objectDependent = 0;
+        manager_.materialNodes.convertC4dMaterialToZizuza(material, &link);
+        link.endCheck(manager_.keepUnused != 0);
     }
-    manager_.lastFrame = frame;
-    userMsg(String("<<< Mat checkAndUpdate  FINISHED >>> time= ") + String::IntToString(GeGetTimer() - started) + String(" ms"));
-    return changed;
+    else
+    {
+        manager_.materialNodes.changeMaterialType(material, &link);
+        link.endCheck(manager_.keepUnused != 0);
+        // The mixes of this material take the new node.
+        for (MatLink& other : manager_.links)
+            if (&other != &link && mixesMaterial(linkedMaterial(other, manager_.doc), material))
+                ++other.dirtyCount;
+    }
+    link.dirtyCount = MaterialNodes::GetHDirtyBits(material);
+    return true;
 }
 
 bool MaterialUpdates::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "MatLink.h"
 #include "MatManagerPart.h"
 #include "core/ApiChecker.h"
 #include "c4d.h"
@@ -34,5 +35,7 @@ public:
     void recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark);
 
 private:
+    void linkQueuedMaterials();
+    bool updateLink(MatLink& link, BaseMaterial* material, ApiChecker* checker, Float frame);
     void collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark, std::vector<const BaseMaterial*>& visiting);
 };

@@ -1,6 +1,7 @@
 #include "ShaderFamily.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "EmissionShaders.h"
 #include "GradientTexture.h"
@@ -35,8 +36,8 @@ DataAllocator* generic()
     return &FamilyMember<Id>::Alloc;
 }
 
-// The members in the order the plug-in's start registers them.
-std::vector<ShaderMember> makeFamily()
+// The spectra, the float and image textures and the procedural patterns.
+std::vector<ShaderMember> spectraAndPatterns()
 {
     return {
         {"RgbSpectrum", ID_RGB_SPECTRUM, "RgbSpectrum", 10011, kShaderFlagged, &RgbSpectrum::Alloc, Preview::OwnColour, 0,
@@ -82,6 +83,13 @@ std::vector<ShaderMember> makeFamily()
          {{1138, 1120}, {1139, 1122}, {1140, 1124}, {1141, 1125}, {1148, 1135}, {1147, 1130}},
          {floatInto(1143, 1120, 1.0), floatInto(1144, 1122, 0.0), floatInto(1145, 1124, 0.5), floatInto(1146, 1125, 0.5),
           transformInto(1147, 1130), projectionInto(1148, 1135)}},
+    };
+}
+
+// The textures that mix, clamp, correct or invert their inputs.
+std::vector<ShaderMember> textureOperators()
+{
+    return {
         {"MixTexture", ID_MIX_TEXTURE, "MixTexture", 10013, kShaderFlagged, generic<ID_MIX_TEXTURE>(), Preview::White, kShaderHandlesBoth,
          {defaultFloat(1133, 0.5), defaultLink(1130), defaultLink(1131), defaultLink(1132)}, {{1135, 1130}}, {floatInto(1134, 1130, 1.0)}, 1131},
         {"ClampTexture", ID_CLAMP_TEXTURE, "ClampTexture", 10016, kShaderFlagged, generic<ID_CLAMP_TEXTURE>(), Preview::White, kShaderHandlesBoth,
@@ -102,6 +110,13 @@ std::vector<ShaderMember> makeFamily()
          HANDLES_MESSAGES, {defaultLink(1140), defaultLink(1141)}, {}, {}, 1140},
         {"InvertTexture", ID_INVERT_TEXTURE, "InvertTexture", 10026, kShaderFlagged, generic<ID_INVERT_TEXTURE>(), Preview::White,
          HANDLES_MESSAGES, {}, {}, {}, 1110},
+    };
+}
+
+// The media, the emissions, and the textures and tools that stand apart.
+std::vector<ShaderMember> mediaEmissionsAndTools()
+{
+    return {
         {"AbsorptionMedium", ID_ABSORPTION_MEDIUM, "AbsorptionMedium", 10036, 0, generic<ID_ABSORPTION_MEDIUM>(), Preview::White, 0,
          {defaultLink(2000), defaultFloat(2001, 0.01), defaultFloat(2002, 0.0001)}, {}, {}},
         {"ScatteringMedium", ID_SCATTERING_MEDIUM, "ScatteringMedium", 10037, kShaderFlagged, generic<ID_SCATTERING_MEDIUM>(), Preview::White, 0,
@@ -136,6 +151,16 @@ std::vector<ShaderMember> makeFamily()
         {"PolygonSide", ID_POLYGON_SIDE, "PolygonSide", 10058, kShaderFlagged, generic<ID_POLYGON_SIDE>(), Preview::Black, 0,
          {defaultBool(3020, false)}, {}, {}},
     };
+}
+
+// The members in the order the plug-in's start registers them.
+std::vector<ShaderMember> makeFamily()
+{
+    std::vector<ShaderMember> family;
+    for (std::vector<ShaderMember> (*group)() : {spectraAndPatterns, textureOperators, mediaEmissionsAndTools})
+        for (ShaderMember& member : group())
+            family.push_back(std::move(member));
+    return family;
 }
 
 } // namespace

@@ -268,40 +268,66 @@ Int32 InstancerObject::generateInstances(BaseObject* op)
     }
     const Int32 mode = getParameterLong(*op, SCATTER_MODE, MODE_POINTS);
     auto* surface = static_cast<BaseObject*>(getParameterLink(*op, SCATTER_SURFACE_LINK, Obase));
+    UInt32 clonesDirty = 0;
+    bool surfaceChanged = false;
+    const Rebuild rebuild = rebuildDue(op, mode, surface, clonesDirty, surfaceChanged);
+    if (rebuild != Rebuild::Due)
+        return rebuild == Rebuild::Emptied ? 1 : 0;
+
+    surface_ = surface;
+    prepareRebuild(op);
+    if (!placeInstances(op, mode, surfaceChanged))
+        return 0;
+    if (placedCount_ > 0)
+    {
+        placed_.resize(size_t(placedCount_));
+        kindIndex_.resize(size_t(placedCount_));
+    }
+    applyEffectors(op, placedCount_);
+    groupInstances();
+    if (surface != nullptr)
+        surfaceDirty_ = surface->GetDirty(DIRTYFLAGS_ALL);
+    dirtySum_ = changeCount(op) + effectorDirty();
+    childrenDirty_ = clonesDirty;
+    freeShaders();
+    return 1;
+}
+
+InstancerObject::Rebuild InstancerObject::rebuildDue(BaseObject* op, Int32 mode, BaseObject* surface, UInt32& clonesDirty, bool& surfaceChanged)
+{
     polygonSource_ = nullptr;
     collectEffectors(op);
     const UInt32 previousEffectorDirty = effectorDirty_;
     effectorDirty_ = effectorDirty();
     const UInt32 d = changeCount(op) + effectorDirty_;
-    UInt32 k = childrenDirty_;
+    clonesDirty = childrenDirty_;
     bool due = false;
-    bool surfaceChanged = false;
     if (mode == MODE_FILE)
     {
-        k = UInt32(collectClones(op));
+        clonesDirty = UInt32(collectClones(op));
         const Filename file = getParameterFilename(*op, SCATTER_FILE, Filename());
         // The reload button alone changes no counter: its request makes the rebuild due.
-        due = d != dirtySum_ || k != childrenDirty_ || file != loadedFile_ || reloadRequest_ != 0;
+        due = d != dirtySum_ || clonesDirty != childrenDirty_ || file != loadedFile_ || reloadRequest_ != 0;
     }
     else if (surface == nullptr)
     {
         if (d == dirtySum_ && lastSurface_ == nullptr)
-            return 0;
+            return Rebuild::None;
         deleteCache(op);
         dirtySum_ = d;
         surfaceDirty_ = 0;
         lastSurface_ = nullptr;
-        return 1;
+        return Rebuild::Emptied;
     }
     else
     {
-        k = UInt32(collectClones(op));
+        clonesDirty = UInt32(collectClones(op));
         const UInt32 sd = surface->GetDirty(DIRTYFLAGS_ALL);
-        if (sd != surfaceDirty_ || d != dirtySum_ || k != childrenDirty_)
+        if (sd != surfaceDirty_ || d != dirtySum_ || clonesDirty != childrenDirty_)
         {
             polygonSource_ = polygonSourceOf(surface);
             if (polygonSource_ == nullptr)
-                return 0;
+                return Rebuild::None;
             lastSurface_ = surface;
             due = true;
         }
@@ -311,10 +337,13 @@ Int32 InstancerObject::generateInstances(BaseObject* op)
     }
     if (effectorDirty_ != previousEffectorDirty)
         op->SetDirty(DIRTYFLAGS_DATA);
-    if (!due)
-        return 0;
+    return due ? Rebuild::Due : Rebuild::None;
+}
 
-    surface_ = surface;
+// The settings, the vertex map's weights, the surface's counts and the seeded generators of a
+// rebuild.
+void InstancerObject::prepareRebuild(BaseObject* op)
+{
     readSettings(op);
     kindCount_ = std::max<Int32>(1, Int32(children_.size()));
     weights_ = nullptr;
@@ -330,36 +359,22 @@ Int32 InstancerObject::generateInstances(BaseObject* op)
     pointCount_ = polygonSource_ != nullptr ? polygonSource_->GetPointCount() : 0;
     generatorB_->Init(0, true);
     generatorA_->Init(toInt32(s_.seed), true);
+}
+
+Bool InstancerObject::placeInstances(BaseObject* op, Int32 mode, Bool surfaceChanged)
+{
     if (mode == MODE_FILE)
-    {
-        if (!readInstanceFile(op))
-            return 0;
-    }
-    else
-    {
-        loadedFile_ = Filename();
-        deleteCache(op);
-        initCache(op);
-        if (mode == MODE_POINTS)
-            placeOnPoints(surfaceChanged);
-        else if (mode == MODE_RANDOM)
-            placeRandomly(surfaceChanged);
-        else if (mode == MODE_POLYGONS)
-            placeOnPolygons(surfaceChanged);
-    }
-    if (placedCount_ > 0)
-    {
-        placed_.resize(size_t(placedCount_));
-        kindIndex_.resize(size_t(placedCount_));
-    }
-    applyEffectors(op, placedCount_);
-    groupInstances();
-    if (surface != nullptr)
-        surfaceDirty_ = surface->GetDirty(DIRTYFLAGS_ALL);
-    dirtySum_ = changeCount(op) + effectorDirty();
-    childrenDirty_ = k;
-    freeShaders();
-    return 1;
+        return readInstanceFile(op);
+    loadedFile_ = Filename();
+    deleteCache(op);
+    initCache(op);
+    if (mode == MODE_POINTS)
+        placeOnPoints(surfaceChanged);
+    else if (mode == MODE_RANDOM)
+        placeRandomly(surfaceChanged);
+    else if (mode == MODE_POLYGONS)
+        placeOnPolygons(surfaceChanged);
+    return true;
 }
 
 void InstancerObject::groupInstances()

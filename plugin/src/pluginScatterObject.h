@@ -92,6 +92,15 @@ private:
         Vector64 rotation, scale {1.0, 1.0, 1.0}, offset, up {0.0, 1.0, 0.0};
     };
 
+    // Whether the instances are to be rebuilt: the generator, its effectors, its clones, the file
+    // or the surface changed; without a surface they are emptied at once. clonesDirty takes the
+    // clones' change count, surfaceChanged whether the surface's prepared normals and neighbours
+    // must go.
+    enum class Rebuild { None, Emptied, Due };
+    Rebuild rebuildDue(BaseObject* op, Int32 mode, BaseObject* surface, UInt32& clonesDirty, bool& surfaceChanged);
+    void prepareRebuild(BaseObject* op);
+    // The placement of the mode; false when mode 3 read no file.
+    Bool placeInstances(BaseObject* op, Int32 mode, Bool surfaceChanged);
     void readSettings(BaseObject* op);
     UInt32 effectorDirty() const;
     // The polygon source of the surface: its deform cache, else its cache, else itself, each

@@ -94,6 +94,30 @@ float EmissionCdfBuilder::scaleOf(const Zizuza::Matrix<float>& transform)
     return std::sqrt(sum * 0.33333331f);
 }
 
+float EmissionCdfBuilder::instanceScale(const InstanceRecord& instance)
+{
+    return instance.transforms.empty() ? 1.0f : scaleOf(instance.transforms.front());
+}
+
+bool EmissionCdfBuilder::keptAfterPlacing(const InstanceListInfo& instances,
+                                          const std::vector<ReplacedInstance>& replaced,
+                                          const std::vector<EmitterMaterialData>& emitterMaterials)
+{
+    for (const ReplacedInstance& was : replaced)
+    {
+        if (was.position >= instances.instances.size())
+            return false;
+        const InstanceRecord& now = instances.instances[was.position];
+        if (!now.entry || now.materialBase != was.materialBase)
+            return false;
+        // Bit for bit: the kept table must be the one a build gives.
+        if (scaleOf(was.firstTransform) != instanceScale(now)
+            && evaluate(*now.entry, now.materialBase, emitterMaterials).emits())
+            return false;
+    }
+    return true;
+}
+
 void EmissionCdfBuilder::clear(uint64_t changeLevel)
 {
     scratch.reset(changeLevel);
@@ -141,7 +165,7 @@ bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,
         const MeshEmission& mesh = found->second;
         if (mesh.emits())
             ++scratch.emitterCount;
-        const float s = instance.transforms.empty() ? 1.0f : scaleOf(instance.transforms.front());
+        const float s = instanceScale(instance);
         scales.push_back(s);
         powerTotal += s * mesh.powerSum;
         portalTotal += s * mesh.portalArea;

@@ -23,6 +23,8 @@
 #include "geometry/EmitterData.h"
 
 class InstanceListInfo;
+struct InstanceRecord;
+struct ReplacedInstance;
 struct EmitterMaterialData;
 
 class EmissionCdfBuilder : private Cancelable
@@ -41,10 +43,19 @@ public:
                uint64_t changeLevel, const CancelFlag* cancelFlag);
     void copyTo(EmitterData& target) const;
 
+    // Whether a table built for the instances as they were before the replaced ones were placed
+    // anew is the table a build would give now: each replaced instance keeps its slots and, when
+    // it emits, its scale. The table reads nothing else of an instance's transform, so a move of
+    // any instance, or of an emitter that keeps its size, costs no build.
+    static bool keptAfterPlacing(const InstanceListInfo& instances, const std::vector<ReplacedInstance>& replaced,
+                                 const std::vector<EmitterMaterialData>& emitterMaterials);
+
     // The root mean square of the axis lengths of a transform's linear part.
     static float scaleOf(const Zizuza::Matrix<float>& transform);
 
 private:
+    // The scale an instance's emission is weighted by.
+    static float instanceScale(const InstanceRecord& instance);
     // False when cancelled.
     bool buildCombined(const InstanceListInfo& instances, const std::vector<EmitterMaterialData>& emitterMaterials);
     void publish();

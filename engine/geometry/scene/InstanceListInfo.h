@@ -47,6 +47,17 @@ struct InstanceRecord
     MeshInstanceEntry* entry = nullptr;
 };
 
+// An instance that a compile placed anew where its previous compile had one of the same mesh and
+// sample count: its place in the list and what the record it replaced held of what the emitter
+// table reads.
+struct ReplacedInstance
+{
+    size_t position = 0;
+    uint32_t materialBase = 0;
+    // Its first sample; the identity when it had none.
+    Zizuza::Matrix<float> firstTransform = Zizuza::Matrix<float>::identity();
+};
+
 class InstanceListInfo : public RefCounter
 {
 public:

@@ -198,6 +198,10 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     done = false;
     failed = false;
     movedOnly = false;
+    version = newStamp();
+    previousVersion = 0;
+    replacedInstances.clear();
+    movedElementsWritten = 0;
     cancelFlag = flag;
     runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
 }
@@ -225,6 +229,8 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
         previous->clearCompiledData();
     }
     stamp = newStamp();
+    spareNodes.clear();
+    spareTransforms.clear();
     nodes.write().clear();
     primitiveRefs.write().clear();
     instances.clear();
@@ -847,13 +853,17 @@ bool SceneGeometry::compileMoved(SceneGeometry& previous)
     moved.swap(instances.instances);
     std::vector<Aabb> boxes;
     boxes.swap(instanceBounds);
+    previousVersion = previous.version;
     takeCompiledData(previous);
+    RefVector<Bvh::VNode>& nodeArray = spareNodes.writable(nodes, movedElementsWritten);
+    RefVector<Float4>& transformArray = spareTransforms.writable(instanceTransforms, movedElementsWritten);
     uint64_t position = 0;
     for (const Piece& piece : pieces)
     {
         if (!piece.kept)
             for (uint32_t k = 0; k < piece.count; ++k)
-                placeMovedInstance(size_t(position + k), moved[piece.first + k], boxes[piece.first + k]);
+                placeMovedInstance(size_t(position + k), moved[piece.first + k], boxes[piece.first + k], nodeArray,
+                                   transformArray);
         position += piece.count;
     }
     if (!nodes.empty())
@@ -895,6 +905,8 @@ void SceneGeometry::takeCompiledData(SceneGeometry& previous)
     leafOfInstance.swap(previous.leafOfInstance);
     topParents.swap(previous.topParents);
     topNodeCount = previous.topNodeCount;
+    spareNodes.swap(previous.spareNodes);
+    spareTransforms.swap(previous.spareTransforms);
     totalNodes = previous.totalNodes;
     totalPrimitiveRefs = previous.totalPrimitiveRefs;
     triangleCount = previous.triangleCount;
@@ -913,20 +925,31 @@ void SceneGeometry::takeCompiledData(SceneGeometry& previous)
     previous.clearCompiledData();
 }
 
-void SceneGeometry::placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box)
+void SceneGeometry::placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box,
+                                       RefVector<Bvh::VNode>& nodeArray, RefVector<Float4>& transformArray)
 {
     InstanceRecord& slot = instances.instances[instance];
+    ReplacedInstance replaced;
+    replaced.position = instance;
+    replaced.materialBase = slot.materialBase;
+    if (!slot.transforms.empty())
+        replaced.firstTransform = slot.transforms.front();
+    replacedInstances.push_back(replaced);
     const uint32_t offset = slot.transformRecordOffset;
     slot = std::move(record);
     slot.transformRecordOffset = offset;
-    writeTransformRecord(instanceTransforms.write().data() + offset, slot);
+    writeTransformRecord(transformArray.data() + offset, slot);
+    const size_t recordLength = instanceTransform::recordFloat4s(slot.transforms.size());
+    spareTransforms.noteWrite(offset, recordLength);
+    movedElementsWritten += recordLength;
     // The instance's box in its leaf's parent, then every box above it.
-    RefVector<Bvh::VNode>& out = nodes.write();
     Aabb grown = box;
     for (uint32_t link = topParents[topNodeCount + leafOfInstance[instance]]; link != noLink;)
     {
-        Bvh::VNode& parent = out[link / 2];
+        Bvh::VNode& parent = nodeArray[link / 2];
         Bvh::setChildBox(parent, int(link % 2), grown);
+        spareNodes.noteWrite(link / 2, 1);
+        ++movedElementsWritten;
         grown = unionOfChildren(parent);
         link = topParents[link / 2];
     }
@@ -954,6 +977,8 @@ void SceneGeometry::clearCompiledData()
     leafOfInstance.clear();
     topParents.clear();
     topNodeCount = 0;
+    spareNodes.clear();
+    spareTransforms.clear();
     primitiveData.data.reset();
     instanceTransforms.data.reset();
     uvData.data.reset();

@@ -20,6 +20,7 @@
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/SceneGraphNode.h"
+#include "geometry/scene/SpareArray.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/TrackedArray.h"
@@ -62,6 +63,8 @@ public:
     // only some of them moved (the subtrees the scene graph built again), the compile takes over
     // previous's compiled data and rewrites only the moved instances' transform records and the
     // boxes on their paths up the top-level hierarchy, without visiting the subtrees it kept.
+    // Those writes go to the node and transform arrays published the time before, brought up to
+    // date, once every reader let go of them; only while they are still read is the array copied.
     // Otherwise previous's data is let go before the full compile.
     void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  SceneGeometry* previous = nullptr);
@@ -109,6 +112,14 @@ public:
     uint64_t stamp = 0;
     // Whether the last compile took over its previous's data.
     bool movedOnly = false;
+    // Unique over the process for every compile; for one that took over its previous's data,
+    // the version it took over and the instances it placed anew.
+    uint64_t version = 0;
+    uint64_t previousVersion = 0;
+    std::vector<ReplacedInstance> replacedInstances;
+    // Node and transform array elements the last moved-instance compile wrote or copied: a
+    // figure that follows what moved, unless a whole array had to be copied.
+    uint64_t movedElementsWritten = 0;
 
 private:
     // A run of the instance list in collect order: taken whole from the previous compile (first
@@ -132,6 +143,9 @@ private:
     std::vector<uint32_t> leafOfInstance;
     std::vector<uint32_t> topParents;
     uint32_t topNodeCount = 0;
+    // The arrays that moves rewrite, as published the time before, for the next move to write.
+    SpareArray<Bvh::VNode> spareNodes;
+    SpareArray<Float4> spareTransforms;
 
     // Set while a moved-instance collect runs: the compile whose kept subtrees it takes, the runs
     // it found, the nodes it stamped (unstamped when it gives up) and whether it must give up.
@@ -157,7 +171,8 @@ private:
     bool compileMoved(SceneGeometry& previous);
     bool piecesMatch(const SceneGeometry& previous) const;
     void takeCompiledData(SceneGeometry& previous);
-    void placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box);
+    void placeMovedInstance(size_t instance, InstanceRecord& record, const Aabb& box, RefVector<Bvh::VNode>& nodeArray,
+                            RefVector<Float4>& transformArray);
     void clearCompiledData();
     void addCollected(uint64_t count, bool kept, uint32_t first);
     void linkTopLevel(const Bvh::Builder& builder);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -750,6 +751,87 @@ TEST(SceneGeometry, AMovedCompileFinishesUnderACancelAndAFullOneStartsOver)
     GeometryData data;
     grown.toGeometryData(data);
     EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+namespace sceneGeometryTest
+{
+// What the moves of moveAround wrote into the node and transform arrays, move by move.
+std::vector<uint64_t> moveAround(size_t count)
+{
+    const MeshAttributes triangle = singleTriangle();
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(triangle);
+    auto gridPlace = [](size_t i) { return translation(2.0f * float(i % 100), 2.0f * float(i / 100), 0); };
+    std::vector<RefPtr<TransformSceneGraphNode>> placed;
+    for (size_t i = 0; i < count; ++i)
+        placed.push_back(transformNode(mesh.get(), {gridPlace(i)}));
+    auto rootOf = [&placed] {
+        std::vector<SceneGraphNode*> children;
+        for (const auto& node : placed)
+            children.push_back(node.get());
+        return groupNode(children);
+    };
+    uint64_t level = 1;
+    auto last = std::make_unique<SceneGeometry>(rootOf().get(), 1, level);
+    last->compile(1, nullptr, nullptr);
+    EXPECT_TRUE(last->done);
+    // What the render holds: the last published arrays, let go when the next are published.
+    GeometryData held;
+    last->toGeometryData(held);
+
+    // One instance moves twice, so that the arrays a later move writes must have caught up with
+    // the moves before.
+    const std::pair<size_t, Matrix> moves[] = {{count / 3, translation(-5, -5, 0)},
+                                               {count / 2, translation(-9, -5, 0)},
+                                               {count / 3, translation(-13, -5, 0)},
+                                               {count - 1, translation(-17, -5, 0)}};
+    std::map<size_t, Matrix> movedTo;
+    std::vector<uint64_t> written;
+    for (const auto& [index, place] : moves)
+    {
+        placed[index] = transformNode(mesh.get(), {place});
+        movedTo[index] = place;
+        auto next = std::make_unique<SceneGeometry>(rootOf().get(), 1, ++level);
+        next->compile(1, nullptr, nullptr, last.get());
+        EXPECT_TRUE(next->movedOnly);
+        written.push_back(next->movedElementsWritten);
+        next->toGeometryData(held);
+        EXPECT_EQ(BvhValidator::checkSceneGeometry(held), "");
+        // Every instance moved so far is hit where it stands now, and nothing where it stood.
+        const ReferenceTraversal walk(sceneArrays(held));
+        for (const auto& [moved, now] : movedTo)
+        {
+            SCOPED_TRACE(moved);
+            TraversalRay ray;
+            ray.direction = {0, 0, -1};
+            ray.origin = {now.m[0].w + 0.25f, now.m[1].w + 0.25f, 1.0f};
+            const TraversalHit hit = walk.closestHit(ray);
+            EXPECT_TRUE(hit.isHit());
+            EXPECT_EQ(hit.instance, next->instances.instances[moved].transformRecordOffset);
+            const Matrix was = gridPlace(moved);
+            ray.origin = {was.m[0].w + 0.25f, was.m[1].w + 0.25f, 1.0f};
+            EXPECT_FALSE(walk.closestHit(ray).isHit());
+        }
+        last = std::move(next);
+    }
+    return written;
+}
+} // namespace sceneGeometryTest
+
+// The render keeps the arrays it was given, so the first move copies them; every later move
+// writes the arrays published the time before, which the render let go, brought up to date by
+// the move between: its work follows what moved, and ten times the scene costs about the same.
+TEST(SceneGeometry, AMoveWritesTheArraysPublishedBeforeAndCostsWhatMoved)
+{
+    const std::vector<uint64_t> small = sceneGeometryTest::moveAround(1000);
+    const std::vector<uint64_t> large = sceneGeometryTest::moveAround(10000);
+    ASSERT_EQ(small.size(), large.size());
+    EXPECT_GE(large.front(), 10000u);
+    for (size_t i = 1; i < small.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_LE(small[i], 100u);
+        EXPECT_LE(large[i], 2 * small[i]);
+    }
 }
 
 // A mesh whose hierarchy build runs out of memory on a worker fails the whole scene with the

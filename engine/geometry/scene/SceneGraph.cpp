@@ -1,6 +1,7 @@
 #include "geometry/scene/SceneGraph.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
@@ -72,6 +73,22 @@ TransformMatrix scaledTranslation(TransformMatrix matrix, float scale)
     for (auto& row : matrix.m)
         row.w *= scale;
     return matrix;
+}
+
+// The instance node of a scatter's last build at index, when it stands for the same child at the
+// same one matrix; null otherwise.
+RefPtr<TransformSceneGraphNode> keptInstance(const SceneGraphNode* lastBuild, size_t index, const SceneGraphNode* child,
+                                             bool inherit, const TransformMatrix& matrix)
+{
+    if (!lastBuild || lastBuild->kind != SceneGraphNode::GROUP)
+        return nullptr;
+    const auto& children = static_cast<const GroupSceneGraphNode*>(lastBuild)->children;
+    if (index >= children.size() || !children[index] || children[index]->kind != SceneGraphNode::TRANSFORM)
+        return nullptr;
+    auto* instance = static_cast<TransformSceneGraphNode*>(children[index].get());
+    const bool same = instance->child.get() == child && instance->inherit == inherit && instance->matrices.size() == 1
+                      && std::memcmp(&instance->matrices.front(), &matrix, sizeof matrix) == 0;
+    return same ? RefPtr<TransformSceneGraphNode>(instance) : nullptr;
 }
 
 bool isMeshProducer(NodeType type)
@@ -363,7 +380,12 @@ void SceneGraph::rebuildMoved(uint64_t level)
         pending.pop_back();
         if (!dropped.insert(id).second)
             continue;
-        builtNodes.erase(id);
+        if (const auto built = builtNodes.find(id); built != builtNodes.end())
+        {
+            if (built->second)
+                replacedBuilds.emplace(id, std::move(built->second));
+            builtNodes.erase(built);
+        }
         if (const auto users = usersOf.find(id); users != usersOf.end())
             pending.insert(pending.end(), users->second.begin(), users->second.end());
     }
@@ -371,6 +393,7 @@ void SceneGraph::rebuildMoved(uint64_t level)
     movedBuildFailed = false;
     RefPtr<SceneGraphNode> rebuilt = buildNode(mesh);
     buildingMoved = false;
+    replacedBuilds.clear();
     buildsInProgress.clear();
     buildStack.clear();
     if (movedBuildFailed)
@@ -737,6 +760,7 @@ RefPtr<SceneGraphNode> SceneGraph::buildPlacement(Node& node)
 
 RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
 {
+    using sceneGraphDetail::keptInstance;
     using sceneGraphDetail::scaledTranslation;
     Node* geometry = node.pin(P_GEOMETRY).connectedItem();
     if (!geometry)
@@ -751,6 +775,23 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
     RefPtr<SceneGraphNode> child = buildNode(geometry);
     if (!child)
         return nullptr;
+    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
+    if (!transforms.animator)
+    {
+        // A move rewrites the scatter's whole list: the instances whose place stayed keep their
+        // nodes, so that the compile takes them as they were and its work follows the move.
+        const auto lastBuild = replacedBuilds.find(node.id());
+        const SceneGraphNode* last = lastBuild == replacedBuilds.end() ? nullptr : lastBuild->second.get();
+        for (size_t i = 0; i < current.size(); ++i)
+        {
+            const TransformMatrix matrix = scaledTranslation(current[i], scale);
+            RefPtr<TransformSceneGraphNode> instance = keptInstance(last, i, child.get(), inherit, matrix);
+            if (!instance)
+                instance = RefPtr<TransformSceneGraphNode>(new TransformSceneGraphNode(inherit, child.get(), matrix));
+            group->addChild(instance.get());
+        }
+        return group;
+    }
     std::vector<RefPtr<TransformSceneGraphNode>> instances;
     instances.reserve(current.size());
     for (size_t i = 0; i < current.size(); ++i)
@@ -759,36 +800,32 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
         for (size_t i = 0; i < instances.size(); ++i)
             instances[i]->addMatrix(scaledTranslation(current[i], scale));
     };
+    watchTime(node);
     const Zizuza::Vec2<float> shutter = shutterInterval();
-    if (transforms.animator)
+    if (shutter.x < shutter.y)
     {
-        watchTime(node);
-        if (shutter.x < shutter.y)
+        const float now = node.time();
+        const float t0 = shutter.x + now;
+        const float t1 = shutter.y + now;
+        const int n = PlacementMotion::scatterSegments(transforms, t0, t1);
+        for (int i = 0; i <= n; ++i)
         {
-            const float now = node.time();
-            const float t0 = shutter.x + now;
-            const float t1 = shutter.y + now;
-            const int n = PlacementMotion::scatterSegments(transforms, t0, t1);
-            for (int i = 0; i <= n; ++i)
+            const float f = float(i) / float(n);
+            const float time = (1.0f - f) * t0 + f * t1;
+            if (time == now)
             {
-                const float f = float(i) / float(n);
-                const float time = (1.0f - f) * t0 + f * t1;
-                if (time == now)
-                {
-                    addCurrent();
-                    continue;
-                }
-                const std::vector<TransformMatrix> evaluated = PlacementMotion::scatterAt(transforms, time);
-                // Instances the evaluated list does not reach keep their current place, so that
-                // every instance holds the same number of samples.
-                for (size_t j = 0; j < instances.size(); ++j)
-                    instances[j]->addMatrix(scaledTranslation(j < evaluated.size() ? evaluated[j] : current[j], scale));
+                addCurrent();
+                continue;
             }
+            const std::vector<TransformMatrix> evaluated = PlacementMotion::scatterAt(transforms, time);
+            // Instances the evaluated list does not reach keep their current place, so that
+            // every instance holds the same number of samples.
+            for (size_t j = 0; j < instances.size(); ++j)
+                instances[j]->addMatrix(scaledTranslation(j < evaluated.size() ? evaluated[j] : current[j], scale));
         }
     }
     if (instances.front()->matrices.empty())
         addCurrent();
-    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
     for (const auto& instance : instances)
         group->addChild(instance.get());
     return group;

@@ -141,6 +141,10 @@ private:
     // part of the tree) makes the build give way to a full rebuild.
     bool buildingMoved = false;
     bool movedBuildFailed = false;
+    // While a moved-node build runs: the last builds of the nodes it builds again, so that a
+    // scatter keeps the instance nodes whose place did not change (the compile then takes their
+    // instances as they were).
+    std::unordered_map<int32_t, RefPtr<SceneGraphNode>> replacedBuilds;
 
     void reset(uint64_t level);
     void rebuildAll(uint64_t level);

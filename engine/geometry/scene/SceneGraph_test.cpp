@@ -688,6 +688,23 @@ void expectSameInstances(const SceneGeometry& compiled, const SceneGeometry& fre
                   0);
     }
 }
+
+// The compiled data of compiled, checked against a fresh compile of the same tree.
+GeometryData expectSameAsAFreshCompile(SceneGraphOwner& owner, Node* top, const SceneGeometry& compiled)
+{
+    SceneGraph freshGraph(&owner);
+    freshGraph.setNodes(top, nullptr, nullptr, 1);
+    std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
+    fresh->compile(1, nullptr, nullptr);
+    EXPECT_TRUE(fresh->done);
+    GeometryData data;
+    if (!fresh->done)
+        return data;
+    expectSameInstances(compiled, *fresh);
+    compiled.toGeometryData(data);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+    return data;
+}
 } // namespace
 
 // Edits that only move objects are compiled from the last finished compile: the kept instances'
@@ -741,16 +758,8 @@ TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
         next->compile(1, nullptr, nullptr, last.get());
         ASSERT_TRUE(next->done);
         EXPECT_EQ(next->movedOnly, step.movedOnly);
-
-        SceneGraph freshGraph(&target);
-        freshGraph.setNodes(top, nullptr, nullptr, 1);
-        std::unique_ptr<SceneGeometry> fresh = freshGraph.createSceneGeometry();
-        fresh->compile(1, nullptr, nullptr);
-        ASSERT_TRUE(fresh->done);
-        expectSameInstances(*next, *fresh);
-        GeometryData data;
-        next->toGeometryData(data);
-        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        const GeometryData data = expectSameAsAFreshCompile(target, top, *next);
+        ASSERT_TRUE(data.instanceTransforms.ref);
         if (step.movedOnly)
         {
             // Only the top-level boxes and the moved records are written again.
@@ -774,3 +783,40 @@ TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
         last = std::move(next);
     }
 }
+
+// A move rewrites its scatter's whole list: the instances that kept their place keep their nodes,
+// so the compile takes them as they were and writes what the moved one changed, as few elements
+// at ten times the scatter's size, and every step still reads as a fresh compile.
+TEST_F(SceneGraphTest, AMoveInALargeScatterWritesWhatMovedAndNotTheScatter)
+{
+    std::vector<uint64_t> written;
+    for (const size_t count : {size_t(1000), size_t(10000)})
+    {
+        SCOPED_TRACE(count);
+        graph = std::make_unique<SceneGraph>(&target);
+        std::vector<Matrix> places;
+        for (size_t i = 0; i < count; ++i)
+            places.push_back(offsetMatrix(2.0f * float(i % 100), 2.0f * float(i / 100), 0));
+        Node* crowd = scatter(triangleMesh({}), places);
+        Node* top = group({crowd, scatter(triangleMesh({}), {offsetMatrix(0, -4, 0)})});
+        graph->setNodes(top, nullptr, nullptr, 1);
+        std::unique_ptr<SceneGeometry> last = graph->createSceneGeometry();
+        last->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(last->done);
+
+        places[count / 2] = offsetMatrix(-5, -5, 1);
+        crowd->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(places.data(), count));
+        ChangeManager::sendValueChanged(crowd);
+        graph->update(2);
+        std::unique_ptr<SceneGeometry> next = graph->createSceneGeometry();
+        next->compile(1, nullptr, nullptr, last.get());
+        ASSERT_TRUE(next->done);
+        EXPECT_TRUE(next->movedOnly);
+        written.push_back(next->movedElementsWritten);
+        expectSameAsAFreshCompile(target, top, *next);
+    }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_LE(written[0], 100u);
+    EXPECT_LE(written[1], 2 * written[0]);
+}
+
