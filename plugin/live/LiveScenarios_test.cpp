@@ -709,6 +709,10 @@ TEST_F(LiveScenarioTest, ClayGreysTheBoxAndARecolourMadeMeanwhileShowsWhenClayEn
     ASSERT_EQ(clay, 2);
     ASSERT_TRUE(reachesThePicture([&] { ASSERT_TRUE(session->pressGadget(*renderDlg, LV_CLAY)); }));
     ASSERT_EQ(clay, 0);
+    // Clay's end reaches the engine at once; the recolour comes with the flush the press asks
+    // for, a change level later.
+    EXPECT_TRUE(waitFor([&] { return takePicture(picture, samples) && picture.find(isBlue).blocks > 0; }))
+        << "the recolour made while clay was on";
     const BlockPicture::Found blue = picture.find(isBlue);
     EXPECT_EQ(picture.find(isRed).blocks, 0) << "not the colour from before clay";
     EXPECT_NEAR(blue.blocks, red.blocks, red.blocks / 3 + 1) << "the box in its new colour";

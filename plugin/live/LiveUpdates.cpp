@@ -305,15 +305,7 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         deferUpdate(live, flags);
         return 0;
     }
-    if (!rendersForTheUser(live) || live->finalRenderActive.load())
-        return 0;
-    // What an export in progress keeps this step from checking is checked after it.
-    if (live->getStatus() == RENDERSTATUS_EXPORTING)
-    {
-        deferUpdate(live, flags);
-        return 0;
-    }
-    if (!renderingStatus(live->getStatus()))
+    if (!rendersForTheUser(live) || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
         return 0;
     const Int32 started = GeGetTimer();
     Int32 kinds = 0;

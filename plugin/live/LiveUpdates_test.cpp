@@ -168,15 +168,13 @@ TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
     EXPECT_TRUE(statusLineHas(*session, "Zizuza:   2- Enable indrag"));
 }
 
-// A render start's export runs until the engine's first image: an edit made meanwhile, and the
-// steps asked for meanwhile, are owed to the first step after it, which the viewer's timer takes
-// with no further event of the host.
-TEST_F(LiveUpdateTest, WhatComesWhileAStartExportsIsScannedOnceTheExportEnds)
+// A render start's export runs until the engine's first image: an edit made meanwhile is owed a
+// whole scan by the first step after it, which the viewer's timer takes with no further event of
+// the host.
+TEST_F(LiveUpdateTest, AnEditWhileAStartExportsIsScannedOnceTheExportEnds)
 {
     live->setStatus(RENDERSTATUS_EXPORTING, 0);
     timerMessage->msgChange0 = 1;
-    ProcessUpdate(UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA, 0);
-    EXPECT_EQ(live->pendingUpdateFlags, UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA) << "a step asked for during the export";
     BaseContainer change(kHostChange);
     CheckZizuzaCoreMessage(nullptr, kHostChange, change);
     const Int32 whole = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
