@@ -28,7 +28,7 @@ Int32 DirtyChecker::checkScene(BaseDocument* doc)
     visited = objectChanges = otherChanges = othersSeen = visits = 0;
     // Objects that entered, left or moved in the top-level list shift the entries' places, and
     // a removed object's address may come back as another's: only a whole walk tells.
-    if (doc == nullptr || doc != scannedDocument || doc->GetDirty(DIRTYFLAGS_ALL) != scannedListDirty || othersBefore < 0)
+    if (doc == nullptr || doc != scanned() || doc->GetDirty(DIRTYFLAGS_ALL) != scannedListDirty || othersBefore < 0)
         return wholeScan(doc);
     const Int32 before = Int32(entries.GetCount());
     std::vector<Int32> places;
@@ -57,10 +57,11 @@ Int32 DirtyChecker::wholeScan(BaseDocument* doc)
     starts.clear();
     // Another document's counters say nothing of this one's: documents built alike keep equal
     // ones, and an object edited in one would look unchanged beside its twin in the other.
-    if (doc != scannedDocument)
+    if (doc == nullptr || doc != scanned())
         for (Int32 i = 0; i < entries.GetCount(); ++i)
             entries[i].lastDirty = -1;
-    scannedDocument = doc;
+    if (scannedDocument)
+        scannedDocument->SetLink(doc);
     if (doc != nullptr)
     {
         seenStamp = newestObjectStamp(*doc);

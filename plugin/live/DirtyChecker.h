@@ -62,7 +62,10 @@ private:
     Int32 visits = 0;
     TopLevelOrder topLevel;
     std::vector<TopStart> starts;
-    const BaseDocument* scannedDocument = nullptr;
+    // The document the entries describe, by link: a freed document's address may come back as
+    // another's, which a pointer would take for the one scanned.
+    AutoAlloc<BaseLink> scannedDocument;
+    const BaseDocument* scanned() { return scannedDocument ? static_cast<BaseDocument*>(scannedDocument->ForceGetLink()) : nullptr; }
     UInt32 scannedListDirty = 0;
     UInt64 seenStamp = 0;
 };
