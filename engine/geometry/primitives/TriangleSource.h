@@ -3,7 +3,10 @@
 // source owns and overwrites with the next call, plus capacity estimates and the hair scale.
 // A source is read once, strands first, then triangles; it never rewinds.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/ApiRecords.h"
 
@@ -58,4 +61,13 @@ public:
     virtual uint32_t hairStrandCountEstimate() { return 0; }
     // Applied to hair points and thickness.
     virtual float scale() = 0;
+    // Before any triangle is read: at most parts sources over consecutive runs of the triangles
+    // that, read one after another, give exactly the triangles this source would, so that the
+    // runs can be read on threads of their own; empty where the source reads whole. They read
+    // this source's arrays, and go before it; this source itself is left unread.
+    virtual std::vector<std::unique_ptr<TriangleSource>> splitTriangles(size_t parts)
+    {
+        (void)parts;
+        return {};
+    }
 };

@@ -109,7 +109,44 @@ LoadedMeshData::LoadedMeshData(const MeshGeometryKey& key, const MeshGeometryVal
     if (hairs == 0 && perPoly->empty())
         reportError("This source doesn't contain any primitives!");
     polygonLimit = polygonLimitOf();
+    polygonEnd = polygonLimit;
+    cornerEnd = vertexIndices->size();
     triangle.hasExtraVectors = 0;
+}
+
+LoadedMeshData::LoadedMeshData(const LoadedMeshData& whole, int32_t first, int32_t limit, int32_t cornerStart,
+                               size_t cornerStop)
+    : LoadedMeshData(whole)
+{
+    polygon = first;
+    polygonEnd = limit;
+    cornerOffset = cornerStart;
+    cornerEnd = cornerStop;
+    // Strands are the whole source's to read.
+    hairIndex = hairs;
+    skipped = 0;
+}
+
+std::vector<std::unique_ptr<TriangleSource>> LoadedMeshData::splitTriangles(size_t parts)
+{
+    std::vector<std::unique_ptr<TriangleSource>> runs;
+    const int64_t polygons = int64_t(polygonEnd) - polygon;
+    if (trianglesDone || front != 1 || parts < 2 || polygons < 2)
+        return runs;
+    const int64_t count = std::min<int64_t>(int64_t(parts), polygons);
+    int32_t first = polygon, offset = cornerOffset;
+    for (int64_t run = 1; run <= count; ++run)
+    {
+        const auto limit = int32_t(int64_t(polygon) + polygons * run / count);
+        const int32_t start = offset;
+        // Polygons below polygonLimit have their corners inside the index array.
+        for (int32_t p = first; p < limit; ++p)
+            offset += (*perPoly)[size_t(p)];
+        runs.push_back(std::unique_ptr<TriangleSource>(
+            new LoadedMeshData(*this, first, limit, start, run == count ? cornerEnd : size_t(offset))));
+        first = limit;
+    }
+    return runs;
 }
 
 LoadedMeshData::~LoadedMeshData() = default;
@@ -214,7 +251,7 @@ const SourceTriangle* LoadedMeshData::nextTriangle()
         return nullptr;
     if (front == 1)
     {
-        while (polygon < polygonLimit)
+        while (polygon < polygonEnd)
         {
             const int32_t corners = (*perPoly)[size_t(polygon)];
             if (corners >= 3 && polygonUsable(polygon, cornerOffset, corners))
@@ -224,7 +261,7 @@ const SourceTriangle* LoadedMeshData::nextTriangle()
             cornerOffset += corners;
             ++polygon;
         }
-        if (polygon >= polygonLimit)
+        if (polygon >= polygonEnd)
         {
             trianglesDone = true;
             return nullptr;
@@ -358,16 +395,20 @@ void LoadedMeshData::fillSlot(int slot, int32_t localCorner)
     }
 }
 
+void LoadedMeshData::ensureVertexAdjacency()
+{
+    std::call_once(shared->adjacencyOnce, [this] { buildVertexAdjacency(); });
+}
+
 void LoadedMeshData::buildVertexAdjacency()
 {
     using namespace loadedMeshDetail;
-    adjacencyBuilt = true;
     const size_t vertexCount = positions->size();
-    faceNormals.assign(size_t(polygonLimit), Vec3f{0.0f, 0.0f, 0.0f});
+    shared->faceNormals.assign(size_t(polygonLimit), Vec3f{0.0f, 0.0f, 0.0f});
     // Room for every corner's link at once: growing a chain array of millions mid-walk would
     // copy it, which the walk's cancel checks cannot split.
-    adjacency.reserve(vertexCount + vertexIndices->size());
-    adjacency.assign(vertexCount, {-1, -1});
+    shared->adjacency.reserve(vertexCount + vertexIndices->size());
+    shared->adjacency.assign(vertexCount, {-1, -1});
     std::vector<int32_t> tails(vertexCount);
     for (size_t v = 0; v < vertexCount; ++v)
         tails[v] = int32_t(v);
@@ -389,19 +430,19 @@ void LoadedMeshData::buildVertexAdjacency()
             for (int32_t j = 2; j < n; ++j)
                 sum = sum + cross((*positions)[size_t(vertexOf(offset + j - 1))] - p0,
                                   (*positions)[size_t(vertexOf(offset + j))] - p0);
-            faceNormals[size_t(p)] = sum;
+            shared->faceNormals[size_t(p)] = sum;
         }
         for (int32_t i = 0; usable && i < n; ++i)
         {
             const auto v = size_t(vertexOf(offset + i));
-            if (adjacency[v].first == -1)
+            if (shared->adjacency[v].first == -1)
             {
-                adjacency[v].first = p;
+                shared->adjacency[v].first = p;
                 continue;
             }
-            adjacency.emplace_back(p, -1);
-            adjacency[size_t(tails[v])].second = int32_t(adjacency.size() - 1);
-            tails[v] = int32_t(adjacency.size() - 1);
+            shared->adjacency.emplace_back(p, -1);
+            shared->adjacency[size_t(tails[v])].second = int32_t(shared->adjacency.size() - 1);
+            tails[v] = int32_t(shared->adjacency.size() - 1);
         }
         offset += n;
     }
@@ -419,9 +460,8 @@ bool LoadedMeshData::sameGroup(int32_t a, int32_t b) const
 LoadedMeshData::Vec3f LoadedMeshData::unitFaceNormal(int32_t p)
 {
     using namespace loadedMeshDetail;
-    if (!adjacencyBuilt)
-        buildVertexAdjacency();
-    return normalised(faceNormals[size_t(p)]);
+    ensureVertexAdjacency();
+    return normalised(shared->faceNormals[size_t(p)]);
 }
 
 LoadedMeshData::Vec3f LoadedMeshData::signedFaceNormal(int32_t p)
@@ -434,22 +474,21 @@ LoadedMeshData::Vec3f LoadedMeshData::signedFaceNormal(int32_t p)
 LoadedMeshData::Vec3f LoadedMeshData::smoothVertexNormal(int32_t p, int32_t v)
 {
     using namespace loadedMeshDetail;
-    if (!adjacencyBuilt)
-        buildVertexAdjacency();
+    ensureVertexAdjacency();
     const bool grouped = !smoothGroups->empty();
     const bool flat = grouped && size_t(p) < smoothGroups->size() && (*smoothGroups)[size_t(p)] < 0;
     if (flat || cosMaxSmooth == 1.0f)
         return unitFaceNormal(p);
-    const Vec3f& np = faceNormals[size_t(p)];
+    const Vec3f& np = shared->faceNormals[size_t(p)];
     const float lengthP = dot(np, np);
     Vec3f sum{0.0f, 0.0f, 0.0f};
     Vec3f anyNeighbour{0.0f, 0.0f, 0.0f};
-    for (int32_t e = v; e != -1 && adjacency[size_t(e)].first != -1; e = adjacency[size_t(e)].second)
+    for (int32_t e = v; e != -1 && shared->adjacency[size_t(e)].first != -1; e = shared->adjacency[size_t(e)].second)
     {
-        const int32_t q = adjacency[size_t(e)].first;
+        const int32_t q = shared->adjacency[size_t(e)].first;
         if (grouped && !sameGroup(p, q))
             continue;
-        const Vec3f& nq = faceNormals[size_t(q)];
+        const Vec3f& nq = shared->faceNormals[size_t(q)];
         anyNeighbour = anyNeighbour + nq;
         const auto cosine = float(double(dot(np, nq)) / std::sqrt(double(lengthP * dot(nq, nq))));
         if (cosine >= cosMaxSmooth)
@@ -466,9 +505,9 @@ LoadedMeshData::Vec3f LoadedMeshData::roundedEdgeVertexNormal(int32_t p, int32_t
     std::unordered_set<int32_t> keys{directionKey(own)};
     Vec3f sum = own;
     const bool grouped = !smoothGroups->empty();
-    for (int32_t e = v; e != -1 && adjacency[size_t(e)].first != -1; e = adjacency[size_t(e)].second)
+    for (int32_t e = v; e != -1 && shared->adjacency[size_t(e)].first != -1; e = shared->adjacency[size_t(e)].second)
     {
-        const int32_t q = adjacency[size_t(e)].first;
+        const int32_t q = shared->adjacency[size_t(e)].first;
         const Vec3f unit = unitFaceNormal(q);
         const bool fresh = keys.insert(directionKey(unit)).second;
         if (fresh && q != p && (!grouped || !sameGroup(p, q)))
@@ -484,15 +523,15 @@ LoadedMeshData::Vec3f LoadedMeshData::roundedEdgeEdgeNormal(int32_t p, int32_t c
     const int32_t a = vertexOf(cornerOffset + cornerA);
     const int32_t b = vertexOf(cornerOffset + cornerB);
     const auto inChain = [this](int32_t vertex, int32_t polygonIndex) {
-        for (int32_t e = vertex; e != -1 && adjacency[size_t(e)].first != -1; e = adjacency[size_t(e)].second)
-            if (adjacency[size_t(e)].first == polygonIndex)
+        for (int32_t e = vertex; e != -1 && shared->adjacency[size_t(e)].first != -1; e = shared->adjacency[size_t(e)].second)
+            if (shared->adjacency[size_t(e)].first == polygonIndex)
                 return true;
         return false;
     };
     int32_t neighbour = -1;
-    for (int32_t e = a; e != -1 && adjacency[size_t(e)].first != -1; e = adjacency[size_t(e)].second)
+    for (int32_t e = a; e != -1 && shared->adjacency[size_t(e)].first != -1; e = shared->adjacency[size_t(e)].second)
     {
-        const int32_t q = adjacency[size_t(e)].first;
+        const int32_t q = shared->adjacency[size_t(e)].first;
         if (q != p && inChain(b, q))
         {
             neighbour = q;
@@ -508,7 +547,7 @@ LoadedMeshData::Vec3f LoadedMeshData::roundedEdgeEdgeNormal(int32_t p, int32_t c
 uint32_t LoadedMeshData::triangleCountEstimate()
 {
     using namespace loadedMeshDetail;
-    return uint32_t(std::min<size_t>(vertexIndices ? vertexIndices->size() : 0, UINT32_MAX));
+    return uint32_t(std::min<size_t>(cornerEnd - std::min(cornerEnd, size_t(cornerOffset)), UINT32_MAX));
 }
 
 const SourceHairStrand* LoadedMeshData::nextHairStrand()

@@ -11,6 +11,8 @@
 // their arrays end the strands, and degenerate polygons get a finite normal.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
     uint32_t triangleCountEstimate() override;
     const SourceHairStrand* nextHairStrand() override;
     float scale() override { return unitScale; }
+    // Runs of whole polygons, which share this source's computed normals (built once, by the
+    // first run that needs them); each counts the polygons it skipped.
+    std::vector<std::unique_ptr<TriangleSource>> splitTriangles(size_t parts) override;
     uint32_t hairCount() const { return hairs; }
     // The mesh's material slots (at least 1): the bound of its material indices.
     uint32_t materialSlotCount() const { return materialSlots; }
@@ -47,6 +52,18 @@ private:
     using IntArray = RefPtr<ConstRefArray<int>>;
     using Vec3Array = RefPtr<ConstRefArray<Vec3f>>;
 
+    // What the runs of one source share: the computed normals.
+    struct Shared
+    {
+        std::once_flag adjacencyOnce;
+        std::vector<Vec3f> faceNormals;
+        std::vector<std::pair<int32_t, int32_t>> adjacency;
+    };
+
+    // A run over polygons [first, limit), whose corners start at cornerStart.
+    LoadedMeshData(const LoadedMeshData& whole, int32_t first, int32_t limit, int32_t cornerStart, size_t cornerStop);
+    LoadedMeshData(const LoadedMeshData&) = default;
+
     void readPolygonArrays(const AttributeContainer& polygons, const MeshGeometryValue& shared);
     void readHairArrays(const AttributeContainer& own, const MeshGeometryValue& shared);
     int32_t polygonLimitOf() const;
@@ -60,6 +77,7 @@ private:
     void markZeroUvSet(Zizuza::Vec2<float> (&uvs)[3]);
 
     // Computed normals; the face normals and vertex adjacency are built on first use.
+    void ensureVertexAdjacency();
     void buildVertexAdjacency();
     Vec3f unitFaceNormal(int32_t polygon);
     Vec3f smoothVertexNormal(int32_t polygon, int32_t vertex);
@@ -86,13 +104,15 @@ private:
     float cosMaxSmooth = 0.0f;
     bool flip = false;
     uint32_t hairs = 0;
+    // The mesh's polygons end at polygonLimit; the ones this source reads at polygonEnd, their
+    // corners at cornerEnd (the whole mesh's, or a run's).
     int32_t polygonLimit = 0;
+    int32_t polygonEnd = 0;
+    size_t cornerEnd = 0;
 
     Cancelable cancel;
-    // Built on the first computed normal.
-    bool adjacencyBuilt = false;
-    std::vector<Vec3f> faceNormals;
-    std::vector<std::pair<int32_t, int32_t>> adjacency;
+    // The face normals and adjacency, built on the first computed normal.
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     // Iteration.
     int32_t polygon = 0;

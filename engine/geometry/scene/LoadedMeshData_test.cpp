@@ -1,11 +1,13 @@
 #include "geometry/scene/LoadedMeshData.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "geometry/scene/MeshGeometryKey.h"
+#include "geometry/scene/TriangleMesh.h"
 #include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
@@ -126,6 +128,98 @@ AttributeMesh fold(float degrees)
         .ints(A_VERTICES_PER_POLY, {3, 3})
         .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 1, 3, 2});
     return mesh;
+}
+
+// A height field of side x side cells, every fifth cell two triangles and the others quads, with
+// computed normals (every run needs the shared adjacency), one polygon naming a vertex out of
+// range (skipped) and one degenerate (the compile drops it); with secondUvs every corner has a
+// second UV set, which the records name in the float2 array.
+AttributeMesh heightField(int side, bool secondUvs)
+{
+    std::vector<Vec3f> points;
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x)
+            points.push_back({float(x), 0.6f * std::sin(0.37f * float(x)) * std::cos(0.23f * float(z)), float(z)});
+    std::vector<int> perPoly, indices;
+    const auto at = [side](int x, int z) { return z * (side + 1) + x; };
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x)
+        {
+            const int a = at(x, z), b = at(x + 1, z), c = at(x + 1, z + 1), d = at(x, z + 1);
+            if ((x + z) % 5 == 0)
+            {
+                perPoly.insert(perPoly.end(), {3, 3});
+                indices.insert(indices.end(), {a, b, c, a, c, d});
+            }
+            else
+            {
+                perPoly.push_back(4);
+                indices.insert(indices.end(), {a, b, c, d});
+            }
+        }
+    perPoly.insert(perPoly.end(), {3, 3});
+    indices.insert(indices.end(), {0, 1, int(points.size()) + 5, 7, 7, 7});
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, points).real(A_GEOIMP_MAX_SMOOTH_ANGLE, 60.0f);
+    if (secondUvs)
+        mesh.vectors(A_UVWS_2, {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}})
+            .ints(A_POLY_UVW_INDICES_2, std::vector<int>(indices.size(), 1));
+    mesh.ints(A_VERTICES_PER_POLY, perPoly).ints(A_POLY_VERTEX_INDICES, indices);
+    return mesh;
+}
+
+// Hands out a mesh source's triangles and counts the runs it split them into.
+class RunCounter : public TriangleSource
+{
+public:
+    explicit RunCounter(LoadedMeshData& whole) : whole(whole) {}
+    const SourceTriangle* nextTriangle() override { return whole.nextTriangle(); }
+    uint32_t triangleCountEstimate() override { return whole.triangleCountEstimate(); }
+    const SourceHairStrand* nextHairStrand() override { return whole.nextHairStrand(); }
+    float scale() override { return whole.scale(); }
+    std::vector<std::unique_ptr<TriangleSource>> splitTriangles(size_t parts) override
+    {
+        std::vector<std::unique_ptr<TriangleSource>> made = whole.splitTriangles(parts);
+        runs = made.size();
+        return made;
+    }
+
+    size_t runs = 0;
+
+private:
+    LoadedMeshData& whole;
+};
+
+struct RunCompile
+{
+    RefPtr<TriangleMesh> mesh{new TriangleMesh()};
+    size_t runs = 0;
+};
+
+RunCompile compiledOnThreads(const AttributeMesh& attributes, int threads)
+{
+    MeshGeometryKey key;
+    key.init(attributes.attributes, nullptr, nullptr, 0.0f, 0.0f);
+    MeshGeometryValue shared;
+    LoadedMeshData data(key, shared);
+    RunCounter source(data);
+    RunCompile result;
+    result.mesh->readThreadLimit = threads;
+    EXPECT_TRUE(result.mesh->compile(source, nullptr, 0, nullptr, nullptr, data.materialSlotCount()));
+    result.runs = source.runs;
+    return result;
+}
+
+template <typename T>
+std::vector<unsigned char> bytesOf(const TrackedArray<T>& array)
+{
+    std::vector<unsigned char> bytes;
+    if (array.get() && !array.get()->empty())
+    {
+        bytes.resize(array.get()->size() * sizeof(T));
+        std::memcpy(bytes.data(), array.get()->data(), bytes.size());
+    }
+    return bytes;
 }
 } // namespace loadedMeshTest
 
@@ -385,4 +479,33 @@ TEST(LoadedMeshData, AMeshWithoutPrimitivesSaysSo)
     const Read read = readAll(mesh);
     EXPECT_TRUE(read.triangles.empty());
     EXPECT_TRUE(NodesTestLog::contains("This source doesn't contain any primitives!"));
+}
+
+TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
+{
+    // The runs' records are moved in as bytes; where the records name second UVs the mesh is
+    // read whole after all.
+    for (const bool secondUvs : {false, true})
+    {
+        SCOPED_TRACE(secondUvs ? "second UVs" : "one UV set");
+        const AttributeMesh attributes = heightField(160, secondUvs);
+        const RunCompile whole = compiledOnThreads(attributes, 1);
+        const RunCompile runs = compiledOnThreads(attributes, 4);
+        EXPECT_EQ(whole.runs, 0u);
+        EXPECT_EQ(runs.runs, 3u);
+        const TriangleMesh& a = *whole.mesh;
+        const TriangleMesh& b = *runs.mesh;
+        EXPECT_EQ(a.triangleCount, 2u * 160u * 160u);
+        EXPECT_EQ(b.triangleCount, a.triangleCount);
+        EXPECT_EQ(b.triangleReferences, a.triangleReferences);
+        EXPECT_EQ(b.triangleAreas, a.triangleAreas);
+        EXPECT_EQ(b.triangleMaterials, a.triangleMaterials);
+        EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
+        EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));
+        EXPECT_EQ(bytesOf(b.uvData), bytesOf(a.uvData));
+        EXPECT_EQ(bytesOf(b.materialAreas), bytesOf(a.materialAreas));
+        EXPECT_EQ(bytesOf(b.bvhNodes), bytesOf(a.bvhNodes));
+        EXPECT_EQ(bytesOf(b.primitiveRefs), bytesOf(a.primitiveRefs));
+        EXPECT_EQ(secondUvs, !bytesOf(a.uvData).empty());
+    }
 }

@@ -4,16 +4,23 @@
 #include <cmath>
 #include <cstring>
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
+#include "base/UsableCpus.h"
 #include "contract/GeoMath.h"
 #include "contract/PrimitiveIntersection.h"
 #include "contract/PrimitiveKinds.h"
 #include "geometry/DeferredRelease.h"
+#include "geometry/bvh/BuildWorkers.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"
@@ -43,6 +50,14 @@ void growTo(TrackedArray<T>& array, size_t size)
     if (array.size() < size)
         array.write().resize(size, T());
 }
+
+// A mesh's triangles are read in runs on threads of their own from two runs of this many corners
+// on, in runs of about that many (more runs than threads, so that none waits long for the last).
+constexpr size_t runCorners = size_t(1) << 15;
+constexpr size_t mostRuns = 64;
+constexpr int mostReadThreads = 8;
+// The pages one worker faults in at a time.
+constexpr size_t faultPieceBytes = size_t(8) << 20;
 } // namespace triangleMeshDetail
 
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
@@ -78,22 +93,16 @@ private:
 
 using namespace triangleMeshDetail;
 
-// One compile: the primitives between their creation and the hierarchy build, and the material
-// index check.
-class TriangleMesh::Compilation
+// The material indices a mesh's primitives give, checked against its slots; the first one
+// outside them is remembered for the compile's one line about it.
+struct MaterialCheck
 {
-public:
-    Compilation(TriangleMesh& mesh, uint32_t materialSlots) : mesh(mesh), slots(std::max(materialSlots, 1u)) {}
-
-    ~Compilation()
-    {
-        if (outOfRange)
-            Log::error("Mesh material index %lld is not one of the mesh's %u material slots; it compiles as 0",
-                       static_cast<long long>(firstOutOfRange), slots);
-    }
+    uint32_t slots = 1;
+    bool outOfRange = false;
+    int64_t firstOutOfRange = 0;
 
     // The material index to compile, 0 for one outside the slots.
-    int32_t checkedMaterial(int32_t index)
+    int32_t checked(int32_t index)
     {
         if (index >= 0 && uint32_t(index) < slots)
             return index;
@@ -102,6 +111,45 @@ public:
         outOfRange = true;
         return 0;
     }
+    // What a later part of the same read found, after this one.
+    void follow(const MaterialCheck& later)
+    {
+        if (later.outOfRange && !outOfRange)
+            *this = later;
+    }
+};
+
+// The triangles of one run of a split source, read on a worker into arrays of its own, in the
+// order the whole source gives them; their record indices count from the run's first record.
+struct TriangleRun
+{
+    RefVector<Float4> records;
+    RefVector<Float2> uvs;
+    std::vector<GeoPrimitive*> primitives;
+    std::vector<uint32_t> materials;
+    FlatTriangles flat;
+    MaterialCheck materialCheck;
+    // A displaced triangle, or one whose record names UVs of the float2 array, cannot be moved
+    // into the mesh's arrays as bytes: the source is then read whole.
+    bool readWhole = false;
+};
+
+// One compile: the primitives between their creation and the hierarchy build, and the material
+// index check.
+class TriangleMesh::Compilation
+{
+public:
+    Compilation(TriangleMesh& mesh, uint32_t materialSlots) : mesh(mesh) { materials.slots = std::max(materialSlots, 1u); }
+
+    ~Compilation()
+    {
+        if (materials.outOfRange)
+            Log::error("Mesh material index %lld is not one of the mesh's %u material slots; it compiles as 0",
+                       static_cast<long long>(materials.firstOutOfRange), materials.slots);
+    }
+
+    // The material index to compile, 0 for one outside the slots.
+    int32_t checkedMaterial(int32_t index) { return materials.checked(index); }
 
     // Both readers stop early when the compile is cancelled.
     void readHair(TriangleSource& source, const Cancelable& cancel)
@@ -128,6 +176,8 @@ public:
 
     void readTriangles(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel)
     {
+        if (readTrianglesInRuns(source, cache, cancel))
+            return;
         SourceTriangle fixed;
         size_t read = 0;
         RefVector<Float4>& records = mesh.primitiveData.write();
@@ -178,6 +228,39 @@ public:
         }
     }
 
+    // True when the source's triangles were read in runs on worker threads, or the compile was
+    // cancelled meanwhile; false leaves the source unread and the mesh as it was.
+    bool readTrianglesInRuns(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel)
+    {
+        const int threads = mesh.readThreadLimit > 0 ? mesh.readThreadLimit
+                                                      : int(std::min(usableCpus::count(), unsigned(mostReadThreads)));
+        const uint32_t estimate = source.triangleCountEstimate();
+        const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runCorners) : 0;
+        std::vector<std::unique_ptr<TriangleSource>> sources = wanted >= 2 ? source.splitTriangles(wanted)
+                                                                           : std::vector<std::unique_ptr<TriangleSource>>();
+        if (sources.size() < 2)
+            return false;
+        std::vector<TriangleRun> runs(sources.size());
+        for (TriangleRun& run : runs)
+            run.materialCheck.slots = materials.slots;
+        std::vector<std::string> names;
+        BuildWorkers workers("mesh read ", int(std::min<size_t>(sources.size(), size_t(threads))), names);
+        runOn(workers, runs.size(), [&](size_t r) { readRun(*sources[r], cache, cancel, runs[r]); });
+        const bool whole = std::any_of(runs.begin(), runs.end(), [](const TriangleRun& run) { return run.readWhole; });
+        if (cancel.isCanceled())
+        {
+            DeferredRelease::hand(std::move(runs));
+            return true;
+        }
+        if (whole)
+        {
+            DeferredRelease::hand(std::move(runs));
+            return false;
+        }
+        takeRuns(runs, workers);
+        return true;
+    }
+
     // False when the references could not name every record (29-bit float4 indices).
     bool referencesFit() const { return mesh.primitiveData.size() <= size_t(largestPrimitiveIndex) + 1; }
 
@@ -192,17 +275,150 @@ public:
         primitives.clear();
         owned.clear();
         flat.clear();
+        runFlats.clear();
     }
     // A cancelled compile leaves its flat triangles' blocks to the release helper; they are
     // bytes only. Hair and displaced primitives, which may share data with others, go here.
     void dropPrimitivesLater()
     {
         DeferredRelease::hand(std::make_pair(std::move(primitives), std::move(flat)));
+        DeferredRelease::hand(std::move(runFlats));
         primitives.clear();
         owned.clear();
     }
 
 private:
+    void readRun(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel, TriangleRun& out)
+    {
+        const uint32_t estimate = source.triangleCountEstimate();
+        out.records.reserve(size_t(4) * estimate);
+        out.primitives.reserve(estimate);
+        out.materials.reserve(estimate);
+        SourceTriangle fixed;
+        size_t read = 0;
+        while (const SourceTriangle* given = source.nextTriangle())
+        {
+            if (read++ % cancelBatch == 0 && cancel.isCanceled())
+                return;
+            const SourceTriangle* triangle = given;
+            if (out.materialCheck.checked(given->materialIndex) != given->materialIndex)
+            {
+                fixed = *given;
+                fixed.materialIndex = 0;
+                triangle = &fixed;
+            }
+            if (isDisplaced(*triangle, cache))
+            {
+                out.readWhole = true;
+                return;
+            }
+            CompiledTriangle* made = out.flat.make(*triangle, out.records, out.uvs);
+            if (made->isInvalid())
+            {
+                out.flat.dropLast();
+                continue;
+            }
+            if (!out.uvs.empty())
+            {
+                out.readWhole = true;
+                return;
+            }
+            out.primitives.push_back(made);
+            out.materials.push_back(uint32_t(triangle->materialIndex));
+        }
+    }
+
+    // Appends the runs' triangles as the whole read would have, in the same order (the material
+    // areas are summed in it), their records moved after the mesh's own; the workers copy a run
+    // each.
+    void takeRuns(std::vector<TriangleRun>& runs, BuildWorkers& workers)
+    {
+        RefVector<Float4>& records = mesh.primitiveData.write();
+        std::vector<size_t> recordBase(runs.size()), triangleBase(runs.size());
+        size_t recordCount = records.size(), triangleCount = mesh.triangleReferences.size();
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            recordBase[r] = recordCount;
+            triangleBase[r] = triangleCount;
+            recordCount += runs[r].records.size();
+            triangleCount += runs[r].primitives.size();
+            materials.follow(runs[r].materialCheck);
+        }
+        const size_t firstTaken = mesh.triangleReferences.size();
+        primitives.reserve(triangleCount);
+        records.reserve(recordCount);
+        mesh.triangleReferences.reserve(triangleCount);
+        mesh.triangleAreas.reserve(triangleCount);
+        mesh.triangleMaterials.reserve(triangleCount);
+        faultInTogether(workers, {spareRoom(records, recordCount), spareRoom(mesh.triangleReferences, triangleCount),
+                                  spareRoom(mesh.triangleAreas, triangleCount),
+                                  spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, triangleCount)});
+        records.resize(recordCount);
+        mesh.triangleReferences.resize(triangleCount);
+        mesh.triangleAreas.resize(triangleCount);
+        mesh.triangleMaterials.resize(triangleCount);
+        primitives.resize(triangleCount);
+        runOn(workers, runs.size(), [&](size_t r) {
+            TriangleRun& run = runs[r];
+            std::copy(run.records.begin(), run.records.end(), records.begin() + std::ptrdiff_t(recordBase[r]));
+            RefVector<Float4>().swap(run.records);
+            for (size_t i = 0, at = triangleBase[r]; i < run.primitives.size(); ++i, ++at)
+            {
+                GeoPrimitive* primitive = run.primitives[i];
+                primitive->index += int32_t(recordBase[r]);
+                mesh.triangleReferences[at] = primitive->reference();
+                mesh.triangleAreas[at] = primitive->area();
+                mesh.triangleMaterials[at] = run.materials[i];
+                primitives[at] = primitive;
+            }
+        });
+        for (size_t t = firstTaken; t < triangleCount; ++t)
+        {
+            const uint32_t material = mesh.triangleMaterials[t];
+            growMaterialTables(material);
+            mesh.materialAreas.write()[material] += mesh.triangleAreas[t];
+            ++mesh.materialTriangleCounts[material];
+        }
+        mesh.triangleCount += triangleCount - firstTaken;
+        for (TriangleRun& run : runs)
+            runFlats.push_back(std::move(run.flat));
+    }
+
+    // The bytes an array's elements from its size up to count will take, inside its capacity.
+    template <typename T>
+    static std::pair<unsigned char*, size_t> spareRoom(std::vector<T>& array, size_t count)
+    {
+        return {reinterpret_cast<unsigned char*>(array.data() + array.size()), (count - array.size()) * sizeof(T)};
+    }
+
+    // The fresh pages of the arrays' spare room are faulted in by the workers at once, before
+    // one thread fills them: faulting in hundreds of megabytes takes the one thread longer than
+    // writing them. Nothing is written; where the system cannot, the fill faults them in itself.
+    static void faultInTogether(BuildWorkers& workers, std::initializer_list<std::pair<unsigned char*, size_t>> rooms)
+    {
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        std::vector<std::pair<uintptr_t, uintptr_t>> pieces;
+        for (const auto& room : rooms)
+        {
+            const uintptr_t begin = (uintptr_t(room.first) + page - 1) / page * page;
+            const uintptr_t end = (uintptr_t(room.first) + room.second) / page * page;
+            for (uintptr_t at = begin; at < end; at += faultPieceBytes)
+                pieces.emplace_back(at, std::min<uintptr_t>(end, at + faultPieceBytes));
+        }
+        runOn(workers, pieces.size(), [&](size_t i) {
+            madvise(reinterpret_cast<void*>(pieces[i].first), pieces[i].second - pieces[i].first, MADV_POPULATE_WRITE);
+        });
+    }
+
+    static void runOn(BuildWorkers& workers, size_t count, const std::function<void(size_t)>& task)
+    {
+        if (workers.size() > 0)
+            workers.run(count, task);
+        else
+            for (size_t i = 0; i < count; ++i)
+                task(i);
+    }
+
     void growMaterialTables(uint32_t material)
     {
         growTo(mesh.materialAreas, size_t(material) + 1);
@@ -211,14 +427,14 @@ private:
     }
 
     TriangleMesh& mesh;
-    uint32_t slots;
-    bool outOfRange = false;
-    int64_t firstOutOfRange = 0;
+    MaterialCheck materials;
     // Every primitive in the order it was made; hair segments and displaced triangles are
     // owned one by one, flat triangles in large blocks.
     std::vector<GeoPrimitive*> primitives;
     std::vector<std::unique_ptr<GeoPrimitive>> owned;
     FlatTriangles flat;
+    // The flat triangles of the runs read on worker threads.
+    std::vector<FlatTriangles> runFlats;
 };
 
 TriangleMesh::TriangleMesh() = default;

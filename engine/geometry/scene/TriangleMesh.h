@@ -74,6 +74,9 @@ public:
     uint64_t hairSegmentCount = 0;
     uint64_t changeLevel = 0;
     bool compileFailed = false;
+    // The most threads a compile reads a large mesh's triangles on (0: as many as the process
+    // may run on, up to 8); one reads them on the compiling thread alone.
+    int32_t readThreadLimit = 0;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
     TrackedArray<Float2> uvData{&changeLevel};
