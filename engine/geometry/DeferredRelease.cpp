@@ -126,12 +126,14 @@ void DeferredRelease::returnFreedMemory()
 {
     struct Trim : Item
     {
-        ~Trim() override
-        {
-#if defined(__GLIBC__)
-            malloc_trim(0);
-#endif
-        }
+        ~Trim() override { returnFreedMemoryNow(); }
     };
     push(std::make_unique<Trim>());
+}
+
+void DeferredRelease::returnFreedMemoryNow()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }

@@ -34,6 +34,9 @@ public:
     // references, bins) in pieces the allocator keeps for reuse, which a render would otherwise
     // keep resident for as long as the process lives.
     static void returnFreedMemory();
+    // The same on the calling thread, at once: for a stage that frees large pieces of working
+    // memory while it makes what replaces them.
+    static void returnFreedMemoryNow();
 
     struct Item
     {

@@ -56,8 +56,9 @@ void growTo(TrackedArray<T>& array, size_t size)
 constexpr size_t runCorners = size_t(1) << 15;
 constexpr size_t mostRuns = 64;
 constexpr int mostReadThreads = 8;
-// The pages one worker faults in at a time.
-constexpr size_t faultPieceBytes = size_t(8) << 20;
+// The pages one worker faults in at a time, and the records of the runs moved in at once.
+constexpr size_t faultPieceBytes = size_t(2) << 20;
+constexpr size_t recordGroupBytes = size_t(96) << 20;
 } // namespace triangleMeshDetail
 
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
@@ -330,7 +331,8 @@ private:
 
     // Appends the runs' triangles as the whole read would have, in the same order (the material
     // areas are summed in it), their records moved after the mesh's own; the workers copy a run
-    // each.
+    // each. The records go over in groups of runs, each run's let go once copied, so that the
+    // mesh never holds its records twice.
     void takeRuns(std::vector<TriangleRun>& runs, BuildWorkers& workers)
     {
         RefVector<Float4>& records = mesh.primitiveData.write();
@@ -350,18 +352,31 @@ private:
         mesh.triangleReferences.reserve(triangleCount);
         mesh.triangleAreas.reserve(triangleCount);
         mesh.triangleMaterials.reserve(triangleCount);
-        faultInTogether(workers, {spareRoom(records, recordCount), spareRoom(mesh.triangleReferences, triangleCount),
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences, triangleCount),
                                   spareRoom(mesh.triangleAreas, triangleCount),
                                   spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, triangleCount)});
-        records.resize(recordCount);
+        for (size_t first = 0, end = 0; first < runs.size(); first = end)
+        {
+            size_t groupBytes = 0;
+            for (end = first; end < runs.size() && groupBytes < recordGroupBytes; ++end)
+                groupBytes += runs[end].records.size() * sizeof(Float4);
+            const size_t groupEnd = end < runs.size() ? recordBase[end] : recordCount;
+            faultInTogether(workers, {spareRoom(records, groupEnd)});
+            records.resize(groupEnd);
+            runOn(workers, end - first, [&](size_t i) {
+                RefVector<Float4>& from = runs[first + i].records;
+                std::copy(from.begin(), from.end(), records.begin() + std::ptrdiff_t(recordBase[first + i]));
+                RefVector<Float4>().swap(from);
+            });
+            // The runs' records lie on the workers' heaps in pieces the allocator would keep.
+            DeferredRelease::returnFreedMemoryNow();
+        }
         mesh.triangleReferences.resize(triangleCount);
         mesh.triangleAreas.resize(triangleCount);
         mesh.triangleMaterials.resize(triangleCount);
         primitives.resize(triangleCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
-            std::copy(run.records.begin(), run.records.end(), records.begin() + std::ptrdiff_t(recordBase[r]));
-            RefVector<Float4>().swap(run.records);
             for (size_t i = 0, at = triangleBase[r]; i < run.primitives.size(); ++i, ++at)
             {
                 GeoPrimitive* primitive = run.primitives[i];
@@ -371,7 +386,10 @@ private:
                 mesh.triangleMaterials[at] = run.materials[i];
                 primitives[at] = primitive;
             }
+            std::vector<GeoPrimitive*>().swap(run.primitives);
+            std::vector<uint32_t>().swap(run.materials);
         });
+        DeferredRelease::returnFreedMemoryNow();
         for (size_t t = firstTaken; t < triangleCount; ++t)
         {
             const uint32_t material = mesh.triangleMaterials[t];
