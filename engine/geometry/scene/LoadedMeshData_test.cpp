@@ -133,8 +133,9 @@ AttributeMesh fold(float degrees)
 // A height field of side x side cells, every fifth cell two triangles and the others quads, with
 // computed normals (every run needs the shared adjacency), one polygon naming a vertex out of
 // range (skipped) and one degenerate (the compile drops it); with secondUvs every corner has a
-// second UV set, which the records name in the float2 array.
-AttributeMesh heightField(int side, bool secondUvs)
+// second UV set, which the records name in the float2 array; with hair two strands above it,
+// whose segments come before the triangles.
+AttributeMesh heightField(int side, bool secondUvs, bool hair)
 {
     std::vector<Vec3f> points;
     for (int z = 0; z <= side; ++z)
@@ -164,6 +165,10 @@ AttributeMesh heightField(int side, bool secondUvs)
     if (secondUvs)
         mesh.vectors(A_UVWS_2, {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}})
             .ints(A_POLY_UVW_INDICES_2, std::vector<int>(indices.size(), 1));
+    if (hair)
+        mesh.ints(A_VERTICES_PER_HAIR, {3, 2})
+            .vectors(A_HAIR_VERTICES, {{1, 2, 1}, {2, 3, 1}, {3, 2, 2}, {9, 2, 9}, {9, 3, 8}})
+            .floats(A_HAIR_THICKNESS, {0.05f});
     mesh.ints(A_VERTICES_PER_POLY, perPoly).ints(A_POLY_VERTEX_INDICES, indices);
     return mesh;
 }
@@ -483,12 +488,18 @@ TEST(LoadedMeshData, AMeshWithoutPrimitivesSaysSo)
 
 TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
 {
-    // The runs' records are moved in as bytes; where the records name second UVs the mesh is
-    // read whole after all.
-    for (const bool secondUvs : {false, true})
+    // The runs' records are moved in as bytes, behind the hair's; where the records name second
+    // UVs the mesh is read whole after all.
+    const struct
     {
-        SCOPED_TRACE(secondUvs ? "second UVs" : "one UV set");
-        const AttributeMesh attributes = heightField(160, secondUvs);
+        const char* what;
+        bool secondUvs;
+        bool hair;
+    } cases[] = {{"one UV set", false, false}, {"second UVs", true, false}, {"hair first", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const AttributeMesh attributes = heightField(160, c.secondUvs, c.hair);
         const RunCompile whole = compiledOnThreads(attributes, 1);
         const RunCompile runs = compiledOnThreads(attributes, 4);
         EXPECT_EQ(whole.runs, 0u);
@@ -497,6 +508,8 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         const TriangleMesh& b = *runs.mesh;
         EXPECT_EQ(a.triangleCount, 2u * 160u * 160u);
         EXPECT_EQ(b.triangleCount, a.triangleCount);
+        EXPECT_EQ(a.hairSegmentCount, c.hair ? 3u : 0u);
+        EXPECT_EQ(b.hairSegmentCount, a.hairSegmentCount);
         EXPECT_EQ(b.triangleReferences, a.triangleReferences);
         EXPECT_EQ(b.triangleAreas, a.triangleAreas);
         EXPECT_EQ(b.triangleMaterials, a.triangleMaterials);
@@ -506,6 +519,6 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(bytesOf(b.materialAreas), bytesOf(a.materialAreas));
         EXPECT_EQ(bytesOf(b.bvhNodes), bytesOf(a.bvhNodes));
         EXPECT_EQ(bytesOf(b.primitiveRefs), bytesOf(a.primitiveRefs));
-        EXPECT_EQ(secondUvs, !bytesOf(a.uvData).empty());
+        EXPECT_EQ(c.secondUvs, !bytesOf(a.uvData).empty());
     }
 }

@@ -347,14 +347,17 @@ private:
             materials.follow(runs[r].materialCheck);
         }
         const size_t firstTaken = mesh.triangleReferences.size();
-        primitives.reserve(triangleCount);
+        // The hair segments read before come first among the primitives.
+        const size_t firstPrimitive = primitives.size() - firstTaken;
+        const size_t primitiveCount = firstPrimitive + triangleCount;
+        primitives.reserve(primitiveCount);
         records.reserve(recordCount);
         mesh.triangleReferences.reserve(triangleCount);
         mesh.triangleAreas.reserve(triangleCount);
         mesh.triangleMaterials.reserve(triangleCount);
         faultInTogether(workers, {spareRoom(mesh.triangleReferences, triangleCount),
                                   spareRoom(mesh.triangleAreas, triangleCount),
-                                  spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, triangleCount)});
+                                  spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, primitiveCount)});
         for (size_t first = 0, end = 0; first < runs.size(); first = end)
         {
             size_t groupBytes = 0;
@@ -374,7 +377,7 @@ private:
         mesh.triangleReferences.resize(triangleCount);
         mesh.triangleAreas.resize(triangleCount);
         mesh.triangleMaterials.resize(triangleCount);
-        primitives.resize(triangleCount);
+        primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
             for (size_t i = 0, at = triangleBase[r]; i < run.primitives.size(); ++i, ++at)
@@ -384,7 +387,7 @@ private:
                 mesh.triangleReferences[at] = primitive->reference();
                 mesh.triangleAreas[at] = primitive->area();
                 mesh.triangleMaterials[at] = run.materials[i];
-                primitives[at] = primitive;
+                primitives[firstPrimitive + at] = primitive;
             }
             std::vector<GeoPrimitive*>().swap(run.primitives);
             std::vector<uint32_t>().swap(run.materials);
