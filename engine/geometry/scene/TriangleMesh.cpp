@@ -21,6 +21,7 @@
 #include "contract/PrimitiveKinds.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BuildWorkers.h"
+#include "geometry/bvh/PageAllocator.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"
@@ -64,15 +65,22 @@ constexpr size_t recordGroupBytes = size_t(96) << 20;
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
 // millions keeps no heap object per triangle, and dropping them (at the end, or when a cancel
 // ends the compile early) frees a few blocks. A triangle that emitted when it was made owns
-// nothing, so its destructor, which would do nothing, is not run.
+// nothing, so its destructor, which would do nothing, is not run. The blocks are pages of their
+// own: made on the workers of a split read, they would otherwise stay with those threads' heaps
+// once freed.
 class FlatTriangles
 {
+    struct Unmap
+    {
+        void operator()(unsigned char* block) const { Bvh::PageAllocator<unsigned char>().deallocate(block, blockBytes); }
+    };
+
 public:
     CompiledTriangle* make(const SourceTriangle& source, RefVector<Float4>& records, RefVector<Float2>& uvs)
     {
         if (used == blockSize)
         {
-            blocks.emplace_back(new unsigned char[sizeof(CompiledTriangle) * blockSize]);
+            blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
             used = 0;
         }
         return new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
@@ -87,8 +95,9 @@ public:
 
 private:
     static constexpr size_t blockSize = 16384;
+    static constexpr size_t blockBytes = sizeof(CompiledTriangle) * blockSize;
     static_assert(alignof(CompiledTriangle) <= alignof(std::max_align_t), "blocks are allocated for any object");
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
     size_t used = blockSize;
 };
 
@@ -126,8 +135,8 @@ struct TriangleRun
 {
     RefVector<Float4> records;
     RefVector<Float2> uvs;
-    std::vector<GeoPrimitive*> primitives;
-    std::vector<uint32_t> materials;
+    std::vector<GeoPrimitive*, Bvh::PageAllocator<GeoPrimitive*>> primitives;
+    std::vector<uint32_t, Bvh::PageAllocator<uint32_t>> materials;
     FlatTriangles flat;
     MaterialCheck materialCheck;
     // A displaced triangle, or one whose record names UVs of the float2 array, cannot be moved
@@ -389,8 +398,8 @@ private:
                 mesh.triangleMaterials[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
-            std::vector<GeoPrimitive*>().swap(run.primitives);
-            std::vector<uint32_t>().swap(run.materials);
+            decltype(run.primitives)().swap(run.primitives);
+            decltype(run.materials)().swap(run.materials);
         });
         DeferredRelease::returnFreedMemoryNow();
         for (size_t t = firstTaken; t < triangleCount; ++t)
