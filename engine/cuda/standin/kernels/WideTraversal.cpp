@@ -232,6 +232,15 @@ __attribute__((target("avx,popcnt"))) int nearestFirstAvx(unsigned hits, const f
     return count;
 }
 
+// The lanes whose entry lies beyond the limit, as the comparison entry > limit has them (false for
+// a NaN): the lanes outside `hits` hold whatever the box test left there.
+__attribute__((target("avx"))) inline unsigned beyondAvx(unsigned hits, const float entries[WideBvh::width],
+                                                         float limit)
+{
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(entries), _mm256_set1_ps(limit), _CMP_GT_OQ))) &
+           hits;
+}
+
 __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
                                                         float tMax, float hits[WideBvh::width])
 {
@@ -320,6 +329,18 @@ struct WideTraversal::RayLanes
     int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width]) const
     {
         return withAvx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
+    }
+
+    // The lanes of `hits` entered beyond `limit`.
+    unsigned beyond(unsigned hits, const float entries[WideBvh::width], float limit) const
+    {
+        if (withAvx)
+            return beyondAvx(hits, entries, limit);
+        unsigned far = 0;
+        for (unsigned rest = hits; rest != 0; rest &= rest - 1)
+            if (entries[__builtin_ctz(rest)] > limit)
+                far |= 1u << __builtin_ctz(rest);
+        return far;
     }
 
     // Bit c is set when lane c of `mask` holds a triangle met within [tMin, tMax], at hits[c].
@@ -443,6 +464,12 @@ struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
         return nearestFirstAvx(hits, entries, order);
     }
 
+    __attribute__((target("avx2,fma"))) unsigned beyond(unsigned hits, const float entries[WideBvh::width],
+                                                        float limit) const
+    {
+        return beyondAvx(hits, entries, limit);
+    }
+
     __attribute__((target("avx2,fma"))) unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask,
                                                               float tMax, float hits[WideBvh::width]) const
     {
@@ -553,16 +580,27 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                             return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
                     hits &= ~inlined;
-                    for (unsigned rest = hits; rest != 0; rest &= rest - 1)
-                        if (entries[__builtin_ctz(rest)] > limit)
-                            hits &= ~(1u << __builtin_ctz(rest));
+                    hits &= ~lanes.beyond(hits, entries, limit);
                 }
                 if (hits != 0)
                 {
-                    if ((hits & (hits - 1)) == 0)
+                    const unsigned second = hits & (hits - 1);
+                    if (second == 0)
                     {
                         const int only = __builtin_ctz(hits);
                         current = {node.child[only], entries[only]};
+                        continue;
+                    }
+                    if ((second & (second - 1)) == 0)
+                    {
+                        // Two, the most common count past one: ordered without the sort's
+                        // set-up, the lower lane first where they tie, as the sort has them.
+                        const int low = __builtin_ctz(hits), high = __builtin_ctz(second);
+                        const bool swapped = entries[high] < entries[low];
+                        const int nearer = swapped ? high : low, farther = swapped ? low : high;
+                        if (depth < stackSize)
+                            stack.entries[depth++] = {node.child[farther], entries[farther]};
+                        current = {node.child[nearer], entries[nearer]};
                         continue;
                     }
                     int order[WideBvh::width];
