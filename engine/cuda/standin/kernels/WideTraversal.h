@@ -28,7 +28,8 @@ public:
     // answer alike: they are there for the machines without FMA or AVX and their tests).
     enum class Lanes { Fastest, Avx, Sse };
     // The instruction sets the walk's tests are compiled for, as chosen for the lanes asked for
-    // and the processor (public only so that the tests' templates may name it).
+    // and the processor (public only because the walk's templates, defined outside the class,
+    // name it in their parameter lists).
     enum class Isa { Sse, Avx, Fma };
 
     // The layout is the caller's, and must outlive the walk.
