@@ -154,6 +154,7 @@ public:
         Diffuse,
         DiffuseAlbedoOfHit, // the parts' albedo is the first hit's, to be worked out again
         Glossy,
+        GlossyColoursOfHit, // the parts' colours are the first hit's, to be worked out again
         Specular,
         Mix,
     };
@@ -188,8 +189,9 @@ private:
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
 // that the later hits skip reading and converting its operands. Direct mapped by entry. A
-// diffuse material whose albedo alone reads the hit (an image, say) keeps the rest: each hit
-// then works out only the albedo.
+// diffuse material whose albedo alone reads the hit (an image, say, or a colour, which
+// converts per wavelength) keeps the rest: each hit then works out only the albedo; a glossy
+// whose colours alone read it likewise works out only its colours.
 class MaterialParts
 {
 public:
@@ -205,9 +207,11 @@ public:
                                                      : KeptMaterial::Kind::Diffuse);
         new (&slot.parts.diffuse) DiffuseParts(parts);
     }
-    void keep(std::uint16_t index, const GlossyParts& parts)
+    void keep(std::uint16_t index, const GlossyParts& parts, bool coloursOfHit)
     {
-        new (&take(index, KeptMaterial::Kind::Glossy).parts.glossy) GlossyParts(parts);
+        KeptMaterial& slot =
+            take(index, coloursOfHit ? KeptMaterial::Kind::GlossyColoursOfHit : KeptMaterial::Kind::Glossy);
+        new (&slot.parts.glossy) GlossyParts(parts);
     }
     void keep(std::uint16_t index, const SpecularParts& parts)
     {
@@ -276,7 +280,8 @@ public:
             {
             case KeptMaterial::Kind::Diffuse: addKeptDiffuse(found->diffuse(), false, weight); break;
             case KeptMaterial::Kind::DiffuseAlbedoOfHit: addKeptDiffuse(found->diffuse(), true, weight); break;
-            case KeptMaterial::Kind::Glossy: addKeptGlossy(found->glossy(), weight); break;
+            case KeptMaterial::Kind::Glossy: addKeptGlossy(found->glossy(), false, weight); break;
+            case KeptMaterial::Kind::GlossyColoursOfHit: addKeptGlossy(found->glossy(), true, weight); break;
             case KeptMaterial::Kind::Specular: addKeptSpecular(found->specular(), weight); break;
             // A copy: the sub-materials may take the slot.
             case KeptMaterial::Kind::Mix: addMix(MixParts(found->mix()), weight, depth); break;
@@ -512,29 +517,36 @@ private:
         float ior = evaluator.value(parts.extension[glossyExtensionWord::index], 1.3f);
         if (!(ior >= 1.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const Spectrum specular = clampSpectrum(spectrum(entry[glossyWord::specular]), 0.0f, 1.0f);
         Lobe& coat = parts.coat;
         coat.kind = Lobe::Kind::Microfacet;
-        coat.weight = specular;
         coat.roughness = clampUnit(evaluator.scalar(entry[glossyWord::roughness], point(), 0.0632f));
         coat.ior = Spectrum::constant(ior);
         coat.filmThickness = filmThickness(entry[glossyWord::filmWidth]);
         coat.filmIor = std::max(1.0f, evaluator.value(entry[glossyWord::filmIndex], 1.45f));
-        Lobe& base = parts.base;
-        base.kind = Lobe::Kind::CoatedDiffuse;
-        base.weight = clampSpectrum(spectrum(entry[glossyWord::diffuse]), 0.0f, 1.0f);
-        const float f0 = (ior - 1.0f) / (ior + 1.0f);
-        base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
+        parts.base.kind = Lobe::Kind::CoatedDiffuse;
+        colourGlossy(parts);
         return parts;
     }
 
-    // Whether a glossy material's parts are the same at every hit (the indices are values,
-    // which never read it).
-    bool glossyPartsArePlain(const ShaderNode& entry) const
+    // The colours of a glossy material's parts at this hit, and the share of light its coat
+    // (of the index the parts hold) keeps from the base.
+    void colourGlossy(GlossyParts& parts) const
+    {
+        const ShaderNode& entry = parts.entry;
+        const float ior = parts.coat.ior[0];
+        const Spectrum specular = clampSpectrum(spectrum(entry[glossyWord::specular]), 0.0f, 1.0f);
+        parts.coat.weight = specular;
+        parts.base.weight = clampSpectrum(spectrum(entry[glossyWord::diffuse]), 0.0f, 1.0f);
+        const float f0 = (ior - 1.0f) / (ior + 1.0f);
+        parts.base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
+    }
+
+    // Whether all but the colours of a glossy material are the same at every hit (the indices
+    // are values, which never read it).
+    bool allButColoursArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainGrey(program, entry[glossyWord::specular]) && isPlainGrey(program, entry[glossyWord::diffuse]) &&
-               isPlainScalar(program, entry[glossyWord::roughness]) &&
+        return isPlainScalar(program, entry[glossyWord::roughness]) &&
                isPlainScalar(program, entry[glossyWord::filmWidth]) &&
                (!has(entry[glossyWord::code], materialBit::opacity) ||
                 isPlainScalar(program, entry[glossyWord::opacity]));
@@ -543,15 +555,27 @@ private:
     void addGlossy(std::uint16_t index, const ShaderNode& entry, float weight)
     {
         const GlossyParts parts = glossyParts(entry);
-        if (glossyPartsArePlain(entry))
-            kept.keep(index, parts);
+        if (allButColoursArePlain(entry))
+        {
+            const KernelShaderProgram& program = evaluator.shaderProgram();
+            kept.keep(index, parts,
+                      !isPlainGrey(program, entry[glossyWord::specular]) ||
+                          !isPlainGrey(program, entry[glossyWord::diffuse]));
+        }
         addGlossy(parts, weight);
     }
 
     // Out of line for the reason addKeptDiffuse is.
-    __attribute__((noinline)) void addKeptGlossy(const GlossyParts& parts, float weight)
+    __attribute__((noinline)) void addKeptGlossy(const GlossyParts& parts, bool coloursOfHit, float weight)
     {
-        addGlossy(parts, weight);
+        if (!coloursOfHit)
+        {
+            addGlossy(parts, weight);
+            return;
+        }
+        GlossyParts coloured = parts;
+        colourGlossy(coloured);
+        addGlossy(coloured, weight);
     }
 
     void addGlossy(const GlossyParts& parts, float weight)
