@@ -280,8 +280,8 @@ public:
             {
             case KeptMaterial::Kind::Diffuse: addKeptDiffuse(found->diffuse(), false, weight); break;
             case KeptMaterial::Kind::DiffuseAlbedoOfHit: addKeptDiffuse(found->diffuse(), true, weight); break;
-            case KeptMaterial::Kind::Glossy: addKeptGlossy(found->glossy(), false, weight); break;
-            case KeptMaterial::Kind::GlossyColoursOfHit: addKeptGlossy(found->glossy(), true, weight); break;
+            case KeptMaterial::Kind::Glossy: addKeptGlossy(found->glossy(), weight); break;
+            case KeptMaterial::Kind::GlossyColoursOfHit: addKeptColouredGlossy(found->glossy(), weight); break;
             case KeptMaterial::Kind::Specular: addKeptSpecular(found->specular(), weight); break;
             // A copy: the sub-materials may take the slot.
             case KeptMaterial::Kind::Mix: addMix(MixParts(found->mix()), weight, depth); break;
@@ -565,14 +565,15 @@ private:
         addGlossy(parts, weight);
     }
 
-    // Out of line for the reason addKeptDiffuse is.
-    __attribute__((noinline)) void addKeptGlossy(const GlossyParts& parts, bool coloursOfHit, float weight)
+    // Out of line for the reason addKeptDiffuse is; the plain glossy apart, as the colours'
+    // copy of the parts made its every hit pay for a larger frame.
+    __attribute__((noinline)) void addKeptGlossy(const GlossyParts& parts, float weight)
     {
-        if (!coloursOfHit)
-        {
-            addGlossy(parts, weight);
-            return;
-        }
+        addGlossy(parts, weight);
+    }
+
+    __attribute__((noinline)) void addKeptColouredGlossy(const GlossyParts& parts, float weight)
+    {
         GlossyParts coloured = parts;
         colourGlossy(coloured);
         addGlossy(coloured, weight);
