@@ -244,6 +244,13 @@ bool isPlainScalar(const KernelShaderProgram& program, std::uint16_t index)
     return code == shaderCode::none || code == shaderCode::floatTexture || code == shaderCode::rgbTexture;
 }
 
+// A surface material's opacity, when its flag names an operand, is the same at every hit.
+bool opacityIsPlain(const KernelShaderProgram& program, const ShaderNode& entry)
+{
+    return !has(entry[materialEntryWord::code], materialBit::opacity) ||
+           isPlainScalar(program, entry[materialEntryWord::opacity]);
+}
+
 // Colour operands that give the same spectrum at every hit and wavelength: none, a value and a
 // grey colour.
 bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
@@ -459,9 +466,7 @@ private:
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
         return isPlainGrey(program, entry[diffuseWord::transmission]) &&
-               isPlainScalar(program, entry[diffuseWord::roughness]) &&
-               (!has(entry[diffuseWord::code], materialBit::opacity) ||
-                isPlainScalar(program, entry[diffuseWord::opacity]));
+               isPlainScalar(program, entry[diffuseWord::roughness]) && opacityIsPlain(program, entry);
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -541,27 +546,17 @@ private:
         parts.base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
     }
 
-    // Whether all but the colours of a glossy material are the same at every hit (the indices
-    // are values, which never read it).
-    bool allButColoursArePlain(const ShaderNode& entry) const
-    {
-        const KernelShaderProgram& program = evaluator.shaderProgram();
-        return isPlainScalar(program, entry[glossyWord::roughness]) &&
-               isPlainScalar(program, entry[glossyWord::filmWidth]) &&
-               (!has(entry[glossyWord::code], materialBit::opacity) ||
-                isPlainScalar(program, entry[glossyWord::opacity]));
-    }
-
     void addGlossy(std::uint16_t index, const ShaderNode& entry, float weight)
     {
+        const KernelShaderProgram& program = evaluator.shaderProgram();
         const GlossyParts parts = glossyParts(entry);
-        if (allButColoursArePlain(entry))
-        {
-            const KernelShaderProgram& program = evaluator.shaderProgram();
+        // Kept when all but its colours are the same at every hit (the indices are values, which
+        // never read it); colours that read it are worked out again at each.
+        if (isPlainScalar(program, entry[glossyWord::roughness]) &&
+            isPlainScalar(program, entry[glossyWord::filmWidth]) && opacityIsPlain(program, entry))
             kept.keep(index, parts,
                       !isPlainGrey(program, entry[glossyWord::specular]) ||
                           !isPlainGrey(program, entry[glossyWord::diffuse]));
-        }
         addGlossy(parts, weight);
     }
 
@@ -651,9 +646,7 @@ private:
         return !parts.glass.dispersive && isPlainGrey(program, entry[specularWord::reflection]) &&
                isPlainGrey(program, entry[specularWord::transmission]) &&
                isPlainScalar(program, parts.extension[specularExtensionWord::roughness]) &&
-               isPlainScalar(program, entry[specularWord::filmWidth]) &&
-               (!has(entry[specularWord::code], materialBit::opacity) ||
-                isPlainScalar(program, entry[specularWord::opacity]));
+               isPlainScalar(program, entry[specularWord::filmWidth]) && opacityIsPlain(program, entry);
     }
 
     void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)
