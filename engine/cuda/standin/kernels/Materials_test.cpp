@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cuda/standin/kernels/ClosureTestSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
 
@@ -667,6 +668,67 @@ TEST_F(MaterialsTest, MaterialsOfEveryKindSharingSlotsKeepTheirOwnParts)
                                   ShadingContext(reads.context).evaluateSurface(hitOn(materials[i])),
                                   "material " + std::to_string(i) + " hit " + std::to_string(time));
     });
+}
+
+// A plane under checks of one unit in a white furnace, path traced; a context serves many pixels.
+class TexturedPlaneTest : public pathTraceTest::PathTraceSceneTest
+{
+protected:
+    // The plane's beauty seen from above, with the checks in the material's pin.
+    pathTraceTest::PassFilm render(Node* material, PinId checked)
+    {
+        put(*material, checked, NT_TEX_CHECKS);
+        compile(rectangle(-3, -3, 3, 3, 0.5f, material), colourEnvironment(1.0f, 1.0f, 1.0f));
+        pathTraceTest::CameraView view;
+        view.position = {0, 0, 6};
+        view.target = {0, 0, 0};
+        view.fov = 40.0f;
+        pathTraceTest::PassFilm film;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            PathTraceSceneTest::render(pathTraceTest::pathTracingSettings(), view, 16);
+            film = read(RENDER_PASS_BEAUTY, view);
+        });
+        return film;
+    }
+};
+
+// A glossy whose colour is a texture shows the texture: its pixels are black exactly where a
+// diffuse of the same texture, worked out at every hit, is.
+TEST_F(TexturedPlaneTest, AGlossyOfATexturedColourShowsItsTextureWherever)
+{
+    const pathTraceTest::PassFilm map = render(diffuse(0.0f, 0.0f, 0.0f), P_DIFFUSE);
+    Node* gloss = add(NT_MAT_GLOSSY);
+    setColour(*put(*gloss, P_DIFFUSE, NT_TEX_RGB), 0.0f, 0.0f, 0.0f);
+    setFloat(*put(*gloss, P_ROUGHNESS, NT_TEX_FLOAT), 0.2f);
+    const pathTraceTest::PassFilm glossy = render(gloss, P_SPECULAR);
+    // Where the pixel and its neighbours lie inside one square, by the map: the pixels on an
+    // edge of the checks see both sides, each render with samples of its own.
+    auto inside = [&](uint32_t x, uint32_t y, bool lit) {
+        for (uint32_t ny = y - 1; ny <= y + 1; ++ny)
+            for (uint32_t nx = x - 1; nx <= x + 1; ++nx)
+                if (lit ? !(map.luminance(nx, ny) > 0.5) : map.luminance(nx, ny) != 0.0)
+                    return false;
+        return true;
+    };
+    int black = 0, bright = 0;
+    for (uint32_t y = 1; y + 1 < map.height; ++y)
+        for (uint32_t x = 1; x + 1 < map.width; ++x)
+        {
+            ASSERT_EQ(map.coverage(x, y), 1.0) << "the plane fills the view";
+            if (inside(x, y, false))
+            {
+                ++black;
+                EXPECT_EQ(glossy.luminance(x, y), 0.0) << "pixel " << x << ", " << y;
+            }
+            else if (inside(x, y, true))
+            {
+                ++bright;
+                EXPECT_GT(glossy.luminance(x, y), 0.01) << "pixel " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(black, 16);
+    EXPECT_GT(bright, 16);
 }
 
 } // namespace materialsTest
