@@ -695,7 +695,7 @@ protected:
 
 // A glossy whose colour is a texture shows the texture: its pixels are black exactly where a
 // diffuse of the same texture, worked out at every hit, is.
-TEST_F(TexturedPlaneTest, AGlossyOfATexturedColourShowsItsTextureWherever)
+TEST_F(TexturedPlaneTest, AGlossyOfATexturedColourShowsItsTextureWhereADiffuseDoes)
 {
     const pathTraceTest::PassFilm map = render(diffuse(0.0f, 0.0f, 0.0f), P_DIFFUSE);
     Node* gloss = add(NT_MAT_GLOSSY);
