@@ -19,6 +19,7 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
 #include "geometry/emission/EmitterAliasTable.h"
+#include "geometry/emission/EmitterTestScenes.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
@@ -332,17 +333,11 @@ TEST(EmissionCdfBuilder, CopiesDuringBuildsAreWholeTables)
 // power: scale² × triangle area / material area × power.
 TEST(EmissionCdfBuilder, TwoLevelSamplingMatchesAreaWeightAndScale)
 {
-    const MeshAttributes tentMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3f, 0.6f, 0.8f}},
-                                  {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, {0, 1, 0, 1});
-    const MeshAttributes plate = grid(3, 1);
-    RefPtr<MeshSceneGraphNode> tentNode = meshNode(tentMesh, 0), plateNode = meshNode(plate, 2);
-    RefPtr<GroupSceneGraphNode> root =
-        groupNode({transformNode(tentNode.get(), {translation(0, 0, 0)}).get(),
-                   transformNode(tentNode.get(), {rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)}).get(),
-                   transformNode(plateNode.get(), {scaling(0.5f)}).get(),
-                   transformNode(plateNode.get(), {translation(0, 4, 0)}).get()});
+    const emitterTestScenes::TentsAndPlates scene({0.3f, 0.6f, 0.8f}, 3,
+                                                  {translation(0, 0, 0), rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)},
+                                                  {scaling(0.5f), translation(0, 4, 0)});
     const std::vector<EmitterMaterialData> table = {emitting(1.0f), emitting(3.0f), emitting(2.0f)};
-    const Built built = buildTables(root.get(), table);
+    const Built built = buildTables(scene.root.get(), table);
     const EmitterData& e = built.emitters;
     const std::vector<float> cdf = elements(e.cdf);
     const std::vector<Float2> records = elements(e.emitters);

@@ -17,7 +17,7 @@
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
-#include "geometry/scene/MeshAttributesTestSupport.h"
+#include "geometry/emission/EmitterTestScenes.h"
 #include "shaders/EmitterMaterialData.h"
 
 namespace emitterSamplerTest {
@@ -90,15 +90,10 @@ class EmitterSamplerTest : public cudaTest::DriverTest
 // turned and at twice the size: 4 times the weight), beside a plate of two triangles of power 2.
 TEST_F(EmitterSamplerTest, EachPairIsMetAsOftenAsTheProbabilityReportedForIt)
 {
-    const MeshAttributes tent({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.2f, 0.7f, 0.8f}},
-                              {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, {0, 1, 0, 1});
-    const MeshAttributes plate = grid(1, 1);
-    RefPtr<MeshSceneGraphNode> tentNode = meshNode(tent, 0), plateNode = meshNode(plate, 2);
-    RefPtr<GroupSceneGraphNode> root =
-        groupNode({transformNode(tentNode.get(), {translation(0, 0, 0)}).get(),
-                   transformNode(tentNode.get(), {rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)}).get(),
-                   transformNode(plateNode.get(), {translation(0, 4, 0)}).get()});
-    const kernelTest::CompiledScene compiled(root.get(), 3);
+    const emitterTestScenes::TentsAndPlates scene({0.2f, 0.7f, 0.8f}, 1,
+                                                  {translation(0, 0, 0), rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)},
+                                                  {translation(0, 4, 0)});
+    const kernelTest::CompiledScene compiled(scene.root.get(), 3);
     ASSERT_TRUE(compiled.scene->done);
     EmissionCdfBuilder builder;
     builder.build(compiled.scene->instances, {emitting(1.0f), emitting(3.0f), emitting(2.0f)}, 3, nullptr);
