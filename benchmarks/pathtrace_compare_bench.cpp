@@ -432,7 +432,8 @@ int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, 
 Timing ourRenderOn(const std::string& self, const std::filesystem::path& obj, const Frame& frame, int threads,
                    const std::string& cpus, const SceneKind& kind, const std::string& imagePrefix)
 {
-    const std::string command = "taskset -c " + cpus + " " + quoted(self) + " --scene=" + kind.name + " " + oursOption + " " +
+    const std::string command = "taskset -c " + cpus + " " + quoted(self) + " --scene=" + kind.name + " " +
+                                oursOption + " " +
                                 quoted(obj.string()) + " " + std::to_string(frame.width) + " " +
                                 std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
                                 std::to_string(threads) +

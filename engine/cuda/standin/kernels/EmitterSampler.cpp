@@ -46,8 +46,8 @@ EmitterSampler::EmitterSampler(const BlockContext& block, const DeviceScene& sce
         return;
     }
     // The alias columns follow the records when the table's length says so.
-    const std::size_t tableRecords =
-        meshes == 0 ? instances * triangleElements : instances + (cdfCount - (instances + meshes + 1)) * triangleElements;
+    const std::size_t triangles = meshes == 0 ? instances : cdfCount - (instances + meshes + 1);
+    const std::size_t tableRecords = (meshes == 0 ? 0 : instances) + triangles * triangleElements;
     if (recordCount == tableRecords + cdfCount)
         aliasColumns = records + tableRecords;
 }

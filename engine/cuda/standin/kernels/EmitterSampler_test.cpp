@@ -144,14 +144,16 @@ TEST_F(EmitterSamplerTest, EachPairIsMetAsOftenAsTheProbabilityReportedForIt)
     {
         const char* what;
         std::size_t recordCount;
-    } tablesOf[] = {{"with the alias columns", records.size()}, {"searched, without them", records.size() - cdf.size()}};
+    } tablesOf[] = {{"with the alias columns", records.size()},
+                    {"searched, without them", records.size() - cdf.size()}};
     for (const auto& c : tablesOf)
     {
         SCOPED_TRACE(c.what);
         kernelTest::KernelHarness harness;
         ASSERT_TRUE(harness.isReady());
         ASSERT_TRUE(harness.bindGeometry(compiled.data));
-        ASSERT_TRUE(harness.bindData(dataTexture::name(dataTexture::emissionCdf), cdf.data(), cdf.size() * sizeof(float)));
+        ASSERT_TRUE(harness.bindData(dataTexture::name(dataTexture::emissionCdf), cdf.data(),
+                                     cdf.size() * sizeof(float)));
         ASSERT_TRUE(harness.bindData(dataTexture::name(dataTexture::emitterVertices), records.data(),
                                      c.recordCount * sizeof(Float2)));
         const DeviceMemory in = harness.upload(numbers),
