@@ -1,8 +1,9 @@
 // A writer that changes shared data in place once it holds the only reference must find the
 // reads of every holder that let go before its writes: settings records, tracked arrays, the
-// spare arrays a move writes and the emitter tables a render thread uploads. The threads here meet only through the record's count
-// (their own hand-over is a relaxed flag), so when the writer's look at the count orders nothing,
-// ThreadSanitizer reports its writes. For the ThreadSanitizer build only (test_copy_on_write_tsan).
+// spare arrays a move writes and the emitter tables a render thread uploads. The threads here
+// meet only through the record's count (their own hand-over is a relaxed flag), so when the
+// writer's look at the count orders nothing, ThreadSanitizer reports its writes. For the
+// ThreadSanitizer build only (test_copy_on_write_tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
