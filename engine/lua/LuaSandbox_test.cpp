@@ -922,6 +922,19 @@ LuaSandboxLimits tickLimits(int64_t instructions, int64_t wallMilliseconds, int6
     return limits;
 }
 
+// Starts a timer of the given interval whose ticks count themselves in the global ticks and then
+// run tickCode.
+void startTicks(LuaScript& script, const std::string& seconds, const std::string& tickCode)
+{
+    std::string errorText;
+    int32_t line = 0;
+    ASSERT_TRUE(script.runChunk("=s",
+                                "ticks = 0 timer = zizuza.timer.create(" + seconds +
+                                    ", function() ticks = ticks + 1 " + tickCode + " end)",
+                                errorText, line))
+        << errorText;
+}
+
 int ticksOf(LuaScript& script, RecordingListener& listener)
 {
     std::string errorText;
@@ -957,14 +970,7 @@ TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
         appTest::logLines().clear();
         RecordingListener listener;
         LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-        std::string errorText;
-        int32_t line = 0;
-        ASSERT_TRUE(script.runChunk("=s",
-                                    std::string("ticks = 0 timer = zizuza.timer.create(0.001, function() "
-                                                "ticks = ticks + 1 ") +
-                                        tickCase.tick + " end)",
-                                    errorText, line))
-            << errorText;
+        ASSERT_NO_FATAL_FAILURE(startTicks(script, "0.001", tickCase.tick));
         for (int slice = 0; slice < 12000 && appTest::countLinesContaining("Script killed") == 0; ++slice)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         EXPECT_EQ(appTest::countLinesContaining(tickCase.ending), 1) << tickCase.tick;
@@ -983,13 +989,8 @@ TEST_F(LuaSandboxTest, EachTimerTickIsAStretchOfItsOwn)
     appTest::logLines().clear();
     RecordingListener listener;
     LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-    std::string errorText;
-    int32_t line = 0;
-    ASSERT_TRUE(script.runChunk("=s",
-                                "ticks = 0 timer = zizuza.timer.create(0.15, function() ticks = ticks + 1 "
-                                "for i = 1, 1000 do end if ticks == 10 then timer:stop() print('ticked') end end)",
-                                errorText, line))
-        << errorText;
+    ASSERT_NO_FATAL_FAILURE(
+        startTicks(script, "0.15", "for i = 1, 1000 do end if ticks == 10 then timer:stop() print('ticked') end"));
     ASSERT_TRUE(testPatience::pumpUntil([&] {
         return appTest::countLinesContaining("Script killed") != 0 ||
                std::find(listener.lines.begin(), listener.lines.end(), "ticked") != listener.lines.end();

@@ -31,9 +31,9 @@ void placeBy(Node& scatter, const std::vector<Matrix>& places)
 class RenderEngineRender : public RenderEngineTest
 {
 protected:
-    // The scene of the move tests: the pair scatter places the left box and one out of view,
-    // the single scatter the right box.
-    void placeTwoBoxes()
+    // The scene of the move tests, rendered: the pair scatter places the left box and one out of
+    // view, the single scatter the right box.
+    void renderTwoBoxes()
     {
         pair = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
         single = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
@@ -51,11 +51,21 @@ protected:
         placeBy(*single, {smallBoxAt(0.8f, 0)});
         renderTargetNode->pin(P_MESH).connectTo(both, 2);
         ChangeManager::update();
+        boxesTarget = &startRender();
+        start = waitForFinalImage(*boxesTarget);
+        ASSERT_FALSE(start.empty());
+        background = start.pixel(0, 0)[0];
+        bothShown = pixelsUnlike(start, background);
+        ASSERT_GT(bothShown, size_t(40));
     }
 
     const Matrix outOfView = smallBoxAt(0, -60), away = smallBoxAt(0, 60);
     Node* pair = nullptr;
     Node* single = nullptr;
+    RenderTarget* boxesTarget = nullptr;
+    PassImage start;
+    unsigned char background = 0;
+    size_t bothShown = 0;
 };
 
 // One device, for the reference render.
@@ -193,13 +203,8 @@ TEST_F(RenderEngineRender, EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
 // must show every move so far, none undone by the arrays a later move wrote.
 TEST_F(RenderEngineRender, MovedBoxesShowWhereTheyStandAfterEveryMove)
 {
-    ASSERT_NO_FATAL_FAILURE(placeTwoBoxes());
-    RenderTarget& target = startRender();
-    const PassImage start = waitForFinalImage(target);
-    ASSERT_FALSE(start.empty());
-    const unsigned char background = start.pixel(0, 0)[0];
-    const size_t bothShown = pixelsUnlike(start, background);
-    ASSERT_GT(bothShown, size_t(40));
+    ASSERT_NO_FATAL_FAILURE(renderTwoBoxes());
+    RenderTarget& target = *boxesTarget;
 
     placeBy(*pair, {away, outOfView});
     const PassImage rightOnly = waitForFinalImage(target);
@@ -230,12 +235,8 @@ TEST_F(RenderEngineRender, MovedBoxesShowWhereTheyStandAfterEveryMove)
 // after the last move shows where the boxes stand, none where a move before left it.
 TEST_F(RenderEngineRender, MovesWhileTheRenderReadsEndWhereTheLastMovePutTheBoxes)
 {
-    ASSERT_NO_FATAL_FAILURE(placeTwoBoxes());
-    RenderTarget& target = startRender();
-    const PassImage start = waitForFinalImage(target);
-    ASSERT_FALSE(start.empty());
-    const unsigned char background = start.pixel(0, 0)[0];
-    ASSERT_GT(pixelsUnlike(start, background), size_t(40));
+    ASSERT_NO_FATAL_FAILURE(renderTwoBoxes());
+    RenderTarget& target = *boxesTarget;
     for (int move = 0; move < 24; ++move)
     {
         const float step = float(move % 5) * 0.1f;

@@ -40,6 +40,16 @@ private:
     std::thread thread;
 };
 
+// A render thread's use of a published array: it reads every element, then lets go.
+std::function<void()> sumAndLetGo(VersionedRef<RefVector<float>>& published, float& sum)
+{
+    return [&published, &sum] {
+        for (float value : *published.ref)
+            sum += value;
+        published.ref.reset();
+    };
+}
+
 TEST(CopyOnWriteThreads, ATrackedArrayIsWrittenInPlaceOnlyAfterTheLastReadersReads)
 {
     uint64_t level = 1;
@@ -50,11 +60,7 @@ TEST(CopyOnWriteThreads, ATrackedArrayIsWrittenInPlaceOnlyAfterTheLastReadersRea
     array.publishTo(published);
     float sum = 0.0f;
     {
-        const Reader reader([&] {
-            for (float value : *published.ref)
-                sum += value;
-            published.ref.reset();
-        });
+        const Reader reader(sumAndLetGo(published, sum));
         level = 2;
         RefVector<float>& again = array.write();
         EXPECT_EQ(&again, first) << "held alone again: written in place";
@@ -84,11 +90,7 @@ TEST(CopyOnWriteThreads, ASpareArrayIsBroughtUpToDateOnlyAfterTheLastReadersRead
     array.publishTo(secondPublished);
     float sum = 0.0f;
     {
-        const Reader reader([&] {
-            for (float value : *firstPublished.ref)
-                sum += value;
-            firstPublished.ref.reset();
-        });
+        const Reader reader(sumAndLetGo(firstPublished, sum));
         level = 3;
         RefVector<float>& again = spare.writable(array, copied);
         EXPECT_EQ(&again, first) << "let go: the first takes the next move";
