@@ -48,28 +48,33 @@ int32_t directionKey(const Vec3f& v)
     return int32_t(uint32_t(component(v.x)) | uint32_t(component(v.y)) << 10 | uint32_t(component(v.z)) << 20);
 }
 
+// A stored geometry leaves out the arrays it lacks: those read as the empty array.
 template <typename T>
 RefPtr<ConstRefArray<T>> meshArrayOf(const AttributeContainer& container, AttributeId id);
 
 template <>
 RefPtr<ConstRefArray<int>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getIntArray();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getIntArray() : ConstRefArray<int>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<Vec3f>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloat3Array();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloat3Array() : ConstRefArray<Vec3f>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<Vec2f>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloat2Array();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloat2Array() : ConstRefArray<Vec2f>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<float>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloatArray();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloatArray() : ConstRefArray<float>::sharedEmpty();
 }
 
 // An index into an array, or -1 when it is none or out of range.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
@@ -71,6 +72,45 @@ const AttributeLayout* storedLayout()
     static const NeverDestroyed<AttributeInfoSet> stored(*meshAndImport, *windingSet);
     return stored->layoutForVersion(currentEngineVersion);
 }
+
+// The stored copy leaves out the arrays the geometry does not have (most of a mesh's layout is
+// optional arrays), so a distinct small mesh does not pay for a value of each. Readers find a
+// left-out array missing, which stands for the empty array; every single value is kept, since
+// readers take their settings by id. Layouts are shared by every entry with the same arrays.
+bool isLeftOut(const AttributeContainer& source, const AttributeInfo& info)
+{
+    if (!info.isArray)
+        return false;
+    const AttributeValue* value = source.find(info.id);
+    return !value || (value->info->isArray && !value->storage.array && !value->animator);
+}
+
+struct CompactLayouts
+{
+    std::unordered_map<uint64_t, std::unique_ptr<AttributeLayout>> byLeftOut;
+
+    // Called under the table's lock.
+    const AttributeLayout* layoutFor(const AttributeContainer& source)
+    {
+        const AttributeLayout& full = *storedLayout();
+        if (full.count() > 64)
+            return &full;
+        uint64_t leftOut = 0;
+        for (uint32_t i = 0; i < full.count(); ++i)
+            if (isLeftOut(source, *full.info(i)))
+                leftOut |= uint64_t(1) << i;
+        std::unique_ptr<AttributeLayout>& layout = byLeftOut[leftOut];
+        if (!layout)
+        {
+            std::vector<const AttributeInfo*> kept;
+            for (uint32_t i = 0; i < full.count(); ++i)
+                if (!(leftOut >> i & 1))
+                    kept.push_back(full.info(i));
+            layout = std::make_unique<AttributeLayout>(full.set(), std::move(kept), false);
+        }
+        return layout.get();
+    }
+};
 
 // The single values a stored key keeps (subdivision, winding, smoothing, scale, topology ...):
 // the compile reads them from the stored copy, so they are part of the geometry's identity.
@@ -191,6 +231,7 @@ struct MeshGeometryTable
 
     std::recursive_mutex lock;
     Map map{16};
+    meshGeometryKeyDetail::CompactLayouts layouts;
 
     MeshGeometryTable() { map.max_load_factor(1.0f); }
 
@@ -223,7 +264,7 @@ struct MeshGeometryTable
     {
         auto entry = std::make_unique<MeshGeometryEntry>();
         const AttributeContainer& source = *probe.keyAttributes;
-        entry->attributes = std::make_unique<AttributeContainer>(meshGeometryKeyDetail::storedLayout(), source);
+        entry->attributes = std::make_unique<AttributeContainer>(layouts.layoutFor(source), source);
         entry->attributes->time = source.time;
         const uint32_t slots = materialNamesOf(source);
         if (probe.keyDisplacement)
@@ -444,6 +485,11 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
         if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
             return false;
     return true;
+}
+
+std::unique_ptr<AttributeContainer> MeshGeometryKey::fullCopyOf(const AttributeContainer& stored)
+{
+    return std::make_unique<AttributeContainer>(meshGeometryKeyDetail::storedLayout(), stored);
 }
 
 size_t MeshGeometryKey::entryCount()

@@ -73,6 +73,10 @@ public:
     bool operator==(const MeshGeometryKey& other) const;
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
 
+    // A stored key's attributes leave out the arrays the geometry lacks; this copy has every
+    // attribute a stored key can keep (the left-out arrays empty), for work that writes them.
+    static std::unique_ptr<AttributeContainer> fullCopyOf(const AttributeContainer& stored);
+
     // Number of entries in the table, and the uses of the entry this handle uses (0 for none).
     static size_t entryCount();
     int32_t useCount() const;
