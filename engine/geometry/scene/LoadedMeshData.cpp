@@ -122,8 +122,7 @@ LoadedMeshData::~LoadedMeshData() = default;
 void LoadedMeshData::readPolygonArrays(const AttributeContainer& polygons, const MeshGeometryValue& shared)
 {
     using namespace loadedMeshDetail;
-    AttributeContainer& source = const_cast<AttributeContainer&>(polygons);
-    flip = source.valueById(A_WINDING_ORDER).getInt() == 2;
+    flip = MeshGeometryKey::storedSetting(polygons, A_WINDING_ORDER).getInt() == 2;
     perPoly = meshArrayOf<int>(polygons, A_VERTICES_PER_POLY);
     vertexIndices = meshArrayOf<int>(polygons, A_POLY_VERTEX_INDICES);
     normalIndices = meshArrayOf<int>(polygons, A_POLY_NORMAL_INDICES);
@@ -137,8 +136,8 @@ void LoadedMeshData::readPolygonArrays(const AttributeContainer& polygons, const
     uvws[0] = meshArrayOf<Vec3f>(polygons, A_UVWS);
     uvws[1] = meshArrayOf<Vec3f>(polygons, A_UVWS_2);
     uvws[2] = meshArrayOf<Vec3f>(polygons, A_UVWS_3);
-    unitScale = geometryImportScaleFactor(source.valueById(A_GEOIMP_SCALE_UNIT).getInt());
-    const float maxAngle = source.valueById(A_GEOIMP_MAX_SMOOTH_ANGLE).getFloat() * 0.017453292f;
+    unitScale = geometryImportScaleFactor(MeshGeometryKey::storedSetting(polygons, A_GEOIMP_SCALE_UNIT).getInt());
+    const float maxAngle = MeshGeometryKey::storedSetting(polygons, A_GEOIMP_MAX_SMOOTH_ANGLE).getFloat() * 0.017453292f;
     cosMaxSmooth = float(std::cos(double(maxAngle)));
 
     // Positions not yet sampled by the scene compile are the container's own.

@@ -73,16 +73,22 @@ const AttributeLayout* storedLayout()
     return stored->layoutForVersion(currentEngineVersion);
 }
 
-// The stored copy leaves out the arrays the geometry does not have (most of a mesh's layout is
-// optional arrays), so a distinct small mesh does not pay for a value of each. Readers find a
-// left-out array missing, which stands for the empty array; every single value is kept, since
-// readers take their settings by id. Layouts are shared by every entry with the same arrays.
+bool sameSetting(const AttributeValue& a, const AttributeValue& b);
+const AttributeValue& defaultSetting(AttributeId id);
+
+// The stored copy leaves out what stands for its default: the arrays the geometry does not have
+// (most of a mesh's layout is optional arrays) and the settings left at their defaults, so a
+// distinct small mesh does not pay for a value of each. Readers take a left-out array as the
+// empty array and a setting through MeshGeometryKey::storedSetting. Layouts are shared by every
+// entry that leaves out the same attributes.
 bool isLeftOut(const AttributeContainer& source, const AttributeInfo& info)
 {
-    if (!info.isArray)
-        return false;
     const AttributeValue* value = source.find(info.id);
-    return !value || (value->info->isArray && !value->storage.array && !value->animator);
+    if (!value)
+        return true;
+    if (value->animator || value->info->isArray != info.isArray || value->info->type != info.type)
+        return false;
+    return info.isArray ? !value->storage.array : sameSetting(*value, defaultSetting(info.id));
 }
 
 struct CompactLayouts
@@ -137,6 +143,15 @@ struct Settings
         return *settings;
     }
 
+    // The default of a setting, or null for an id that is none.
+    const AttributeValue* defaultOf(AttributeId id) const
+    {
+        for (size_t i = 0; i < infos.size(); ++i)
+            if (infos[i]->id == id)
+                return &defaults[i];
+        return nullptr;
+    }
+
     const AttributeValue& valueOf(const AttributeContainer& attributes, size_t i) const
     {
         const AttributeValue* value = attributes.find(infos[i]->id);
@@ -162,6 +177,11 @@ bool sameSetting(const AttributeValue& a, const AttributeValue& b)
         return std::memcmp(&ma, &mb, sizeof ma) == 0;
     }
     return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
+}
+
+const AttributeValue& defaultSetting(AttributeId id)
+{
+    return *Settings::instance().defaultOf(id);
 }
 
 uint64_t settingHash(const AttributeValue& value)
@@ -485,6 +505,16 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
         if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
             return false;
     return true;
+}
+
+const AttributeValue& MeshGeometryKey::storedSetting(const AttributeContainer& stored, AttributeId id)
+{
+    if (const AttributeValue* value = stored.find(id))
+        return *value;
+    if (const AttributeValue* standing = meshGeometryKeyDetail::Settings::instance().defaultOf(id))
+        return *standing;
+    reportInvalidAttributeId(id);
+    return nullAttributeValue();
 }
 
 std::unique_ptr<AttributeContainer> MeshGeometryKey::fullCopyOf(const AttributeContainer& stored)

@@ -527,8 +527,8 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     sample(A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, value->verticesOpen, value->verticesClose);
     sample(A_VERTICES_PER_HAIR, A_HAIR_VERTICES, A_HAIR_VERTEX_SPEED, value->hairOpen, value->hairClose);
 
-    const AttributeValue* level = attributes.find(A_SUBD_LEVEL);
-    if (dataValue(attributes, A_VERTICES_PER_POLY) && level && level->getInt() > 0 && !value->subdivided)
+    const AttributeValue& level = MeshGeometryKey::storedSetting(attributes, A_SUBD_LEVEL);
+    if (dataValue(attributes, A_VERTICES_PER_POLY) && level.getInt() > 0 && !value->subdivided)
     {
         value->subdivided = MeshGeometryKey::fullCopyOf(attributes);
         value->subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
@@ -601,9 +601,9 @@ SceneGeometry::PositionArray SceneGeometry::vertexPositionsAt(const MeshGeometry
                         (*positions)[i].z + (*speeds)[i].z * dt};
         return ConstRefArray<Vec3f>::copyOf(moved.data(), moved.size());
     }
-    const AttributeValue* topology = attributes.find(A_CONSTANT_TOPOLOGY);
+    const AttributeValue& topology = MeshGeometryKey::storedSetting(attributes, A_CONSTANT_TOPOLOGY);
     const AttributeValue* positionValue = attributes.find(positionAttribute);
-    if (dataValue(attributes, countAttribute) && topology && topology->getBool() && positionValue)
+    if (dataValue(attributes, countAttribute) && topology.getBool() && positionValue)
     {
         const PositionArray stored = positionValue->getFloat3Array();
         if (!positionValue->animator)
