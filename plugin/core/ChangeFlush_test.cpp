@@ -20,14 +20,15 @@ TEST_F(PluginTest, MaterialLinkIdsStartAtOneAfterAReset)
 class ChangeFlushTest : public PluginEngineTest
 {
 protected:
-    // A small render target; the send thread's edit gives it geometry to compile and makes the
-    // engine's updates asynchronous, as a live render's do.
+    // A live render of a small render target; the send thread's edit gives it geometry to
+    // compile and makes the engine's updates asynchronous, as a live render's do.
     void SetUp() override
     {
         PluginEngineTest::SetUp();
         ASSERT_TRUE(PluginStart());
         ASSERT_NE(RVLLIVE, nullptr);
         ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
+        RVLLIVE->interactive.store(1);
         Zizuza::ApiRootNodeGraph* scene = Zizuza::ApiProjectManager::rootNodeGraph();
         target = Zizuza::ApiNode::create(NT_RENDERTARGET, *scene, true);
         ASSERT_NE(target, nullptr);

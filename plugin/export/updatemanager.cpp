@@ -66,8 +66,8 @@ void SendThread::serveStart()
 
 void SendThread::serveFlush()
 {
-    // A final render flushes its frames itself, synchronously: an owed flush waits for its end.
-    const bool owed = !finalRenderRuns() && takeOwedFlush();
+    // Owed flushes are a live render's: a final render flushes its frames itself, synchronously.
+    const bool owed = liveRenderRuns() && takeOwedFlush();
     if (!flushRequested.load() && !owed)
         return;
     // A flush the engine refuses stays asked for and is tried again next turn.
@@ -97,10 +97,10 @@ bool SendThread::isFree() const
     return !startRequested.load() && !objectPass.isBusy() && !flushRequested.load();
 }
 
-bool SendThread::finalRenderRuns()
+bool SendThread::liveRenderRuns()
 {
     ExportState* live = exportState();
-    return live != nullptr && live->finalRenderActive.load();
+    return live != nullptr && live->interactive.load() && !live->finalRenderActive.load();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const
