@@ -8,6 +8,7 @@
 #include "base/ToolkitEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -125,4 +126,12 @@ bool toolkitDisplay::connected()
     const juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
     return display != nullptr && display != broken.load();
+}
+
+void toolkitDisplay::handleQueuedEvents()
+{
+    const juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
+    if (display != nullptr && display != broken.load() && XQLength(display) > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <cstdlib>
 #include <string>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,22 +112,21 @@ private:
     int mSerial = 1000;
 };
 
-// A child process that ends with this object.
+// A child process that ends with this object. Started with posix_spawn, which runs nothing of
+// this process in the child: a forked child of this many-threaded process that allocated before
+// its exec could hang for good on an allocator lock another thread held at the fork (the
+// sanitizers' allocator has no fork handlers), and the server would never come up.
 class ChildProcess
 {
 public:
     explicit ChildProcess(const std::vector<std::string>& arguments)
     {
-        mPid = ::fork();
-        if (mPid == 0)
-        {
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        if (::posix_spawn(&mPid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            mPid = -1;
     }
     ~ChildProcess()
     {

@@ -1,6 +1,7 @@
 #include "ui/UserInterfaceStart.h"
 
 #include "base/FileDialogs.h"
+#include "base/ToolkitDisplay.h"
 #include "import/FileMesh.h"
 #include "nodetypes/GeometryArchive.h"
 #include "nodes/NodeBoxMeasure.h"
@@ -20,9 +21,27 @@
 #include "ui/viewport/RenderViewportContent.h"
 #include "ui/viewport/SetBackgroundComponent.h"
 
+#include <juce_events/juce_events.h>
+
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
 std::unique_ptr<PreviewSettingsMap> previewSettings;
+
+// Hands the toolkit, twenty times a second, the X events that wait in Xlib's queue where its loop
+// does not look (see toolkitDisplay::handleQueuedEvents): a key pressed while a menu was being
+// drawn would otherwise wait for the next event.
+class QueuedEventsWaker : private juce::Timer
+{
+public:
+    QueuedEventsWaker() { startTimer(50); }
+    ~QueuedEventsWaker() override { stopTimer(); }
+    QueuedEventsWaker(const QueuedEventsWaker&) = delete;
+    QueuedEventsWaker& operator=(const QueuedEventsWaker&) = delete;
+
+private:
+    void timerCallback() override { toolkitDisplay::handleQueuedEvents(); }
+};
+std::unique_ptr<QueuedEventsWaker> queuedEventsWaker;
 } // namespace
 
 std::unique_ptr<AppLookAndFeel> installLookAndFeel()
@@ -54,10 +73,12 @@ void startUserInterface()
     FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
     GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
     ProjectManager::setPreferencesDialog(&PreferencePanelComponent::showDialog);
+    queuedEventsWaker = std::make_unique<QueuedEventsWaker>();
 }
 
 void stopUserInterface()
 {
+    queuedEventsWaker.reset();
     PreviewSettingsMap::setInstance(nullptr);
     previewSettings.reset();
     ProjectManager::setPreferencesDialog(nullptr);
