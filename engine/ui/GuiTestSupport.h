@@ -58,6 +58,9 @@ juce::Rectangle<int> windowBoundsOnScreen(unsigned long window);
 // ToolkitWaker); and runs the toolkit's handler of its connection when there are any.
 int unhandledToolkitEvents();
 void handleQueuedToolkitEvents();
+// Reads what the X server has sent the toolkit into Xlib's queue without handling it, as the
+// toolkit's own requests do (a round trip on its connection).
+void readToolkitEventsIntoQueue();
 // Where the pointer is.
 juce::Point<int> pointerOnScreen();
 // What the X server and the window manager make of the window (an X window id), for a failure's

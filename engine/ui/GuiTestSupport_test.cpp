@@ -129,6 +129,12 @@ int unhandledToolkitEvents()
     return toolkit != nullptr ? XQLength(toolkit) : 0;
 }
 
+void readToolkitEventsIntoQueue()
+{
+    if (::Display* toolkit = toolkitConnection::display())
+        XSync(toolkit, False);
+}
+
 void handleQueuedToolkitEvents()
 {
     ::Display* toolkit = toolkitConnection::display();

@@ -73,7 +73,10 @@ void startUserInterface()
     FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
     GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
     ProjectManager::setPreferencesDialog(&PreferencePanelComponent::showDialog);
-    queuedEventsWaker = std::make_unique<QueuedEventsWaker>();
+    // A timer needs the toolkit's message loop; a start without one (a test of the node system) has
+    // no windows either.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        queuedEventsWaker = std::make_unique<QueuedEventsWaker>();
 }
 
 void stopUserInterface()
