@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 
 #include "support/VirtualDisplay.h"
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 #include <gtest/gtest.h>
@@ -135,12 +134,6 @@ void readToolkitEventsIntoQueue()
         XSync(toolkit, False);
 }
 
-void handleQueuedToolkitEvents()
-{
-    ::Display* toolkit = toolkitConnection::display();
-    if (toolkit != nullptr && XQLength(toolkit) > 0)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(toolkit));
-}
 
 namespace windowState
 {

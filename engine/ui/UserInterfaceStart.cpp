@@ -1,7 +1,6 @@
 #include "ui/UserInterfaceStart.h"
 
 #include "base/FileDialogs.h"
-#include "base/ToolkitDisplay.h"
 #include "import/FileMesh.h"
 #include "nodetypes/GeometryArchive.h"
 #include "nodes/NodeBoxMeasure.h"
@@ -15,32 +14,18 @@
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/preferences/GeometryPreferencesPanel.h"
 #include "ui/preferences/PreferencePanelComponent.h"
+#include "ui/QueuedEventsWaker.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 #include "ui/viewport/RenderViewComponent.h"
 #include "ui/viewport/RenderViewportContent.h"
 #include "ui/viewport/SetBackgroundComponent.h"
 
-#include <juce_events/juce_events.h>
-
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
 std::unique_ptr<PreviewSettingsMap> previewSettings;
 
-// Hands the toolkit, twenty times a second, the X events that wait in Xlib's queue where its loop
-// does not look (see toolkitDisplay::handleQueuedEvents): a key pressed while a menu was being
-// drawn would otherwise wait for the next event.
-class QueuedEventsWaker : private juce::Timer
-{
-public:
-    QueuedEventsWaker() { startTimer(50); }
-    ~QueuedEventsWaker() override { stopTimer(); }
-    QueuedEventsWaker(const QueuedEventsWaker&) = delete;
-    QueuedEventsWaker& operator=(const QueuedEventsWaker&) = delete;
-
-private:
-    void timerCallback() override { toolkitDisplay::handleQueuedEvents(); }
-};
+// Handles the X events Xlib holds where the toolkit's loop does not look.
 std::unique_ptr<QueuedEventsWaker> queuedEventsWaker;
 } // namespace
 
