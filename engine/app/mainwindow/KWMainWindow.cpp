@@ -418,8 +418,8 @@ void KWMainWindow::resized()
 
 void KWMainWindow::showLicenceDialog()
 {
-    // Placed by itself rather than by the toolkit's launcher, which makes the native window at
-    // the toolkit's first size and place before the dialog has its own.
+    // Not the toolkit's launcher: its window stays wherever a busy window manager puts it (at the
+    // top left of the screen, say); this one goes back to the middle until it has been shown.
     PlacedDialogWindow dialog({}, licenceDialogBackground, true);
     dialog.setContentOwned(new LicenseComponent(), true);
     dialog.setResizable(true, false);
