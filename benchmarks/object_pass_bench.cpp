@@ -9,7 +9,11 @@
 // Each scene size runs in a process of its own (the program runs itself with --one N), so that
 // its peak resident memory is its own: the time from the export's start to the first image with
 // every object, the resident memory the export added over the host documents per object, and
-// the process's peak per object are printed beside the pass.
+// the process's peak per object are printed beside the pass. Every size runs twice: with
+// objects that share one mesh (the same points) and with objects of their own geometry
+// (distinct points, one mesh each); the last line gives the export's bytes per object of both
+// at the largest size, beside the goal of 4 KB a distinct object (distinct objects at 1,000,000
+// need some 5 GB more than shared ones).
 // The regeneration after the move is the export's end of activity for that edit: its growth from
 // the smallest scene to the largest is printed too (work that follows the edit, not the scene,
 // gives a ratio near 1).
@@ -137,7 +141,7 @@ struct MoveParts
     std::vector<double> scan, check, regen, flush, image, total;
 };
 
-int runOneSize(int objects, int moves);
+int runOneSize(int objects, bool distinct, int moves);
 int runHostRoad(int objects, bool distinct, int moves);
 
 // Runs each size in a child process (this program with --one N), prints its rows and the
@@ -148,34 +152,39 @@ int runSizes(const char* self, const std::vector<int>& counts, int moves)
     std::printf("sent: from the export's start to the flush of the user's document's first pass; first image: from the export's\n"
                 "start to the first image of every object; export KB/obj: resident memory the export added over the two host\n"
                 "documents, per object; peak KB/obj: the process's peak resident memory per object\n");
-    std::printf("%10s %10s %10s %10s %12s %10s %16s %10s %10s %10s %14s %12s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj",
-                "flush ms", "write+flush ms", "reached", "sent s", "first s", "export KB/obj", "peak KB/obj");
-    std::vector<SizeFigures> figures;
+    std::printf("%10s %9s %10s %10s %10s %12s %10s %16s %10s %10s %10s %14s %12s\n", "objects", "geometry", "check ms", "regen ms", "pass ms",
+                "pass us/obj", "flush ms", "write+flush ms", "reached", "sent s", "first s", "export KB/obj", "peak KB/obj");
+    // Per geometry (shared, distinct), per size.
+    std::vector<SizeFigures> figuresOf[2];
     for (int objects : counts)
-    {
-        const std::string command = std::string(self) + " --one " + std::to_string(objects) + " --moves " + std::to_string(moves);
-        std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
-        if (child == nullptr)
-            return 1;
-        char line[512];
-        bool got = false;
-        while (std::fgets(line, sizeof line, child.get()) != nullptr)
+        for (const bool distinct : {false, true})
         {
-            SizeFigures f;
-            if (std::sscanf(line, "#figures %lf %lf %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject, &f.regenerationMs, &f.editToImageMs) == 4)
+            const std::string command = std::string(self) + " --one " + std::to_string(objects) + " --moves " + std::to_string(moves) +
+                                        (distinct ? " --distinct" : "");
+            std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), pclose);
+            if (child == nullptr)
+                return 1;
+            char line[512];
+            bool got = false;
+            while (std::fgets(line, sizeof line, child.get()) != nullptr)
             {
-                figures.push_back(f);
-                got = true;
+                SizeFigures f;
+                if (std::sscanf(line, "#figures %lf %lf %lf %lf", &f.passPerObjectUs, &f.exportBytesPerObject, &f.regenerationMs,
+                                &f.editToImageMs) == 4)
+                {
+                    figuresOf[distinct].push_back(f);
+                    got = true;
+                }
+                else
+                    std::fputs(line, stdout);
             }
-            else
-                std::fputs(line, stdout);
+            if (!got)
+            {
+                std::printf("%10d %9s: the run of this size failed\n", objects, distinct ? "distinct" : "shared");
+                return 1;
+            }
         }
-        if (!got)
-        {
-            std::printf("%10d: the run of this size failed\n", objects);
-            return 1;
-        }
-    }
+    const std::vector<SizeFigures>& figures = figuresOf[0];
     const SizeFigures& first = figures.front();
     const SizeFigures& last = figures.back();
     std::printf("per object, %d objects against %d: pass %.2f (goal <= 2), export memory %.2f\n", counts.back(), counts.front(),
@@ -191,6 +200,9 @@ int runSizes(const char* self, const std::vector<int>& counts, int moves)
                 "following the scene: 1)\n",
                 counts.back(), counts.front(), last.editToImageMs, first.editToImageMs, firstPerObject > 0.0 ? lastPerObject / firstPerObject : 0.0,
                 double(counts.front()) / double(counts.back()));
+    const double distinctBytes = figuresOf[1].back().exportBytesPerObject;
+    std::printf("export memory per object at %d objects: shared %.0f bytes, distinct %.0f bytes (goal for distinct <= 4096: %s)\n",
+                counts.back(), last.exportBytesPerObject, distinctBytes, distinctBytes <= 4096.0 ? "met" : "not met");
     return 0;
 }
 
@@ -242,7 +254,7 @@ int main(int argc, char** argv)
     if (road > 0)
         return runHostRoad(road, distinct, moves);
     if (one > 0)
-        return runOneSize(one, moves);
+        return runOneSize(one, distinct, moves);
     if (counts.empty())
         counts = {10000, 100000, 1000000};
     if (roads)
@@ -307,7 +319,7 @@ bool pluginStarted()
     return false;
 }
 
-int runOneSize(int objects, int moves)
+int runOneSize(int objects, bool distinct, int moves)
 {
     HostSession session(realClock());
     if (!pluginStarted())
@@ -315,7 +327,7 @@ int runOneSize(int objects, int moves)
     rvlPrefs->allMovable = true;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     {
-        BaseDocument* doc = generatedScene(objects);
+        BaseDocument* doc = generatedScene(objects, distinct);
         BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
         const double documentsResident = statusBytes("VmRSS");
         const Clock::time_point exportStart = Clock::now();
@@ -381,7 +393,8 @@ int runOneSize(int objects, int moves)
         const double peak = statusBytes("VmHWM");
         char first[32];
         std::snprintf(first, sizeof first, imaged ? "%.2f" : "> %.0f", firstImageSeconds);
-        std::printf("%10d %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects, checkBest, regenBest, pass,
+        std::printf("%10d %9s %10.3f %10.3f %10.3f %12.4f %10.3f %16.3f %10zu %10.2f %10s %14.2f %12.2f\n", objects,
+                    distinct ? "distinct" : "shared", checkBest, regenBest, pass,
                     1000.0 * pass / objects, flushBest, writeBest, reachedObjects(), exportedSeconds, first,
                     exportResident / 1024.0 / objects, peak / 1024.0 / objects);
         std::printf("%10s edit to image %.3f ms: scan %.3f, check %.3f, regen %.3f, flush %.3f, image %.3f (medians of %d moves)\n", "",

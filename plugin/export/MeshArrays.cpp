@@ -1,5 +1,7 @@
 #include "MeshArrays.h"
 
+#include "SharedArrays.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -217,12 +219,13 @@ void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, co
     cornerOffset = k;
 }
 
-void MeshArrays::sendPolygons(Zizuza::ApiNode* mesh) const
+void MeshArrays::sendPolygons(Zizuza::ApiNode* mesh, SharedArrays* shared) const
 {
-    mesh->set(A_VERTICES_PER_POLY, verticesPerPoly.get(), size_t(polygonOffset), true);
-    mesh->set(A_POLY_VERTEX_INDICES, polyVertexIndices.get(), size_t(cornerOffset), true);
-    mesh->set(A_NORMALS, normals.get(), size_t(cornerOffset), true);
-    mesh->set(A_POLY_NORMAL_INDICES, polyNormalIndices.get(), size_t(cornerOffset), true);
-    mesh->set(A_UVWS, uvws.get(), size_t(cornerOffset), true);
-    mesh->set(A_POLY_UVW_INDICES, polyUvwIndices.get(), size_t(cornerOffset), true);
+    const auto send = [mesh, shared](AttributeId id, const auto* data, Int64 count) { sendArray(shared, mesh, id, data, size_t(count), true); };
+    send(A_VERTICES_PER_POLY, verticesPerPoly.get(), polygonOffset);
+    send(A_POLY_VERTEX_INDICES, polyVertexIndices.get(), cornerOffset);
+    send(A_NORMALS, normals.get(), cornerOffset);
+    send(A_POLY_NORMAL_INDICES, polyNormalIndices.get(), cornerOffset);
+    send(A_UVWS, uvws.get(), cornerOffset);
+    send(A_POLY_UVW_INDICES, polyUvwIndices.get(), cornerOffset);
 }

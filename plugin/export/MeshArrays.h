@@ -10,6 +10,8 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 
+class SharedArrays;
+
 // One polygon's material pin (0 the default material, n pin n) and corner UVWs (a, b, c, d).
 struct mFace
 {
@@ -77,8 +79,9 @@ public:
     // Polygons the check leaves out are not written, nor points it found not finite.
     void appendObject(const PolygonObject* source, Int32 objectIndex, const Matrix64* world, Float32 scale, const Vector32* phong, const mFace* faces,
                       Float32 vBase, const GeometryCheck& check = GeometryCheck());
-    // Vertices per polygon, vertex indices, normals and their indices, UVWs and their indices.
-    void sendPolygons(Zizuza::ApiNode* mesh) const;
+    // Vertices per polygon, vertex indices, normals and their indices, UVWs and their indices;
+    // through shared when given (small arrays another mesh holds alike are held once).
+    void sendPolygons(Zizuza::ApiNode* mesh, SharedArrays* shared = nullptr) const;
 
     ExportBuffer<Int32> verticesPerPoly, polyVertexIndices, polyNormalIndices, polyUvwIndices, polyMaterialIndices, polyObjectIndices;
     ExportBuffer<Zizuza::Vec3<float>> vertices, normals, uvws;

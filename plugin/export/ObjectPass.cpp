@@ -135,6 +135,7 @@ void ObjectPass::resetObjectLinks()
     for (ObjectLinker& linker : linkers)
         linker.reset();
     sharedMeshes.clear();
+    sharedArrays.clear();
     for (auto& scatters : sharedScatters)
         scatters.clear();
     for (PlacedGroup& placed : placedGroups)

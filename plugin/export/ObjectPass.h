@@ -14,6 +14,7 @@
 
 #include "GeometryGroupTree.h"
 #include "ObjectLinker.h"
+#include "SharedArrays.h"
 #include "SharedMeshes.h"
 #include "api/zizuza.h"
 #include "c4d.h"
@@ -117,6 +118,8 @@ public:
     size_t groupNodeInputs = kGroupNodeInputs;
     ObjectLinker linkers[MESH_GROUP_COUNT];
     SharedMeshes sharedMeshes;
+    // The small arrays of the meshes the shared meshes table holds, each kept once.
+    SharedArrays sharedArrays {sharedMeshes};
     // The scatter nodes of each mesh whose objects are placed together, per mesh group: one per
     // sharedScatterTransforms objects in link order (a move rewrites that many transforms at
     // most), by mesh and chunk, with the number of transforms each was given.

@@ -266,6 +266,8 @@ bool ObjectPass::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
         mesh->set(A_SUBD_SHARPNESS, float(rec.subdivisionSharpness), true);
         mesh->set(A_SUBD_CORNER_SHARPNESS, float(rec.subdivisionSharpness), true);
     }
+    if (shareable)
+        collector.shareArraysWith(&sharedArrays);
     collector.sendSingleMeshData();
     if (shareable)
         sharedMeshes.add(digest, link.mesh);

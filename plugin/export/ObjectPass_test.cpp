@@ -933,4 +933,82 @@ TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
     }
 }
 
+// Objects of their own geometry get meshes of their own, but the small arrays those meshes hold
+// alike (corner and index lists, material indices and names, normals of one plane) are held once
+// by the engine; each mesh still holds its own values, also after the mesh that lent an array
+// went.
+TEST_F(ObjectPassTest, DistinctMeshesHoldTheSmallArraysTheyShareOnce)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    const std::vector<CPolygon> triangle = {CPolygon(0, 1, 2)};
+    for (int i = 0; i < 3; ++i)
+        scene.polygon("Flat " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10.0 + 2.0 * i, 0}}, triangle).at(Vector64(30.0 * i, 0, 0));
+    scene.polygon("Tilted", {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangle).at(Vector64(0, 30, 0));
+    scene.polygon("Quad", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2, 3)}).at(Vector64(0, 60, 0));
+    scene.camera("Camera").at(Vector64(0, 30, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    const auto meshOf = [&](const char* name) -> ApiNode* {
+        const ObjectLink* link = linkOf(1, scene.objectNamed(name));
+        return link != nullptr ? link->mesh.get() : nullptr;
+    };
+    const auto indices = [](ApiNode* mesh) {
+        const auto held = mesh->getIntArray(A_POLY_VERTEX_INDICES);
+        return std::vector<int>(held.data, held.data + held.size);
+    };
+    const auto thirdPointY = [](ApiNode* mesh) { return std::round(mesh->getFloat3Array(A_VERTICES).data[2].y / float(sceneScale)); };
+    ApiNode* flat[3] = {meshOf("Flat 0"), meshOf("Flat 1"), meshOf("Flat 2")};
+    ApiNode* tilted = meshOf("Tilted");
+    ApiNode* quad = meshOf("Quad");
+    for (ApiNode* mesh : {flat[0], flat[1], flat[2], tilted, quad})
+        ASSERT_NE(mesh, nullptr);
+    EXPECT_NE(flat[0], flat[1]);
+    EXPECT_NE(flat[1], flat[2]);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(thirdPointY(flat[i]), 10.0f + 2.0f * float(i)) << "each mesh its own points";
+        EXPECT_EQ(indices(flat[i]), (std::vector<int> {2, 1, 0}));
+        EXPECT_EQ(flat[i]->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data) << "held once";
+        EXPECT_EQ(flat[i]->getFloat3Array(A_NORMALS).data, flat[0]->getFloat3Array(A_NORMALS).data) << "normals of one plane, held once";
+        EXPECT_EQ(flat[i]->getStringArray(A_MATERIAL_NAMES).data, flat[0]->getStringArray(A_MATERIAL_NAMES).data);
+    }
+    EXPECT_EQ(indices(tilted), (std::vector<int> {2, 1, 0}));
+    EXPECT_EQ(tilted->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data);
+    const Vec3<float> flatNormal = flat[0]->getFloat3Array(A_NORMALS).data[0];
+    const Vec3<float> tiltedNormal = tilted->getFloat3Array(A_NORMALS).data[0];
+    EXPECT_NEAR(std::fabs(flatNormal.z), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(tiltedNormal.y), 1.0f, 1e-5f) << "its own normals, not the flat ones";
+    EXPECT_EQ(indices(quad), (std::vector<int> {3, 2, 1, 0}));
+    EXPECT_EQ(quad->getIntArray(A_VERTICES_PER_POLY).data[0], 4);
+    EXPECT_EQ(flat[1]->getIntArray(A_VERTICES_PER_POLY).data[0], 3);
+
+    // The first mesh goes with its object, and the next one's points change: its new mesh, and
+    // one more object's, hold the right arrays without the mesh that went.
+    const KeptNode firstMesh = flat[0];
+    BaseObject* first = scene.objectNamed("Flat 0");
+    first->Remove();
+    BaseObject::Free(first);
+    auto* edited = static_cast<PolygonObject*>(scene.objectNamed("Flat 1"));
+    edited->GetPointW()[2] = Vector64(0, 20, 0);
+    edited->Message(MSG_UPDATE);
+    SceneBuilder(doc).polygon("Late", {{0, 0, 0}, {10, 0, 0}, {0, 24, 0}}, triangle).at(Vector64(0, 90, 0));
+    check(doc);
+    regenerate(doc);
+    EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), firstMesh)) << "the first mesh went";
+    for (const auto& [name, y] : {std::pair<const char*, float> {"Flat 1", 20.0f}, {"Late", 24.0f}})
+    {
+        SCOPED_TRACE(name);
+        ApiNode* mesh = meshOf(name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(thirdPointY(mesh), y);
+        EXPECT_EQ(indices(mesh), (std::vector<int> {2, 1, 0}));
+        EXPECT_EQ(mesh->getIntArray(A_POLY_VERTEX_INDICES).data, meshOf("Flat 1")->getIntArray(A_POLY_VERTEX_INDICES).data);
+        EXPECT_NEAR(std::fabs(mesh->getFloat3Array(A_NORMALS).data[0].z), 1.0f, 1e-5f);
+    }
+}
+
 } // namespace plugintest

@@ -37,6 +37,12 @@ size_t SharedMeshes::usersOf(const Zizuza::ApiNode* mesh) const
     return it != entries.end() ? it->second.users : 0;
 }
 
+bool SharedMeshes::holds(const KeptNode& mesh) const
+{
+    const auto it = mesh != nullptr ? entries.find(mesh.get()) : entries.end();
+    return it != entries.end() && it->second.mesh == mesh;
+}
+
 void SharedMeshes::dropDeleted()
 {
     checked = true;

@@ -20,6 +20,8 @@ public:
     // table): the caller destroys it then.
     bool release(const KeptNode& mesh);
     size_t usersOf(const Zizuza::ApiNode* mesh) const;
+    // The mesh, with the id it was kept with, is in the table.
+    bool holds(const KeptNode& mesh) const;
     size_t meshCount() const { return entries.size(); }
     void clear();
     // A pass may find meshes gone that the engine or another collector deleted: the first

@@ -9,6 +9,7 @@
 #include "materials/MatManager.h"
 #include "meshdata.h"
 #include "mghelper.h"
+#include "SharedArrays.h"
 
 MeshCollector* meshCollector = nullptr;
 
@@ -544,13 +545,13 @@ void MeshCollector::sendDataToZizuza(const GeDynamicArray<BaseMaterial*>& materi
         mesh->setAnim(A_VERTICES, sampling_.record(), sampling_.count(), animatedVertices.get(), vertexCount * sampling_.count(), false);
     else
         mesh->set(A_VERTICES, arrays.vertices.get(), vertexCount, false);
-    arrays.sendPolygons(mesh);
+    arrays.sendPolygons(mesh, sharedArrays_);
     if (uvws3)
     {
         mesh->set(A_UVWS_3, uvws3.get(), size_t(objectCount), true);
         mesh->set(A_POLY_UVW_INDICES_3, polyUvwIndices3.get(), size_t(arrays.cornerOffset), true);
     }
-    mesh->set(A_POLY_MATERIAL_INDICES, arrays.polyMaterialIndices.get(), size_t(arrays.polygonOffset), true);
+    sendArray(sharedArrays_, mesh, A_POLY_MATERIAL_INDICES, arrays.polyMaterialIndices.get(), size_t(arrays.polygonOffset), true);
     mesh->set(A_POLY_OBJECT_INDICES, arrays.polyObjectIndices.get(), size_t(arrays.polygonOffset), true);
     const std::vector<const char*> objects = textPointers(objectNames);
     mesh->set(A_OBJECT_NAMES, objects.data(), objects.size(), true);
@@ -564,7 +565,7 @@ void MeshCollector::sendDataToZizuza(const GeDynamicArray<BaseMaterial*>& materi
             names.push_back("mat" + std::to_string(i));
     }
     const std::vector<const char*> materialNames = textPointers(names);
-    mesh->set(A_MATERIAL_NAMES, materialNames.data(), materialNames.size(), true);
+    sendArray(sharedArrays_, mesh, A_MATERIAL_NAMES, materialNames.data(), materialNames.size(), true);
     freeObjeNames();
 }
 

@@ -52,6 +52,8 @@ public:
     // Whether the mesh holds exactly what the filled arrays send, with the same material pins.
     bool filledArraysMatch(Zizuza::ApiNode* other);
     Zizuza::ApiNode* createNodeForFilledArrays();
+    // sendSingleMeshData then sends the mesh's small arrays through shared (null: its own).
+    void shareArraysWith(SharedArrays* shared) { sharedArrays_ = shared; }
     Zizuza::ApiNode* createCollectedMesh(GeDynamicArray<HierarchyData>& list, Float32 scale, Int32 worldSpace)
     {
         return createCollectedMesh(list.GetArray(), list.GetCount(), scale, worldSpace);
@@ -90,6 +92,7 @@ public:
     const MotionSampling& motionSampling() const { return sampling_; }
 
 private:
+    SharedArrays* sharedArrays_ = nullptr;
     Int32 singleMaterialIndex(BaseMaterial* material, const GeDynamicArray<BaseMaterial*>& list) const;
     Zizuza::ApiNode* materialNodeOf(Int32 listIndex, const GeDynamicArray<BaseMaterial*>& list, bool collected);
     void connectMaterials(const GeDynamicArray<BaseMaterial*>& list, bool collected);
