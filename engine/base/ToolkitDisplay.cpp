@@ -132,6 +132,12 @@ void toolkitDisplay::handleQueuedEvents()
 {
     const juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
-    if (display != nullptr && display != broken.load() && XQLength(display) > 0)
+    if (display == nullptr || display == broken.load())
+        return;
+    // Other threads (an OpenGL view's) use the connection too.
+    XLockDisplay(display);
+    const int queued = XQLength(display);
+    XUnlockDisplay(display);
+    if (queued > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
 }

@@ -14,7 +14,6 @@
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/preferences/GeometryPreferencesPanel.h"
 #include "ui/preferences/PreferencePanelComponent.h"
-#include "ui/QueuedEventsWaker.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 #include "ui/viewport/RenderViewComponent.h"
@@ -24,9 +23,6 @@
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
 std::unique_ptr<PreviewSettingsMap> previewSettings;
-
-// Handles the X events Xlib holds where the toolkit's loop does not look.
-std::unique_ptr<QueuedEventsWaker> queuedEventsWaker;
 } // namespace
 
 std::unique_ptr<AppLookAndFeel> installLookAndFeel()
@@ -58,15 +54,10 @@ void startUserInterface()
     FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
     GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
     ProjectManager::setPreferencesDialog(&PreferencePanelComponent::showDialog);
-    // A timer needs the toolkit's message loop; a start without one (a test of the node system) has
-    // no windows either.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        queuedEventsWaker = std::make_unique<QueuedEventsWaker>();
 }
 
 void stopUserInterface()
 {
-    queuedEventsWaker.reset();
     PreviewSettingsMap::setInstance(nullptr);
     previewSettings.reset();
     ProjectManager::setPreferencesDialog(nullptr);
