@@ -25,10 +25,11 @@
 //
 // KIND is one of the reference script's scenes: "comparison" (the default), "textured" (every
 // surface under one 1024 x 1024 PNG image), "glossy" (glossy metal boxes and sphere), "glass"
-// (a glass sphere and box) or "terrain" (one height field of 5 million triangles, where the
+// (a glass sphere and box), "terrain" (one height field of 5 million triangles, where the
 // preparation of the mesh takes most of the time: the scene compile on our side, Blender's scene
-// synchronisation and hierarchy build on Cycles'). Each has its goal for ours / Cycles, which the
-// last line names.
+// synchronisation and hierarchy build on Cycles') or "lights" (the shapes under a black sky, lit
+// by 512 small emitting triangles of unequal sizes: every light sample chooses one). Each has its
+// goal for ours / Cycles, which the last line names.
 //
 // With "none" for the executable only ours renders, the OBJ an earlier run exported: for
 // comparing two builds of our kernels, or profiling them, without Blender in the process tree.
@@ -99,7 +100,15 @@ const SceneKind sceneKinds[] = {
     {"glossy", {"scene.obj", "scene.mtl"}, 0.0},
     {"glass", {"scene.obj", "scene.mtl"}, 0.9},
     {"terrain", {"scene.obj", "scene.mtl"}, 1.0},
+    {"lights", {"scene.obj", "scene.mtl"}, 1.0},
 };
+
+// The lights scene's emitting material and its power: the script's Cycles Emission of strength
+// 10 is radiance 10, which our surface brightness gives at 7 times that.
+constexpr const char* lightMaterial = "light_white";
+constexpr float lightSurfaceBrightness = 70.0f;
+
+bool isLightsScene(const SceneKind& kind) { return std::string(kind.name) == "lights"; }
 
 const SceneKind* sceneKindNamed(const std::string& name)
 {
@@ -266,9 +275,37 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
     return true;
 }
 
+// The material the mesh node made for the OBJ's material of that name, once the file is read;
+// null when it has none.
+Node* importedMaterial(Node& mesh, const char* name)
+{
+    for (NodePin* pin : mesh.dynamicPinList())
+        if (pin != nullptr && std::string(pin->name()) == name)
+            return pin->connectedItem();
+    return nullptr;
+}
+
+// The MTL file has no emission: the lights' material gets a white emission of surface brightness.
+bool makeLightsEmit(Node& mesh)
+{
+    Node* material = nullptr;
+    if (!pumpUntil([&] { return (material = importedMaterial(mesh, lightMaterial)) != nullptr; }, 600.0))
+        return false;
+    Node* emission = material->pin(P_EMISSION).createNode(NT_EMIS_TEXTURE, 0, "", false, true, {0, 0});
+    Node* colour = emission->pin(P_TEX_OR_EFF).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
+    AttributeValue white(colour->attributes().valueById(A_VALUE));
+    white.setFloat3({1.0f, 1.0f, 1.0f});
+    colour->setAttrValue(A_VALUE, white, 2);
+    emission->pin(P_POWER).writeFloat(lightSurfaceBrightness, 2);
+    emission->pin(P_SURFACE_BRIGHTNESS).writeBool(true, 2);
+    ChangeManager::update();
+    return true;
+}
+
 // The exported OBJ with its MTL materials, the script's camera (a pinhole), a white sky of power 1
-// and the path tracing kernel with a one-pixel box filter.
-Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
+// (black for the lights) and the path tracing kernel with a one-pixel box filter; null when the
+// lights' material never came.
+Node* buildScene(const std::filesystem::path& obj, const Frame& frame, const SceneKind& kind)
 {
     RootNodeGraph& graph = *ProjectManager::instance()->project->sceneGraph;
     Node* renderTargetNode = graph.createNode(NT_RENDERTARGET, 0, "", false, true, {0, 0});
@@ -289,7 +326,8 @@ Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
     Node* environment = renderTargetNode->pin(P_ENVIRONMENT).connectedItem();
     Node* sky = environment->pin(P_TEXTURE).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
     AttributeValue white(sky->attributes().valueById(A_VALUE));
-    white.setFloat3({1.0f, 1.0f, 1.0f});
+    const float skyValue = isLightsScene(kind) ? 0.0f : 1.0f;
+    white.setFloat3({skyValue, skyValue, skyValue});
     sky->setAttrValue(A_VALUE, white, 2);
     environment->pin(P_POWER).writeFloat(1.0f, 2);
     Node* kernel = renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_PATHTRACING, 0, "", false, true, {0, 0});
@@ -298,6 +336,8 @@ Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
     kernel->pin(P_MAX_DIFFUSEDEPTH).writeInt(bounces, 2);
     kernel->pin(P_MAX_GLOSSYDEPTH).writeInt(bounces, 2);
     ChangeManager::update();
+    if (isLightsScene(kind) && !makeLightsEmit(*mesh))
+        return nullptr;
     return renderTargetNode;
 }
 
@@ -331,10 +371,16 @@ bool saveBlendedImage(RenderTarget& target, const std::string& file)
     return saved;
 }
 
-Timing ourRender(const std::filesystem::path& obj, const Frame& frame, const std::string& imageFile)
+Timing ourRender(const std::filesystem::path& obj, const Frame& frame, const SceneKind& kind,
+                 const std::string& imageFile)
 {
     Timing timing;
-    Node* renderTargetNode = buildScene(obj, frame);
+    Node* renderTargetNode = buildScene(obj, frame, kind);
+    if (renderTargetNode == nullptr)
+    {
+        std::fprintf(stderr, "the mesh has no material %s\n", lightMaterial);
+        return timing;
+    }
     // Cycles renders flat out: at PRIORITY_HIGH the kernel set never pauses after a launch
     // (low and medium give a display back a tenth of each launch's time).
     RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
@@ -355,7 +401,8 @@ Timing ourRender(const std::filesystem::path& obj, const Frame& frame, const std
 // application whose one device has that many threads (a launch runs its blocks on the device's
 // workers and on the render thread that launched it, and the pool counts the latter). Prints
 // "OURS_RENDER <s> CPU_SECONDS <s> LAUNCHES <n> TONE_MAPPINGS <n> LAUNCH_SECONDS <s>".
-int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, const std::string& imageFile)
+int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, const SceneKind& kind,
+             const std::string& imageFile)
 {
     cudaStandIn::reset();
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
@@ -367,7 +414,7 @@ int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, 
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
         return 1;
     }
-    Timing ours = ourRender(obj, frame, imageFile);
+    Timing ours = ourRender(obj, frame, kind, imageFile);
     for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
     {
         ++ours.launches;
@@ -383,9 +430,10 @@ int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, 
 }
 
 Timing ourRenderOn(const std::string& self, const std::filesystem::path& obj, const Frame& frame, int threads,
-                   const std::string& cpus, const std::string& imagePrefix)
+                   const std::string& cpus, const SceneKind& kind, const std::string& imagePrefix)
 {
-    const std::string command = "taskset -c " + cpus + " " + quoted(self) + " " + oursOption + " " +
+    const std::string command = "taskset -c " + cpus + " " + quoted(self) + " --scene=" + kind.name + " " +
+                                oursOption + " " +
                                 quoted(obj.string()) + " " + std::to_string(frame.width) + " " +
                                 std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
                                 std::to_string(threads) +
@@ -555,7 +603,7 @@ int main(int argc, char** argv)
         frame.height = std::atoi(argv[4]);
         frame.samples = std::atoi(argv[5]);
         // The engine finds the OBJ's material library beside the OBJ's full path only.
-        return oursMain(std::filesystem::absolute(argv[2]), frame, std::max(1, std::atoi(argv[6])),
+        return oursMain(std::filesystem::absolute(argv[2]), frame, std::max(1, std::atoi(argv[6])), *kind,
                         argc == 8 ? argv[7] : "");
     }
     const Frame frame = frameOf(argc > 1 ? std::atoi(argv[1]) : 16, argc > 4 ? argv[4] : "800x600");
@@ -602,7 +650,7 @@ int main(int argc, char** argv)
         }
         if (!oursOnly)
             run.publishScene();
-        row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list, imagePrefix);
+        row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list, *kind, imagePrefix);
         if (!row.ours.ok)
         {
             std::fprintf(stderr, "our render did not finish\n");

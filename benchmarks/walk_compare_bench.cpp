@@ -2,8 +2,9 @@
 // same rays. Meshes: the comparison scene of pathtrace_compare_bench (its OBJ as the last Blender
 // run of that benchmark left it, fan-triangulated here; left out when there is none) and a height
 // field of the given number of triangles (TerrainMesh.h). Rays: as a path tracer casts them, a
-// camera ray through every pixel of an 800 x 600 view of the mesh and, from each hit, one bounce
-// in a cosine-weighted direction about the face (Embree's hits decide where they start).
+// camera ray through every pixel of an 800 x 600 view of the mesh, in tiles of 4 x 2 pixels,
+// and, from each hit, one bounce in a cosine-weighted direction about the face (Embree's hits
+// decide where they start).
 //
 // Memory: each build runs in a child process of its own, so that one's freed memory does not
 // hide the other's growth, before this process compiles anything itself. Ours compiles the mesh
@@ -22,9 +23,11 @@
 // Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays over the layout the
 // driver makes once per upload, as a launch hands it over; Embree's is rtcIntersect1. Both on one
 // thread, in rounds that alternate the two (medians of the rounds), with the rays whose hits
-// disagree counted. The last line gives, for the largest mesh, the walk's rate over Embree's
-// (goal at least 0.8), our counted bytes per triangle over Embree's (goal at most 1.5) and the
-// peaks of the builds' resident growth (goal at most 2).
+// disagree counted. The camera rays alone are walked again in the same rounds: ours, Embree's
+// rtcIntersect1 and rtcIntersect8 with a packet of each tile (a coherent context). The last
+// line gives, for the largest mesh, the walk's rate over rtcIntersect1's (goal at least 1.0), the
+// camera rays' over rtcIntersect8's (goal at least 0.9), our counted bytes per triangle over
+// Embree's (goal at most 1.5) and the peaks of the builds' resident growth (goal at most 2).
 //
 //   walk_compare_bench [terrain triangles (1000000)] [rounds (5)] [scene OBJ]
 
@@ -238,6 +241,9 @@ Memory embreeMemory(const Mesh& mesh, RTCDevice device)
 
 // ---- rays -----------------------------------------------------------------------------------
 
+// Embree's packets of camera rays: tiles of this many pixels.
+constexpr int packetColumns = 4, packetRows = 2, packetSize = packetColumns * packetRows;
+
 struct Camera
 {
     Float3 position, target;
@@ -263,8 +269,10 @@ RTCRayHit embreeRay(const TraversalRay& ray)
     return r;
 }
 
-// Camera rays through the pixels of a width x height view, then one bounce from each hit.
-std::vector<TraversalRay> pathRays(RTCScene scene, const Camera& camera, int width, int height)
+// Camera rays through the pixels of a width x height view (whose sides are multiples of 4 and 2),
+// in tiles of 4 x 2 pixels, so that each run of 8 is a coherent packet; then one bounce from
+// each hit. `cameraRays` is the count of the first.
+std::vector<TraversalRay> pathRays(RTCScene scene, const Camera& camera, int width, int height, size_t& cameraRays)
 {
     const Float3 forward = unit(sub(camera.target, camera.position));
     const Float3 right = unit(cross(forward, {0, 1, 0}));
@@ -272,22 +280,24 @@ std::vector<TraversalRay> pathRays(RTCScene scene, const Camera& camera, int wid
     const float halfWidth = std::tan(camera.horizontalFovDegrees * 3.14159265f / 360.0f);
     const float halfHeight = halfWidth * float(height) / float(width);
     std::vector<TraversalRay> rays;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const float sx = (2.0f * (float(x) + 0.5f) / float(width) - 1.0f) * halfWidth;
-            const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(height)) * halfHeight;
-            TraversalRay ray;
-            ray.origin = camera.position;
-            ray.direction = unit({forward.x + sx * right.x + sy * up.x, forward.y + sx * right.y + sy * up.y,
-                                  forward.z + sx * right.z + sy * up.z});
-            rays.push_back(ray);
-        }
+    for (int tileY = 0; tileY < height; tileY += packetRows)
+        for (int tileX = 0; tileX < width; tileX += packetColumns)
+            for (int y = tileY; y < tileY + packetRows; ++y)
+                for (int x = tileX; x < tileX + packetColumns; ++x)
+                {
+                    const float sx = (2.0f * (float(x) + 0.5f) / float(width) - 1.0f) * halfWidth;
+                    const float sy = (1.0f - 2.0f * (float(y) + 0.5f) / float(height)) * halfHeight;
+                    TraversalRay ray;
+                    ray.origin = camera.position;
+                    ray.direction = unit({forward.x + sx * right.x + sy * up.x, forward.y + sx * right.y + sy * up.y,
+                                          forward.z + sx * right.z + sy * up.z});
+                    rays.push_back(ray);
+                }
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    const size_t cameraRays = rays.size();
+    cameraRays = rays.size();
     for (size_t i = 0; i < cameraRays; ++i)
     {
         RTCRayHit hit = embreeRay(rays[i]);
@@ -330,32 +340,77 @@ Camera cameraFor(const Mesh& mesh, bool comparison)
 
 // ---- the walks ------------------------------------------------------------------------------
 
+// Rays [first, end) of `rays`.
+struct RayRange
+{
+    size_t first, end;
+    size_t size() const { return end - first; }
+};
+
 double oursRate(const ReferenceTraversal::Arrays& arrays, const cudaStandIn::WideBvh& layout,
-                const std::vector<TraversalRay>& rays, std::vector<TraversalHit>& hits)
+                const std::vector<TraversalRay>& rays, RayRange range, std::vector<TraversalHit>& hits)
 {
     hits.resize(rays.size());
     const Clock::time_point start = Clock::now();
-    for (size_t first = 0; first < rays.size(); first += 1024)
+    for (size_t first = range.first; first < range.end; first += 1024)
     {
         const cudaStandIn::WideTraversal block(arrays, &layout);
-        for (size_t i = first; i < std::min(rays.size(), first + 1024); ++i)
+        for (size_t i = first; i < std::min(range.end, first + 1024); ++i)
             hits[i] = block.closestHit(rays[i]);
     }
-    return double(rays.size()) / secondsSince(start);
+    return double(range.size()) / secondsSince(start);
 }
 
-double embreeRate(RTCScene scene, const std::vector<TraversalRay>& rays, std::vector<RTCRayHit>& results)
+double embreeRate(RTCScene scene, const std::vector<TraversalRay>& rays, RayRange range,
+                  std::vector<RTCRayHit>& results)
 {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     results.resize(rays.size());
     const Clock::time_point start = Clock::now();
-    for (size_t i = 0; i < rays.size(); ++i)
+    for (size_t i = range.first; i < range.end; ++i)
     {
         results[i] = embreeRay(rays[i]);
         rtcIntersect1(scene, &context, &results[i]);
     }
-    return double(rays.size()) / secondsSince(start);
+    return double(range.size()) / secondsSince(start);
+}
+
+// rtcIntersect8 over the camera rays, a packet of each tile, the context told they are coherent;
+// the hit distances (or -1 for none) in `distances`.
+double embreePacketRate(RTCScene scene, const std::vector<TraversalRay>& rays, RayRange range,
+                        std::vector<float>& distances)
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+    distances.assign(rays.size(), -1.0f);
+    alignas(32) int valid[packetSize];
+    alignas(32) RTCRayHit8 packet;
+    const Clock::time_point start = Clock::now();
+    for (size_t first = range.first; first < range.end; first += packetSize)
+    {
+        for (int lane = 0; lane < packetSize; ++lane)
+        {
+            const bool used = first + size_t(lane) < range.end;
+            valid[lane] = used ? -1 : 0;
+            const TraversalRay& ray = rays[used ? first + size_t(lane) : first];
+            packet.ray.org_x[lane] = ray.origin.x, packet.ray.org_y[lane] = ray.origin.y;
+            packet.ray.org_z[lane] = ray.origin.z;
+            packet.ray.dir_x[lane] = ray.direction.x, packet.ray.dir_y[lane] = ray.direction.y;
+            packet.ray.dir_z[lane] = ray.direction.z;
+            packet.ray.tnear[lane] = ray.tMin, packet.ray.tfar[lane] = ray.tMax, packet.ray.time[lane] = 0.0f;
+            packet.ray.mask[lane] = ~0u;
+            packet.ray.flags[lane] = 0;
+            packet.hit.geomID[lane] = RTC_INVALID_GEOMETRY_ID;
+            packet.hit.instID[0][lane] = RTC_INVALID_GEOMETRY_ID;
+        }
+        rtcIntersect8(valid, scene, &context, &packet);
+        for (int lane = 0; lane < packetSize && first + size_t(lane) < range.end; ++lane)
+            if (packet.hit.geomID[lane] != RTC_INVALID_GEOMETRY_ID)
+                distances[first + size_t(lane)] = packet.ray.tfar[lane];
+    }
+    return double(range.size()) / secondsSince(start);
 }
 
 double median(std::vector<double> values)
@@ -370,7 +425,17 @@ struct Row
     size_t triangles = 0, rays = 0, hits = 0, disagreements = 0;
     Memory ours, embree;
     double oursRate = 0, embreeRate = 0, ratio = 0;
+    // The camera rays alone: ours, rtcIntersect1 and rtcIntersect8 (medians of the rounds), the
+    // medians of the rounds' ratios of ours to each, and the packets' hits that disagree.
+    size_t cameraRays = 0, packetDisagreements = 0;
+    double cameraRate = 0, cameraEmbreeRate = 0, packetRate = 0, cameraRatio = 0, packetRatio = 0;
 };
+
+// Whether two walks' hits disagree: one hits and the other not, or at distances apart.
+bool disagree(bool aHits, float aT, bool bHits, float bT)
+{
+    return aHits != bHits || (aHits && std::fabs(aT - bT) > 1e-4f * std::max(1.0f, bT));
+}
 
 // The walks of the mesh, whose memory row has been measured.
 void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice device, Row& row)
@@ -386,29 +451,46 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     const cudaStandIn::WideBvh layout(arrays);
     row.ours.layoutBytes = double(layout.bytes());
     RTCScene embree = embreeScene(device, mesh);
-    const std::vector<TraversalRay> rays = pathRays(embree, cameraFor(mesh, comparison), 800, 600);
+    size_t cameraRays = 0;
+    const std::vector<TraversalRay> rays = pathRays(embree, cameraFor(mesh, comparison), 800, 600, cameraRays);
     row.rays = rays.size();
+    row.cameraRays = cameraRays;
+    const RayRange all{0, rays.size()}, camera{0, cameraRays};
 
     std::vector<double> ourRates, embreeRates, ratios;
-    std::vector<TraversalHit> hits;
-    std::vector<RTCRayHit> results;
+    std::vector<double> cameraRates, cameraEmbreeRates, packetRates, cameraRatios, packetRatios;
+    std::vector<TraversalHit> hits, cameraHits;
+    std::vector<RTCRayHit> results, cameraResults;
+    std::vector<float> packetDistances;
     for (int round = 0; round < rounds; ++round)
     {
-        ourRates.push_back(oursRate(arrays, layout, rays, hits));
-        embreeRates.push_back(embreeRate(embree, rays, results));
+        ourRates.push_back(oursRate(arrays, layout, rays, all, hits));
+        embreeRates.push_back(embreeRate(embree, rays, all, results));
         ratios.push_back(ourRates.back() / embreeRates.back());
+        cameraRates.push_back(oursRate(arrays, layout, rays, camera, cameraHits));
+        cameraEmbreeRates.push_back(embreeRate(embree, rays, camera, cameraResults));
+        packetRates.push_back(embreePacketRate(embree, rays, camera, packetDistances));
+        cameraRatios.push_back(cameraRates.back() / cameraEmbreeRates.back());
+        packetRatios.push_back(cameraRates.back() / packetRates.back());
     }
     for (size_t i = 0; i < rays.size(); ++i)
     {
         const bool embreeHit = results[i].hit.geomID != RTC_INVALID_GEOMETRY_ID;
         row.hits += embreeHit ? 1 : 0;
-        if (embreeHit != hits[i].isHit() ||
-            (embreeHit && std::fabs(results[i].ray.tfar - hits[i].t) > 1e-4f * std::max(1.0f, hits[i].t)))
+        if (disagree(embreeHit, results[i].ray.tfar, hits[i].isHit(), hits[i].t))
             ++row.disagreements;
     }
+    for (size_t i = 0; i < cameraRays; ++i)
+        if (disagree(packetDistances[i] >= 0.0f, packetDistances[i], cameraHits[i].isHit(), cameraHits[i].t))
+            ++row.packetDisagreements;
     row.oursRate = median(ourRates);
     row.embreeRate = median(embreeRates);
     row.ratio = median(ratios);
+    row.cameraRate = median(cameraRates);
+    row.cameraEmbreeRate = median(cameraEmbreeRates);
+    row.packetRate = median(packetRates);
+    row.cameraRatio = median(cameraRatios);
+    row.packetRatio = median(packetRatios);
     rtcReleaseScene(embree);
 }
 } // namespace walkCompareBench
@@ -431,8 +513,10 @@ int main(int argc, char** argv)
                 rounds, loadAverage(), haveScene ? "" : "; no comparison scene OBJ (run pathtrace_compare_bench first)");
     std::printf("| mesh | triangles | ours kept B/tri | ours peak B/tri | ours arrays B/tri | wide layout B/tri | Embree kept "
                 "B/tri | Embree peak B/tri | Embree counted B/tri | kept ours / Embree | peak ours / Embree | ours build s "
-                "| Embree build s | rays | hits | ours Mrays/s | Embree Mrays/s | walk ours / Embree | disagreements | load |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| Embree build s | rays | hits | ours Mrays/s | Embree Mrays/s | walk ours / Embree | disagreements | camera "
+                "rays | ours camera Mrays/s | rtcIntersect1 camera Mrays/s | rtcIntersect8 camera Mrays/s | camera ours / "
+                "rtcIntersect1 | camera ours / rtcIntersect8 | packet disagreements | load |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     // The children measure first: a compile of this process would leave its release helper's
     // thread to it, which a child would wait for in vain.
     std::vector<Row> rows(meshes.size());
@@ -449,20 +533,22 @@ int main(int argc, char** argv)
         measureWalks(meshes[m], haveScene && m == 0, rounds, device, row);
         const double n = double(row.triangles);
         std::printf("| %s | %zu | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.3f | %.3f | %zu | %zu | "
-                    "%.3f | %.3f | %.2f | %zu | %.2f |\n",
+                    "%.3f | %.3f | %.2f | %zu | %zu | %.3f | %.3f | %.3f | %.2f | %.2f | %zu | %.2f |\n",
                     row.mesh.c_str(), row.triangles, row.ours.keptBytes / n, row.ours.peakBytes / n, row.ours.ownBytes / n,
                     row.ours.layoutBytes / n, row.embree.keptBytes / n, row.embree.peakBytes / n, row.embree.ownBytes / n,
                     row.ours.keptBytes / row.embree.keptBytes, row.ours.peakBytes / row.embree.peakBytes,
                     row.ours.seconds, row.embree.seconds, row.rays, row.hits, row.oursRate / 1e6, row.embreeRate / 1e6,
-                    row.ratio, row.disagreements, loadAverage());
+                    row.ratio, row.disagreements, row.cameraRays, row.cameraRate / 1e6, row.cameraEmbreeRate / 1e6,
+                    row.packetRate / 1e6, row.cameraRatio, row.packetRatio, row.packetDisagreements, loadAverage());
         std::fflush(stdout);
     }
     rtcReleaseDevice(device);
     const Row& last = rows.back();
     const double oursCounted = last.ours.ownBytes + last.ours.layoutBytes;
-    std::printf("\n%s: walk ours / Embree rtcIntersect1 %.2f (goal >= 0.8); bytes per triangle counted, the arrays and the "
-                "wide layout / Embree's monitor, %.0f / %.0f = %.2f (goal <= 1.5); peak ours / Embree %.2f (goal <= 2)\n",
-                last.mesh.c_str(), last.ratio, oursCounted / double(last.triangles),
+    std::printf("\n%s: walk ours / Embree rtcIntersect1 %.2f (goal >= 1.0); camera rays ours / rtcIntersect8 %.2f (goal "
+                ">= 0.9); bytes per triangle counted, the arrays and the wide layout / Embree's monitor, %.0f / %.0f = "
+                "%.2f (goal <= 1.5); peak ours / Embree %.2f (goal <= 2)\n",
+                last.mesh.c_str(), last.ratio, last.packetRatio, oursCounted / double(last.triangles),
                 last.embree.ownBytes / double(last.triangles), oursCounted / last.embree.ownBytes,
                 last.ours.peakBytes / last.embree.peakBytes);
     return 0;

@@ -118,7 +118,10 @@ case "$mode" in
     # The ThreadSanitizer build instruments the whole library a second time: with its entries it
     # does not fit the test command's cold two-core hour, so it is a command of its own. It builds
     # the entries labelled tsan (target tsan_tests) and runs them once each: a report is a race
-    # or a lock-order inversion, never a flaky window, so nothing is run again.
+    # or a lock-order inversion, never a flaky window, so nothing is run again. On a shared
+    # machine ZIZUZA_JOBS caps the build's and the run's width (each entry runs several threads).
+    jobs=${ZIZUZA_JOBS:-$jobs}
+    test_jobs=${ZIZUZA_JOBS:-$test_jobs}
     started=$SECONDS
     cmake -S . -B build-tsan -G Ninja -DZIZUZA_TSAN=ON
     cmake --build build-tsan -j "$jobs" --target tsan_tests

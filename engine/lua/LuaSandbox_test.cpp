@@ -10,12 +10,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <malloc.h>
 
 #include "api/zizuza.h"
 #include "app/ZizuzaApp.h"
+#include "base/TestPatience.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScript.h"
@@ -910,18 +912,40 @@ TEST_F(LuaSandboxTest, TheHostAnswersLongBeforeACasesBudgetEndsWhileHostileScrip
     std::printf("longest ping wait per case (ms): %s\n", waits.c_str());
 }
 
-LuaSandboxLimits tickLimits(int64_t instructions, int64_t wallMilliseconds)
+LuaSandboxLimits tickLimits(int64_t instructions, int64_t wallMilliseconds, int64_t sliceMilliseconds)
 {
     LuaSandboxLimits limits;
     limits.instructions = instructions;
     limits.memoryBytes = size_t(64) << 20;
     limits.wallMilliseconds = wallMilliseconds;
+    limits.sliceMilliseconds = sliceMilliseconds;
     return limits;
 }
 
+// Starts a timer of the given interval whose ticks count themselves in the global ticks and then
+// run tickCode.
+void startTicks(LuaScript& script, const std::string& seconds, const std::string& tickCode)
+{
+    std::string errorText;
+    int32_t line = 0;
+    ASSERT_TRUE(script.runChunk("=s",
+                                "ticks = 0 timer = zizuza.timer.create(" + seconds +
+                                    ", function() ticks = ticks + 1 " + tickCode + " end)",
+                                errorText, line))
+        << errorText;
+}
+
+int ticksOf(LuaScript& script, RecordingListener& listener)
+{
+    std::string errorText;
+    int32_t line = 0;
+    EXPECT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
+    return listener.lines.empty() ? -1 : std::stoi(listener.lines.back());
+}
+
 // Timer ticks are slices of the run that started the timer: together they spend its budget,
-// so a script cannot hold the message thread for good a tick at a time. Each tick is a stretch
-// of the message thread of its own, well within its slice.
+// so a script cannot hold the message thread for good a tick at a time. The slice is far above
+// what a tick takes on a loaded machine, so only the budget of the case ends the ticks.
 TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
 {
     struct TickCase
@@ -932,9 +956,12 @@ TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
         int mostTicks;
     };
     const TickCase cases[] = {
-        {tickLimits(2000000, 10000), "for i = 1, 300000 do end", "Script killed: instruction limit", 11},
-        // Processor time passes no faster than wall time: each tick holds the thread 50 ms at least.
-        {tickLimits(1000000000, 300), "local start = os.clock() while os.clock() - start < 0.05 do end",
+        {tickLimits(2000000, 60000, 60000), "for i = 1, 300000 do end", "Script killed: instruction limit", 11},
+        // Each tick holds the thread 50 ms of wall time, the clock the budget counts. os.clock
+        // would not do: it is the processor time of the whole process, which every other busy
+        // thread of the test process advances too, so ticks on it end early and more fit.
+        {tickLimits(1000000000, 300, 60000),
+         "local start = zizuza.util.getCurrentMillis() while zizuza.util.getCurrentMillis() - start < 50 do end",
          "Script killed: wall time limit of 300 ms per run reached in a scene script", 7},
     };
     for (const TickCase& tickCase : cases)
@@ -943,22 +970,33 @@ TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
         appTest::logLines().clear();
         RecordingListener listener;
         LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-        std::string errorText;
-        int32_t line = 0;
-        ASSERT_TRUE(script.runChunk("=s",
-                                    std::string("ticks = 0 timer = zizuza.timer.create(0.001, function() "
-                                                "ticks = ticks + 1 ") +
-                                        tickCase.tick + " end)",
-                                    errorText, line))
-            << errorText;
+        ASSERT_NO_FATAL_FAILURE(startTicks(script, "0.001", tickCase.tick));
         for (int slice = 0; slice < 12000 && appTest::countLinesContaining("Script killed") == 0; ++slice)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         EXPECT_EQ(appTest::countLinesContaining(tickCase.ending), 1) << tickCase.tick;
         EXPECT_EQ(appTest::countLinesContaining("message thread limit"), 0) << tickCase.tick;
-        ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
-        ASSERT_FALSE(listener.lines.empty());
-        EXPECT_LE(std::stoi(listener.lines.back()), tickCase.mostTicks) << tickCase.tick;
+        EXPECT_LE(ticksOf(script, listener), tickCase.mostTicks) << tickCase.tick;
     }
+}
+
+// Each tick is a stretch of the message thread of its own: ticks 150 ms apart pass a slice of a
+// second together, and none is ended for it. A tick takes well under a millisecond (its loop
+// only makes the budget's checks run), so only a stretch that ran on from tick to tick would
+// reach the slice.
+TEST_F(LuaSandboxTest, EachTimerTickIsAStretchOfItsOwn)
+{
+    const luaTest::ScopedSandboxLimits limits(tickLimits(1000000000, 60000, 1000));
+    appTest::logLines().clear();
+    RecordingListener listener;
+    LuaScript script("", LuaApiContext::GRAPH, "", &listener);
+    ASSERT_NO_FATAL_FAILURE(
+        startTicks(script, "0.15", "for i = 1, 1000 do end if ticks == 10 then timer:stop() print('ticked') end"));
+    ASSERT_TRUE(testPatience::pumpUntil([&] {
+        return appTest::countLinesContaining("Script killed") != 0 ||
+               std::find(listener.lines.begin(), listener.lines.end(), "ticked") != listener.lines.end();
+    }));
+    EXPECT_EQ(appTest::countLinesContaining("Script killed"), 0);
+    EXPECT_EQ(ticksOf(script, listener), 10);
 }
 
 } // namespace luaSandboxTest

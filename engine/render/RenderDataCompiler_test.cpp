@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -196,6 +197,11 @@ inline void expectSameEmitterTable(const EmitterData& table, const EmitterData& 
     ASSERT_TRUE(table.cdf.ref && fresh.cdf.ref);
     EXPECT_EQ(std::vector<float>(table.cdf.ref->begin(), table.cdf.ref->end()),
               std::vector<float>(fresh.cdf.ref->begin(), fresh.cdf.ref->end()));
+    // The records end with the alias columns the kernels choose by: a kept table keeps them too.
+    ASSERT_TRUE(table.emitters.ref && fresh.emitters.ref);
+    ASSERT_EQ(table.emitters.ref->size(), fresh.emitters.ref->size());
+    EXPECT_TRUE(fresh.emitters.ref->empty() || std::memcmp(table.emitters.ref->data(), fresh.emitters.ref->data(),
+                                                           fresh.emitters.ref->size() * sizeof(Float2)) == 0);
     ASSERT_TRUE(table.materialWeights.ref && fresh.materialWeights.ref);
     ASSERT_EQ(table.materialWeights.ref->size(), fresh.materialWeights.ref->size());
     for (size_t i = 0; i < fresh.materialWeights.ref->size(); ++i)

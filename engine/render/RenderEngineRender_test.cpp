@@ -16,8 +16,56 @@
 
 namespace renderEngineTest
 {
+using Matrix = Zizuza::Matrix<float>;
+
+Matrix smallBoxAt(float x, float y) { return {{{0.4f, 0, 0, x}, {0, 0.4f, 0, y}, {0, 0, 0.4f, 0}}}; }
+
+void placeBy(Node& scatter, const std::vector<Matrix>& places)
+{
+    AttributeValue transforms(scatter.attributes().valueById(A_TRANSFORMS));
+    transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(places.data(), places.size()));
+    scatter.setAttrValue(A_TRANSFORMS, transforms, 2);
+    ChangeManager::update();
+}
+
 class RenderEngineRender : public RenderEngineTest
 {
+protected:
+    // The scene of the move tests, rendered: the pair scatter places the left box and one out of
+    // view, the single scatter the right box.
+    void renderTwoBoxes()
+    {
+        pair = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+        single = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+        Node* both = scene().createNode(NT_GEO_GROUP, 0, "", false, true, {0, 0});
+        ASSERT_TRUE(pair && single && both);
+        pair->pin(P_GEOMETRY).connectTo(mesh, 0);
+        single->pin(P_GEOMETRY).connectTo(mesh, 0);
+        AttributeValue pins(both->attributes().valueById(A_PIN_COUNT));
+        pins.setInt(2);
+        both->setAttrValue(A_PIN_COUNT, pins, 2);
+        ASSERT_EQ(both->dynamicPinList().size(), 2u);
+        both->dynamicPinList()[0]->connectTo(pair, 0);
+        both->dynamicPinList()[1]->connectTo(single, 0);
+        placeBy(*pair, {smallBoxAt(-0.8f, 0), outOfView});
+        placeBy(*single, {smallBoxAt(0.8f, 0)});
+        renderTargetNode->pin(P_MESH).connectTo(both, 2);
+        ChangeManager::update();
+        boxesTarget = &startRender();
+        start = waitForFinalImage(*boxesTarget);
+        ASSERT_FALSE(start.empty());
+        background = start.pixel(0, 0)[0];
+        bothShown = pixelsUnlike(start, background);
+        ASSERT_GT(bothShown, size_t(40));
+    }
+
+    const Matrix outOfView = smallBoxAt(0, -60), away = smallBoxAt(0, 60);
+    Node* pair = nullptr;
+    Node* single = nullptr;
+    RenderTarget* boxesTarget = nullptr;
+    PassImage start;
+    unsigned char background = 0;
+    size_t bothShown = 0;
 };
 
 // One device, for the reference render.
@@ -150,47 +198,13 @@ TEST_F(RenderEngineRender, EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
     }
 }
 
-using Matrix = Zizuza::Matrix<float>;
-
-Matrix smallBoxAt(float x, float y) { return {{{0.4f, 0, 0, x}, {0, 0.4f, 0, y}, {0, 0, 0.4f, 0}}}; }
-
-void placeBy(Node& scatter, const std::vector<Matrix>& places)
-{
-    AttributeValue transforms(scatter.attributes().valueById(A_TRANSFORMS));
-    transforms.setMatrixArray(ConstRefArray<Matrix>::copyOf(places.data(), places.size()));
-    scatter.setAttrValue(A_TRANSFORMS, transforms, 2);
-    ChangeManager::update();
-}
-
 // Two small boxes in view, one placed by a scatter that also places a box out of view. Moves
 // are compiled from the last compile into the arrays published the time before: each image
 // must show every move so far, none undone by the arrays a later move wrote.
 TEST_F(RenderEngineRender, MovedBoxesShowWhereTheyStandAfterEveryMove)
 {
-    Node* pair = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
-    Node* single = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
-    Node* both = scene().createNode(NT_GEO_GROUP, 0, "", false, true, {0, 0});
-    ASSERT_TRUE(pair && single && both);
-    pair->pin(P_GEOMETRY).connectTo(mesh, 0);
-    single->pin(P_GEOMETRY).connectTo(mesh, 0);
-    AttributeValue pins(both->attributes().valueById(A_PIN_COUNT));
-    pins.setInt(2);
-    both->setAttrValue(A_PIN_COUNT, pins, 2);
-    ASSERT_EQ(both->dynamicPinList().size(), 2u);
-    both->dynamicPinList()[0]->connectTo(pair, 0);
-    both->dynamicPinList()[1]->connectTo(single, 0);
-    const Matrix outOfView = smallBoxAt(0, -60), away = smallBoxAt(0, 60);
-    placeBy(*pair, {smallBoxAt(-0.8f, 0), outOfView});
-    placeBy(*single, {smallBoxAt(0.8f, 0)});
-    renderTargetNode->pin(P_MESH).connectTo(both, 2);
-    ChangeManager::update();
-
-    RenderTarget& target = startRender();
-    const PassImage start = waitForFinalImage(target);
-    ASSERT_FALSE(start.empty());
-    const unsigned char background = start.pixel(0, 0)[0];
-    const size_t bothShown = pixelsUnlike(start, background);
-    ASSERT_GT(bothShown, size_t(40));
+    ASSERT_NO_FATAL_FAILURE(renderTwoBoxes());
+    RenderTarget& target = *boxesTarget;
 
     placeBy(*pair, {away, outOfView});
     const PassImage rightOnly = waitForFinalImage(target);
@@ -210,6 +224,34 @@ TEST_F(RenderEngineRender, MovedBoxesShowWhereTheyStandAfterEveryMove)
     EXPECT_GT(largestDifference(leftOnly, rightOnly), 1);
     EXPECT_GT(largestDifference(leftOnly, start), 1) << "the right box shows in a place it left";
 
+    placeBy(*single, {smallBoxAt(0.8f, 0)});
+    const PassImage back = waitForFinalImage(target);
+    ASSERT_FALSE(back.empty());
+    EXPECT_LE(largestDifference(back, start), 1);
+}
+
+// Moves that come while the render threads still read the arrays of the moves before: each move
+// writes the array a render thread let go of, or a copy while one still reads it. The image
+// after the last move shows where the boxes stand, none where a move before left it.
+TEST_F(RenderEngineRender, MovesWhileTheRenderReadsEndWhereTheLastMovePutTheBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(renderTwoBoxes());
+    RenderTarget& target = *boxesTarget;
+    for (int move = 0; move < 24; ++move)
+    {
+        const float step = float(move % 5) * 0.1f;
+        placeBy(move % 2 == 0 ? *pair : *single,
+                move % 2 == 0 ? std::vector<Matrix>{smallBoxAt(-0.8f + step, step), outOfView}
+                              : std::vector<Matrix>{smallBoxAt(0.8f - step, -step)});
+        pumpMessages(move % 3 * 5);
+    }
+    placeBy(*pair, {away, outOfView});
+    placeBy(*single, {away});
+    const PassImage none = waitForFinalImage(target);
+    ASSERT_FALSE(none.empty());
+    EXPECT_EQ(pixelsUnlike(none, background), size_t(0)) << "a box shows in a place it left";
+
+    placeBy(*pair, {smallBoxAt(-0.8f, 0), outOfView});
     placeBy(*single, {smallBoxAt(0.8f, 0)});
     const PassImage back = waitForFinalImage(target);
     ASSERT_FALSE(back.empty());

@@ -1,8 +1,9 @@
 // A writer that changes shared data in place once it holds the only reference must find the
-// reads of every holder that let go before its writes: settings records, tracked arrays and the
-// emitter tables a render thread uploads. The threads here meet only through the record's count
-// (their own hand-over is a relaxed flag), so when the writer's look at the count orders nothing,
-// ThreadSanitizer reports its writes. For the ThreadSanitizer build only (test_copy_on_write_tsan).
+// reads of every holder that let go before its writes: settings records, tracked arrays, the
+// spare arrays a move writes and the emitter tables a render thread uploads. The threads here
+// meet only through the record's count (their own hand-over is a relaxed flag), so when the
+// writer's look at the count orders nothing, ThreadSanitizer reports its writes. For the
+// ThreadSanitizer build only (test_copy_on_write_tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "geometry/EmitterData.h"
+#include "geometry/scene/SpareArray.h"
 #include "nodes/TrackedArray.h"
 #include "render/ResolutionSettings.h"
 #include "render/SettingsTestSupport.h"
@@ -38,6 +40,16 @@ private:
     std::thread thread;
 };
 
+// A render thread's use of a published array: it reads every element, then lets go.
+std::function<void()> sumAndLetGo(VersionedRef<RefVector<float>>& published, float& sum)
+{
+    return [&published, &sum] {
+        for (float value : *published.ref)
+            sum += value;
+        published.ref.reset();
+    };
+}
+
 TEST(CopyOnWriteThreads, ATrackedArrayIsWrittenInPlaceOnlyAfterTheLastReadersReads)
 {
     uint64_t level = 1;
@@ -48,11 +60,7 @@ TEST(CopyOnWriteThreads, ATrackedArrayIsWrittenInPlaceOnlyAfterTheLastReadersRea
     array.publishTo(published);
     float sum = 0.0f;
     {
-        const Reader reader([&] {
-            for (float value : *published.ref)
-                sum += value;
-            published.ref.reset();
-        });
+        const Reader reader(sumAndLetGo(published, sum));
         level = 2;
         RefVector<float>& again = array.write();
         EXPECT_EQ(&again, first) << "held alone again: written in place";
@@ -60,6 +68,40 @@ TEST(CopyOnWriteThreads, ATrackedArrayIsWrittenInPlaceOnlyAfterTheLastReadersRea
         again.resize(5000, 3.0f);
     }
     EXPECT_EQ(sum, 1000.0f);
+}
+
+// A move publishes the array, writes a copy, publishes that and, once the render lets go of
+// the first, brings the first up to date and writes it in place: the catching up and the writes
+// come after the reads of the render thread that held it.
+TEST(CopyOnWriteThreads, ASpareArrayIsBroughtUpToDateOnlyAfterTheLastReadersReads)
+{
+    uint64_t level = 1, copied = 0;
+    TrackedArray<float> array(&level);
+    SpareArray<float> spare;
+    array.write().assign(1000, 1.0f);
+    const RefVector<float>* first = array.get();
+    VersionedRef<RefVector<float>> firstPublished, secondPublished;
+    array.publishTo(firstPublished);
+    level = 2;
+    RefVector<float>& second = spare.writable(array, copied);
+    ASSERT_NE(&second, first) << "the first is still read: the move writes a copy";
+    std::fill(second.begin() + 10, second.begin() + 20, 2.0f);
+    spare.noteWrite(10, 10);
+    array.publishTo(secondPublished);
+    float sum = 0.0f;
+    {
+        const Reader reader(sumAndLetGo(firstPublished, sum));
+        level = 3;
+        RefVector<float>& again = spare.writable(array, copied);
+        EXPECT_EQ(&again, first) << "let go: the first takes the next move";
+        again[500] = 3.0f;
+        spare.noteWrite(500, 1);
+    }
+    EXPECT_EQ(sum, 1000.0f);
+    EXPECT_EQ(copied, 1010u) << "the copy, then what the second move wrote";
+    EXPECT_EQ((*array.get())[15], 2.0f);
+    EXPECT_EQ((*array.get())[500], 3.0f);
+    EXPECT_EQ((*secondPublished.ref)[500], 1.0f) << "the render's array is not written";
 }
 
 // The emission builder's rebuild empties the arrays a published table no longer holds and fills

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "contract/EmitterRecords.h"
+#include "geometry/emission/EmitterAliasTable.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "shaders/EmitterMaterialData.h"
@@ -72,6 +73,18 @@ std::vector<EmitterMaterialData> materialsFrom(const std::vector<EmitterMaterial
     return std::vector<EmitterMaterialData>(materials.begin() + long(base), materials.begin() + long(end));
 }
 
+// The alias columns after the records, which the kernels choose by.
+void appendAliasColumns(TrackedEmitterData& tables)
+{
+    if (!tables.cdf.get() || tables.emitterCount <= 0)
+        return;
+    const RefVector<float>& cdf = *tables.cdf.get();
+    const std::vector<Float2> columns = emitterAliasTable::columnsOf(
+        cdf, size_t(tables.emitterCount), size_t(std::max(tables.emitterMeshCount, 0)));
+    RefVector<Float2>& records = tables.emitters.write();
+    records.insert(records.end(), columns.begin(), columns.end());
+}
+
 template <typename T>
 void adoptArray(TrackedArray<T>& to, TrackedArray<T>& from)
 {
@@ -133,12 +146,15 @@ void EmissionCdfBuilder::build(const InstanceListInfo& instances,
         && instances.instances.front().entry->mesh)
     {
         instances.instances.front().entry->mesh->buildEmitterData(emitterMaterials, changeLevel, scratch);
+        appendAliasColumns(scratch);
         publish();
         return;
     }
     scratch.reset(changeLevel);
-    if (buildCombined(instances, emitterMaterials))
-        publish();
+    if (!buildCombined(instances, emitterMaterials))
+        return;
+    appendAliasColumns(scratch);
+    publish();
 }
 
 bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,

@@ -10,6 +10,8 @@
 // (32-bit integers stored bit for bit; n+m holds the array's length), then the meshes'
 // distributions. Emitter records 0 .. n-1 (transform record offset, CDF start entry), then the
 // meshes' 40-byte triangle records with their primitive references rebased into the scene.
+// Both layouts end with an alias column for every CDF element (EmitterAliasTable.h), built
+// with the table and kept with it.
 //
 // A build works on a scratch record and publishes it only when finished: a cancelled build
 // leaves the published tables as they were. Publication and copyTo share one lock, so a render

@@ -12,11 +12,14 @@
 #include <random>
 #include <thread>
 
+#include "contract/EmitterRecords.h"
 #include "contract/PrimitiveIntersection.h"
 #include "contract/GeoMath.h"
 #include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
+#include "geometry/emission/EmitterAliasTable.h"
+#include "geometry/emission/EmitterTestScenes.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
@@ -94,7 +97,8 @@ TEST(EmissionCdfBuilder, InstanceDistributionFollowsTheSquaredScale)
     EXPECT_EQ(word(cdf[2]), 4u);
     EXPECT_EQ(word(cdf[3]), uint32_t(cdf.size()));
     const std::vector<Float2> records = elements(e.emitters);
-    ASSERT_EQ(records.size(), 2u + 5u * 8u);
+    // The records, then an alias column for every CDF element.
+    ASSERT_EQ(records.size(), 2u + 5u * 8u + cdf.size());
     for (int i = 0; i < 2; ++i)
     {
         EXPECT_EQ(word(records[size_t(i)].x), built.scene->instances.instances[size_t(i)].transformRecordOffset);
@@ -145,7 +149,7 @@ TEST(EmissionCdfBuilder, TriangleRecordsAreRebasedByTheMeshPrimitiveOffset)
     const std::vector<uint32_t>& own = entryB.mesh->triangleReferences;
     const std::vector<Float2> records = elements(built.emitters.emitters);
     // Two instances, then the first mesh's two triangles, then the tent's four.
-    ASSERT_EQ(records.size(), 2u + 5u * 6u);
+    ASSERT_EQ(records.size(), 2u + 5u * 6u + elements(built.emitters.cdf).size());
     for (size_t t = 0; t < 4; ++t)
         EXPECT_EQ(triangleReference(records, 2 + 5 * (2 + t)), own[t] + 8 * uint32_t(realOffset)) << t;
 
@@ -229,6 +233,7 @@ TEST(EmissionCdfBuilder, SingleMeshUsesItsOwnTables)
     EXPECT_EQ(built.emitters.emitterCount, 4);
     EXPECT_EQ(built.emitters.emitterMeshCount, 0);
     EXPECT_EQ(elements(built.emitters.cdf).size(), 4u);
+    EXPECT_EQ(elements(built.emitters.emitters).size(), 5u * 4u + 4u);
 }
 
 // Two mesh nodes over one geometry in other slots: two records with their own distributions.
@@ -322,22 +327,17 @@ TEST(EmissionCdfBuilder, CopiesDuringBuildsAreWholeTables)
     EXPECT_EQ(broken.load(), 0);
 }
 
-// 10^6 samples drawn as the kernels draw them (an instance, then a triangle of its mesh) land
+// 10^6 samples drawn as the kernels draw them (an instance, then a triangle of its mesh, each
+// through the alias columns after the records) land
 // on each (instance, triangle) pair in proportion to its world area share of its material's
 // power: scale² × triangle area / material area × power.
 TEST(EmissionCdfBuilder, TwoLevelSamplingMatchesAreaWeightAndScale)
 {
-    const MeshAttributes tentMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.3f, 0.6f, 0.8f}},
-                                  {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, {0, 1, 0, 1});
-    const MeshAttributes plate = grid(3, 1);
-    RefPtr<MeshSceneGraphNode> tentNode = meshNode(tentMesh, 0), plateNode = meshNode(plate, 2);
-    RefPtr<GroupSceneGraphNode> root =
-        groupNode({transformNode(tentNode.get(), {translation(0, 0, 0)}).get(),
-                   transformNode(tentNode.get(), {rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)}).get(),
-                   transformNode(plateNode.get(), {scaling(0.5f)}).get(),
-                   transformNode(plateNode.get(), {translation(0, 4, 0)}).get()});
+    const emitterTestScenes::TentsAndPlates scene({0.3f, 0.6f, 0.8f}, 3,
+                                                  {translation(0, 0, 0), rotationZ(0.4f, 5, 0, 0) * scaling(2.0f)},
+                                                  {scaling(0.5f), translation(0, 4, 0)});
     const std::vector<EmitterMaterialData> table = {emitting(1.0f), emitting(3.0f), emitting(2.0f)};
-    const Built built = buildTables(root.get(), table);
+    const Built built = buildTables(scene.root.get(), table);
     const EmitterData& e = built.emitters;
     const std::vector<float> cdf = elements(e.cdf);
     const std::vector<Float2> records = elements(e.emitters);
@@ -385,12 +385,10 @@ TEST(EmissionCdfBuilder, TwoLevelSamplingMatchesAreaWeightAndScale)
 
     std::mt19937 random(97);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const size_t columns = records.size() - cdf.size();
+    ASSERT_EQ(columns, n + 5 * (cdf.size() - (n + m + 1)));
     auto pick = [&](size_t begin, size_t end, float x) {
-        size_t chosen = begin;
-        for (size_t k = begin; k < end; ++k)
-            if (cdf[k] <= x)
-                chosen = k;
-        return chosen;
+        return begin + emitterRecord::aliasChoice(&records[columns + begin], end - begin, x);
     };
     std::map<std::pair<size_t, size_t>, size_t> counts;
     const size_t samples = 1000000;
@@ -412,4 +410,42 @@ TEST(EmissionCdfBuilder, TwoLevelSamplingMatchesAreaWeightAndScale)
     ASSERT_EQ(expected.size(), 20u);
     EXPECT_EQ(counts.size(), expected.size());
     EXPECT_LT(chiSquare, 43.82);
+}
+
+// Over a fine grid of numbers the alias columns give every entry exactly its probability, in
+// whichever order the entries stand; zeros are never chosen, and a distribution of zeros leaves
+// every entry its own column (the kernel reports it at probability 0 and samples nothing).
+TEST(EmitterAliasTable, ColumnsChooseEachEntryAtItsProbability)
+{
+    const std::vector<std::vector<double>> cases = {
+        {1.0},
+        {0.5, 0.1, 0.0, 0.3, 0.1},
+        {0.0, 0.0, 1.0},
+        {0.05, 0.6, 0.05, 0.05, 0.05, 0.2},
+        // Unnormalised steps, as float CDFs give them.
+        {0.2500001, 0.7499998},
+    };
+    constexpr size_t grid = 1 << 20;
+    for (const std::vector<double>& probabilities : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(probabilities));
+        const std::vector<Float2> columns = emitterAliasTable::columnsFor(probabilities);
+        ASSERT_EQ(columns.size(), probabilities.size());
+        double total = 0.0;
+        for (double p : probabilities)
+            total += p;
+        std::vector<size_t> met(probabilities.size(), 0);
+        for (size_t k = 0; k < grid; ++k)
+        {
+            const size_t chosen = emitterRecord::aliasChoice(columns.data(), columns.size(), (float(k) + 0.5f) / grid);
+            ASSERT_LT(chosen, probabilities.size());
+            ++met[chosen];
+        }
+        for (size_t i = 0; i < probabilities.size(); ++i)
+            EXPECT_NEAR(double(met[i]) / grid, probabilities[i] / total, 1e-5) << i;
+    }
+
+    const std::vector<Float2> dark = emitterAliasTable::columnsFor({0.0, 0.0, 0.0});
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(emitterRecord::aliasChoice(dark.data(), 3, (float(k) + 0.5f) / 3.0f), k);
 }

@@ -48,28 +48,33 @@ int32_t directionKey(const Vec3f& v)
     return int32_t(uint32_t(component(v.x)) | uint32_t(component(v.y)) << 10 | uint32_t(component(v.z)) << 20);
 }
 
+// A stored geometry leaves out the arrays it lacks: those read as the empty array.
 template <typename T>
 RefPtr<ConstRefArray<T>> meshArrayOf(const AttributeContainer& container, AttributeId id);
 
 template <>
 RefPtr<ConstRefArray<int>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getIntArray();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getIntArray() : ConstRefArray<int>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<Vec3f>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloat3Array();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloat3Array() : ConstRefArray<Vec3f>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<Vec2f>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloat2Array();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloat2Array() : ConstRefArray<Vec2f>::sharedEmpty();
 }
 template <>
 RefPtr<ConstRefArray<float>> meshArrayOf(const AttributeContainer& container, AttributeId id)
 {
-    return const_cast<AttributeContainer&>(container).valueById(id).getFloatArray();
+    const AttributeValue* value = container.find(id);
+    return value ? value->getFloatArray() : ConstRefArray<float>::sharedEmpty();
 }
 
 // An index into an array, or -1 when it is none or out of range.
@@ -117,8 +122,7 @@ LoadedMeshData::~LoadedMeshData() = default;
 void LoadedMeshData::readPolygonArrays(const AttributeContainer& polygons, const MeshGeometryValue& shared)
 {
     using namespace loadedMeshDetail;
-    AttributeContainer& source = const_cast<AttributeContainer&>(polygons);
-    flip = source.valueById(A_WINDING_ORDER).getInt() == 2;
+    flip = MeshGeometryKey::storedSetting(polygons, A_WINDING_ORDER).getInt() == 2;
     perPoly = meshArrayOf<int>(polygons, A_VERTICES_PER_POLY);
     vertexIndices = meshArrayOf<int>(polygons, A_POLY_VERTEX_INDICES);
     normalIndices = meshArrayOf<int>(polygons, A_POLY_NORMAL_INDICES);
@@ -132,8 +136,8 @@ void LoadedMeshData::readPolygonArrays(const AttributeContainer& polygons, const
     uvws[0] = meshArrayOf<Vec3f>(polygons, A_UVWS);
     uvws[1] = meshArrayOf<Vec3f>(polygons, A_UVWS_2);
     uvws[2] = meshArrayOf<Vec3f>(polygons, A_UVWS_3);
-    unitScale = geometryImportScaleFactor(source.valueById(A_GEOIMP_SCALE_UNIT).getInt());
-    const float maxAngle = source.valueById(A_GEOIMP_MAX_SMOOTH_ANGLE).getFloat() * 0.017453292f;
+    unitScale = geometryImportScaleFactor(MeshGeometryKey::storedSetting(polygons, A_GEOIMP_SCALE_UNIT).getInt());
+    const float maxAngle = MeshGeometryKey::storedSetting(polygons, A_GEOIMP_MAX_SMOOTH_ANGLE).getFloat() * 0.017453292f;
     cosMaxSmooth = float(std::cos(double(maxAngle)));
 
     // Positions not yet sampled by the scene compile are the container's own.

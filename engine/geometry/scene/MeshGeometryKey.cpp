@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
@@ -72,6 +73,51 @@ const AttributeLayout* storedLayout()
     return stored->layoutForVersion(currentEngineVersion);
 }
 
+bool sameSetting(const AttributeValue& a, const AttributeValue& b);
+const AttributeValue& defaultSetting(AttributeId id);
+
+// The stored copy leaves out what stands for its default: the arrays the geometry does not have
+// (most of a mesh's layout is optional arrays) and the settings left at their defaults, so a
+// distinct small mesh does not pay for a value of each. Readers take a left-out array as the
+// empty array and a setting through MeshGeometryKey::storedSetting. Layouts are shared by every
+// entry that leaves out the same attributes.
+bool isLeftOut(const AttributeContainer& source, const AttributeInfo& info)
+{
+    const AttributeValue* value = source.find(info.id);
+    if (!value)
+        return true;
+    if (value->animator || value->info->isArray != info.isArray || value->info->type != info.type)
+        return false;
+    return info.isArray ? !value->storage.array : sameSetting(*value, defaultSetting(info.id));
+}
+
+struct CompactLayouts
+{
+    std::unordered_map<uint64_t, std::unique_ptr<AttributeLayout>> byLeftOut;
+
+    // Called under the table's lock.
+    const AttributeLayout* layoutFor(const AttributeContainer& source)
+    {
+        const AttributeLayout& full = *storedLayout();
+        if (full.count() > 64)
+            return &full;
+        uint64_t leftOut = 0;
+        for (uint32_t i = 0; i < full.count(); ++i)
+            if (isLeftOut(source, *full.info(i)))
+                leftOut |= uint64_t(1) << i;
+        std::unique_ptr<AttributeLayout>& layout = byLeftOut[leftOut];
+        if (!layout)
+        {
+            std::vector<const AttributeInfo*> kept;
+            for (uint32_t i = 0; i < full.count(); ++i)
+                if (!(leftOut >> i & 1))
+                    kept.push_back(full.info(i));
+            layout = std::make_unique<AttributeLayout>(full.set(), std::move(kept), false);
+        }
+        return layout.get();
+    }
+};
+
 // The single values a stored key keeps (subdivision, winding, smoothing, scale, topology ...):
 // the compile reads them from the stored copy, so they are part of the geometry's identity.
 // A container without one of them stands for its default, as the stored copy would hold.
@@ -95,6 +141,15 @@ struct Settings
     {
         static const NeverDestroyed<Settings> settings;
         return *settings;
+    }
+
+    // The default of a setting, or null for an id that is none.
+    const AttributeValue* defaultOf(AttributeId id) const
+    {
+        for (size_t i = 0; i < infos.size(); ++i)
+            if (infos[i]->id == id)
+                return &defaults[i];
+        return nullptr;
     }
 
     const AttributeValue& valueOf(const AttributeContainer& attributes, size_t i) const
@@ -122,6 +177,11 @@ bool sameSetting(const AttributeValue& a, const AttributeValue& b)
         return std::memcmp(&ma, &mb, sizeof ma) == 0;
     }
     return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
+}
+
+const AttributeValue& defaultSetting(AttributeId id)
+{
+    return *Settings::instance().defaultOf(id);
 }
 
 uint64_t settingHash(const AttributeValue& value)
@@ -191,6 +251,7 @@ struct MeshGeometryTable
 
     std::recursive_mutex lock;
     Map map{16};
+    meshGeometryKeyDetail::CompactLayouts layouts;
 
     MeshGeometryTable() { map.max_load_factor(1.0f); }
 
@@ -223,7 +284,7 @@ struct MeshGeometryTable
     {
         auto entry = std::make_unique<MeshGeometryEntry>();
         const AttributeContainer& source = *probe.keyAttributes;
-        entry->attributes = std::make_unique<AttributeContainer>(meshGeometryKeyDetail::storedLayout(), source);
+        entry->attributes = std::make_unique<AttributeContainer>(layouts.layoutFor(source), source);
         entry->attributes->time = source.time;
         const uint32_t slots = materialNamesOf(source);
         if (probe.keyDisplacement)
@@ -444,6 +505,21 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
         if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
             return false;
     return true;
+}
+
+const AttributeValue& MeshGeometryKey::storedSetting(const AttributeContainer& stored, AttributeId id)
+{
+    if (const AttributeValue* value = stored.find(id))
+        return *value;
+    if (const AttributeValue* standing = meshGeometryKeyDetail::Settings::instance().defaultOf(id))
+        return *standing;
+    reportInvalidAttributeId(id);
+    return nullAttributeValue();
+}
+
+std::unique_ptr<AttributeContainer> MeshGeometryKey::fullCopyOf(const AttributeContainer& stored)
+{
+    return std::make_unique<AttributeContainer>(meshGeometryKeyDetail::storedLayout(), stored);
 }
 
 size_t MeshGeometryKey::entryCount()

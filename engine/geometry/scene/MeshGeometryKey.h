@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "base/ApiRecords.h"
+#include "nodes/AttributeIds.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 
 class AttributeContainer;
+class AttributeValue;
 struct DisplacementMaterialData;
 struct MeshGeometryEntry;
 
@@ -72,6 +74,14 @@ public:
     // angle, scale unit, constant topology ...), equal slot tables.
     bool operator==(const MeshGeometryKey& other) const;
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
+
+    // A stored key's attributes leave out the arrays the geometry lacks and the settings at
+    // their defaults. A setting of stored attributes: the kept value or the default (the null
+    // value after the lookup's error line for an id that is no setting).
+    static const AttributeValue& storedSetting(const AttributeContainer& stored, AttributeId id);
+    // A copy with every attribute a stored key can keep (left-out ones at their defaults), for
+    // work that writes them.
+    static std::unique_ptr<AttributeContainer> fullCopyOf(const AttributeContainer& stored);
 
     // Number of entries in the table, and the uses of the entry this handle uses (0 for none).
     static size_t entryCount();

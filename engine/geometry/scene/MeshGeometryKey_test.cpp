@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -161,6 +162,9 @@ TEST(MeshGeometryKey, SettingsAreComparedByValue)
         handle.assign(editedProbe);
         EXPECT_EQ(handle.geometryId(), id);
         EXPECT_EQ(handle.useCount(), 1);
+        // The stored copy keeps the edited setting for the compile to read.
+        const AttributeValue& stored = MeshGeometryKey::storedSetting(*handle.attributes(), setting.id);
+        EXPECT_EQ(std::memcmp(&stored.storage, &edited.valueById(setting.id).storage, sizeof stored.storage), 0);
         EXPECT_EQ(probeOf(plain).value(), nullptr);
     }
 }
@@ -248,7 +252,37 @@ TEST(MeshGeometryKey, StoredContainerSharesArraysAndAnimators)
     EXPECT_NE(&stored, &mesh.attributes);
     EXPECT_EQ(stored.find(A_VERTICES)->storage.array, mesh.attributes.find(A_VERTICES)->storage.array);
     EXPECT_FLOAT_EQ(stored.time, 2.0f);
-    ASSERT_NE(stored.find(A_WINDING_ORDER), nullptr);
-    EXPECT_EQ(stored.find(A_WINDING_ORDER)->getInt(), 1);
-    EXPECT_NE(stored.find(A_GEOIMP_SCALE_UNIT), nullptr);
+    EXPECT_EQ(MeshGeometryKey::storedSetting(stored, A_WINDING_ORDER).getInt(), 1);
+    EXPECT_EQ(MeshGeometryKey::storedSetting(stored, A_GEOIMP_SCALE_UNIT).getInt(),
+              geometryImportScale::METERS);
+}
+
+// The stored copy leaves out the arrays a geometry lacks and the settings at their defaults; a
+// geometry that has them keeps them, and the full copy has every attribute again.
+TEST(MeshGeometryKey, StoredCopiesLeaveOutWhatStandsForTheDefault)
+{
+    Mesh plain(0.0f);
+    Mesh withNormals(1.0f);
+    const Vec3f normals[] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    withNormals.attributes.valueById(A_NORMALS).setFloat3Array(ConstRefArray<Vec3f>::copyOf(normals, 3));
+    withNormals.attributes.valueById(A_CONSTANT_TOPOLOGY).setBool(true);
+    MeshGeometryKey withNormalsHandle, plainHandle;
+    withNormalsHandle.assign(probeOf(withNormals));
+    plainHandle.assign(probeOf(plain));
+
+    const AttributeContainer& a = *plainHandle.attributes();
+    const AttributeContainer& b = *withNormalsHandle.attributes();
+    EXPECT_EQ(a.find(A_NORMALS), nullptr);
+    EXPECT_EQ(a.find(A_CONSTANT_TOPOLOGY), nullptr);
+    EXPECT_FALSE(MeshGeometryKey::storedSetting(a, A_CONSTANT_TOPOLOGY).getBool());
+    ASSERT_NE(b.find(A_NORMALS), nullptr);
+    EXPECT_EQ(b.find(A_NORMALS)->getFloat3Array()->size(), 3u);
+    EXPECT_TRUE(MeshGeometryKey::storedSetting(b, A_CONSTANT_TOPOLOGY).getBool());
+
+    const std::unique_ptr<AttributeContainer> full = MeshGeometryKey::fullCopyOf(a);
+    ASSERT_NE(full->find(A_WINDING_ORDER), nullptr);
+    EXPECT_EQ(full->find(A_WINDING_ORDER)->getInt(), int(windingOrder::COUNTERCLOCKWISE));
+    ASSERT_NE(full->find(A_NORMALS), nullptr);
+    EXPECT_TRUE(full->find(A_NORMALS)->getFloat3Array()->empty());
+    EXPECT_EQ(full->find(A_VERTICES)->storage.array, a.find(A_VERTICES)->storage.array);
 }

@@ -105,8 +105,9 @@ const AttributeValue* dataValue(const AttributeContainer& attributes, AttributeI
 
 SceneGeometry::PositionArray storedPositions(const AttributeContainer& attributes, AttributeId id)
 {
+    // A stored geometry leaves out the arrays it lacks: those read as the empty array.
     const AttributeValue* value = attributes.find(id);
-    return value ? value->getFloat3Array() : nullptr;
+    return value ? value->getFloat3Array() : ConstRefArray<Vec3f>::sharedEmpty();
 }
 
 int32_t child32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
@@ -526,20 +527,20 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     sample(A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, value->verticesOpen, value->verticesClose);
     sample(A_VERTICES_PER_HAIR, A_HAIR_VERTICES, A_HAIR_VERTEX_SPEED, value->hairOpen, value->hairClose);
 
-    const AttributeValue* level = attributes.find(A_SUBD_LEVEL);
-    if (dataValue(attributes, A_VERTICES_PER_POLY) && level && level->getInt() > 0 && !value->subdivided)
+    const AttributeValue& level = MeshGeometryKey::storedSetting(attributes, A_SUBD_LEVEL);
+    if (dataValue(attributes, A_VERTICES_PER_POLY) && level.getInt() > 0 && !value->subdivided)
     {
-        value->subdivided = std::make_unique<AttributeContainer>(attributes);
+        value->subdivided = MeshGeometryKey::fullCopyOf(attributes);
         value->subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
         Subdivider subdivider;
         subdivider.setCancelFlag(cancelFlag);
         subdivider.subdivide(*value->subdivided);
         if (value->verticesClose && !subdivider.isCanceled())
         {
-            AttributeContainer closing(attributes);
-            closing.valueById(A_VERTICES).setFloat3Array(value->verticesClose);
-            subdivider.subdivide(closing);
-            value->subdividedClose = closing.valueById(A_VERTICES).getFloat3Array();
+            const std::unique_ptr<AttributeContainer> closing = MeshGeometryKey::fullCopyOf(attributes);
+            closing->valueById(A_VERTICES).setFloat3Array(value->verticesClose);
+            subdivider.subdivide(*closing);
+            value->subdividedClose = closing->valueById(A_VERTICES).getFloat3Array();
         }
         // A cancelled subdivision left its copies unrefined: the entry must not keep them as
         // the refined surface, so the next compile subdivides again.
@@ -600,9 +601,9 @@ SceneGeometry::PositionArray SceneGeometry::vertexPositionsAt(const MeshGeometry
                         (*positions)[i].z + (*speeds)[i].z * dt};
         return ConstRefArray<Vec3f>::copyOf(moved.data(), moved.size());
     }
-    const AttributeValue* topology = attributes.find(A_CONSTANT_TOPOLOGY);
+    const AttributeValue& topology = MeshGeometryKey::storedSetting(attributes, A_CONSTANT_TOPOLOGY);
     const AttributeValue* positionValue = attributes.find(positionAttribute);
-    if (dataValue(attributes, countAttribute) && topology && topology->getBool() && positionValue)
+    if (dataValue(attributes, countAttribute) && topology.getBool() && positionValue)
     {
         const PositionArray stored = positionValue->getFloat3Array();
         if (!positionValue->animator)

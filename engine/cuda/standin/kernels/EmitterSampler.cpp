@@ -41,7 +41,15 @@ EmitterSampler::EmitterSampler(const BlockContext& block, const DeviceScene& sce
     meshes = std::size_t(emitterMeshCount);
     // The distribution and, with meshes, their starts must lie inside the table.
     if (instances + (meshes > 0 ? meshes + 1 : 0) > cdfCount)
+    {
         instances = 0;
+        return;
+    }
+    // The alias columns follow the records when the table's length says so.
+    const std::size_t triangles = meshes == 0 ? instances : cdfCount - (instances + meshes + 1);
+    const std::size_t tableRecords = (meshes == 0 ? 0 : instances) + triangles * triangleElements;
+    if (recordCount == tableRecords + cdfCount)
+        aliasColumns = records + tableRecords;
 }
 
 bool EmitterSampler::samplesMaterial(std::uint32_t slot) const
@@ -60,8 +68,21 @@ float EmitterSampler::radianceScale(std::uint32_t slot) const
 std::size_t EmitterSampler::choose(std::size_t first, std::size_t count, float u, float end, float& probability) const
 {
     const float* begin = cdf + first;
-    const float* after = std::upper_bound(begin, begin + count, u);
-    const std::size_t chosen = after == begin ? 0 : std::size_t(after - begin - 1);
+    std::size_t chosen;
+    if (aliasColumns != nullptr)
+    {
+        chosen = emitterRecord::aliasChoice(aliasColumns + first, count, u);
+        if (chosen >= count)
+        {
+            probability = 0.0f;
+            return 0;
+        }
+    }
+    else
+    {
+        const float* after = std::upper_bound(begin, begin + count, u);
+        chosen = after == begin ? 0 : std::size_t(after - begin - 1);
+    }
     const float next = chosen + 1 < count ? begin[chosen + 1] : end;
     probability = std::max(0.0f, next - begin[chosen]);
     return chosen;

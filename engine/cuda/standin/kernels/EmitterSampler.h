@@ -4,7 +4,8 @@
 // instances, the start of each emitting mesh's triangle distribution and those distributions;
 // tri_v_tex the instance records and the 40-byte emitter triangles; emit_matinfo_tex a
 // (density, weight) pair per material slot. For a scene of one mesh there are no instance
-// records: the distribution runs over that mesh's triangles directly. Every index read from
+// records: the distribution runs over that mesh's triangles directly. The alias columns after
+// the records choose in constant time; a table without them is searched. Every index read from
 // the tables is checked against their bound sizes; a table that points outside itself samples
 // nothing.
 
@@ -44,8 +45,9 @@ public:
     EmitterPoint sample(float u1, float u2, float u3, float u4, float time) const;
 
 private:
-    // The position in [first, first + count) of the last value at most u, with its probability
-    // (the step to the next value, or to `end` after the last).
+    // The position in [first, first + count) that u chooses (through the alias columns, else the
+    // last value at most u), with its probability: the step to the next value, or to `end` after
+    // the last.
     std::size_t choose(std::size_t first, std::size_t count, float u, float end, float& probability) const;
     bool triangleRecord(std::size_t index, Float3 vertices[3]) const;
 
@@ -58,6 +60,8 @@ private:
     std::size_t materialCount = 0;
     std::size_t instances = 0; // entries of the first distribution
     std::size_t meshes = 0;    // 0: one mesh, no instance records
+    // One per CDF element after the records; null for a table without them.
+    const Float2* aliasColumns = nullptr;
 };
 
 } // namespace cudaStandIn

@@ -110,8 +110,6 @@ float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderNode& ex
     return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
 }
 
-// What every hit of a diffuse material shares: the material's words, its extension's, and the
-// values of its operands.
 // What every kept material has: its entries and the operands of its extension that every hit shares.
 struct SharedParts
 {
@@ -127,6 +125,12 @@ struct DiffuseParts : SharedParts
     Lobe transmission;    // Transmissive, unweighted; black for none
 };
 
+struct GlossyParts : SharedParts
+{
+    Lobe base; // CoatedDiffuse, unweighted
+    Lobe coat; // Microfacet, unweighted
+};
+
 // What every hit of a glass without dispersion shares; the index is the front's, which a hit
 // from behind inverts.
 struct SpecularParts : SharedParts
@@ -134,63 +138,101 @@ struct SpecularParts : SharedParts
     Lobe glass; // Dielectric, unweighted
 };
 
+// A mix of a plain amount: its sub-materials are looked up (and kept) on their own.
+struct MixParts
+{
+    std::uint16_t first = shaderCode::none;
+    std::uint16_t second = shaderCode::none;
+    float amount = 0.5f;
+};
+
+// A material as a context keeps it, of one of the kinds.
+class KeptMaterial
+{
+public:
+    enum class Kind : std::uint8_t {
+        Diffuse,
+        DiffuseAlbedoOfHit, // the parts' albedo is the first hit's, to be worked out again
+        Glossy,
+        GlossyColoursOfHit, // the parts' colours are the first hit's, to be worked out again
+        Specular,
+        Mix,
+    };
+
+    KeptMaterial() {}
+    Kind kind() const { return what; }
+    const DiffuseParts& diffuse() const { return parts.diffuse; }
+    const GlossyParts& glossy() const { return parts.glossy; }
+    const SpecularParts& specular() const { return parts.specular; }
+    const MixParts& mix() const { return parts.mix; }
+
+private:
+    friend class MaterialParts;
+    std::uint32_t entry = 0xFFFFFFFFu; // no index is this
+    Kind what = Kind::Diffuse;
+    // A context is made for every block: the parts are built only when kept.
+    union Parts
+    {
+        Parts() {}
+        DiffuseParts diffuse;
+        GlossyParts glossy;
+        SpecularParts specular;
+        MixParts mix;
+    } parts;
+    static_assert(std::is_trivially_destructible<DiffuseParts>::value &&
+                      std::is_trivially_destructible<GlossyParts>::value &&
+                      std::is_trivially_destructible<SpecularParts>::value &&
+                      std::is_trivially_destructible<MixParts>::value,
+                  "kept parts are overwritten in place");
+};
+
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
 // that the later hits skip reading and converting its operands. Direct mapped by entry. A
-// diffuse material whose albedo alone reads the hit (an image, say) keeps the rest: each hit
-// then works out only the albedo.
+// diffuse material whose albedo alone reads the hit (an image, say, or a colour, which
+// converts per wavelength) keeps the rest: each hit then works out only the albedo; a glossy
+// whose colours alone read it likewise works out only its colours.
 class MaterialParts
 {
 public:
-    // The kept parts of the diffuse material at index, or null; albedoOfHit tells whether the
-    // parts' albedo is the first hit's, to be worked out again.
-    const DiffuseParts* diffuse(std::uint16_t index, bool& albedoOfHit) const
+    // The kept material at index, or null.
+    const KeptMaterial* find(std::uint16_t index) const
     {
-        const Slot& slot = slots[index % slotCount];
-        albedoOfHit = slot.albedoOfHit;
-        return slot.entry == index && !slot.specular ? &slot.parts : nullptr;
-    }
-    const SpecularParts* specular(std::uint16_t index) const
-    {
-        const Slot& slot = slots[index % slotCount];
-        return slot.entry == index && slot.specular ? &slot.glass : nullptr;
+        const KeptMaterial& slot = slots[index % slotCount];
+        return slot.entry == index ? &slot : nullptr;
     }
     void keep(std::uint16_t index, const DiffuseParts& parts, bool albedoOfHit)
     {
-        Slot& slot = slots[index % slotCount];
-        slot.entry = index;
-        slot.albedoOfHit = albedoOfHit;
-        slot.specular = false;
-        new (&slot.parts) DiffuseParts(parts);
+        KeptMaterial& slot = take(index, albedoOfHit ? KeptMaterial::Kind::DiffuseAlbedoOfHit
+                                                     : KeptMaterial::Kind::Diffuse);
+        new (&slot.parts.diffuse) DiffuseParts(parts);
+    }
+    void keep(std::uint16_t index, const GlossyParts& parts, bool coloursOfHit)
+    {
+        KeptMaterial& slot =
+            take(index, coloursOfHit ? KeptMaterial::Kind::GlossyColoursOfHit : KeptMaterial::Kind::Glossy);
+        new (&slot.parts.glossy) GlossyParts(parts);
     }
     void keep(std::uint16_t index, const SpecularParts& parts)
     {
-        Slot& slot = slots[index % slotCount];
-        slot.entry = index;
-        slot.albedoOfHit = false;
-        slot.specular = true;
-        new (&slot.glass) SpecularParts(parts);
+        new (&take(index, KeptMaterial::Kind::Specular).parts.specular) SpecularParts(parts);
+    }
+    void keep(std::uint16_t index, const MixParts& parts)
+    {
+        new (&take(index, KeptMaterial::Kind::Mix).parts.mix) MixParts(parts);
     }
 
 private:
-    static constexpr int slotCount = 16;
-    // A context is made for every block: the parts are built only when kept.
-    struct Slot
+    KeptMaterial& take(std::uint16_t index, KeptMaterial::Kind kind)
     {
-        Slot() {}
-        std::uint32_t entry = 0xFFFFFFFFu; // no index is this
-        bool albedoOfHit = false;
-        bool specular = false;
-        union
-        {
-            DiffuseParts parts;
-            SpecularParts glass;
-        };
-    };
-    static_assert(std::is_trivially_destructible<DiffuseParts>::value &&
-                      std::is_trivially_destructible<SpecularParts>::value,
-                  "kept parts are overwritten in place");
-    Slot slots[slotCount];
+        KeptMaterial& slot = slots[index % slotCount];
+        slot.entry = index;
+        slot.what = kind;
+        return slot;
+    }
+
+    static constexpr int slotCount = 16;
+    KeptMaterial slots[slotCount];
 };
 
 // Operands whose value reads nothing of the hit: none and the plain value entries.
@@ -200,6 +242,13 @@ bool isPlainScalar(const KernelShaderProgram& program, std::uint16_t index)
         return true;
     const std::uint16_t code = program.entry(index)[codeWord];
     return code == shaderCode::none || code == shaderCode::floatTexture || code == shaderCode::rgbTexture;
+}
+
+// A surface material's opacity, when its flag names an operand, is the same at every hit.
+bool opacityIsPlain(const KernelShaderProgram& program, const ShaderNode& entry)
+{
+    return !has(entry[materialEntryWord::code], materialBit::opacity) ||
+           isPlainScalar(program, entry[materialEntryWord::opacity]);
 }
 
 // Colour operands that give the same spectrum at every hit and wavelength: none, a value and a
@@ -232,31 +281,28 @@ public:
     {
         if (depth > deepestMix || !(weight > 0.0f))
             return depth <= deepestMix;
-        bool albedoOfHit = false;
-        if (const DiffuseParts* parts = kept.diffuse(index, albedoOfHit))
+        if (const KeptMaterial* found = kept.find(index))
         {
-            addKeptDiffuse(*parts, albedoOfHit, weight);
-            return true;
-        }
-        if (const SpecularParts* parts = kept.specular(index))
-        {
-            addKeptSpecular(*parts, weight);
+            switch (found->kind())
+            {
+            case KeptMaterial::Kind::Diffuse: addKeptDiffuse(found->diffuse(), false, weight); break;
+            case KeptMaterial::Kind::DiffuseAlbedoOfHit: addKeptDiffuse(found->diffuse(), true, weight); break;
+            case KeptMaterial::Kind::Glossy: addKeptGlossy(found->glossy(), weight); break;
+            case KeptMaterial::Kind::GlossyColoursOfHit: addKeptColouredGlossy(found->glossy(), weight); break;
+            case KeptMaterial::Kind::Specular: addKeptSpecular(found->specular(), weight); break;
+            // A copy: the sub-materials may take the slot.
+            case KeptMaterial::Kind::Mix: addMix(MixParts(found->mix()), weight, depth); break;
+            }
             return true;
         }
         const ShaderNode entry = evaluator.shaderProgram().entry(index);
         switch (materialKind(entry[materialEntryWord::code]))
         {
         case MaterialKind::Diffuse: addDiffuse(index, entry, weight); break;
-        case MaterialKind::Glossy: addGlossy(entry, weight); break;
+        case MaterialKind::Glossy: addGlossy(index, entry, weight); break;
         case MaterialKind::Specular: addSpecular(index, entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
-        case MaterialKind::Mix: {
-            const float amount = clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point(), 0.5f));
-            // A sub-material that is none, or no material, leaves its share black.
-            addMaterial(entry[mixMaterialWord::first], weight * (1.0f - amount), depth + 1);
-            addMaterial(entry[mixMaterialWord::second], weight * amount, depth + 1);
-            break;
-        }
+        case MaterialKind::Mix: addMix(index, entry, weight, depth); break;
         case MaterialKind::None: return false;
         }
         return true;
@@ -420,9 +466,7 @@ private:
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
         return isPlainGrey(program, entry[diffuseWord::transmission]) &&
-               isPlainScalar(program, entry[diffuseWord::roughness]) &&
-               (!has(entry[diffuseWord::code], materialBit::opacity) ||
-                isPlainScalar(program, entry[diffuseWord::opacity]));
+               isPlainScalar(program, entry[diffuseWord::roughness]) && opacityIsPlain(program, entry);
     }
 
     void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
@@ -471,28 +515,89 @@ private:
         return Spectrum::constant(std::isfinite(width) && width > 0.0f ? width * filmNanometresPerUnit : 0.0f);
     }
 
-    void addGlossy(const ShaderNode& entry, float weight)
+    GlossyParts glossyParts(const ShaderNode& entry) const
     {
-        const ShaderNode extension = evaluator.shaderProgram().entry(entry[glossyWord::extension]);
-        addSurfaceFlags(entry, extension, weight);
-        float ior = evaluator.value(extension[glossyExtensionWord::index], 1.3f);
+        GlossyParts parts;
+        shareParts(parts, entry);
+        float ior = evaluator.value(parts.extension[glossyExtensionWord::index], 1.3f);
         if (!(ior >= 1.0f) || !std::isfinite(ior))
             ior = 1.0f;
-        const Spectrum specular = clampSpectrum(spectrum(entry[glossyWord::specular]), 0.0f, 1.0f);
-        Lobe coat;
+        Lobe& coat = parts.coat;
         coat.kind = Lobe::Kind::Microfacet;
-        coat.weight = specular;
         coat.roughness = clampUnit(evaluator.scalar(entry[glossyWord::roughness], point(), 0.0632f));
         coat.ior = Spectrum::constant(ior);
         coat.filmThickness = filmThickness(entry[glossyWord::filmWidth]);
         coat.filmIor = std::max(1.0f, evaluator.value(entry[glossyWord::filmIndex], 1.45f));
-        Lobe base;
-        base.kind = Lobe::Kind::CoatedDiffuse;
-        base.weight = clampSpectrum(spectrum(entry[glossyWord::diffuse]), 0.0f, 1.0f);
+        parts.base.kind = Lobe::Kind::CoatedDiffuse;
+        colourGlossy(parts);
+        return parts;
+    }
+
+    // The colours of a glossy material's parts at this hit, and the share of light its coat
+    // (of the index the parts hold) keeps from the base.
+    void colourGlossy(GlossyParts& parts) const
+    {
+        const ShaderNode& entry = parts.entry;
+        const float ior = parts.coat.ior[0];
+        const Spectrum specular = clampSpectrum(spectrum(entry[glossyWord::specular]), 0.0f, 1.0f);
+        parts.coat.weight = specular;
+        parts.base.weight = clampSpectrum(spectrum(entry[glossyWord::diffuse]), 0.0f, 1.0f);
         const float f0 = (ior - 1.0f) / (ior + 1.0f);
-        base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
-        addLobe(base, weight);
-        addLobe(coat, weight);
+        parts.base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
+    }
+
+    void addGlossy(std::uint16_t index, const ShaderNode& entry, float weight)
+    {
+        const KernelShaderProgram& program = evaluator.shaderProgram();
+        const GlossyParts parts = glossyParts(entry);
+        // Kept when all but its colours are the same at every hit (the indices are values, which
+        // never read it); colours that read it are worked out again at each.
+        if (isPlainScalar(program, entry[glossyWord::roughness]) &&
+            isPlainScalar(program, entry[glossyWord::filmWidth]) && opacityIsPlain(program, entry))
+            kept.keep(index, parts,
+                      !isPlainGrey(program, entry[glossyWord::specular]) ||
+                          !isPlainGrey(program, entry[glossyWord::diffuse]));
+        addGlossy(parts, weight);
+    }
+
+    // Out of line for the reason addKeptDiffuse is; the plain glossy apart, as the colours'
+    // copy of the parts made its every hit pay for a larger frame.
+    __attribute__((noinline)) void addKeptGlossy(const GlossyParts& parts, float weight)
+    {
+        addGlossy(parts, weight);
+    }
+
+    __attribute__((noinline)) void addKeptColouredGlossy(const GlossyParts& parts, float weight)
+    {
+        GlossyParts coloured = parts;
+        colourGlossy(coloured);
+        addGlossy(coloured, weight);
+    }
+
+    void addGlossy(const GlossyParts& parts, float weight)
+    {
+        addSurfaceFlags(parts.entry[glossyWord::code], parts.opacity, parts.edgeRadius,
+                        parts.extension[glossyExtensionWord::normal], weight);
+        addLobe(parts.base, weight);
+        addLobe(parts.coat, weight);
+    }
+
+    void addMix(std::uint16_t index, const ShaderNode& entry, float weight, int depth)
+    {
+        MixParts parts;
+        parts.first = entry[mixMaterialWord::first];
+        parts.second = entry[mixMaterialWord::second];
+        parts.amount = clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point(), 0.5f));
+        if (isPlainScalar(evaluator.shaderProgram(), entry[mixMaterialWord::amount]))
+            kept.keep(index, parts);
+        addMix(parts, weight, depth);
+    }
+
+    void addMix(const MixParts& parts, float weight, int depth)
+    {
+        // A sub-material that is none, or no material, leaves its share black.
+        addMaterial(parts.first, weight * (1.0f - parts.amount), depth + 1);
+        addMaterial(parts.second, weight * parts.amount, depth + 1);
     }
 
     // The glass's lobe with the index seen from the front; a dispersive glass's index is the
@@ -541,9 +646,7 @@ private:
         return !parts.glass.dispersive && isPlainGrey(program, entry[specularWord::reflection]) &&
                isPlainGrey(program, entry[specularWord::transmission]) &&
                isPlainScalar(program, parts.extension[specularExtensionWord::roughness]) &&
-               isPlainScalar(program, entry[specularWord::filmWidth]) &&
-               (!has(entry[specularWord::code], materialBit::opacity) ||
-                isPlainScalar(program, entry[specularWord::opacity]));
+               isPlainScalar(program, entry[specularWord::filmWidth]) && opacityIsPlain(program, entry);
     }
 
     void addSpecular(std::uint16_t index, const ShaderNode& entry, float weight)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cuda/standin/kernels/ClosureTestSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
 
@@ -481,6 +482,8 @@ void expectSameClosure(const SurfaceClosure& a, const SurfaceClosure& b, const s
             EXPECT_EQ(a.lobe(i).filmThickness[w], b.lobe(i).filmThickness[w]);
             EXPECT_EQ(a.shadowTransmission[w], b.shadowTransmission[w]);
         }
+        EXPECT_EQ(a.lobe(i).filmIor, b.lobe(i).filmIor);
+        EXPECT_EQ(a.lobe(i).coatReflectance, b.lobe(i).coatReflectance);
     }
     EXPECT_EQ(a.fakeShadows, b.fakeShadows);
     EXPECT_EQ(a.refractionAlpha, b.refractionAlpha);
@@ -525,6 +528,27 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
     setColour(*glass, P_TRANSMISSION, 0.8f, 0.8f, 0.8f);
     Node* tintedGlass = scene.make(NT_MAT_SPECULAR);
     setRamp(*tintedGlass, P_TRANSMISSION);
+    auto glossy = [&](PinId ramped) {
+        Node* node = scene.make(NT_MAT_GLOSSY);
+        setColour(*node, P_SPECULAR, 0.6f, 0.6f, 0.6f);
+        setColour(*node, P_DIFFUSE, 0.2f, 0.2f, 0.2f);
+        setGrey(*node, P_ROUGHNESS, 0.3f);
+        setGrey(*node, P_FILM_WIDTH, 0.1f);
+        setGrey(*node, P_OPACITY, 0.8f);
+        if (ramped != P_UNKNOWN)
+            setRamp(*node, ramped);
+        return node;
+    };
+    Node* tintedGloss = glossy(P_UNKNOWN);
+    setColour(*tintedGloss, P_SPECULAR, 0.9f, 0.5f, 0.1f);
+    Node* plainMix = scene.make(NT_MAT_MIX);
+    plainMix->pin(P_MATERIAL1).connectTo(glossy(P_UNKNOWN), 0);
+    plainMix->pin(P_MATERIAL2).connectTo(diffuse(scene, 0.4f), 0);
+    setGrey(*plainMix, P_AMOUNT, 0.3f);
+    Node* rampedMix = scene.make(NT_MAT_MIX);
+    rampedMix->pin(P_MATERIAL1).connectTo(diffuse(scene, 0.9f), 0);
+    rampedMix->pin(P_MATERIAL2).connectTo(diffuse(scene, 0.1f), 0);
+    setRamp(*rampedMix, P_AMOUNT);
     struct Case
     {
         const char* name;
@@ -540,6 +564,15 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
         {"mix", system.compileMaterial(mix, noneOperand), true},
         {"glass", system.compileMaterial(glass, noneOperand), false},
         {"textured glass", system.compileMaterial(tintedGlass, noneOperand), true},
+        {"glossy", system.compileMaterial(glossy(P_UNKNOWN), noneOperand), false},
+        {"coloured glossy", system.compileMaterial(tintedGloss, noneOperand), true},
+        {"glossy of textured roughness", system.compileMaterial(glossy(P_ROUGHNESS), noneOperand), true},
+        {"glossy of textured specular", system.compileMaterial(glossy(P_SPECULAR), noneOperand), true},
+        {"glossy of textured diffuse", system.compileMaterial(glossy(P_DIFFUSE), noneOperand), true},
+        {"glossy of textured film", system.compileMaterial(glossy(P_FILM_WIDTH), noneOperand), true},
+        {"glossy of textured opacity", system.compileMaterial(glossy(P_OPACITY), noneOperand), true},
+        {"mix of plain materials", system.compileMaterial(plainMix, noneOperand), false},
+        {"mix of a textured amount", system.compileMaterial(rampedMix, noneOperand), true},
     };
     withUploadedProgram(system, [&](KernelReads& reads) {
         for (const Case& c : cases)
@@ -565,7 +598,9 @@ TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
             bool differ = atFirst.opacity != again.opacity;
             for (int i = 0; i < std::min(atFirst.lobeCount(), again.lobeCount()); ++i)
                 differ = differ || atFirst.lobe(i).weight[0] != again.lobe(i).weight[0] ||
-                         atFirst.lobe(i).transmission[0] != again.lobe(i).transmission[0];
+                         atFirst.lobe(i).transmission[0] != again.lobe(i).transmission[0] ||
+                         atFirst.lobe(i).roughness != again.lobe(i).roughness ||
+                         atFirst.lobe(i).filmThickness[0] != again.lobe(i).filmThickness[0];
             EXPECT_EQ(differ, c.varies) << c.name;
         }
     });
@@ -590,6 +625,110 @@ TEST_F(MaterialsTest, ManyMaterialsMetInTurnsKeepTheirOwnAlbedo)
                 }
             }
     });
+}
+
+// Materials of every kind a context keeps, more of them than it has slots, and mixes of them: a
+// slot that a material of another kind held never gives its parts to the next one.
+TEST_F(MaterialsTest, MaterialsOfEveryKindSharingSlotsKeepTheirOwnParts)
+{
+    ShaderSystem system;
+    std::vector<std::uint16_t> materials;
+    for (int i = 0; i < 36; ++i)
+    {
+        const float v = 0.05f + 0.02f * float(i);
+        Node* node = nullptr;
+        switch (i % 4)
+        {
+        case 0: node = diffuse(scene, v); break;
+        case 1:
+            node = scene.make(NT_MAT_GLOSSY);
+            setColour(*node, P_SPECULAR, v, v, v);
+            setGrey(*node, P_ROUGHNESS, 1.0f - v);
+            break;
+        case 2:
+            node = scene.make(NT_MAT_SPECULAR);
+            setColour(*node, P_TRANSMISSION, v, v, v);
+            break;
+        case 3:
+            node = scene.make(NT_MAT_MIX);
+            node->pin(P_MATERIAL1).connectTo(diffuse(scene, 1.0f - v), 0);
+            node->pin(P_MATERIAL2).connectTo(diffuse(scene, v), 0);
+            setGrey(*node, P_AMOUNT, v);
+            break;
+        }
+        materials.push_back(system.compileMaterial(node, noneOperand));
+    }
+    withUploadedProgram(system, [&](KernelReads& reads) {
+        const ShadingContext shared(reads.context);
+        // Twice in a row: the second hit reads what the first kept, in a slot that materials of
+        // other kinds held before.
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            for (int time = 0; time < 2; ++time)
+                expectSameClosure(shared.evaluateSurface(hitOn(materials[i])),
+                                  ShadingContext(reads.context).evaluateSurface(hitOn(materials[i])),
+                                  "material " + std::to_string(i) + " hit " + std::to_string(time));
+    });
+}
+
+// A plane under checks of one unit in a white furnace, path traced; a context serves many pixels.
+class TexturedPlaneTest : public pathTraceTest::PathTraceSceneTest
+{
+protected:
+    // The plane's beauty seen from above, with the checks in the material's pin.
+    pathTraceTest::PassFilm render(Node* material, PinId checked)
+    {
+        put(*material, checked, NT_TEX_CHECKS);
+        compile(rectangle(-3, -3, 3, 3, 0.5f, material), colourEnvironment(1.0f, 1.0f, 1.0f));
+        pathTraceTest::CameraView view;
+        view.position = {0, 0, 6};
+        view.target = {0, 0, 0};
+        view.fov = 40.0f;
+        pathTraceTest::PassFilm film;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            PathTraceSceneTest::render(pathTraceTest::pathTracingSettings(), view, 16);
+            film = read(RENDER_PASS_BEAUTY, view);
+        });
+        return film;
+    }
+};
+
+// A glossy whose colour is a texture shows the texture: its pixels are black exactly where a
+// diffuse of the same texture, worked out at every hit, is.
+TEST_F(TexturedPlaneTest, AGlossyOfATexturedColourShowsItsTextureWhereADiffuseDoes)
+{
+    const pathTraceTest::PassFilm map = render(diffuse(0.0f, 0.0f, 0.0f), P_DIFFUSE);
+    Node* gloss = add(NT_MAT_GLOSSY);
+    setColour(*put(*gloss, P_DIFFUSE, NT_TEX_RGB), 0.0f, 0.0f, 0.0f);
+    setFloat(*put(*gloss, P_ROUGHNESS, NT_TEX_FLOAT), 0.2f);
+    const pathTraceTest::PassFilm glossy = render(gloss, P_SPECULAR);
+    // Where the pixel and its neighbours lie inside one square, by the map: the pixels on an
+    // edge of the checks see both sides, each render with samples of its own.
+    auto inside = [&](uint32_t x, uint32_t y, bool lit) {
+        for (uint32_t ny = y - 1; ny <= y + 1; ++ny)
+            for (uint32_t nx = x - 1; nx <= x + 1; ++nx)
+                if (lit ? !(map.luminance(nx, ny) > 0.5) : map.luminance(nx, ny) != 0.0)
+                    return false;
+        return true;
+    };
+    int black = 0, bright = 0;
+    for (uint32_t y = 1; y + 1 < map.height; ++y)
+        for (uint32_t x = 1; x + 1 < map.width; ++x)
+        {
+            ASSERT_EQ(map.coverage(x, y), 1.0) << "the plane fills the view";
+            if (inside(x, y, false))
+            {
+                ++black;
+                EXPECT_EQ(glossy.luminance(x, y), 0.0) << "pixel " << x << ", " << y;
+            }
+            else if (inside(x, y, true))
+            {
+                ++bright;
+                EXPECT_GT(glossy.luminance(x, y), 0.01) << "pixel " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(black, 16);
+    EXPECT_GT(bright, 16);
 }
 
 } // namespace materialsTest

@@ -111,7 +111,8 @@ class KernelWalk : public ::testing::Test
 {
 };
 // The wide walk over a layout of its own, as the driver makes one for a launch, with the widest
-// tests this processor runs or with the four-lane ones that processors without AVX run.
+// tests this processor runs, with the eight-lane ones without fused multiply-adds, or with the
+// four-lane ones that processors without AVX run.
 template <cudaStandIn::WideTraversal::Lanes lanes>
 struct WideWalk
 {
@@ -123,6 +124,7 @@ struct WideWalk
     const cudaStandIn::WideTraversal walk;
 };
 using Walks = ::testing::Types<cudaStandIn::SimdTraversal, WideWalk<cudaStandIn::WideTraversal::Lanes::Fastest>,
+                               WideWalk<cudaStandIn::WideTraversal::Lanes::Avx>,
                                WideWalk<cudaStandIn::WideTraversal::Lanes::Sse>>;
 
 } // namespace simdTraversalTest

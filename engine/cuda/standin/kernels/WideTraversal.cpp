@@ -32,6 +32,18 @@ bool avxAvailable()
     return available;
 }
 
+// And the fused multiply-adds of the fused box test.
+bool fmaAvailable()
+{
+    static const bool available = avxAvailable() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
+}
+
+// The fused box test's slack on the ray's origin term, relative (4 units in the last place) and
+// absolute (the smallest normal float), and the origin terms up to which it holds.
+constexpr float fusedSlack = 2.384185791e-7f, fusedAbsoluteSlack = FLT_MIN;
+constexpr float largestFusedOffset = 1.2676506e30f; // 2^100
+
 inline __m128 load(const float* lanes) { return _mm_load_ps(lanes); }
 
 // Asks for every cache line of a record ahead of its use.
@@ -147,6 +159,61 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
     return met;
 }
 
+// The widened test in one fused step a slab: the entry (bound - origin) x entryInverse is taken
+// as bound x entryInverse - entryOffset, rounded once, where entryOffset is origin x entryInverse
+// rounded up by more than that product's own rounding (fusedSlack); likewise the exit with its
+// offset rounded down. So each entry is no later and each exit no earlier than the widened
+// test's distances before the roundings of its subtraction and product, which the widening
+// covers as it does there: every box the reference's test meets is met, entering no later.
+struct FusedRay
+{
+    __m256 entryInverse[3], entryOffset[3], exitInverse[3], exitOffset[3];
+    // Byte offsets of the entering and leaving rows of each axis in a node.
+    unsigned nearBytes[3], farBytes[3];
+    // False where the widened test does not hold, or the offsets are too large for the slack.
+    bool usable;
+};
+
+__attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const RayWords& ray)
+{
+    FusedRay fused;
+    fused.usable = ray.widened;
+    for (unsigned axis = 0; axis < 3; ++axis)
+    {
+        const float entry = ray.origin[axis] * ray.entryInverse[axis], exit = ray.origin[axis] * ray.exitInverse[axis];
+        fused.usable = fused.usable && std::fabs(entry) <= largestFusedOffset && std::fabs(exit) <= largestFusedOffset;
+        fused.entryInverse[axis] = _mm256_set1_ps(ray.entryInverse[axis]);
+        fused.exitInverse[axis] = _mm256_set1_ps(ray.exitInverse[axis]);
+        fused.entryOffset[axis] = _mm256_set1_ps(entry + (std::fabs(entry) * fusedSlack + fusedAbsoluteSlack));
+        fused.exitOffset[axis] = _mm256_set1_ps(exit - (std::fabs(exit) * fusedSlack + fusedAbsoluteSlack));
+        fused.nearBytes[axis] = ray.nearRow[axis] * unsigned(sizeof(float));
+        fused.farBytes[axis] = ray.farRow[axis] * unsigned(sizeof(float));
+    }
+    return fused;
+}
+
+__attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh::Node& node, const FusedRay& ray,
+                                                                   __m256 tMin, float tMax,
+                                                                   float entries[WideBvh::width])
+{
+    // A macro, not a lambda: a lambda would not share this function's instruction set.
+    const char* rows = reinterpret_cast<const char*>(&node);
+#define row(bytes) _mm256_load_ps(reinterpret_cast<const float*>(rows + (bytes)))
+    const __m256 entryX = _mm256_fmsub_ps(row(ray.nearBytes[0]), ray.entryInverse[0], ray.entryOffset[0]);
+    const __m256 entryY = _mm256_fmsub_ps(row(ray.nearBytes[1]), ray.entryInverse[1], ray.entryOffset[1]);
+    const __m256 entryZ = _mm256_fmsub_ps(row(ray.nearBytes[2]), ray.entryInverse[2], ray.entryOffset[2]);
+    const __m256 exitX = _mm256_fmsub_ps(row(ray.farBytes[0]), ray.exitInverse[0], ray.exitOffset[0]);
+    const __m256 exitY = _mm256_fmsub_ps(row(ray.farBytes[1]), ray.exitInverse[1], ray.exitOffset[1]);
+    const __m256 exitZ = _mm256_fmsub_ps(row(ray.farBytes[2]), ray.exitInverse[2], ray.exitOffset[2]);
+#undef row
+    const __m256 nearT = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
+    const __m256 farT = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
+    const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
+    if (met != 0)
+        _mm256_storeu_ps(entries, nearT);
+    return met;
+}
+
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
 // place is the number of lanes met that come before it (nearer, or as near in a lower lane).
 __attribute__((target("avx,popcnt"))) int nearestFirstAvx(unsigned hits, const float entries[WideBvh::width],
@@ -163,6 +230,15 @@ __attribute__((target("avx,popcnt"))) int nearestFirstAvx(unsigned hits, const f
         order[__builtin_popcount((nearer | asNear) & hits)] = lane;
     }
     return count;
+}
+
+// The lanes whose entry lies beyond the limit, as the comparison entry > limit has them (false for
+// a NaN): the lanes outside `hits` hold whatever the box test left there.
+__attribute__((target("avx"))) inline unsigned beyondAvx(unsigned hits, const float entries[WideBvh::width],
+                                                         float limit)
+{
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(entries), _mm256_set1_ps(limit), _CMP_GT_OQ))) &
+           hits;
 }
 
 __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
@@ -218,9 +294,10 @@ using namespace wideTraversalDetail;
 // A ray of one space in every lane, for the tests of a node's boxes and a pack's triangles: with
 // AVX, eight lanes at once from the ray's words; else four at a time from SSE registers that hold
 // the ray over the whole walk of its space.
-template <bool withAvx>
+template <WideTraversal::Isa isa>
 struct WideTraversal::RayLanes
 {
+    static constexpr bool withAvx = isa == Isa::Avx;
     const TraversalRay& ray;
     RayWords words;
     __m128 origin[3], direction[3], inverse[3];
@@ -252,6 +329,18 @@ struct WideTraversal::RayLanes
     int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width]) const
     {
         return withAvx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
+    }
+
+    // The lanes of `hits` entered beyond `limit`.
+    unsigned beyond(unsigned hits, const float entries[WideBvh::width], float limit) const
+    {
+        if (withAvx)
+            return beyondAvx(hits, entries, limit);
+        unsigned far = 0;
+        for (unsigned rest = hits; rest != 0; rest &= rest - 1)
+            if (entries[__builtin_ctz(rest)] > limit)
+                far |= 1u << __builtin_ctz(rest);
+        return far;
     }
 
     // Bit c is set when lane c of `mask` holds a triangle met within [tMin, tMax], at hits[c].
@@ -345,6 +434,49 @@ private:
     }
 };
 
+// With fused multiply-adds, the widened box test in one fused step a slab (boxesMetFused) where
+// it holds, else the AVX tests; the triangles as with AVX (this file is compiled without
+// contractions, so the AVX tests round here as they do there).
+template <>
+struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
+{
+    const TraversalRay& ray;
+    RayWords words;
+    FusedRay fused;
+    __m256 tMin;
+
+    __attribute__((target("avx2,fma"))) explicit RayLanes(const TraversalRay& ray)
+        : ray(ray), words(ray), fused(fusedRay(words)), tMin(_mm256_set1_ps(ray.tMin))
+    {
+    }
+
+    __attribute__((target("avx2,fma"))) unsigned boxesMet(const WideBvh::Node& node, float tMax,
+                                                          float entries[WideBvh::width]) const
+    {
+        if (__builtin_expect(fused.usable, 1))
+            return boxesMetFused(node, fused, tMin, tMax, entries);
+        return boxesMetAvx(node, words, tMax, entries);
+    }
+
+    __attribute__((target("avx2,fma,popcnt"))) int nearestFirst(unsigned hits, const float entries[WideBvh::width],
+                                                                int order[WideBvh::width]) const
+    {
+        return nearestFirstAvx(hits, entries, order);
+    }
+
+    __attribute__((target("avx2,fma"))) unsigned beyond(unsigned hits, const float entries[WideBvh::width],
+                                                        float limit) const
+    {
+        return beyondAvx(hits, entries, limit);
+    }
+
+    __attribute__((target("avx2,fma"))) unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask,
+                                                              float tMax, float hits[WideBvh::width]) const
+    {
+        return trianglesMetAvx(pack, words, tMax, hits) & mask;
+    }
+};
+
 // The farther children waiting to be walked; a walk of one space pops no deeper than where it
 // started.
 struct WideTraversal::Stack
@@ -354,7 +486,10 @@ struct WideTraversal::Stack
 };
 
 WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes)
-    : arrays(arrays), reference(arrays), binary(arrays), avx(lanes == Lanes::Fastest && avxAvailable()),
+    : arrays(arrays), reference(arrays), binary(arrays),
+      isa(lanes == Lanes::Sse || !avxAvailable() ? Isa::Sse
+          : lanes == Lanes::Fastest && fmaAvailable() ? Isa::Fma
+                                                      : Isa::Avx),
       // The displaced march's steps follow the span up to the nearest hit so far, so only the
       // binary walk's order gives the reference walk's hits.
       layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
@@ -363,11 +498,11 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
 {
 }
 
-template <bool avx, bool inInstance, typename Visitor>
+template <WideTraversal::Isa isa, bool inInstance, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
-    const RayLanes<avx> lanes(traced);
+    const RayLanes<isa> lanes(traced);
     const WideBvh& wide = *layout;
     const bool fetchAhead = !wide.fitsInCache();
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
@@ -403,7 +538,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<avx, true>(current, local, uint32_t(node.instanceSlot), stack,
+                    const Outcome outcome = walkFrom<isa, true>(current, local, uint32_t(node.instanceSlot), stack,
                                                                 innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
@@ -445,16 +580,27 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                             return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
                     hits &= ~inlined;
-                    for (unsigned rest = hits; rest != 0; rest &= rest - 1)
-                        if (entries[__builtin_ctz(rest)] > limit)
-                            hits &= ~(1u << __builtin_ctz(rest));
+                    hits &= ~lanes.beyond(hits, entries, limit);
                 }
                 if (hits != 0)
                 {
-                    if ((hits & (hits - 1)) == 0)
+                    const unsigned second = hits & (hits - 1);
+                    if (second == 0)
                     {
                         const int only = __builtin_ctz(hits);
                         current = {node.child[only], entries[only]};
+                        continue;
+                    }
+                    if ((second & (second - 1)) == 0)
+                    {
+                        // Two, the most common count past one: ordered without the sort's
+                        // set-up, the lower lane first where they tie, as the sort has them.
+                        const int low = __builtin_ctz(hits), high = __builtin_ctz(second);
+                        const bool swapped = entries[high] < entries[low];
+                        const int nearer = swapped ? high : low, farther = swapped ? low : high;
+                        if (depth < stackSize)
+                            stack.entries[depth++] = {node.child[farther], entries[farther]};
+                        current = {node.child[nearer], entries[nearer]};
                         continue;
                     }
                     int order[WideBvh::width];
@@ -485,7 +631,15 @@ template <typename Visitor>
 __attribute__((target("avx"), flatten)) WideTraversal::Outcome
 WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
 {
-    return walkFrom<true, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkFrom<Isa::Avx, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+}
+
+// And with the fused box test.
+template <typename Visitor>
+__attribute__((target("avx2,fma,popcnt"), flatten)) WideTraversal::Outcome
+WideTraversal::walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+{
+    return walkFrom<Isa::Fma, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // Inlined into its callers: a member of an exported class is otherwise called through the
@@ -496,8 +650,13 @@ WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) cons
 {
     Stack stack;
     const Pending root{0, -FLT_MAX};
-    return avx ? walkWithAvx(root, ray, stack, tMax, visitor)
-               : walkFrom<false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    switch (isa)
+    {
+    case Isa::Fma: return walkWithFma(root, ray, stack, tMax, visitor);
+    case Isa::Avx: return walkWithAvx(root, ray, stack, tMax, visitor);
+    case Isa::Sse: break;
+    }
+    return walkFrom<Isa::Sse, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the

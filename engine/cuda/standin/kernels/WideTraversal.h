@@ -23,9 +23,14 @@ namespace cudaStandIn {
 class WideTraversal
 {
 public:
-    // The SIMD width of the tests: the widest this processor runs, or SSE's four lanes (which
-    // answer alike: it is there for the machines without AVX and their tests).
-    enum class Lanes { Fastest, Sse };
+    // The SIMD width of the tests: the widest this processor runs (with fused multiply-adds in
+    // the box test where it has them), AVX's eight lanes without them, or SSE's four lanes (which
+    // answer alike: they are there for the machines without FMA or AVX and their tests).
+    enum class Lanes { Fastest, Avx, Sse };
+    // The instruction sets the walk's tests are compiled for, as chosen for the lanes asked for
+    // and the processor (public only because the walk's templates, defined outside the class,
+    // name it in their parameter lists).
+    enum class Isa { Sse, Avx, Fma };
 
     // The layout is the caller's, and must outlive the walk.
     WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes = Lanes::Fastest);
@@ -43,25 +48,27 @@ private:
         float entry;
     };
     struct Stack;
-    template <bool avx>
+    template <Isa isa>
     struct RayLanes;
     struct ClosestVisitor;
     struct AnyVisitor;
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
-    template <bool avx, bool inInstance, typename Visitor>
+    template <Isa isa, bool inInstance, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
     template <typename Visitor>
     Outcome walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
+    template <typename Visitor>
+    Outcome walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
     template <typename Visitor>
     Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
 
     ReferenceTraversal::Arrays arrays;
     ReferenceTraversal reference;
     SimdTraversal binary;
-    bool avx;
+    Isa isa;
     // Null when the binary walk answers.
     const WideBvh* layout;
 };

@@ -38,8 +38,8 @@ bool sameHit(const TraversalHit& a, const TraversalHit& b)
 
 // Every ray's closest hit (primitive, instance, distance to the bit) and any-hit answer as the
 // reference walk gives them, walked through the layout (one made of the arrays now when none is
-// given) with the widest tests this processor runs and with SSE's; the number of rays that
-// differ, with the first few reported.
+// given) with the widest tests this processor runs, with AVX's without fused steps and with
+// SSE's; the number of rays that differ, with the first few reported.
 int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays,
                       const cudaStandIn::WideBvh* layout = nullptr)
 {
@@ -47,7 +47,7 @@ int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vecto
     const ReferenceTraversal reference(arrays);
     const cudaStandIn::WideBvh own(arrays);
     int differing = 0;
-    for (const Lanes lanes : {Lanes::Fastest, Lanes::Sse})
+    for (const Lanes lanes : {Lanes::Fastest, Lanes::Avx, Lanes::Sse})
     {
         const cudaStandIn::WideTraversal walk(arrays, layout == nullptr ? &own : layout, lanes);
         EXPECT_TRUE(walk.walksLayout());
@@ -55,7 +55,7 @@ int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vecto
         {
             const TraversalHit expected = reference.closestHit(ray), found = walk.closestHit(ray);
             if ((!sameHit(found, expected) || walk.anyHit(ray) != reference.anyHit(ray)) && ++differing <= 3)
-                ADD_FAILURE() << (lanes == Lanes::Sse ? "SSE lanes: " : "") << "ray from (" << ray.origin.x << ", "
+                ADD_FAILURE() << (lanes == Lanes::Sse ? "SSE lanes: " : lanes == Lanes::Avx ? "AVX lanes: " : "") << "ray from (" << ray.origin.x << ", "
                               << ray.origin.y << ", " << ray.origin.z << ") along (" << ray.direction.x << ", "
                               << ray.direction.y << ", " << ray.direction.z << "): primitive " << found.primitive
                               << " instance " << found.instance << " at " << found.t

@@ -9,7 +9,10 @@
 # UVs the exporter then writes), "glossy" (the boxes and the sphere a glossy metal of roughness
 # 0.2), "glass" (the sphere and the wide box clear glass of index 1.5) and "terrain" (in place of
 # the shapes, one grey height field of about TERRAIN_TRIANGLES triangles over the ground's 20 x 20
-# square, which times the preparation of a large mesh). For the textured, glossy and glass kinds
+# square, which times the preparation of a large mesh) and "lights" (the shapes under a black sky,
+# lit by LIGHT_COUNT small emitting triangles of unequal sizes under a ceiling's height, the
+# "light_white" material: Cycles' Emission of strength LIGHT_STRENGTH; ours makes that material
+# emit, as the MTL has no emission). For the textured, glossy and glass kinds
 # the script writes the MTL file itself, so that our importer makes the material nearest to Cycles' own:
 # Cycles renders them with its Diffuse (and Image Texture), Glossy (GGX) and Glass BSDFs. Blender works with
 # +z up; the OBJ file and the camera record use +y up (the exporter's forward -z, up +y), so
@@ -32,7 +35,7 @@ height = int(argv[2]) if len(argv) > 2 else 128
 samples = int(argv[3]) if len(argv) > 3 else 1024
 threads = int(argv[4]) if len(argv) > 4 else 0
 kind = argv[5] if len(argv) > 5 else "comparison"
-if kind not in ("comparison", "textured", "glossy", "glass", "terrain"):
+if kind not in ("comparison", "textured", "glossy", "glass", "terrain", "lights"):
     raise SystemExit("unknown scene kind " + kind)
 os.makedirs(output, exist_ok=True)
 
@@ -188,6 +191,40 @@ def add_terrain(name, material):
     return place(obj, name, material)
 
 
+LIGHT_COUNT = 512
+LIGHT_STRENGTH = 10.0
+
+
+def add_lights(name, material):
+    # A 32 x 16 grid of small triangles at z = 2.2 facing down, each scaled by a fixed hash to
+    # between 0.5 and 1.5 of a 0.09 side: their emission differs, so choosing one by its share
+    # is not a uniform pick.
+    columns, rows = 32, LIGHT_COUNT // 32
+    points, faces = [], []
+    for index in range(LIGHT_COUNT):
+        x = -3.0 + 6.0 * ((index % columns) + 0.5) / columns
+        y = -2.5 + 5.0 * ((index // columns) + 0.5) / rows
+        side = 0.09 * (0.5 + ((index * 2654435761) >> 7) % 1000 / 1000.0)
+        first = len(points)
+        points.extend([(x, y, 2.2), (x, y + side, 2.2), (x + side, y, 2.2)])
+        faces.append((first, first + 1, first + 2))
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata(points, [], faces)
+    mesh.update()
+    obj = bpy.data.objects.new(name, mesh)
+    scene.collection.objects.link(obj)
+    return place(obj, name, material)
+
+
+def render_light_emission():
+    material = bpy.data.materials["light_white"]
+    nodes = material.node_tree.nodes
+    emission = nodes.new("ShaderNodeEmission")
+    emission.inputs["Color"].default_value = (1.0, 1.0, 1.0, 1.0)
+    emission.inputs["Strength"].default_value = LIGHT_STRENGTH
+    material.node_tree.links.new(emission.outputs["Emission"], nodes.get("Material Output").inputs["Surface"])
+
+
 if kind == "terrain":
     add_terrain("terrain", grey_material("ground_grey", 0.5))
 else:
@@ -199,16 +236,18 @@ else:
     place(bpy.context.object, "box_tall", grey_material("box_dark_grey", 0.3))
     bpy.ops.mesh.primitive_uv_sphere_add(segments=64, ring_count=32, radius=0.6, location=(0.5, -0.9, 0.6))
     place(bpy.context.object, "sphere", grey_material("sphere_grey", 0.8))
+    if kind == "lights":
+        add_lights("lights", grey_material("light_white", 0.0))
 # Faceted: the exported face normals are the shading normals in both renderers.
 for obj in scene.objects:
     obj.data.polygons.foreach_set("use_smooth", [False] * len(obj.data.polygons))
 
-# A uniform white sky: background colour 1, strength 1.
+# A uniform white sky: background colour 1, strength 1 (0 for the lights).
 world = bpy.data.worlds.new("sky")
 world.use_nodes = True
 background = world.node_tree.nodes.get("Background")
 background.inputs["Color"].default_value = (1.0, 1.0, 1.0, 1.0)
-background.inputs["Strength"].default_value = 1.0
+background.inputs["Strength"].default_value = 0.0 if kind == "lights" else 1.0
 scene.world = world
 
 camera_data = bpy.data.cameras.new("camera")
@@ -264,8 +303,10 @@ bpy.ops.wm.obj_export(filepath=os.path.join(output, "scene.obj"), export_selecte
                       export_uv=kind == "textured", export_normals=True, export_materials=True,
                       export_triangulated_mesh=False, forward_axis="NEGATIVE_Z", up_axis="Y",
                       path_mode="STRIP")
-if kind in ("comparison", "terrain"):
+if kind in ("comparison", "terrain", "lights"):
     render_diffuse_bsdfs()
+    if kind == "lights":
+        render_light_emission()
 else:
     render_kind_bsdfs(kind)
 
