@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace cudaStandIn {
 
@@ -66,6 +67,15 @@ struct DriverState
     // What fresh device memory holds: a GPU leaves it undefined, never cleared, so a missing
     // clear shows as this pattern (NaN as floats, -1 as integers) instead of hiding behind zeros.
     unsigned char freshByte = freshMemoryPattern;
+    // The newest allocation's fill with freshByte, put off until some call other than a copy that
+    // covers it all: an upload would overwrite the fill at once, and filling first costs a second
+    // pass over fresh pages. Only one allocation waits, so memory is filled in allocation order.
+    struct PendingFill
+    {
+        CUdeviceptr address = 0;
+        std::uint64_t generation = 0;
+        unsigned char byte = 0;
+    } pendingFill;
     std::function<void(const std::string&)> messageSink;
 
     std::map<CUctx_st*, std::unique_ptr<CUctx_st>> contexts;
@@ -141,6 +151,31 @@ void noteWrite(DriverState& s, CUdeviceptr address)
         range.generation = freshGeneration(s);
 }
 
+// Fills the allocation still waiting for its fresh pattern, if it still exists: a reset or free may
+// have dropped it, and its address may now belong to another allocation with another generation.
+void fillPending(DriverState& s)
+{
+    const DriverState::PendingFill pending = std::exchange(s.pendingFill, {});
+    if (pending.address == 0)
+        return;
+    const auto found = s.ranges.find(pending.address);
+    if (found != s.ranges.end() && found->second.generation == pending.generation)
+        std::memset(found->second.storage.get(), pending.byte, found->second.bytes);
+}
+
+// An upload that writes the waiting allocation whole makes its fill needless.
+bool dropPendingFillCoveredBy(DriverState& s, CUdeviceptr destination, std::size_t bytes)
+{
+    if (destination == 0 || destination != s.pendingFill.address)
+        return false;
+    const auto found = s.ranges.find(destination);
+    if (found == s.ranges.end() || found->second.generation != s.pendingFill.generation ||
+        found->second.bytes != bytes)
+        return false;
+    s.pendingFill = {};
+    return true;
+}
+
 void noteArrayWrite(DriverState& s, CUarray_st* array)
 {
     s.arrayGenerations[array] = freshGeneration(s);
@@ -196,6 +231,10 @@ public:
     // CUDA_SUCCESS when the call may go on.
     CUresult begin(bool needsInit, bool needsContext)
     {
+        // Every call may read or hand out the memory, so a fill put off waits no longer; only an
+        // upload decides for itself, as it may make the fill needless.
+        if (!defersFill)
+            fillPending(s);
         const auto fault = s.callFaults.find(name);
         if (fault != s.callFaults.end() && --fault->second.remaining == 0)
         {
@@ -217,6 +256,8 @@ public:
     {
         if (!guard.owns_lock())
             guard.lock();
+        if (defersFill)
+            fillPending(s);
         s.calls.push_back({name, result, arguments});
         if (s.calls.size() > logLimit)
             s.calls.pop_front();
@@ -231,6 +272,7 @@ public:
 
     DriverState& s;
     std::unique_lock<std::mutex> guard;
+    bool defersFill = false;
     const char* name;
     std::string arguments;
     CUctx_st* context = nullptr;
@@ -257,7 +299,8 @@ CUresult allocate(Call& call, CUdeviceptr* pointer, std::size_t bytes, DeviceRan
     auto* storage = static_cast<unsigned char*>(std::aligned_alloc(allocationAlignment, rounded));
     if (storage == nullptr)
         return CUDA_ERROR_OUT_OF_MEMORY;
-    std::memset(storage, s.freshByte, rounded);
+    // The tail past the requested size is filled at once: no copy ever reaches it.
+    std::memset(storage + bytes, s.freshByte, rounded - bytes);
     DeviceRange range;
     range.kind = kind;
     range.bytes = bytes;
@@ -266,6 +309,8 @@ CUresult allocate(Call& call, CUdeviceptr* pointer, std::size_t bytes, DeviceRan
     range.storage.reset(storage);
     range.generation = freshGeneration(s);
     const CUdeviceptr address = number(storage);
+    fillPending(s);
+    s.pendingFill = {address, range.generation, s.freshByte};
     s.ranges[address] = std::move(range);
     used += bytes;
     *pointer = address;
@@ -1100,11 +1145,14 @@ CUresult cuMemHostGetDevicePointer(CUdeviceptr* devicePointer, void* pointer, un
 CUresult cuMemcpyHtoD(CUdeviceptr destination, const void* source, size_t bytes)
 {
     Call call("cuMemcpyHtoD", describe({{"bytes", bytes}}));
+    call.defersFill = true;
     if (CUresult r = call.begin(true, true))
         return call.end(r);
     unsigned char* target = rangeBytes(call.s, destination, bytes);
     if (target == nullptr || source == nullptr)
         return call.end(CUDA_ERROR_INVALID_VALUE);
+    if (!dropPendingFillCoveredBy(call.s, destination, bytes))
+        fillPending(call.s);
     std::memcpy(target, source, bytes);
     noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);

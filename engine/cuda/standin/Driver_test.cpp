@@ -13,6 +13,7 @@
 
 #include <Imath/half.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -228,6 +229,59 @@ TEST_F(StandInDriverTest, EveryCopyAndClearStaysInsideItsAllocation)
     EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
     EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
     EXPECT_EQ(cuMemFree(other), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+// Uploads skip the fresh fill only where they overwrite the allocation whole, so every byte no
+// copy reached still reads as fresh memory, whichever call comes next.
+TEST_F(StandInDriverTest, FreshMemoryShowsThePatternWhereverNoCopyReachedIt)
+{
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    constexpr std::size_t size = 64;
+    std::vector<unsigned char> upload(size);
+    for (std::size_t i = 0; i < size; ++i)
+        upload[i] = static_cast<unsigned char>(i + 1);
+    const auto readBack = [](CUdeviceptr memory) {
+        std::vector<unsigned char> bytes(size, 0);
+        EXPECT_EQ(cuMemcpyDtoH(bytes.data(), memory, size), CUDA_SUCCESS);
+        return bytes;
+    };
+    const std::vector<unsigned char> fresh(size, cudaStandIn::freshMemoryPattern);
+
+    CUdeviceptr whole = 0, partly = 0, failed = 0, untouched = 0;
+    ASSERT_EQ(cuMemAlloc(&whole, size), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemcpyHtoD(whole, upload.data(), size), CUDA_SUCCESS);
+    EXPECT_EQ(readBack(whole), upload);
+
+    ASSERT_EQ(cuMemAlloc(&partly, size), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemcpyHtoD(partly + 8, upload.data(), 40), CUDA_SUCCESS);
+    std::vector<unsigned char> expected = fresh;
+    std::copy(upload.begin(), upload.begin() + 40, expected.begin() + 8);
+    EXPECT_EQ(readBack(partly), expected) << "the pattern stays on both sides of the copy";
+
+    ASSERT_EQ(cuMemAlloc(&failed, size), CUDA_SUCCESS);
+    cudaStandIn::failCall("cuMemcpyHtoD", 1, CUDA_ERROR_UNKNOWN);
+    EXPECT_EQ(cuMemcpyHtoD(failed, upload.data(), size), CUDA_ERROR_UNKNOWN);
+    EXPECT_EQ(readBack(failed), fresh) << "a copy that failed wrote nothing";
+
+    ASSERT_EQ(cuMemAlloc(&untouched, size), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemcpyHtoD(whole, upload.data() + 1, size - 1), CUDA_SUCCESS);
+    EXPECT_EQ(readBack(untouched), fresh) << "a copy elsewhere leaves the newest allocation fresh";
+
+    for (CUdeviceptr memory : {whole, partly, failed, untouched})
+        EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+
+    // A reset drops an allocation whose fill is still put off; the next one is fresh again.
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&untouched, size), CUDA_SUCCESS);
+    cudaStandIn::reset();
+    ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&untouched, size), CUDA_SUCCESS);
+    EXPECT_EQ(readBack(untouched), fresh);
+    EXPECT_EQ(cuMemFree(untouched), CUDA_SUCCESS);
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 

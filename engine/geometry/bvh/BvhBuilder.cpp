@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/UsableCpus.h"
 #include "geometry/bvh/BvhDump.h"
 #include "geometry/bvh/MortonBuilder.h"
 #include "geometry/bvh/SBVHBuilder.h"
@@ -76,6 +77,9 @@ int Builder::sahThreadCount(size_t boxCount)
 
 int Builder::splitThreadCount(size_t primitiveCount)
 {
-    return int(std::min<size_t>(primitiveCount / 500 + 1, 8));
+    const size_t wanted = std::min<size_t>(primitiveCount / 500 + 1, 8);
+    // Workers past the processors the process may use only wait their turn; a single worker
+    // needs no look at the affinity mask, which small meshes would pay for on every build.
+    return wanted == 1 ? 1 : int(std::min<size_t>(wanted, usableCpus::count()));
 }
 } // namespace Bvh

@@ -74,7 +74,8 @@ struct Builder
 
     bool isCanceled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
 
-    // Worker counts as the builders choose them for a given input size (1 = the calling thread).
+    // Worker counts as the builders choose them for a given input size (1 = the calling thread);
+    // the split builder keeps within the processors the process may use.
     static int sahThreadCount(size_t boxCount);
     static int splitThreadCount(size_t primitiveCount);
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <set>
 
 #include "base/TestPatience.h"
+#include "base/UsableCpus.h"
 #include "geometry/bvh/BuildWorkers.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/CompiledTriangle.h"
@@ -71,6 +75,14 @@ Bvh::Builder buildSplit(const Primitives& primitives, int32_t threadLimit = 8, P
     builder.cancelFlag = cancel;
     builder.buildSplit(primitives.list(), progress ? &ProgressLog::record : nullptr, uint64_t(uintptr_t(progress)));
     return builder;
+}
+
+// The workers a large build started with this thread limit: no more than the processors this run
+// may use, and none where one thread is all it may use.
+size_t workersStarted(int32_t threadLimit)
+{
+    const int32_t workers = std::min(threadLimit, int32_t(usableCpus::count()));
+    return size_t(workers > 1 ? workers : 0);
 }
 
 size_t referenceEntries(const Bvh::Builder& builder)
@@ -214,7 +226,9 @@ TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)
         size_t primitives;
         int threads;
     };
-    const Case cases[] = {{499, 1}, {500, 2}, {3500, 8}};
+    // The counts the sizes ask for, within the processors this run may use.
+    const int usable = int(usableCpus::count());
+    const Case cases[] = {{499, 1}, {500, std::min(2, usable)}, {3500, std::min(8, usable)}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.primitives);
@@ -237,6 +251,29 @@ TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)
     }
 }
 
+// Workers past the processors the affinity mask allows would only queue for them.
+TEST(SBVHBuilder, WorkersKeepWithinTheProcessorsTheThreadMayUse)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int threads = Bvh::Builder::splitThreadCount(3500);
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(3500, 3500, false, 0.1f));
+    const Bvh::Builder pinned = buildSplit(primitives, 8);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(threads, 1);
+    EXPECT_TRUE(pinned.workerNames.empty()) << "one processor: the calling thread builds alone";
+    EXPECT_EQ(primitives.validate(pinned), "");
+    EXPECT_EQ(meshTest::shapeOf(pinned, true), meshTest::shapeOf(buildSplit(primitives, 1), true));
+}
+
 // The traversal meets the same memory whatever the thread count: nodes and leaves in the order
 // of the one-thread build, byte for byte, also where the workers bin the top ranges together.
 TEST(SBVHBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
@@ -250,7 +287,7 @@ TEST(SBVHBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
     {
         SCOPED_TRACE(threads);
         const Bvh::Builder threaded = buildSplit(primitives, threads);
-        EXPECT_EQ(threaded.workerNames.size(), size_t(threads));
+        EXPECT_EQ(threaded.workerNames.size(), workersStarted(threads));
         ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
         EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
         EXPECT_EQ(threaded.indices, alone.indices);
@@ -283,7 +320,7 @@ TEST(SBVHBuilder, LargeRangesSplitByTheWorkersGiveTheOneThreadTree)
     ASSERT_EQ(primitives.validate(alone, flat), "");
     EXPECT_GT(referenceEntries(alone), 70040u) << "the slivers are referenced from both sides of planes";
     const Bvh::Builder threaded = buildSplit(primitives, 4);
-    EXPECT_EQ(threaded.workerNames.size(), 4u);
+    EXPECT_EQ(threaded.workerNames.size(), workersStarted(4));
     EXPECT_TRUE(meshTest::sameBox(threaded.bounds, alone.bounds));
     ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
     EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
@@ -323,13 +360,15 @@ TEST(SBVHBuilder, WorkersThatCannotStartOrJobsThatThrowNeverLeaveTheBuildWaiting
     Primitives primitives;
     primitives.addTriangles(meshTest::triangleSoup(3500, 31, false, 0.1f));
     const Bvh::Builder alone = buildSplit(primitives, 1);
-    for (int refused : {5, 8})
+    // Some of the workers refused, then all of them, however many this run's processors allow.
+    const int workers = Bvh::Builder::splitThreadCount(3500);
+    for (int refused : {workers - 1, workers})
     {
         SCOPED_TRACE(refused);
         BuildWorkers::failThreadStartsForTesting(refused);
         const Bvh::Builder threaded = buildSplit(primitives, 8);
         BuildWorkers::failThreadStartsForTesting(0);
-        EXPECT_EQ(threaded.workerNames.size(), size_t(8 - refused));
+        EXPECT_EQ(threaded.workerNames.size(), size_t(workers > 1 ? workers - refused : 0));
         EXPECT_EQ(meshTest::shapeOf(threaded, true), meshTest::shapeOf(alone, true));
     }
 
