@@ -36,6 +36,7 @@
 #include "render/RenderEngine.h"
 #include "render/Statistics.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/QueuedEventsWaker.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
@@ -193,6 +194,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     renderCloud = std::make_unique<RenderCloudManager>();
     RenderCloudManager::setInstance(renderCloud.get());
     startUserInterface();
+    queuedEvents = std::make_unique<QueuedEventsWaker>();
     // The graph editor's delete keys delete the selection as the menus do.
     NodeGraphEditorPanel::setDeleteAction(&ApplicationActions::deleteSelectedItems);
     // The views' item menus copy, paste and show items through the application.
@@ -320,6 +322,7 @@ void ZizuzaApp::stop()
     icons.reset();
     releaseEmptyAttributeArrays();
     Log::stop();
+    queuedEvents.reset();
     juce::shutdownJuce_GUI();
     removeXErrorHandler();
     FreeImage_DeInitialise();

@@ -25,6 +25,7 @@ class LuaScriptManager;
 class Node;
 class PreviewJobManager;
 class PreviewSettingsGraph;
+class QueuedEventsWaker;
 class RenderCloudManager;
 class RenderTargetManager;
 class RootNodeGraph;
@@ -105,6 +106,9 @@ private:
     std::unique_ptr<LuaScriptManager> scripts;
     std::unique_ptr<WorkPaneRegistry> workPanes;
     std::unique_ptr<Statistics> stats;
+    // Hands the toolkit the X events Xlib holds where its loop does not look; lives as long as
+    // the toolkit's message loop.
+    std::unique_ptr<QueuedEventsWaker> queuedEvents;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<RootNodeGraph> appSettings;
     std::unique_ptr<PreviewSettingsGraph> previewGraph;

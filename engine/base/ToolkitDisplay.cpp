@@ -8,6 +8,7 @@
 #include "base/ToolkitEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -125,4 +126,18 @@ bool toolkitDisplay::connected()
     const juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
     return display != nullptr && display != broken.load();
+}
+
+void toolkitDisplay::handleQueuedEvents()
+{
+    const juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windows != nullptr ? windows->getDisplay() : nullptr;
+    if (display == nullptr || display == broken.load())
+        return;
+    // Other threads (an OpenGL view's) use the connection too.
+    XLockDisplay(display);
+    const int queued = XQLength(display);
+    XUnlockDisplay(display);
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
 }

@@ -19,4 +19,10 @@ namespace toolkitDisplay
 bool connect();
 // True while the toolkit holds a connection that has not broken; never connects. Message thread.
 bool connected();
+// Handles the X events that Xlib has already read from the connection into its queue. The
+// toolkit's loop handles events only when the connection has something to read, but its own
+// requests (a repaint waiting for its picture, a window's attributes) read whatever came
+// meanwhile into that queue: a key or a click read so waits there until the next event comes,
+// which for a user who pressed Escape and waits may be never. Message thread.
+void handleQueuedEvents();
 } // namespace toolkitDisplay

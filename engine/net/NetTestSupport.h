@@ -13,9 +13,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -111,22 +114,26 @@ private:
     int mSerial = 1000;
 };
 
-// A child process that ends with this object.
+// A child process that ends with this object, its standard error in a file of its own. Started
+// with posix_spawn, which runs nothing of this process in the child: a forked child of this
+// many-threaded process that allocates before its exec depends on every allocator lock being free
+// at the fork.
 class ChildProcess
 {
 public:
-    explicit ChildProcess(const std::vector<std::string>& arguments)
+    ChildProcess(const std::vector<std::string>& arguments, const std::string& errorFile) : mErrorFile(errorFile)
     {
-        mPid = ::fork();
-        if (mPid == 0)
-        {
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, mErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        mSpawnError = ::posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        if (mSpawnError != 0)
+            mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess()
     {
@@ -140,9 +147,43 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Whether the process has ended (or never started); what it left on its standard error then.
+    bool ended()
+    {
+        if (mPid > 0 && ::waitpid(mPid, &mStatus, WNOHANG) == mPid)
+            mPid = -1;
+        return mPid <= 0;
+    }
+    std::string endText() const
+    {
+        if (mSpawnError != 0)
+            return std::string("not started: ") + std::strerror(mSpawnError);
+        const std::string end = WIFSIGNALED(mStatus) ? "signal " + std::to_string(WTERMSIG(mStatus))
+                                                     : "exit code " + std::to_string(WEXITSTATUS(mStatus));
+        return end + ", standard error: " + juce::File(mErrorFile).loadFileAsString().toStdString();
+    }
+
 private:
+    std::string mErrorFile;
     pid_t mPid = -1;
+    int mSpawnError = 0;
+    int mStatus = 0;
 };
+
+// The port a server process writes to its port file once it listens; 0, with a test failure that
+// says why, when the process ended first or the wait ran out.
+inline int portOf(ChildProcess& process, const std::string& portFile)
+{
+    const juce::File file(portFile);
+    testPatience::waitUntil([&] { return file.existsAsFile() || process.ended(); }, std::chrono::milliseconds(20));
+    if (file.existsAsFile())
+        return file.loadFileAsString().getIntValue();
+    if (process.ended())
+        ADD_FAILURE() << portFile << " not written: the server ended, " << process.endText();
+    else
+        ADD_FAILURE() << portFile << " not written within " << testPatience::milliseconds << " ms";
+    return 0;
+}
 
 // testdata/fake_server.py on 127.0.0.1 at a port it chooses; port() is 0 when it did not come up.
 class FakeServer
@@ -151,11 +192,9 @@ public:
     FakeServer(const ScratchFolder& scratch, const std::string& name, const std::string& certificate,
                const std::string& key, const std::string& clientCa = "")
         : mPortFile(scratch.path(name + ".port")), mLog(scratch.path(name + ".log")),
-          mBehaviour(scratch.path(name + ".behaviour.json")), mProcess(arguments(certificate, key, clientCa))
+          mBehaviour(scratch.path(name + ".behaviour.json")),
+          mProcess(arguments(certificate, key, clientCa), scratch.path(name + ".stderr")), mPort(portOf(mProcess, mPortFile))
     {
-        const juce::File portFile(mPortFile);
-        testPatience::waitUntil([&portFile] { return portFile.existsAsFile(); }, std::chrono::milliseconds(20));
-        mPort = portFile.loadFileAsString().getIntValue();
     }
 
     int port() const { return mPort; }

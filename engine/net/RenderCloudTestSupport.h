@@ -23,11 +23,10 @@ public:
           mBehaviour(scratch.path(name + ".behaviour.json")),
           mProcess({netTest::python, netTest::testdata("fake_render_cloud.py"), "--port-file", mPortFile, "--log", mLog,
                     "--cert", pki.certificate("server"), "--key", pki.key("server"), "--behaviour", mBehaviour,
-                    "--token", accessToken})
+                    "--token", accessToken},
+                   scratch.path(name + ".stderr")),
+          mPort(netTest::portOf(mProcess, mPortFile))
     {
-        const juce::File portFile(mPortFile);
-        testPatience::waitUntil([&portFile] { return portFile.existsAsFile(); }, std::chrono::milliseconds(20));
-        mPort = portFile.loadFileAsString().getIntValue();
     }
 
     int port() const { return mPort; }

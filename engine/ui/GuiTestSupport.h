@@ -26,6 +26,7 @@
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
 #include "support/DisplayServer.h"
+#include "ui/QueuedEventsWaker.h"
 
 namespace guiTest
 {
@@ -55,9 +56,11 @@ unsigned long focusedWindow();
 // Where the X server has the window (an X window id) on the screen, and how large.
 juce::Rectangle<int> windowBoundsOnScreen(unsigned long window);
 // How many X events the toolkit has read from its connection and not handled yet (see
-// ToolkitWaker); and runs the toolkit's handler of its connection when there are any.
+// QueuedEventsWaker).
 int unhandledToolkitEvents();
-void handleQueuedToolkitEvents();
+// Reads what the X server has sent the toolkit into Xlib's queue without handling it, as the
+// toolkit's own requests do (a round trip on its connection).
+void readToolkitEventsIntoQueue();
 // Where the pointer is.
 juce::Point<int> pointerOnScreen();
 // What the X server and the window manager make of the window (an X window id), for a failure's
@@ -587,30 +590,6 @@ private:
     }
 };
 
-// Wakes the toolkit's event loop twenty times a second. The loop handles X events only when its
-// connection has something to read; but a question asked on that connection (whether a window is
-// minimised, where the pointer is: the toolkit asks such questions itself, as isShowing does) and
-// the toolkit's wait for its last picture to be drawn (many times a second while it repaints)
-// read the events that have come meanwhile into Xlib's queue, where they stay until more arrive.
-// A user's pointer and keys keep events coming. A message sent to wake it does not do for a test:
-// on a loaded machine the timers run in bunches, and the next repaint reads that message into the
-// queue too, before the loop looks; hundreds of events were seen stuck so. So the waker runs the
-// toolkit's own handler of its connection whenever Xlib's queue holds events.
-class ToolkitWaker : private juce::Timer
-{
-public:
-    ToolkitWaker() { startTimer(50); }
-    ~ToolkitWaker() override { stopTimer(); }
-    ToolkitWaker(const ToolkitWaker&) = delete;
-    ToolkitWaker& operator=(const ToolkitWaker&) = delete;
-
-private:
-    void timerCallback() override
-    {
-        handleQueuedToolkitEvents();
-    }
-};
-
 // Gestures and other actions that run from the message loop by themselves (a modal loop runs
 // while they act) live until the test ends, so that nothing is left pending after it.
 inline std::vector<std::shared_ptr<void>>& runningActions()
@@ -631,10 +610,11 @@ inline void endRunningActions()
     runningActions().clear();
 }
 
-// For a test on the display, once the toolkit runs: keeps its event loop awake until the test ends.
+// For a test on the display, once the toolkit runs: keeps its event loop awake until the test ends
+// (fixtures without the application's interface have no waker of the application's own).
 inline void keepToolkitAwake()
 {
-    keepRunning(std::make_shared<ToolkitWaker>());
+    keepRunning(std::make_shared<QueuedEventsWaker>());
 }
 
 // Runs the action from the message loop (inside a modal loop too) as soon as the condition holds,

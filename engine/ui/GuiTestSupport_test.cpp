@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 
 #include "support/VirtualDisplay.h"
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 #include <gtest/gtest.h>
@@ -129,12 +128,12 @@ int unhandledToolkitEvents()
     return toolkit != nullptr ? XQLength(toolkit) : 0;
 }
 
-void handleQueuedToolkitEvents()
+void readToolkitEventsIntoQueue()
 {
-    ::Display* toolkit = toolkitConnection::display();
-    if (toolkit != nullptr && XQLength(toolkit) > 0)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(toolkit));
+    if (::Display* toolkit = toolkitConnection::display())
+        XSync(toolkit, False);
 }
+
 
 namespace windowState
 {

@@ -6,6 +6,27 @@
 
 std::atomic<Int32> IP {1};
 
+namespace {
+
+std::atomic<bool> owedFlush {false};
+
+} // namespace
+
+bool flushIsOwed()
+{
+    return owedFlush.load();
+}
+
+bool takeOwedFlush()
+{
+    return owedFlush.exchange(false);
+}
+
+void oweFlush()
+{
+    owedFlush.store(true);
+}
+
 int updateCompleted()
 {
     const uint64_t current = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -18,11 +39,15 @@ int updateCompleted()
 int ApiUpdate(bool, const String&)
 {
     if (!updateCompleted())
+    {
+        oweFlush();
         return 0;
+    }
     if (Zizuza::ApiRenderEngine::updatesAreAsync())
     {
         // Back to synchronous updates; this call flushes nothing.
         Zizuza::ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
+        oweFlush();
         return 0;
     }
     LiveState* live = liveState();
@@ -61,7 +86,15 @@ int ApiAsyncUpdate(bool, const String&)
         live->updateInProgress.store(1);
         live->startUpdateTimer();
     }
+    const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
     Zizuza::ApiChangeManager::update();
+    // A flush with no change gives no new change level, and the engine calls back only for a
+    // level it renders: nothing else would end this update.
+    if (live != nullptr && Zizuza::ApiRenderEngine::getCurrentChangeLevel() == before)
+    {
+        live->endUpdateTimer();
+        live->updateInProgress.store(0);
+    }
     return 1;
 }
 

@@ -14,6 +14,12 @@ int updateCompleted();
 int ApiUpdate(bool flag, const String& caller);
 // 1 when an asynchronous flush started; 0 when nothing was flushed.
 int ApiAsyncUpdate(bool flag, const String& caller);
+// A synchronous flush that flushed nothing leaves a flush owed, which the send thread makes as
+// soon as the engine takes one: most callers make no second attempt, and their change would
+// wait for the next edit. takeOwedFlush clears what it returns.
+bool flushIsOwed();
+bool takeOwedFlush();
+void oweFlush();
 // The engine's notice that it took an asynchronous flush over.
 void asyncCallback(uint64_t changeLevel, void* userData);
 

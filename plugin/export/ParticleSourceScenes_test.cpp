@@ -192,6 +192,22 @@ protected:
         return found.size();
     }
 
+    // The density of the source's medium, or -1 while it has none (or more than one).
+    static float mediumDensity()
+    {
+        ApiNode* group = sourceGroup(0);
+        ApiNodeGraph* sourceGraph = group != nullptr ? group->graphOwner() : nullptr;
+        if (sourceGraph == nullptr)
+            return -1.0f;
+        ApiItemArray graphs;
+        sourceGraph->findItemsByName("Medium", graphs, false);
+        if (graphs.size() != 1 || !graphs.get(0)->isGraph())
+            return -1.0f;
+        ApiNodeArray media;
+        graphs.get(0)->toGraph()->findNodes(NT_MED_SCATTERING, media, false);
+        return media.size() == 1 ? media.get(0)->getPinFloat(P_SCALE) : -1.0f;
+    }
+
     // The source's graph holds one "Medium" graph: a scattering medium behind its output linker,
     // the converted absorption shader, a Schlick phase with the tag's direction and the density.
     static void expectMedium(float density)
@@ -235,21 +251,28 @@ TEST_F(VolumeSourceTest, AVolumeModeSourceGetsItsMedium)
     ASSERT_NO_FATAL_FAILURE(expectMedium(3.5f));
 }
 
-// A new density rebuilds the medium in place of the old one. Disabled while a known fault stands:
-// on a loaded machine the tag's edit now and then never reaches the engine.
-TEST_F(VolumeSourceTest, DISABLED_ANewDensityReplacesTheMedium)
+// Each new density rebuilds the medium in place of the old one. The second edit comes with the
+// checks long bound to the user's document, so no first look of theirs regenerates the source
+// for it.
+TEST_F(VolumeSourceTest, EachNewDensityReplacesTheMedium)
 {
     BaseTag* tag = startVolumeSource();
     ASSERT_NE(tag, nullptr);
-    const uint64_t before = ApiRenderEngine::getCurrentChangeLevel();
-    doc->StartUndo();
-    doc->AddUndo(UNDOTYPE_CHANGE, tag);
-    session->setParameter(tag, DescID(OBJECTTAG_DENSITY), GeData(1.5));
-    doc->EndUndo();
-    EventAdd();
-    ASSERT_TRUE(waitFor([&] { return ApiRenderEngine::getCurrentChangeLevel() > before && sendThread->isFree(); }));
-    EXPECT_EQ(mediumGraphs(), 1u) << "the old medium is gone";
-    ASSERT_NO_FATAL_FAILURE(expectMedium(1.5f));
+    for (const double density : {1.5, 0.75})
+    {
+        SCOPED_TRACE(density);
+        doc->StartUndo();
+        doc->AddUndo(UNDOTYPE_CHANGE, tag);
+        session->setParameter(tag, DescID(OBJECTTAG_DENSITY), GeData(density));
+        doc->EndUndo();
+        EventAdd();
+        // The medium is connected to no render input, so the engine's change level need not
+        // move: the medium's own pin shows the edit.
+        ASSERT_TRUE(waitFor([&] { return sendThread->isFree() && mediumDensity() == float(density); }))
+            << "the edit never reached the engine: density " << mediumDensity();
+        EXPECT_EQ(mediumGraphs(), 1u) << "the old medium is gone";
+        ASSERT_NO_FATAL_FAILURE(expectMedium(float(density)));
+    }
 }
 
 } // namespace plugintest

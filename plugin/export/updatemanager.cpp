@@ -25,6 +25,8 @@ void SendThread::Main()
 {
     running.store(1);
     objectPass.markAllGroupsChanged();
+    // A flush owed before this thread ran belongs to an engine session that has gone.
+    takeOwedFlush();
     while (running.load() && !TestBreak())
     {
         GeSleep(kTurnMilliseconds);
@@ -64,11 +66,17 @@ void SendThread::serveStart()
 
 void SendThread::serveFlush()
 {
-    if (!flushRequested.load())
+    // Owed flushes are a live render's: a final render flushes its frames itself, synchronously.
+    const bool owed = liveRenderRuns() && takeOwedFlush();
+    if (!flushRequested.load() && !owed)
         return;
     // A flush the engine refuses stays asked for and is tried again next turn.
     if (!ApiAsyncUpdate(false, String("SendThread callUpdate")))
+    {
+        if (owed)
+            oweFlush();
         return;
+    }
     flushRequested.store(0);
     flushesServed.fetch_add(1);
     SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 1, 0);
@@ -87,6 +95,12 @@ void SendThread::StartRender(BaseDocument* doc, BaseDocument* copy, Int32 mode)
 bool SendThread::isFree() const
 {
     return !startRequested.load() && !objectPass.isBusy() && !flushRequested.load();
+}
+
+bool SendThread::liveRenderRuns()
+{
+    ExportState* live = exportState();
+    return live != nullptr && live->interactive.load() && !live->finalRenderActive.load();
 }
 
 Int32 SendThread::needFixOp(BaseDocument* doc) const

@@ -45,6 +45,7 @@ public:
 private:
     void serveStart();
     void serveFlush();
+    static bool liveRenderRuns();
 
     Int32 startMode = 0;
     std::atomic<Int32> startRequested {0};

@@ -365,10 +365,9 @@ TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeft)
     ASSERT_NO_FATAL_FAILURE(closeTheRenderedOneOfTwo());
 }
 
-// ... and edits of the one left reach the picture. Disabled while a known fault stands: on a
-// loaded machine (a whole test run beside other work) the first move there now and then never
-// reaches the engine.
-TEST_F(LiveScenarioTest, DISABLED_ClosingTheRenderedDocumentRendersTheOneLeftAndItsEdits)
+// ... and edits of the one left reach the picture, though the move's change event may come while
+// the render of the one left still exports.
+TEST_F(LiveScenarioTest, ClosingTheRenderedDocumentRendersTheOneLeftAndItsEdits)
 {
     BaseDocument* other = nullptr;
     ASSERT_NO_FATAL_FAILURE(other = closeTheRenderedOneOfTwo());

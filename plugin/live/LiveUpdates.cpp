@@ -120,6 +120,13 @@ bool renderingStatus(Int32 status)
     return status > RENDERSTATUS_IDLE && status != RENDERSTATUS_EXPORTING;
 }
 
+// A render start's export still runs. The status alone does not say so: the engine's answer to
+// an update flushed before the start may mark the render as running meanwhile.
+bool startStillExports(zizuzaLive* live)
+{
+    return live->exportBusy.load() || live->getStatus() == RENDERSTATUS_EXPORTING;
+}
+
 // Full scans go off while a scan takes longer than the limit, for ten times as long, with the
 // engine sub-sampling; they come back with the first quick enough scan after that.
 void throttleScans(Int32 elapsed)
@@ -185,7 +192,7 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
             // An edit made while a render start exports may have come after the export's copy
             // of the document, and no draw looks at it until the export ends: a full scan is
             // owed to the first step after it.
-            if (rendersForTheUser(live) && live->getStatus() == RENDERSTATUS_EXPORTING)
+            if (rendersForTheUser(live) && startStillExports(live))
                 deferUpdate(live, kFullScan);
             else if (syncOnGeometry() && !live->updateInProgress.load())
                 ProcessUpdate(kSyncScan, 0);
@@ -289,7 +296,8 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
         flags = kQuickScan;
     }
     // What an earlier step owes is checked whatever this one was asked for.
-    flags |= live->pendingUpdateFlags;
+    const Int32 owed = live->pendingUpdateFlags;
+    flags |= owed;
     postponed &= ~flags;
     if (!updateCompleted())
     {
@@ -303,6 +311,13 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     if (renderPaused(live))
     {
         deferUpdate(live, flags);
+        return 0;
+    }
+    // No scan looks at the scene while a start exports; what is owed waits for the first step
+    // after the export (the viewer's timer takes it), or the edit it stands for is lost.
+    if (rendersForTheUser(live) && startStillExports(live))
+    {
+        deferUpdate(live, owed);
         return 0;
     }
     if (!rendersForTheUser(live) || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))

@@ -55,6 +55,31 @@ protected:
         checkInProgress = false;
     }
 
+    void expectAnEditDuringTheExportIsScannedAfterIt(Int32 status, Int32 exportBusy)
+    {
+        const Int32 whole = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
+        // No scan is too slow here: a throttled step would scan less than it owes, by design.
+        rvlPrefs->performanceTimer = 1000000;
+        live->setStatus(status, 0);
+        live->exportBusy.store(exportBusy);
+        lastScanFlags = 0;
+        timerMessage->msgChange0 = 1;
+        BaseContainer change(kHostChange);
+        CheckZizuzaCoreMessage(nullptr, kHostChange, change);
+        EXPECT_EQ(live->pendingUpdateFlags, whole) << "the host's change event";
+        ProcessUpdate(UPDATEFLAG_CAMERA, 1);
+        EXPECT_EQ(runPendingUpdate(), 0);
+        EXPECT_EQ(live->pendingUpdateFlags, whole) << "still owed after the steps asked for meanwhile";
+        EXPECT_EQ(lastScanFlags & UPDATEFLAG_GEOMETRY, 0) << "nothing scanned while the export runs";
+
+        live->exportBusy.store(0);
+        live->setStatus(RENDERSTATUS_RENDERING, 0);
+        BaseContainer tick;
+        OnTimer(tick);
+        EXPECT_EQ(lastScanFlags & whole, whole);
+        EXPECT_EQ(live->updatePending, 0);
+    }
+
     zizuzaLive* live = nullptr;
     BaseDocument* doc = nullptr;
 };
@@ -170,22 +195,17 @@ TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
 
 // A render start's export runs until the engine's first image: an edit made meanwhile is owed a
 // whole scan by the first step after it, which the viewer's timer takes with no further event of
-// the host.
+// the host. Steps asked for during the export (a refresh, a draw) keep it owed.
 TEST_F(LiveUpdateTest, AnEditWhileAStartExportsIsScannedOnceTheExportEnds)
 {
-    live->setStatus(RENDERSTATUS_EXPORTING, 0);
-    timerMessage->msgChange0 = 1;
-    BaseContainer change(kHostChange);
-    CheckZizuzaCoreMessage(nullptr, kHostChange, change);
-    const Int32 whole = UPDATEFLAG_MATERIALS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
-    EXPECT_EQ(live->pendingUpdateFlags, whole) << "the host's change event";
-    EXPECT_EQ(lastScanFlags & UPDATEFLAG_GEOMETRY, 0) << "nothing scanned while the export runs";
+    expectAnEditDuringTheExportIsScannedAfterIt(RENDERSTATUS_EXPORTING, 0);
+}
 
-    live->setStatus(RENDERSTATUS_RENDERING, 0);
-    BaseContainer tick;
-    OnTimer(tick);
-    EXPECT_EQ(lastScanFlags & whole, whole);
-    EXPECT_EQ(live->updatePending, 0);
+// The export may still run with the status already back at rendering: the engine's answer to an
+// update flushed before the start marks it so.
+TEST_F(LiveUpdateTest, AnEditWhileAStartExportsIsScannedOnceTheExportEndsThoughMarkedAsRendering)
+{
+    expectAnEditDuringTheExportIsScannedAfterIt(RENDERSTATUS_RENDERING, 1);
 }
 
 TEST_F(LiveUpdateTest, ScansAreRefusedWhileTheEngineHasNotTakenTheLastChangeOrAScanRuns)

@@ -22,6 +22,7 @@
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/PlacedDialogWindow.h"
 #include "ui/SearchBox.h"
 #include "ui/StatusBarComponent.h"
 #include "ui/WorkPaneRegistry.h"
@@ -417,16 +418,13 @@ void KWMainWindow::resized()
 
 void KWMainWindow::showLicenceDialog()
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(new LicenseComponent());
-    options.dialogTitle = {};
-    options.dialogBackgroundColour = licenceDialogBackground;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-    options.componentToCentreAround = nullptr;
-    options.runModal();
+    // Not the toolkit's launcher: its window stays wherever a busy window manager puts it (at the
+    // top left of the screen, say); this one goes back to the middle until it has been shown.
+    PlacedDialogWindow dialog({}, licenceDialogBackground, true);
+    dialog.setContentOwned(new LicenseComponent(), true);
+    dialog.setResizable(true, false);
+    dialog.openModalCentredOn(nullptr);
+    dialog.runModalLoop();
 }
 
 void KWMainWindow::closeButtonPressed()

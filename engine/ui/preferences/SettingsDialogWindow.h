@@ -2,11 +2,11 @@
 // The modal window of the engine's OK/Cancel dialogs. Escape is the Cancel button's shortcut,
 // not a close request; the window's own close button ends the dialog with 0.
 
-#include <optional>
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class SettingsDialogWindow : public juce::DialogWindow
+#include "ui/PlacedDialogWindow.h"
+
+class SettingsDialogWindow : public PlacedDialogWindow
 {
 public:
     explicit SettingsDialogWindow(const juce::String& title);
@@ -17,15 +17,4 @@ public:
                          bool resizable);
 
     void focusGained(FocusChangeType cause) override;
-    void closeButtonPressed() override;
-    void moved() override;
-    void broughtToFront() override;
-
-private:
-    void keepPlacement();
-
-    // Where the dialog opens, kept until the window manager has shown it (see moved()).
-    std::optional<juce::Rectangle<int>> placement;
-    int placementsLeft = 3;
-    bool replacing = false;
 };

@@ -84,19 +84,31 @@ inline bool samePixels(const juce::Image& a, const juce::Image& b)
 }
 
 // A screenshot of the component once the screen shows what it should and has stopped changing
-// (two shots alike); invalid when that did not happen within the display wait.
+// (two shots alike); invalid when that did not happen within the display wait and a number of
+// looks. Each look runs a screenshot program of its own, which a swamped machine can take seconds
+// to start: bounded by time alone, the wait could end after a look or two, before two looks had
+// followed the drawing.
 inline juce::Image settledScreenshot(juce::Component& component, const std::function<bool(const juce::Image&)>& shows,
                                      const std::string& keepAs = {})
 {
+    constexpr int leastLooks = 20;
     juce::Image previous, settled;
-    guiTest::pumpUntil([&] {
+    int looks = 0;
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(guiTest::displayWait);
+    for (;;)
+    {
         const juce::Image shot = screenshot(component.getScreenBounds());
-        const bool done = shot.isValid() && shows(shot) && samePixels(shot, previous);
-        previous = shot;
-        if (done)
+        ++looks;
+        if (shot.isValid() && shows(shot) && samePixels(shot, previous))
+        {
             settled = shot;
-        return done;
-    });
+            break;
+        }
+        previous = shot;
+        if (looks >= leastLooks && juce::Time::getMillisecondCounter() > end)
+            break;
+        guiTest::pump(20);
+    }
     if (settled.isValid() && !keepAs.empty())
         screenshot(component.getScreenBounds(), keepAs);
     return settled;
