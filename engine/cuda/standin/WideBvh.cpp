@@ -1,11 +1,15 @@
 #include "cuda/standin/WideBvh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "base/UsableCpus.h"
 #include "contract/BvhNode.h"
 
 namespace cudaStandIn {
@@ -126,6 +130,26 @@ private:
     uint64_t state = 0x243F6A8885A308D3ull;
 };
 
+// Runs work on the calling thread and on up to count - 1 more. Work takes its items from a
+// counter it shares, so the calling thread finishes them alone where no thread can be started.
+template <typename Work>
+void onThreads(size_t count, const Work& work)
+{
+    std::vector<std::thread> workers;
+    try
+    {
+        workers.reserve(count);
+        for (size_t t = 1; t < count; ++t)
+            workers.emplace_back(work);
+    }
+    catch (const std::exception&)
+    {
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 WideBvh::TrianglePack emptyPack()
 {
     WideBvh::TrianglePack pack{};
@@ -140,13 +164,22 @@ using namespace wideBvhDetail;
 class WideBvh::Builder
 {
 public:
-    Builder(const ReferenceTraversal::Arrays& arrays, WideBvh& layout)
-        : arrays(arrays), layout(layout), madeNodes(arrays.nodeCount, -1), costs(arrays.nodeCount, Costs()),
+    Builder(const ReferenceTraversal::Arrays& arrays, WideBvh& layout, unsigned threads)
+        : arrays(arrays), layout(layout), threads(threads), madeNodes(arrays.nodeCount, -1), costs(arrays.nodeCount, Costs()),
           subtreeTriangles(arrays.nodeCount, unknownCount), flattenedLeaves(arrays.nodeCount, -1)
     {
     }
 
     int32_t node(size_t binaryIndex, Space space, int depth);
+    // Works out ahead, on up to `threads` threads, the costs node(0, rootSpace, 0) would work out
+    // first of all, so that it finds them known. Each thread takes whole subtrees below the top
+    // levels: their costs and flattened counts depend only on their own nodes and on the counts
+    // their ancestors asked for first, so the layout is the one a single thread makes. Done on
+    // one thread where a node has two parents (instances of one mesh), whose subtree two threads
+    // would share.
+    void workOutCosts(Space rootSpace);
+    // Writes every leaf's triangles to the places node() gave them.
+    void fillPacks();
 
 private:
     bool isNode(int32_t reference) const { return reference >= 0 && size_t(reference) / 4 < arrays.nodeCount; }
@@ -178,6 +211,19 @@ private:
         bool known = false;
     };
     const Costs& costsOf(const Item& item, Space space);
+    // The levels above the subtrees workOutCosts hands to its threads: up to 2^splitDepth of them.
+    static constexpr int splitDepth = 7;
+    struct Subtree
+    {
+        Item item;
+        Space space;
+    };
+    // Asks, in the order costsOf would, whether the top levels' node children flatten, and lists
+    // the subtrees below them whose costs are still to be worked out.
+    void collectSubtrees(const Item& item, Space space, int depth, std::vector<Subtree>& subtrees);
+    // Whether every node has one parent at most and the root none, and whether any is an instance
+    // root.
+    bool isTree(bool& anyInstance) const;
     // The least cost of a node's children (`children`, in `space`) in at most k lanes, and the
     // lanes the first child gets for it (0 when they do not fit).
     float childrenCost(const Children& children, Space space, int k, int* firstLanes = nullptr);
@@ -206,6 +252,18 @@ private:
     void placeLeaves(Node& wide);
     // Writes a leaf's triangles to consecutive places from `place` of the run at `firstPack`.
     void writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place);
+    // Where a leaf's triangles go (a place counts the lanes of all packs before it); the packs
+    // are filled once the node's have all been made, on the threads, each place by one of them.
+    // A leaf placed twice reads the arrays again: the same values its first places hold.
+    struct Placement
+    {
+        uint32_t leaf;
+        size_t place;
+    };
+    std::vector<Placement> placements;
+    // The packs the placements span.
+    size_t packTotal = 0;
+    void fill(const Placement& placement);
     // Where the next `triangles` go: on in the last pack where it has empty lanes and they span
     // no more packs from there than from a pack of their own (the walk tests a node's run pack by
     // pack), else in a new pack.
@@ -213,6 +271,7 @@ private:
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
+    unsigned threads;
     // By binary node and space: the wide node made of it, and its costs.
     PerNode<int32_t> madeNodes;
     PerNode<Costs> costs;
@@ -335,6 +394,70 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
     return stored;
 }
 
+bool WideBvh::Builder::isTree(bool& anyInstance) const
+{
+    std::vector<uint8_t> hasParent(arrays.nodeCount, 0);
+    for (size_t i = 0; i < arrays.nodeCount; ++i)
+    {
+        anyInstance = anyInstance || arrays.nodes[i].instanceSlot >= 0;
+        Children children;
+        addChildren(i, children);
+        for (size_t c = 0; c < children.size(); ++c)
+        {
+            if (children[c].reference < 0)
+                continue;
+            uint8_t& seen = hasParent[size_t(children[c].reference) / 4];
+            if (seen != 0)
+                return false;
+            seen = 1;
+        }
+    }
+    return hasParent[0] == 0;
+}
+
+void WideBvh::Builder::collectSubtrees(const Item& item, Space space, int depth, std::vector<Subtree>& subtrees)
+{
+    if (item.reference < 0 || flattens(item, space))
+        return;
+    if (depth == splitDepth)
+    {
+        subtrees.push_back({item, space});
+        return;
+    }
+    const Space ownSpace = childSpace(binary(item.reference), space);
+    const Space childrenSpace = ownSpace == Space::World ? Space::World : Space::Instance;
+    Children children;
+    addChildren(size_t(item.reference) / 4, children);
+    for (size_t c = 0; c < children.size(); ++c)
+        collectSubtrees(children[c], childrenSpace, depth + 1, subtrees);
+}
+
+void WideBvh::Builder::workOutCosts(Space rootSpace)
+{
+    bool anyInstance = false;
+    if (threads <= 1 || !isTree(anyInstance))
+        return;
+    // The threads write values of their own nodes only; the arrays of each space they reach are
+    // made before they start.
+    const Space itemSpace = rootSpace == Space::World ? Space::World : Space::Instance;
+    for (const Space space : {itemSpace, anyInstance ? Space::Instance : itemSpace})
+    {
+        costs.at(0, space);
+        subtreeTriangles.at(0, space);
+    }
+    Children rootChildren;
+    addChildren(0, rootChildren);
+    std::vector<Subtree> subtrees;
+    for (size_t c = 0; c < rootChildren.size(); ++c)
+        collectSubtrees(rootChildren[c], itemSpace, 1, subtrees);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < subtrees.size(); i = next++)
+            costsOf(subtrees[i].item, subtrees[i].space);
+    };
+    onThreads(std::min<size_t>(threads, subtrees.size()), work);
+}
+
 void WideBvh::Builder::addLanes(const Children& children, Space space, int k, std::vector<Item>& lanes,
                                 Sources& made, int& sourceCount)
 {
@@ -425,46 +548,11 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
 {
     const Leaf& leaf = layout.leaves[leafIndex];
     const uint32_t end = place + leaf.triangleCount;
-    while (layout.packs->size() < firstPack + (end + width - 1) / width)
-        layout.packs->push_back(emptyPack());
-    // The first placement reads the arrays; a leaf placed before is copied from there.
-    const bool copied = placed[leafIndex];
-    uint32_t triangle = 0;
-    // The leaf's ranges of references in the compiled index array, in order.
-    for (uint32_t run = sourceFirst[leafIndex]; run < sourceFirst[leafIndex + 1]; ++run)
-        for (size_t i = sourceRuns[run].first; i < size_t(sourceRuns[run].first) + sourceRuns[run].second; ++i)
-        {
-            const uint32_t primitive = arrays.references[i];
-            if (!packsTriangle(arrays, primitive))
-                continue;
-            float corners[3][3];
-            if (copied)
-            {
-                const uint32_t from = leaf.firstLane + triangle;
-                const TrianglePack& own = (*layout.packs)[leaf.firstPack + from / width];
-                for (unsigned axis = 0; axis < 3; ++axis)
-                {
-                    corners[0][axis] = own.a[axis][from % width];
-                    corners[1][axis] = own.edge1[axis][from % width];
-                    corners[2][axis] = own.edge2[axis][from % width];
-                }
-            }
-            else
-                cornersOf(arrays, primitive, corners);
-            const uint32_t to = place + triangle++;
-            TrianglePack& pack = (*layout.packs)[firstPack + to / width];
-            const uint32_t lane = to % width;
-            for (unsigned axis = 0; axis < 3; ++axis)
-            {
-                pack.a[axis][lane] = corners[0][axis];
-                pack.edge1[axis][lane] = corners[1][axis];
-                pack.edge2[axis][lane] = corners[2][axis];
-            }
-            pack.primitive[lane] = primitive;
-        }
-    if (firstPack + (end + width - 1) / width == layout.packs->size())
+    packTotal = std::max(packTotal, size_t(firstPack) + (end + width - 1) / width);
+    placements.push_back({leafIndex, size_t(firstPack) * width + place});
+    if (firstPack + (end + width - 1) / width == packTotal)
         lastPackLanes = (end - 1) % width + 1;
-    if (!copied)
+    if (!placed[leafIndex])
     {
         Leaf& made = layout.leaves[leafIndex];
         made.firstPack = firstPack + place / width;
@@ -473,9 +561,49 @@ void WideBvh::Builder::writeTriangles(uint32_t leafIndex, uint32_t firstPack, ui
     }
 }
 
+void WideBvh::Builder::fill(const Placement& placement)
+{
+    size_t to = placement.place;
+    // The leaf's ranges of references in the compiled index array, in order.
+    for (uint32_t run = sourceFirst[placement.leaf]; run < sourceFirst[placement.leaf + 1]; ++run)
+        for (size_t i = sourceRuns[run].first; i < size_t(sourceRuns[run].first) + sourceRuns[run].second; ++i)
+        {
+            const uint32_t primitive = arrays.references[i];
+            if (!packsTriangle(arrays, primitive))
+                continue;
+            float corners[3][3];
+            cornersOf(arrays, primitive, corners);
+            TrianglePack& pack = (*layout.packs)[to / width];
+            const size_t lane = to % width;
+            ++to;
+            for (unsigned axis = 0; axis < 3; ++axis)
+            {
+                pack.a[axis][lane] = corners[0][axis];
+                pack.edge1[axis][lane] = corners[1][axis];
+                pack.edge2[axis][lane] = corners[2][axis];
+            }
+            pack.primitive[lane] = primitive;
+        }
+}
+
+void WideBvh::Builder::fillPacks()
+{
+    // Made at their full size at once: the walk keeps them for as long as the arrays are
+    // rendered. Each place belongs to one placement: the threads write lanes of their own.
+    layout.packs->assign(packTotal, emptyPack());
+    constexpr size_t chunk = 256;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t first = next.fetch_add(chunk); first < placements.size(); first = next.fetch_add(chunk))
+            for (size_t i = first; i < std::min(placements.size(), first + chunk); ++i)
+                fill(placements[i]);
+    };
+    onThreads(std::min<size_t>(threads, (placements.size() + chunk - 1) / chunk), work);
+}
+
 void WideBvh::Builder::nextPlace(uint32_t triangles, uint32_t& pack, uint32_t& place) const
 {
-    const uint32_t count = uint32_t(layout.packs->size());
+    const uint32_t count = uint32_t(packTotal);
     const uint32_t packsAlone = (triangles + width - 1) / width;
     const bool open = count != 0 && lastPackLanes < uint32_t(width) && lastPackLanes + triangles <= packsAlone * width;
     pack = open ? count - 1 : count;
@@ -653,12 +781,20 @@ ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views)
     return arrays;
 }
 
-WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : source(arrays)
+WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
+    : WideBvh(arrays, arrays.nodeCount < parallelFrom ? 1u : usableCpus::count())
+{
+}
+
+WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : source(arrays)
 {
     if (arrays.nodeCount == 0 || arrays.nodes == nullptr)
         return;
-    Builder builder(arrays, *this);
-    builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
+    Builder builder(arrays, *this, threads);
+    const Space rootSpace = arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World;
+    builder.workOutCosts(rootSpace);
+    builder.node(0, rootSpace, 0);
+    builder.fillPacks();
     shape = shapeOf(arrays);
     keepWalkedLeaves();
     // Kept for as long as the arrays are rendered: no room is left over from the growing.

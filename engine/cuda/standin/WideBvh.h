@@ -153,7 +153,10 @@ public:
     };
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
+    // Made on as many threads as the process may use where the hierarchy is large.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
+    // Made on up to `threads` threads: the same layout, byte for byte, at every count.
+    WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads);
     // The layout old gives arrays whose nodes differ from old's only in their boxes (the same
     // child references, instance words and usable children, as after instances moved): old's
     // nodes, leaves and packs, with every lane's box read again from the arrays. Null when the
@@ -184,6 +187,7 @@ public:
     uint32_t other(uint32_t index) const { return others[index]; }
     size_t nodeCount() const { return nodes.size(); }
     size_t leafCount() const { return leaves.size(); }
+    size_t packsHeld() const { return packs->size(); }
     // The memory the layout holds.
     size_t bytes() const;
     // Whether the nodes and packs are few enough to stay in the processor's caches over a launch,
@@ -209,6 +213,9 @@ private:
     using LaneSources = std::array<int32_t, width>;
 
     static constexpr size_t cachedBytes = size_t(4) << 20;
+    // Below this many binary nodes the threads would take longer to start than the costs they
+    // work out.
+    static constexpr size_t parallelFrom = size_t(1) << 16;
 
     ReferenceTraversal::Arrays source;
     size_t walkedBytes = 0;

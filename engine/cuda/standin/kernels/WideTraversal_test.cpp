@@ -377,6 +377,36 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereLeavesShareAndCrossPacks)
     }
 }
 
+TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
+{
+    // Grids deep enough that the threads take many subtrees each: in the world, placed once
+    // (its subtree walked in the mesh's space) beside an unplaced one, and placed twice (the
+    // two instances share their mesh's nodes).
+    const MeshAttributes wide = grid(64, 48), narrow = grid(40, 30, 2.0f, 1.0f);
+    RefPtr<MeshSceneGraphNode> wideNode = meshNode(wide), narrowNode = meshNode(narrow, 1);
+    RefPtr<TransformSceneGraphNode> placed = transformNode(wideNode.get(), {translation(0.5f, 0.25f, 1.0f)});
+    RefPtr<TransformSceneGraphNode> again = transformNode(wideNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
+    RefPtr<GroupSceneGraphNode> once = groupNode({placed.get(), narrowNode.get()});
+    RefPtr<GroupSceneGraphNode> twice = groupNode({placed.get(), again.get()});
+    for (SceneGraphNode* root : std::initializer_list<SceneGraphNode*>{wideNode.get(), once.get(), twice.get()})
+    {
+        const kernelTest::CompiledScene compiled(root);
+        ASSERT_TRUE(compiled.scene->done);
+        const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+        const cudaStandIn::WideBvh single(arrays, 1), threaded(arrays, 4);
+        ASSERT_GT(single.nodeCount(), 100u);
+        ASSERT_EQ(threaded.nodeCount(), single.nodeCount());
+        ASSERT_EQ(threaded.leafCount(), single.leafCount());
+        ASSERT_EQ(threaded.packsHeld(), single.packsHeld());
+        for (uint32_t i = 0; i < single.nodeCount(); ++i)
+            ASSERT_EQ(std::memcmp(&threaded.node(i), &single.node(i), sizeof(cudaStandIn::WideBvh::Node)), 0) << "node " << i;
+        for (uint32_t i = 0; i < single.leafCount(); ++i)
+            ASSERT_EQ(std::memcmp(&threaded.leaf(i), &single.leaf(i), sizeof(cudaStandIn::WideBvh::Leaf)), 0) << "leaf " << i;
+        for (uint32_t i = 0; i < single.packsHeld(); ++i)
+            ASSERT_EQ(std::memcmp(&threaded.pack(i), &single.pack(i), sizeof(cudaStandIn::WideBvh::TrianglePack)), 0) << "pack " << i;
+    }
+}
+
 TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
 {
     // Two scenes of the same sizes: an instanced grid, then the same grid moved and turned. The
