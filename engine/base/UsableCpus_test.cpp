@@ -1,7 +1,8 @@
 #include "base/UsableCpus.h"
 
+#include "base/OneCpuTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <optional>
 #include <string>
@@ -27,20 +28,13 @@ TEST(UsableCpusTest, ControlGroupQuotasCountWholeProcessorsRoundedUp)
 // The calling thread's mask is what a process started under taskset has.
 TEST(UsableCpusTest, TheAffinityMaskBoundsTheCount)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const unsigned before = usableCpus::count();
-    EXPECT_GE(before, 1u);
-    EXPECT_LE(before, unsigned(CPU_COUNT(&allowed)));
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    EXPECT_EQ(usableCpus::count(), 1u);
-    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    {
+        const oneCpuTest::PinnedToOneCpu oneCpu;
+        ASSERT_TRUE(oneCpu.isPinned());
+        EXPECT_GE(before, 1u);
+        EXPECT_LE(before, unsigned(oneCpu.allowedCount()));
+        EXPECT_EQ(usableCpus::count(), 1u);
+    }
     EXPECT_EQ(usableCpus::count(), before);
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "base/OneCpuTestSupport.h"
 #include "base/TestPatience.h"
 #include "base/UsableCpus.h"
 #include "geometry/bvh/BuildWorkers.h"
@@ -254,20 +253,16 @@ TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)
 // Workers past the processors the affinity mask allows would only queue for them.
 TEST(SBVHBuilder, WorkersKeepWithinTheProcessorsTheThreadMayUse)
 {
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const int threads = Bvh::Builder::splitThreadCount(3500);
     Primitives primitives;
     primitives.addTriangles(meshTest::triangleSoup(3500, 3500, false, 0.1f));
-    const Bvh::Builder pinned = buildSplit(primitives, 8);
-    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    int threads = 0;
+    Bvh::Builder pinned;
+    {
+        const oneCpuTest::PinnedToOneCpu oneCpu;
+        ASSERT_TRUE(oneCpu.isPinned());
+        threads = Bvh::Builder::splitThreadCount(3500);
+        pinned = buildSplit(primitives, 8);
+    }
     EXPECT_EQ(threads, 1);
     EXPECT_TRUE(pinned.workerNames.empty()) << "one processor: the calling thread builds alone";
     EXPECT_EQ(primitives.validate(pinned), "");
