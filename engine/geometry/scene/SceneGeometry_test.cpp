@@ -842,7 +842,9 @@ TEST(SceneGeometry, AMeshTheCompileCannotHoldFailsTheSceneInsteadOfLeavingItOut)
     using sceneGeometryTest::linesContaining;
     NodesTestLog log;
     const MeshAttributes large = grid(30, 30), small = sceneGeometryTest::tent();
-    ASSERT_GT(Bvh::Builder::splitThreadCount(1800), 1) << "the large mesh's hierarchy is built by workers";
+    // The large mesh's hierarchy is built by workers, of which a single usable processor gets none.
+    if (Bvh::Builder::splitThreadCount(1800) < 2)
+        GTEST_SKIP() << "one usable processor: no worker to run out of memory";
     struct Case
     {
         const char* name;
