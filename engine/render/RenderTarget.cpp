@@ -146,8 +146,13 @@ RenderTarget::~RenderTarget()
     }
     stopThreadWithoutKill(*this);
     // The compiler reports a finished compile under the target mutex: ended first for the same
-    // reason.
-    compiler.reset();
+    // reason. Its thread reads this pointer until the compiler's destructor has joined it, and a
+    // reset would clear the pointer before the delete.
+    if (compiler != nullptr)
+    {
+        CompilerDeleter()(compiler.get());
+        static_cast<void>(compiler.release());
+    }
 
     // The target, its settings objects and its scene graph drop their observations under the
     // target mutex: the change manager's lock comes first, as in a flush.
