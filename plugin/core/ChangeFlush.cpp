@@ -27,6 +27,18 @@ void oweFlush()
     owedFlush.store(true);
 }
 
+namespace {
+
+// A final render flushes its frames itself; only a live render's refused flush is owed.
+void oweFlushOfALiveRender()
+{
+    LiveState* live = liveState();
+    if (live == nullptr || !live->finalRenderActive.load())
+        oweFlush();
+}
+
+} // namespace
+
 int updateCompleted()
 {
     const uint64_t current = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -40,14 +52,14 @@ int ApiUpdate(bool, const String&)
 {
     if (!updateCompleted())
     {
-        oweFlush();
+        oweFlushOfALiveRender();
         return 0;
     }
     if (Zizuza::ApiRenderEngine::updatesAreAsync())
     {
         // Back to synchronous updates; this call flushes nothing.
         Zizuza::ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
-        oweFlush();
+        oweFlushOfALiveRender();
         return 0;
     }
     LiveState* live = liveState();
