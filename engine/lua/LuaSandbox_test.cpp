@@ -67,6 +67,16 @@ std::string replaced(std::string text, const std::map<std::string, std::string>&
 class LuaSandboxTest : public appTest::StartedAppTest
 {
 protected:
+    // The message thread's slice is wall time, which a loaded machine spends under the sanitizers
+    // long before a snippet that makes a thousand nodes is done: the cases keep the other default
+    // budgets, and those that are there for the slice set their own.
+    static LuaSandboxLimits defaultsWithTheSliceOutOfTheWay()
+    {
+        LuaSandboxLimits limits;
+        limits.sliceMilliseconds = limits.wallMilliseconds;
+        return limits;
+    }
+    const luaTest::ScopedSandboxLimits sliceOutOfTheWay{defaultsWithTheSliceOutOfTheWay()};
     juce::File root;
     std::map<std::string, std::string> folders;
 
