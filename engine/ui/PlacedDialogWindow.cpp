@@ -11,7 +11,13 @@ PlacedDialogWindow::PlacedDialogWindow(const juce::String& title, juce::Colour b
 
 void PlacedDialogWindow::openModalCentredOn(juce::Component* centreAround)
 {
-    centreAroundComponent(centreAround, getWidth(), getHeight());
+    // The toolkit centres a window given no component on the active top-level window, which a
+    // busy window manager may still hold at the top left, small: the dialog then opened in the
+    // screen's corner.
+    if (centreAround == nullptr)
+        centreWithSize(getWidth(), getHeight());
+    else
+        centreAroundComponent(centreAround, getWidth(), getHeight());
     // The native window is made at the size and place it opens at: made earlier, at the
     // toolkit's first 128 x 128 at the top left, a busy window manager now and then framed it
     // there and kept it so.
