@@ -8,13 +8,14 @@
 //
 // Memory: each build runs in a child process of its own, so that one's freed memory does not
 // hide the other's growth, before this process compiles anything itself. Ours compiles the mesh
-// as a scene (SceneGeometry, as a render does) and waits for the release helper to give the
-// compile's freed heap back (as it does while a render starts);
+// as a scene (SceneGeometry, as a render does), waits for the release helper to give the
+// compile's freed heap back (as it does while a render starts) and makes the wide layout of the
+// compiled arrays, as the first launch does, which the render keeps beside them;
 // Embree builds its scene of the same vertex and index arrays at high quality (the buffers its
 // own). Both give bytes per triangle kept (resident growth once the build returned) and at the
 // peak (the high-water mark of the resident size over the build, reset before it); ours also
-// names the compiled arrays' own bytes and the wide layout the kernels make of them, Embree the
-// bytes its memory monitor counts.
+// names the compiled arrays' own bytes and the wide layout's, Embree the bytes its memory
+// monitor counts.
 //
 // The goal compares everything a render keeps of ours (the compiled arrays and the wide layout,
 // which the first launch makes and the render keeps) with what Embree's memory monitor counts, not
@@ -197,7 +198,9 @@ Memory ourMemory(const Mesh& mesh)
         GeometryData data;
         scene->toGeometryData(data);
         memory.ownBytes = arrayBytes(data);
-        // The scene stays: the child's exit takes it.
+        const auto* layout = new cudaStandIn::WideBvh(sceneTest::sceneArrays(data));
+        memory.layoutBytes = double(layout->bytes());
+        // The scene and the layout stay: the child's exit takes them.
     });
 }
 
@@ -449,7 +452,6 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     const ReferenceTraversal::Arrays arrays = sceneTest::sceneArrays(data);
     // The layout is made once before the rounds, as the first launch after an upload makes it.
     const cudaStandIn::WideBvh layout(arrays);
-    row.ours.layoutBytes = double(layout.bytes());
     RTCScene embree = embreeScene(device, mesh);
     size_t cameraRays = 0;
     const std::vector<TraversalRay> rays = pathRays(embree, cameraFor(mesh, comparison), 800, 600, cameraRays);
