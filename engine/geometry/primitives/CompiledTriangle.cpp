@@ -212,7 +212,10 @@ void CompiledTriangle::emit(RefVector<Float4>& primitives, RefVector<Float2>& uv
     if (!spare || !spare->record)
         return;
     write(*spare->record, primitives, uvs);
-    spare->record.reset();
+    if (moving)
+        spare->record.reset();
+    else
+        spare.reset();
 }
 
 void CompiledTriangle::write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs)
