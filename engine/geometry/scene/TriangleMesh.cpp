@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -78,7 +79,12 @@ class FlatTriangles
 
 public:
     FlatTriangles() = default;
-    FlatTriangles(FlatTriangles&&) = default;
+    FlatTriangles(FlatTriangles&& other) noexcept
+        : blocks(std::move(other.blocks)), used(std::exchange(other.used, blockSize)), owners(std::move(other.owners))
+    {
+        other.blocks.clear();
+        other.owners.clear();
+    }
     FlatTriangles& operator=(FlatTriangles&&) = delete;
     ~FlatTriangles() { clear(); }
 
