@@ -57,16 +57,16 @@ void CompiledTriangle::build(const SourceTriangle& source, Record& out)
     const Float3* p = source.positions;
     const float l01 = squaredLength(p[0], p[1]), l02 = squaredLength(p[0], p[2]), l12 = squaredLength(p[1], p[2]);
     if (l02 > l01 && l02 > l12)
-        order[0] = 1, order[1] = 2, order[2] = 0;
+        firstVertex = 1;
     else if (l12 < l01)
-        order[0] = 2, order[1] = 0, order[2] = 1;
+        firstVertex = 2;
 
     bool endsPresent = !std::isnan(source.endPositions[0].x);
     std::array<Float3, 3> ends;
     for (int i = 0; i < 3; ++i)
     {
-        positions[i] = p[order[i]];
-        ends[i] = source.endPositions[order[i]];
+        positions[i] = p[vertexOrder(i)];
+        ends[i] = source.endPositions[vertexOrder(i)];
         if (!isFinite(positions[i]) || (endsPresent && !isFinite(ends[i])))
             invalid = 1;
         if (endsPresent && (ends[i] != positions[i]))
@@ -85,9 +85,9 @@ void CompiledTriangle::build(const SourceTriangle& source, Record& out)
     triangleArea = 0.5f * length(cross(sub(p[1], p[0]), sub(p[2], p[0])));
     for (int i = 0; i < 3; ++i)
     {
-        out.uv1[i] = source.uv[order[i]];
-        out.uv2[i] = source.uv2[order[i]];
-        out.uv3[i] = source.uv3[order[i]];
+        out.uv1[i] = source.uv[vertexOrder(i)];
+        out.uv2[i] = source.uv2[vertexOrder(i)];
+        out.uv3[i] = source.uv3[vertexOrder(i)];
     }
     buildRecord(source, normalize(normal), out);
     if (moving)
@@ -108,7 +108,7 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
     putInt(image, at.objectLayer, objectLayerIndex);
     for (int i = 0; i < 3; ++i)
     {
-        const Float3& normal = source.normals[order[i]];
+        const Float3& normal = source.normals[vertexOrder(i)];
         putHalf3(image, at.normals + 6 * i, moving ? sub(normal, g) : normal);
     }
     if (!shortForm)
@@ -134,8 +134,8 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
         const int extras = recordBytes(out);
         for (int i = 0; i < 3; ++i)
         {
-            putHalf3(image, extras + 6 * i, source.extraVectorsA[order[i]]);
-            putHalf3(image, extras + 18 + 6 * i, source.extraVectorsB[order[i]]);
+            putHalf3(image, extras + 6 * i, source.extraVectorsA[vertexOrder(i)]);
+            putHalf3(image, extras + 18 + 6 * i, source.extraVectorsB[vertexOrder(i)]);
         }
     }
 }

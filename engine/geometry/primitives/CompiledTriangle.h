@@ -38,8 +38,9 @@ public:
     // triangle that emitted when it was made, appends nothing.
     void emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs) override;
 
-    // The source vertex at each primitive position a, b, c.
-    const uint8_t* vertexOrder() const { return order; }
+    // The source vertex at primitive position a, b or c (0 to 2): a rotation of the source's, so
+    // that the winding is kept.
+    int vertexOrder(int position) const { return (firstVertex + position) % 3; }
 
 private:
     // What only emit needs besides the triangle, so that it can go once emitted.
@@ -80,7 +81,7 @@ private:
     uint8_t hasExtraVectors = 0;
     uint8_t invalid = 0;
     bool moving = false;
-    uint8_t order[3] = {0, 1, 2};
+    uint8_t firstVertex = 0;
     Float3 positions[3];
     std::unique_ptr<Held> spare;
 };

@@ -127,7 +127,7 @@ private:
     static constexpr size_t blockBytes = sizeof(CompiledTriangle) * blockSize;
     static_assert(alignof(CompiledTriangle) <= alignof(std::max_align_t), "blocks are allocated for any object");
     // The blocks are most of a large compile's peak, with the records and the builder's references.
-    static_assert(sizeof(CompiledTriangle) <= 80, "a flat triangle holds no more than the build needs");
+    static_assert(sizeof(CompiledTriangle) <= 72, "a flat triangle holds no more than the build needs");
     std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
     size_t used = blockSize;
     std::vector<CompiledTriangle*> owners;
