@@ -15,7 +15,8 @@
 // own). Both give bytes per triangle kept (resident growth once the build returned) and at the
 // peak (the high-water mark of the resident size over the build, reset before it); ours also
 // names the compiled arrays' own bytes and the wide layout's, Embree the bytes its memory
-// monitor counts.
+// monitor counts. The build times are those of the children: ours with the layout, which the
+// render waits for before its first samples.
 //
 // The goal compares everything a render keeps of ours (the compiled arrays, the tables each mesh
 // keeps for its emitters, and the wide layout, which the first launch makes and the render keeps)
