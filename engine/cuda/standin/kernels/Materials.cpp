@@ -266,6 +266,88 @@ bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
     return colour.x == colour.y && colour.y == colour.z;
 }
 
+void addWeightedEmission(SurfaceEmission& into, const SurfaceEmission& emission, float weight)
+{
+    into.radiance = into.radiance + weight * emission.radiance;
+    into.illuminates = into.illuminates || emission.illuminates;
+    if (into.lightPassId == 0)
+        into.lightPassId = emission.lightPassId;
+}
+
+float mixAmount(const ShaderProgramEvaluator& evaluator, const ShaderNode& entry, const TexturePoint& point)
+{
+    return clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point, 0.5f));
+}
+
+// The emission of one program entry's materials, summed over its mixes in the order and with
+// the weights MaterialBuilder gives them, so that it is the closure's emission to the bit: for
+// callers that need nothing else of the surface (a sampled emitter seen from a shadow ray), whose
+// lobes would cost more than the emission itself.
+class EmissionGatherer
+{
+public:
+    EmissionGatherer(const ShadingContext& context, const ShaderProgramEvaluator& evaluator, const MaterialParts& kept,
+                     const SurfaceHit& hit, const Visibility& layer)
+        : context(context), evaluator(evaluator), kept(kept), hit(hit), layer(layer)
+    {
+    }
+
+    void add(std::uint16_t index, float weight, int depth)
+    {
+        if (depth > deepestMix || !(weight > 0.0f))
+            return;
+        if (const KeptMaterial* found = kept.find(index))
+        {
+            switch (found->kind())
+            {
+            case KeptMaterial::Kind::Diffuse:
+            case KeptMaterial::Kind::DiffuseAlbedoOfHit: addDiffuse(found->diffuse().entry, weight); break;
+            case KeptMaterial::Kind::Mix: addMix(found->mix(), weight, depth); break;
+            default: break;
+            }
+            return;
+        }
+        const ShaderNode entry = evaluator.shaderProgram().entry(index);
+        switch (materialKind(entry[materialEntryWord::code]))
+        {
+        case MaterialKind::Diffuse: addDiffuse(entry, weight); break;
+        case MaterialKind::Mix: {
+            MixParts parts;
+            parts.first = entry[mixMaterialWord::first];
+            parts.second = entry[mixMaterialWord::second];
+            if (!where)
+                where = pointOf(hit, layer);
+            parts.amount = mixAmount(evaluator, entry, *where);
+            addMix(parts, weight, depth);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    SurfaceEmission emission;
+
+private:
+    void addDiffuse(const ShaderNode& entry, float weight)
+    {
+        if (has(entry[diffuseWord::code], materialBit::emission))
+            addWeightedEmission(emission, context.emission(entry[diffuseWord::emission], hit), weight);
+    }
+
+    void addMix(const MixParts& parts, float weight, int depth)
+    {
+        add(parts.first, weight * (1.0f - parts.amount), depth + 1);
+        add(parts.second, weight * parts.amount, depth + 1);
+    }
+
+    const ShadingContext& context;
+    const ShaderProgramEvaluator& evaluator;
+    const MaterialParts& kept;
+    const SurfaceHit& hit;
+    const Visibility& layer;
+    std::optional<TexturePoint> where;
+};
+
 // Adds the materials of one program entry, weighted, to a closure.
 class MaterialBuilder
 {
@@ -405,11 +487,7 @@ private:
 
     void addEmission(std::uint16_t index, float weight)
     {
-        const SurfaceEmission e = context.emission(index, hit);
-        closure.emission.radiance = closure.emission.radiance + weight * e.radiance;
-        closure.emission.illuminates = closure.emission.illuminates || e.illuminates;
-        if (closure.emission.lightPassId == 0)
-            closure.emission.lightPassId = e.lightPassId;
+        addWeightedEmission(closure.emission, context.emission(index, hit), weight);
     }
 
     void addMedium(std::uint16_t index, float weight)
@@ -587,7 +665,7 @@ private:
         MixParts parts;
         parts.first = entry[mixMaterialWord::first];
         parts.second = entry[mixMaterialWord::second];
-        parts.amount = clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point(), 0.5f));
+        parts.amount = mixAmount(evaluator, entry, point());
         if (isPlainScalar(evaluator.shaderProgram(), entry[mixMaterialWord::amount]))
             kept.keep(index, parts);
         addMix(parts, weight, depth);
@@ -744,6 +822,29 @@ SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visi
     return closure;
 }
 
+SurfaceEmission ShadingContext::surfaceEmission(const SurfaceHit& hit) const
+{
+    EmissionGatherer gatherer(*this, program->evaluator, program->kept, hit, visibility(hit));
+    gatherer.add(hit.materialEntry, 1.0f, 0);
+    return gatherer.emission;
+}
+
+bool ShadingContext::knownOpaque(const SurfaceHit& hit) const
+{
+    const KeptMaterial* found = program->kept.find(hit.materialEntry);
+    if (found == nullptr)
+        return false;
+    switch (found->kind())
+    {
+    // Neither makes portals or fake shadows; the coverage is the kept share alone.
+    case KeptMaterial::Kind::Diffuse:
+    case KeptMaterial::Kind::DiffuseAlbedoOfHit: return found->diffuse().opacity == 1.0f;
+    case KeptMaterial::Kind::Glossy:
+    case KeptMaterial::Kind::GlossyColoursOfHit: return found->glossy().opacity == 1.0f;
+    default: return false;
+    }
+}
+
 Visibility ShadingContext::visibility(const SurfaceHit& hit) const
 {
     if (hit.objectLayerEntry == lastLayerEntry)
@@ -796,14 +897,18 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
     // The distribution (a grey texture, 1 unless connected) shapes the emission over the
     // hemisphere: it is looked up at the spherical coordinates of the direction towards the
     // viewer in the surface's frame, the normal as "up".
-    if (entry[emissionWord::distribution] != shaderCode::none)
+    const std::uint16_t distribution = entry[emissionWord::distribution];
+    // A plain distribution reads no direction: the frame it would be looked up in is not made.
+    if (distribution != shaderCode::none && isPlainScalar(evaluator.shaderProgram(), distribution))
+        colour = evaluator.scalar(distribution, point, 1.0f) * colour;
+    else if (distribution != shaderCode::none)
     {
         const Float3 n = hit.shadingNormal;
         const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));
         const Float3 b = cross(n, t);
         const Float3 view = scale(hit.rayDirection, -1.0f);
         TexturePoint direction = TexturePoint::ofDirection({dot(view, t), dot(view, n), dot(view, b)});
-        colour = evaluator.scalar(entry[emissionWord::distribution], direction, 1.0f) * colour;
+        colour = evaluator.scalar(distribution, direction, 1.0f) * colour;
     }
     result.radiance = clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
     return result;

@@ -354,7 +354,14 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, direction, wavelengths);
         const shading::Visibility visibility = context.shading.visibility(surface);
         const float present = std::min(1.0f, std::max(0.0f, visibility.general));
-        if (present > 0.0f && visibility.shadow)
+        if (present > 0.0f && visibility.shadow && context.shading.knownOpaque(surface))
+        {
+            // What the closure would give, without building it: only the share not present passes.
+            kept = kept * Spectrum::constant(1.0f - present);
+            if (kept.isBlack())
+                return Spectrum();
+        }
+        else if (present > 0.0f && visibility.shadow)
         {
             const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface, visibility);
             if (!closure.portal)
@@ -467,16 +474,17 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
     if (kept.isBlack() || !target.isHit())
         return;
     const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
-    const shading::SurfaceClosure emitter = context.shading.evaluateSurface(emitterHit);
-    if (emitter.emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
+    // Only the emission counts here: the emitter's lobes would cost a light sample more than it.
+    const shading::SurfaceEmission emission = context.shading.surfaceEmission(emitterHit);
+    if (emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
         return;
     const float pdfSolidAngle = point.pdfArea * distance * distance / cosLight;
     const Spectrum contribution = (context.emitters.radianceScale(target.materialSlot) / pdfSolidAngle) *
-                                  (path.throughput * scattered.value * kept * emitter.emission.radiance);
+                                  (path.throughput * scattered.value * kept * emission.radiance);
     const bool wasCamera = path.cameraChain;
     path.cameraChain = false;
     ++path.events;
-    record(path, contribution, lightPassSlot(emitter.emission.lightPassId), false);
+    record(path, contribution, lightPassSlot(emission.lightPassId), false);
     --path.events;
     path.cameraChain = wasCamera;
 }
