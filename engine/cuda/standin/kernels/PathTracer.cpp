@@ -508,9 +508,17 @@ const MediumStack& PathTracer::mediaTowards(const Path& path, const ScatteringVe
     if (!vertex.crossesSurface(direction))
         return path.mediaNow();
     crossed.emplace(path.mediaNow());
-    crossed->cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
-                   vertex.surface->backface);
+    crossMedia(*crossed, vertex.closure->medium, *vertex.surface);
     return *crossed;
+}
+
+void PathTracer::crossMedia(MediumStack& media, std::uint16_t medium, const shading::SurfaceHit& surface) const
+{
+    // Leaving needs the entry alone: a stack holds only media that were present when entered.
+    if (surface.backface)
+        media.leave(medium);
+    else
+        media.cross(medium, context.shading.medium(medium, surface), false);
 }
 
 PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const
@@ -721,10 +729,9 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
         ++path.events;
         if (scattered.flags & shading::lobeFlag::transmission)
         {
-            const shading::MediumProperties& properties = context.shading.medium(closure.medium, surface);
             if (!path.media)
                 path.media.emplace();
-            path.media->cross(closure.medium, properties, surface.backface);
+            crossMedia(*path.media, closure.medium, surface);
         }
         if (!survives(path, samples))
             break;
