@@ -428,20 +428,26 @@ TEST_F(MaterialsTest, AGlossyFilmColoursItsReflection)
     });
 }
 
-TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
+// A white lamp of power 2 whose distribution image has its bottom row (below the horizon) dark
+// and its top row (above it) bright, clamped at the edges.
+Node* lampOverTwoRows(NodeScene& scene)
 {
-    ShaderSystem system;
     Node* lamp = diffuse(scene, 0.5f);
     Node* emission = scene.make(NT_EMIS_TEXTURE);
     lamp->pin(P_EMISSION).connectTo(emission, 0);
     emission->pin(P_POWER).writeFloat(2.0f, 0);
     setColour(*emission, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
-    // Bottom row (below the horizon) dark, top row (above it) bright, clamped at the edges.
     const unsigned char rows[2] = {0, 255};
     Node* distribution = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 1, 2, pixelBytes(rows, 2));
     distribution->pin(P_BORDER_MODE).writeInt(3, 0);
     emission->pin(P_DISTRIBUTION).connectTo(distribution, 0);
-    const std::uint16_t material = system.compileMaterial(lamp, noneOperand);
+    return lamp;
+}
+
+TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
+{
+    ShaderSystem system;
+    const std::uint16_t material = system.compileMaterial(lampOverTwoRows(scene), noneOperand);
     withProgram(system, [&](const ShadingContext& context) {
         SurfaceHit hit = hitOn(material);
         hit.shadingNormal = {0, 0, 1};
@@ -690,15 +696,6 @@ TEST_F(MaterialsTest, TheEmissionAloneIsTheClosuresEmissionToTheBit)
     setColour(*coloured->pin(P_EMISSION).inputNode(), P_TEX_OR_EFF, 0.9f, 0.4f, 0.1f);
     Node* ramped = lamp(2.0f, P_UNKNOWN);
     setRamp(*ramped->pin(P_EMISSION).inputNode(), P_TEX_OR_EFF);
-    Node* shaped = diffuse(scene, 0.5f);
-    Node* shape = scene.make(NT_EMIS_TEXTURE);
-    shaped->pin(P_EMISSION).connectTo(shape, 0);
-    shape->pin(P_POWER).writeFloat(2.0f, 0);
-    setColour(*shape, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
-    const unsigned char rows[2] = {0, 255};
-    Node* image = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 1, 2, pixelBytes(rows, 2));
-    image->pin(P_BORDER_MODE).writeInt(3, 0);
-    shape->pin(P_DISTRIBUTION).connectTo(image, 0);
     Node* hot = diffuse(scene, 0.5f);
     Node* body = put(*hot, P_EMISSION, NT_EMIS_BLACKBODY);
     body->pin(P_POWER).writeFloat(1.0f, 0);
@@ -725,7 +722,7 @@ TEST_F(MaterialsTest, TheEmissionAloneIsTheClosuresEmissionToTheBit)
         {"plain colour", system.compileMaterial(coloured, noneOperand), -1.0f, Case::byWavelength},
         {"black body", system.compileMaterial(hot, noneOperand), -1.0f, Case::byWavelength},
         {"plain distribution", system.compileMaterial(lamp(2.0f, P_DISTRIBUTION), noneOperand), 2.0f * 0.6f, Case::no},
-        {"distribution image", system.compileMaterial(shaped, noneOperand), -1.0f, Case::byHit},
+        {"distribution image", system.compileMaterial(lampOverTwoRows(scene), noneOperand), -1.0f, Case::byHit},
         {"textured colour", system.compileMaterial(ramped, noneOperand), -1.0f, Case::byHit},
         {"mix of a plain amount", system.compileMaterial(plainMix, noneOperand), 0.7f * 2.5f, Case::no},
         {"mix of a textured amount", system.compileMaterial(rampedMix, noneOperand), -1.0f, Case::byHit},
