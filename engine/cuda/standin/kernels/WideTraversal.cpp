@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "contract/BvhNode.h"
 
@@ -174,20 +175,50 @@ struct FusedRay
     bool usable;
 };
 
-__attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const RayWords& ray)
+// The fused ray's words worked out for the three axes at once, in the lanes of SSE registers: the
+// same products and sums, rounding for rounding, as RayWords and the offsets take one axis at a
+// time, in a few instructions instead of a chain of branches on each axis (the set-up is paid
+// once a ray, as often as a node's test). The ray's origin and direction are read as the first
+// three lanes of four floats each: the direction follows the origin and tMin the direction.
+__attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay& ray)
 {
+    static_assert(offsetof(TraversalRay, direction) == offsetof(TraversalRay, origin) + 3 * sizeof(float) &&
+                      offsetof(TraversalRay, tMin) == offsetof(TraversalRay, direction) + 3 * sizeof(float),
+                  "the ray's words lie in the order they are loaded");
+    const __m128 origin = _mm_loadu_ps(&ray.origin.x), direction = _mm_loadu_ps(&ray.direction.x);
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), direction);
+    const __m128 entryInverse = _mm_mul_ps(inverse, _mm_set1_ps(entryWidening));
+    const __m128 exitInverse = _mm_mul_ps(inverse, _mm_set1_ps(exitWidening));
+    const __m128 entry = _mm_mul_ps(origin, entryInverse), exit = _mm_mul_ps(origin, exitInverse);
+    const __m128 entryMagnitude = _mm_and_ps(entry, absolute), exitMagnitude = _mm_and_ps(exit, absolute);
+    // False for a NaN, as the scalar comparisons are.
+    const __m128 holds = _mm_and_ps(
+        _mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
+        _mm_and_ps(_mm_cmp_ps(entryMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ),
+                   _mm_cmp_ps(exitMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ)));
+    const __m128 slack = _mm_set1_ps(fusedSlack), absoluteSlack = _mm_set1_ps(fusedAbsoluteSlack);
+    const __m128 entryOffset = _mm_add_ps(entry, _mm_add_ps(_mm_mul_ps(entryMagnitude, slack), absoluteSlack));
+    const __m128 exitOffset = _mm_sub_ps(exit, _mm_add_ps(_mm_mul_ps(exitMagnitude, slack), absoluteSlack));
+    alignas(16) float words[4][4];
+    _mm_store_ps(words[0], entryInverse);
+    _mm_store_ps(words[1], exitInverse);
+    _mm_store_ps(words[2], entryOffset);
+    _mm_store_ps(words[3], exitOffset);
     FusedRay fused;
-    fused.usable = ray.widened;
+    fused.usable = (_mm_movemask_ps(holds) & 7) == 7 && ray.tMin >= 0.0f;
+    const unsigned negative = unsigned(_mm_movemask_ps(inverse));
     for (unsigned axis = 0; axis < 3; ++axis)
     {
-        const float entry = ray.origin[axis] * ray.entryInverse[axis], exit = ray.origin[axis] * ray.exitInverse[axis];
-        fused.usable = fused.usable && std::fabs(entry) <= largestFusedOffset && std::fabs(exit) <= largestFusedOffset;
-        fused.entryInverse[axis] = _mm256_set1_ps(ray.entryInverse[axis]);
-        fused.exitInverse[axis] = _mm256_set1_ps(ray.exitInverse[axis]);
-        fused.entryOffset[axis] = _mm256_set1_ps(entry + (std::fabs(entry) * fusedSlack + fusedAbsoluteSlack));
-        fused.exitOffset[axis] = _mm256_set1_ps(exit - (std::fabs(exit) * fusedSlack + fusedAbsoluteSlack));
-        fused.nearBytes[axis] = ray.nearRow[axis] * unsigned(sizeof(float));
-        fused.farBytes[axis] = ray.farRow[axis] * unsigned(sizeof(float));
+        fused.entryInverse[axis] = _mm256_broadcast_ss(&words[0][axis]);
+        fused.exitInverse[axis] = _mm256_broadcast_ss(&words[1][axis]);
+        fused.entryOffset[axis] = _mm256_broadcast_ss(&words[2][axis]);
+        fused.exitOffset[axis] = _mm256_broadcast_ss(&words[3][axis]);
+        const unsigned lowerRow = axis * WideBvh::width * unsigned(sizeof(float));
+        const unsigned upperRow = lowerRow + 3 * WideBvh::width * unsigned(sizeof(float));
+        const bool backwards = ((negative >> axis) & 1u) != 0;
+        fused.nearBytes[axis] = backwards ? upperRow : lowerRow;
+        fused.farBytes[axis] = backwards ? lowerRow : upperRow;
     }
     return fused;
 }
@@ -241,7 +272,7 @@ __attribute__((target("avx"))) inline unsigned beyondAvx(unsigned hits, const fl
            hits;
 }
 
-__attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
+__attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const TraversalRay& ray,
                                                         float tMax, float hits[WideBvh::width])
 {
     const __m256 e1x = _mm256_load_ps(pack.edge1[0]), e1y = _mm256_load_ps(pack.edge1[1]),
@@ -348,7 +379,7 @@ struct WideTraversal::RayLanes
                           float hits[WideBvh::width]) const
     {
         if (withAvx)
-            return trianglesMetAvx(pack, words, tMax, hits) & mask;
+            return trianglesMetAvx(pack, ray, tMax, hits) & mask;
         unsigned met = 0;
         for (int half = 0; half < WideBvh::width; half += halfWidth)
             if ((mask >> half) & 15u)
@@ -441,13 +472,16 @@ template <>
 struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
 {
     const TraversalRay& ray;
-    RayWords words;
     FusedRay fused;
     __m256 tMin;
+    // The AVX tests' words, worked out only for a ray the fused test does not hold for.
+    std::optional<RayWords> words;
 
     __attribute__((target("avx2,fma"))) explicit RayLanes(const TraversalRay& ray)
-        : ray(ray), words(ray), fused(fusedRay(words)), tMin(_mm256_set1_ps(ray.tMin))
+        : ray(ray), fused(fusedRay(ray)), tMin(_mm256_set1_ps(ray.tMin))
     {
+        if (!fused.usable)
+            words.emplace(ray);
     }
 
     __attribute__((target("avx2,fma"))) unsigned boxesMet(const WideBvh::Node& node, float tMax,
@@ -455,7 +489,7 @@ struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
     {
         if (__builtin_expect(fused.usable, 1))
             return boxesMetFused(node, fused, tMin, tMax, entries);
-        return boxesMetAvx(node, words, tMax, entries);
+        return boxesMetAvx(node, *words, tMax, entries);
     }
 
     __attribute__((target("avx2,fma,popcnt"))) int nearestFirst(unsigned hits, const float entries[WideBvh::width],
@@ -473,7 +507,7 @@ struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
     __attribute__((target("avx2,fma"))) unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask,
                                                               float tMax, float hits[WideBvh::width]) const
     {
-        return trianglesMetAvx(pack, words, tMax, hits) & mask;
+        return trianglesMetAvx(pack, ray, tMax, hits) & mask;
     }
 };
 
