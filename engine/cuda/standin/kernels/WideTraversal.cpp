@@ -528,17 +528,17 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
       // binary walk's order gives the reference walk's hits.
       layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
                  ? layout
-                 : nullptr)
+                 : nullptr),
+      fetchAhead(this->layout != nullptr && !this->layout->fitsInCache())
 {
 }
 
-template <WideTraversal::Isa isa, bool inInstance, typename Visitor>
+template <WideTraversal::Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
     const RayLanes<isa> lanes(traced);
     const WideBvh& wide = *layout;
-    const bool fetchAhead = !wide.fitsInCache();
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
     // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
     // it would reload both after every push. They are handed back on every way out.
@@ -572,7 +572,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<isa, true>(current, local, uint32_t(node.instanceSlot), stack,
+                    const Outcome outcome = walkFrom<isa, true, fetchAhead>(current, local, uint32_t(node.instanceSlot), stack,
                                                                 innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
@@ -661,19 +661,19 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
 
 // The walk of the world with the AVX tests, the whole of it (and of the instances it enters)
 // compiled for AVX, so that the tests are inlined into it.
-template <typename Visitor>
+template <bool fetchAhead, typename Visitor>
 __attribute__((target("avx"), flatten)) WideTraversal::Outcome
 WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
 {
-    return walkFrom<Isa::Avx, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkFrom<Isa::Avx, false, fetchAhead>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // And with the fused box test.
-template <typename Visitor>
+template <bool fetchAhead, typename Visitor>
 __attribute__((target("avx2,fma,popcnt"), flatten)) WideTraversal::Outcome
 WideTraversal::walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
 {
-    return walkFrom<Isa::Fma, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkFrom<Isa::Fma, false, fetchAhead>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // Inlined into its callers: a member of an exported class is otherwise called through the
@@ -686,11 +686,16 @@ WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) cons
     const Pending root{0, -FLT_MAX};
     switch (isa)
     {
-    case Isa::Fma: return walkWithFma(root, ray, stack, tMax, visitor);
-    case Isa::Avx: return walkWithAvx(root, ray, stack, tMax, visitor);
+    case Isa::Fma:
+        return fetchAhead ? walkWithFma<true>(root, ray, stack, tMax, visitor)
+                          : walkWithFma<false>(root, ray, stack, tMax, visitor);
+    case Isa::Avx:
+        return fetchAhead ? walkWithAvx<true>(root, ray, stack, tMax, visitor)
+                          : walkWithAvx<false>(root, ray, stack, tMax, visitor);
     case Isa::Sse: break;
     }
-    return walkFrom<Isa::Sse, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return fetchAhead ? walkFrom<Isa::Sse, false, true>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor)
+                      : walkFrom<Isa::Sse, false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the

@@ -54,13 +54,14 @@ private:
     struct AnyVisitor;
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
-    // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
-    template <Isa isa, bool inInstance, typename Visitor>
+    // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters;
+    // asking for the nodes and packs it enters next ahead of their use when `fetchAhead`.
+    template <Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
-    template <typename Visitor>
+    template <bool fetchAhead, typename Visitor>
     Outcome walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
-    template <typename Visitor>
+    template <bool fetchAhead, typename Visitor>
     Outcome walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
     template <typename Visitor>
     Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
@@ -71,6 +72,9 @@ private:
     Isa isa;
     // Null when the binary walk answers.
     const WideBvh* layout;
+    // Whether the layout outgrows the caches, so that the walk asks for what it enters next
+    // (decided once, so that the walk of each node need not).
+    bool fetchAhead;
 };
 
 } // namespace cudaStandIn
