@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <optional>
 
 #include "contract/BvhNode.h"
 
@@ -466,30 +465,26 @@ private:
 };
 
 // With fused multiply-adds, the widened box test in one fused step a slab (boxesMetFused) where
-// it holds, else the AVX tests; the triangles as with AVX (this file is compiled without
-// contractions, so the AVX tests round here as they do there).
+// it holds (the walk takes the AVX tests for the other rays); the triangles as with AVX (this
+// file is compiled without contractions, so the AVX tests round here as they do there).
 template <>
 struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
 {
     const TraversalRay& ray;
     FusedRay fused;
     __m256 tMin;
-    // The AVX tests' words, worked out only for a ray the fused test does not hold for.
-    std::optional<RayWords> words;
 
     __attribute__((target("avx2,fma"))) explicit RayLanes(const TraversalRay& ray)
         : ray(ray), fused(fusedRay(ray)), tMin(_mm256_set1_ps(ray.tMin))
     {
-        if (!fused.usable)
-            words.emplace(ray);
     }
 
+    // Only for a ray the fused test holds for (fused.usable): the walk hands the others to the
+    // AVX tests.
     __attribute__((target("avx2,fma"))) unsigned boxesMet(const WideBvh::Node& node, float tMax,
                                                           float entries[WideBvh::width]) const
     {
-        if (__builtin_expect(fused.usable, 1))
-            return boxesMetFused(node, fused, tMin, tMax, entries);
-        return boxesMetAvx(node, *words, tMax, entries);
+        return boxesMetFused(node, fused, tMin, tMax, entries);
     }
 
     __attribute__((target("avx2,fma,popcnt"))) int nearestFirst(unsigned hits, const float entries[WideBvh::width],
@@ -538,6 +533,10 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
     const RayLanes<isa> lanes(traced);
+    if constexpr (isa == Isa::Fma)
+        if (!lanes.fused.usable)
+            // The fused test does not hold for this ray: the AVX tests walk its space.
+            return walkFrom<Isa::Avx, inInstance, fetchAhead>(current, traced, instance, stack, tMax, visitor);
     const WideBvh& wide = *layout;
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
     // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
