@@ -658,52 +658,66 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
     }
 }
 
-// The walk of the world with the AVX tests, the whole of it (and of the instances it enters)
-// compiled for AVX, so that the tests are inlined into it.
-template <bool fetchAhead, typename Visitor>
-__attribute__((target("avx"), flatten)) WideTraversal::Outcome
-WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+// The walk of the world, from the visitor's start to its answer: the stack and the visitor are
+// this function's own, so that the member that dispatches to it keeps no frame.
+template <WideTraversal::Isa isa, bool fetchAhead, typename Visitor>
+inline typename Visitor::Answer WideTraversal::walkWorld(const TraversalRay& ray) const
 {
-    return walkFrom<Isa::Avx, false, fetchAhead>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    Visitor visitor{*layout, reference};
+    Stack stack;
+    float tMax = ray.tMax;
+    const Outcome outcome = walkFrom<isa, false, fetchAhead>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return visitor.answer(outcome);
+}
+
+// With the AVX tests, the whole of it (and of the instances it enters) compiled for AVX, so that
+// the tests are inlined into it.
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx"), flatten)) typename Visitor::Answer WideTraversal::walkWithAvx(const TraversalRay& ray) const
+{
+    return walkWorld<Isa::Avx, fetchAhead, Visitor>(ray);
 }
 
 // And with the fused box test.
 template <bool fetchAhead, typename Visitor>
-__attribute__((target("avx2,fma,popcnt"), flatten)) WideTraversal::Outcome
-WideTraversal::walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+__attribute__((target("avx2,fma,popcnt"), flatten)) typename Visitor::Answer
+WideTraversal::walkWithFma(const TraversalRay& ray) const
 {
-    return walkFrom<Isa::Fma, false, fetchAhead>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkWorld<Isa::Fma, fetchAhead, Visitor>(ray);
+}
+
+// And with the SSE tests, out of line like the others, so that the member that dispatches keeps
+// no frame of its own.
+template <bool fetchAhead, typename Visitor>
+__attribute__((noinline)) typename Visitor::Answer WideTraversal::walkWithSse(const TraversalRay& ray) const
+{
+    return walkWorld<Isa::Sse, fetchAhead, Visitor>(ray);
 }
 
 // Inlined into its callers: a member of an exported class is otherwise called through the
 // library's procedure linkage table, once per ray.
 template <typename Visitor>
-__attribute__((always_inline)) inline WideTraversal::Outcome
-WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
+__attribute__((always_inline)) inline typename Visitor::Answer WideTraversal::walk(const TraversalRay& ray) const
 {
-    Stack stack;
-    const Pending root{0, -FLT_MAX};
     switch (isa)
     {
-    case Isa::Fma:
-        return fetchAhead ? walkWithFma<true>(root, ray, stack, tMax, visitor)
-                          : walkWithFma<false>(root, ray, stack, tMax, visitor);
-    case Isa::Avx:
-        return fetchAhead ? walkWithAvx<true>(root, ray, stack, tMax, visitor)
-                          : walkWithAvx<false>(root, ray, stack, tMax, visitor);
+    case Isa::Fma: return fetchAhead ? walkWithFma<true, Visitor>(ray) : walkWithFma<false, Visitor>(ray);
+    case Isa::Avx: return fetchAhead ? walkWithAvx<true, Visitor>(ray) : walkWithAvx<false, Visitor>(ray);
     case Isa::Sse: break;
     }
-    return fetchAhead ? walkFrom<Isa::Sse, false, true>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor)
-                      : walkFrom<Isa::Sse, false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return fetchAhead ? walkWithSse<true, Visitor>(ray) : walkWithSse<false, Visitor>(ray);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the
 // ray's window to it.
 struct WideTraversal::ClosestVisitor
 {
+    using Answer = TraversalHit;
     const WideBvh& wide;
     const ReferenceTraversal& reference;
-    TraversalHit best;
+    TraversalHit best{};
+
+    TraversalHit answer(Outcome) const { return best; }
 
     // The triangles of the lanes in `mask`.
     template <typename Lanes>
@@ -738,8 +752,11 @@ struct WideTraversal::ClosestVisitor
 // The any-hit walk ends at the first primitive it meets.
 struct WideTraversal::AnyVisitor
 {
+    using Answer = bool;
     const WideBvh& wide;
     const ReferenceTraversal& reference;
+
+    bool answer(Outcome outcome) const { return outcome == Outcome::Ended; }
 
     template <typename Lanes>
     bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const Lanes& lanes, uint32_t, float& tMax)
@@ -765,19 +782,14 @@ TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 {
     if (layout == nullptr)
         return binary.closestHit(ray);
-    ClosestVisitor visitor{*layout, reference, {}};
-    float tMax = ray.tMax;
-    walk(ray, tMax, visitor);
-    return visitor.best;
+    return walk<ClosestVisitor>(ray);
 }
 
 bool WideTraversal::anyHit(const TraversalRay& ray) const
 {
     if (layout == nullptr)
         return binary.anyHit(ray);
-    AnyVisitor visitor{*layout, reference};
-    float tMax = ray.tMax;
-    return walk(ray, tMax, visitor) == Outcome::Ended;
+    return walk<AnyVisitor>(ray);
 }
 
 } // namespace cudaStandIn

@@ -59,12 +59,17 @@ private:
     template <Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
+    // The walk of the world that gives the visitor's answer, with each instruction set's tests.
+    template <Isa isa, bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWorld(const TraversalRay& ray) const;
     template <bool fetchAhead, typename Visitor>
-    Outcome walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
+    typename Visitor::Answer walkWithAvx(const TraversalRay& ray) const;
     template <bool fetchAhead, typename Visitor>
-    Outcome walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
+    typename Visitor::Answer walkWithFma(const TraversalRay& ray) const;
+    template <bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWithSse(const TraversalRay& ray) const;
     template <typename Visitor>
-    Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
+    typename Visitor::Answer walk(const TraversalRay& ray) const;
 
     ReferenceTraversal::Arrays arrays;
     ReferenceTraversal reference;
