@@ -238,10 +238,9 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
 #undef row
     const __m256 nearT = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
     const __m256 farT = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
-    const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
-    if (met != 0)
-        _mm256_storeu_ps(entries, nearT);
-    return met;
+    // Stored whether or not a box is met: a branch would cost more than the store.
+    _mm256_storeu_ps(entries, nearT);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
 }
 
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
@@ -286,10 +285,10 @@ __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TriangleP
     const __m256 det =
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e1x, px), _mm256_mul_ps(e1y, py)), _mm256_mul_ps(e1z, pz));
     const __m256 signBit = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    // No way out here when no determinant passes: the lanes a walk tests fail together only for
+    // triangles without area, too rarely to pay for the test at every pack.
     __m256 met = _mm256_and_ps(_mm256_cmp_ps(det, zero, _CMP_NEQ_UQ),
                                _mm256_cmp_ps(_mm256_andnot_ps(signBit, det), _mm256_set1_ps(INFINITY), _CMP_LT_OS));
-    if (_mm256_movemask_ps(met) == 0)
-        return 0;
     const __m256 inverseDet = _mm256_div_ps(one, det);
     const __m256 sx = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[0]), _mm256_load_ps(pack.a[0]));
     const __m256 sy = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[1]), _mm256_load_ps(pack.a[1]));
@@ -311,10 +310,8 @@ __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TriangleP
     met = _mm256_andnot_ps(outside, met);
     met = _mm256_and_ps(met, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_broadcast_ss(&ray.tMin), _CMP_GE_OS),
                                            _mm256_cmp_ps(t, _mm256_set1_ps(tMax), _CMP_LE_OS)));
-    const unsigned bits = unsigned(_mm256_movemask_ps(met));
-    if (bits != 0)
-        _mm256_storeu_ps(hits, t);
-    return bits;
+    _mm256_storeu_ps(hits, t);
+    return unsigned(_mm256_movemask_ps(met));
 }
 
 } // namespace wideTraversalDetail
