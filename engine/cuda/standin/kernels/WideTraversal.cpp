@@ -568,8 +568,8 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<isa, true, fetchAhead>(current, local, uint32_t(node.instanceSlot), stack,
-                                                                innerLimit, visitor);
+                    const Outcome outcome = walkFrom<isa, true, fetchAhead>(
+                        current, local, uint32_t(node.instanceSlot), stack, innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
                         return leave(outcome);
@@ -670,7 +670,8 @@ inline typename Visitor::Answer WideTraversal::walkWorld(const TraversalRay& ray
 // With the AVX tests, the whole of it (and of the instances it enters) compiled for AVX, so that
 // the tests are inlined into it.
 template <bool fetchAhead, typename Visitor>
-__attribute__((target("avx"), flatten)) typename Visitor::Answer WideTraversal::walkWithAvx(const TraversalRay& ray) const
+__attribute__((target("avx"), flatten)) typename Visitor::Answer
+WideTraversal::walkWithAvx(const TraversalRay& ray) const
 {
     return walkWorld<Isa::Avx, fetchAhead, Visitor>(ray);
 }
