@@ -92,6 +92,51 @@ AttributeValue* find(NodeItem& item, ByIndex address)
     return address.index < values.count() ? &values.at(address.index) : nullptr;
 }
 
+const AttributeValue* find(const NodeItem& item, ById address)
+{
+    return item.attributes().find(address.id);
+}
+
+const AttributeValue* find(const NodeItem& item, ByName address)
+{
+    const AttributeContainer& values = item.attributes();
+    const uint32_t index = values.layout()->findIndexByName(address.name);
+    return index == AttributeLayout::notFound ? nullptr : &values.at(index);
+}
+
+const AttributeValue* find(const NodeItem& item, ByIndex address)
+{
+    const AttributeContainer& values = item.attributes();
+    return address.index < values.count() ? &values.at(address.index) : nullptr;
+}
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ById address)
+{
+    const AttributeValue* value = find(item, address);
+    if (value != nullptr)
+        return *value;
+    reportInvalidAttributeId(address.id);
+    return nullAttributeValue();
+}
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ByName address)
+{
+    const AttributeValue* value = find(item, address);
+    if (value != nullptr)
+        return *value;
+    reportInvalidAttributeName(address.name);
+    return nullAttributeValue();
+}
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address)
+{
+    const AttributeValue* value = find(item, address);
+    if (value != nullptr)
+        return *value;
+    reportInvalidAttributeIndex(address.index);
+    return nullAttributeValue();
+}
+
 AttributeValue* lookup(NodeItem& item, ById address)
 {
     AttributeValue* value = find(item, address);

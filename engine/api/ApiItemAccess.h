@@ -54,7 +54,15 @@ AttributeValue* find(NodeItem& item, ByIndex address);
 AttributeValue* lookup(NodeItem& item, ById address);
 AttributeValue* lookup(NodeItem& item, ByName address);
 AttributeValue* lookup(NodeItem& item, ByIndex address);
+// Reads: an item answers an attribute it holds no value of its own for with the default, so
+// reads go through these and give it none.
+const AttributeValue* find(const NodeItem& item, ById address);
+const AttributeValue* find(const NodeItem& item, ByName address);
+const AttributeValue* find(const NodeItem& item, ByIndex address);
 // The attribute, or the null attribute after the node system's line.
+const AttributeValue& lookupOrNull(const NodeItem& item, ById address);
+const AttributeValue& lookupOrNull(const NodeItem& item, ByName address);
+const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address);
 inline AttributeValue& lookupOrNull(NodeItem& item, ById address)
 {
     AttributeValue* value = lookup(item, address);
