@@ -147,11 +147,9 @@ void writeSingle(ApiItem* handle, Address address, const V& value, bool evaluate
         checkPresence(handle, address);
     }
     NodeItem& item = itemOf(handle);
-    if (AttributeValue* target = lookup(item, address))
-    {
-        write(*target, value);
-        item.attributes().noteWrite(*target);
-    }
+    const uint32_t index = lookupIndex(item, address);
+    if (index != AttributeLayout::notFound)
+        item.attributes().write(index, [&](AttributeValue& target) { write(target, value); });
     if (evaluate)
         item.evaluate(false);
 }
@@ -237,11 +235,11 @@ void writeArray(ApiItem* handle, Address address, const E* data, size_t count, b
     NodeItem& item = itemOf(handle);
     RefPtr<ConstRefArray<E>> array;
     if (copyElements(data, count, array))
-        if (AttributeValue* target = lookup(item, address))
-        {
-            (target->*ArrayKind<E>::write)(array);
-            item.attributes().noteWrite(*target);
-        }
+    {
+        const uint32_t index = lookupIndex(item, address);
+        if (index != AttributeLayout::notFound)
+            item.attributes().write(index, [&array](AttributeValue& target) { (target.*ArrayKind<E>::write)(array); });
+    }
     if (evaluate)
         item.evaluate(false);
 }

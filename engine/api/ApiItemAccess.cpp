@@ -137,6 +137,30 @@ const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address)
     return nullAttributeValue();
 }
 
+uint32_t lookupIndex(const NodeItem& item, ById address)
+{
+    const uint32_t index = item.attributes().layout()->findIndex(address.id);
+    if (index == AttributeLayout::notFound)
+        reportInvalidAttributeId(address.id);
+    return index;
+}
+
+uint32_t lookupIndex(const NodeItem& item, ByName address)
+{
+    const uint32_t index = item.attributes().layout()->findIndexByName(address.name);
+    if (index == AttributeLayout::notFound)
+        reportInvalidAttributeName(address.name);
+    return index;
+}
+
+uint32_t lookupIndex(const NodeItem& item, ByIndex address)
+{
+    if (address.index < item.attributes().count())
+        return address.index;
+    reportInvalidAttributeIndex(address.index);
+    return AttributeLayout::notFound;
+}
+
 AttributeValue* lookup(NodeItem& item, ById address)
 {
     AttributeValue* value = find(item, address);

@@ -50,6 +50,10 @@ struct ByIndex
 AttributeValue* find(NodeItem& item, ById address);
 AttributeValue* find(NodeItem& item, ByName address);
 AttributeValue* find(NodeItem& item, ByIndex address);
+// The attribute's index, or AttributeLayout::notFound after the node system's line.
+uint32_t lookupIndex(const NodeItem& item, ById address);
+uint32_t lookupIndex(const NodeItem& item, ByName address);
+uint32_t lookupIndex(const NodeItem& item, ByIndex address);
 // The attribute, or null after the node system's line for the addressing.
 AttributeValue* lookup(NodeItem& item, ById address);
 AttributeValue* lookup(NodeItem& item, ByName address);

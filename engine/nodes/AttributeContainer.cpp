@@ -116,6 +116,33 @@ AttributeValue& AttributeContainer::makeOwn(uint32_t index, const AttributeValue
     return *value;
 }
 
+bool AttributeContainer::isTheDefault(uint32_t index, const AttributeValue& value) const
+{
+    const AttributeValue& fallback = attributeLayout->defaultValue(index);
+    if (value.info != fallback.info || value.dirty || value.animated || value.animator)
+        return false;
+    if (value.info->isArray)
+        return value.storage.array == nullptr && fallback.storage.array == nullptr;
+    switch (value.info->type)
+    {
+    case AT_BOOL:
+    case AT_INT:
+    case AT_INT2:
+    case AT_INT3:
+    case AT_INT4:
+    case AT_FLOAT:
+    case AT_FLOAT2:
+    case AT_FLOAT3:
+    case AT_FLOAT4:
+    case AT_BYTE:
+        // By bytes: -0 over 0 and a NaN's payload are content too.
+        return std::memcmp(&value.storage, &fallback.storage, sizeof(value.storage)) == 0;
+    default:
+        // Texts and matrices live behind pointers: such a value is kept.
+        return false;
+    }
+}
+
 void AttributeContainer::swapState(AttributeContainer& other)
 {
     std::swap(attributeLayout, other.attributeLayout);
@@ -133,6 +160,23 @@ AttributeValue& AttributeContainer::valueById(AttributeId id)
     if (value != nullptr)
         return *value;
     reportInvalidAttributeId(id);
+    return nullAttributeValue();
+}
+
+const AttributeValue& AttributeContainer::valueById(AttributeId id) const
+{
+    const AttributeValue* value = find(id);
+    if (value != nullptr)
+        return *value;
+    reportInvalidAttributeId(id);
+    return nullAttributeValue();
+}
+
+const AttributeValue& AttributeContainer::valueByIndex(uint32_t index) const
+{
+    if (index < count())
+        return at(index);
+    reportInvalidAttributeIndex(index);
     return nullAttributeValue();
 }
 
@@ -201,11 +245,11 @@ void AttributeContainer::clearDirtyFlags()
 
 void AttributeContainer::setValueAt(uint32_t index, const AttributeValue& source)
 {
-    AttributeValue& value = at(index);
-    value.assign(source);
-    value.animator = source.animator;
-    value.applyAnimator(time);
-    noteWrite(value);
+    write(index, [&source, this](AttributeValue& value) {
+        value.assign(source);
+        value.animator = source.animator;
+        value.applyAnimator(time);
+    });
 }
 
 bool AttributeContainer::setValue(AttributeId id, const AttributeValue& source)

@@ -55,6 +55,26 @@ public:
                attributeLayout->info(index) == other.attributeLayout->info(otherIndex);
     }
 
+    // Applies a write to the value at the index (below count()) and notes it. Where the item
+    // holds no value of its own there, the write goes to a copy of the default, which the item
+    // keeps only when the write changed it (content, flags or animator): a default written over
+    // the default costs no memory. The write runs once either way, so its log lines come once.
+    template <typename Write>
+    void write(uint32_t index, Write&& apply)
+    {
+        if (ownsValue(index))
+        {
+            AttributeValue& value = at(index);
+            apply(value);
+            noteWrite(value);
+            return;
+        }
+        AttributeValue probe(attributeLayout->defaultValue(index));
+        apply(probe);
+        if (!isTheDefault(index, probe))
+            noteWrite(makeOwn(index, &probe));
+    }
+
     // Null when the item has no such attribute; nothing is reported.
     AttributeValue* find(AttributeId id)
     {
@@ -76,6 +96,14 @@ public:
         return index != AttributeLayout::notFound ? at(index) : missingName(name);
     }
     AttributeValue& valueByIndex(uint32_t index);
+    // Reads: the same lookups and lines, answered by the default where the item holds no value.
+    const AttributeValue& valueById(AttributeId id) const;
+    const AttributeValue& valueByName(const char* name) const
+    {
+        const uint32_t index = attributeLayout->findIndexByName(name);
+        return index != AttributeLayout::notFound ? at(index) : missingName(name);
+    }
+    const AttributeValue& valueByIndex(uint32_t index) const;
 
     bool hasAllOf(const AttributeInfoSet& set) const;
     bool hasAllOf(const AttributeContainer& other) const;
@@ -128,6 +156,8 @@ private:
     AttributeValue& makeOwn(uint32_t index, const AttributeValue* source);
     void allocateTable();
     void destroyOwnValues();
+    // The value holds exactly what the layout's default at the index holds.
+    bool isTheDefault(uint32_t index, const AttributeValue& value) const;
     void swapState(AttributeContainer& other);
 
     void setValueAt(uint32_t index, const AttributeValue& source);

@@ -1,5 +1,6 @@
 #include "nodes/AttributeContainer.h"
 
+#include <cmath>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,48 @@ TEST(AttributeContainer, ReadsMakeNoValuesAndWrittenOnesStayWhereTheyAre)
     EXPECT_EQ(&size, c.find(A_SIZE));
     EXPECT_EQ(read.find(A_PIN_COUNT)->getInt(), 12);
     EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), 2u);
+}
+
+TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)
+{
+    const AttributeLayout* layout = containerTestSet().layoutForVersion(currentEngineVersion);
+    const struct
+    {
+        const char* name;
+        AttributeId id;
+        void (*write)(AttributeValue&);
+        bool kept;
+    } cases[] = {
+        {"the default int", A_SIZE, [](AttributeValue& v) { v.setInt(1); }, false},
+        {"another int", A_SIZE, [](AttributeValue& v) { v.setInt(2); }, true},
+        {"an empty array", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(nullptr); }, false},
+        {"points", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(somePoints()); }, true},
+        {"the default text", A_TEXT, [](AttributeValue& v) { v.setString("default"); }, true},
+        // Equal to the default 0.5 as a comparison would not see it, yet another value.
+        {"minus zero", A_TIME, [](AttributeValue& v) { v.setFloat(-0.0f); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AttributeContainer item(layout);
+        item.write(layout->findIndex(c.id), c.write);
+        EXPECT_EQ(item.ownsValue(layout->findIndex(c.id)), c.kept);
+        EXPECT_EQ(item.isAnyDirty(), c.kept);
+        const AttributeContainer& read = item;
+        EXPECT_EQ(read.find(A_SIZE)->getInt(), c.id == A_SIZE && c.kept ? 2 : 1);
+        EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), c.id == A_VERTICES && c.kept ? 2u : 0u);
+        EXPECT_STREQ(read.find(A_TEXT)->getString(), "default");
+        EXPECT_EQ(std::signbit(read.find(A_TIME)->getFloat()), c.id == A_TIME);
+    }
+
+    // Minus zero over a plus zero the item holds compares equal and marks nothing dirty: the
+    // bytes still decide, as a kept value would have them.
+    const AttributeInfo zeroInfos[] = {AttributeInfo::makeFloat(A_TIME, "", 0.0f)};
+    static const AttributeInfoSet zeroSet(zeroInfos, 1);
+    AttributeContainer zero(zeroSet.layoutForVersion(currentEngineVersion));
+    zero.write(0, [](AttributeValue& v) { v.setFloat(-0.0f); });
+    EXPECT_TRUE(zero.ownsValue(0));
+    EXPECT_TRUE(std::signbit(std::as_const(zero).at(0).getFloat()));
 }
 
 // Version 2020000 of this set has A_SIZE default to 1; the current version to 5.
