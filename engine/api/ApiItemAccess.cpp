@@ -110,31 +110,44 @@ const AttributeValue* find(const NodeItem& item, ByIndex address)
     return address.index < values.count() ? &values.at(address.index) : nullptr;
 }
 
+namespace
+{
+void reportMissing(ById address)
+{
+    reportInvalidAttributeId(address.id);
+}
+void reportMissing(ByName address)
+{
+    reportInvalidAttributeName(address.name);
+}
+void reportMissing(ByIndex address)
+{
+    reportInvalidAttributeIndex(address.index);
+}
+
+template <typename Address>
+const AttributeValue& foundOrNull(const NodeItem& item, Address address)
+{
+    if (const AttributeValue* value = find(item, address))
+        return *value;
+    reportMissing(address);
+    return nullAttributeValue();
+}
+} // namespace
+
 const AttributeValue& lookupOrNull(const NodeItem& item, ById address)
 {
-    const AttributeValue* value = find(item, address);
-    if (value != nullptr)
-        return *value;
-    reportInvalidAttributeId(address.id);
-    return nullAttributeValue();
+    return foundOrNull(item, address);
 }
 
 const AttributeValue& lookupOrNull(const NodeItem& item, ByName address)
 {
-    const AttributeValue* value = find(item, address);
-    if (value != nullptr)
-        return *value;
-    reportInvalidAttributeName(address.name);
-    return nullAttributeValue();
+    return foundOrNull(item, address);
 }
 
 const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address)
 {
-    const AttributeValue* value = find(item, address);
-    if (value != nullptr)
-        return *value;
-    reportInvalidAttributeIndex(address.index);
-    return nullAttributeValue();
+    return foundOrNull(item, address);
 }
 
 uint32_t lookupIndex(const NodeItem& item, ById address)
