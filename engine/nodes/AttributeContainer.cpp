@@ -137,8 +137,15 @@ bool AttributeContainer::isTheDefault(uint32_t index, const AttributeValue& valu
     case AT_BYTE:
         // By bytes: -0 over 0 and a NaN's payload are content too.
         return std::memcmp(&value.storage, &fallback.storage, sizeof(value.storage)) == 0;
+    case AT_STRING:
+    case AT_FILENAME:
+        return value.storage.text.size == fallback.storage.text.size &&
+               (value.storage.text.size == 0 ||
+                std::memcmp(value.storage.text.buffer, fallback.storage.text.buffer, value.storage.text.size) == 0);
+    case AT_MATRIX:
+        // Null stands for the identity; a stored identity is content too.
+        return value.storage.matrix == nullptr && fallback.storage.matrix == nullptr;
     default:
-        // Texts and matrices live behind pointers: such a value is kept.
         return false;
     }
 }

@@ -71,8 +71,11 @@ public:
         }
         AttributeValue probe(attributeLayout->defaultValue(index));
         apply(probe);
-        if (!isTheDefault(index, probe))
-            noteWrite(makeOwn(index, &probe));
+        if (isTheDefault(index, probe))
+            return;
+        AttributeValue& own = makeOwn(index, &probe);
+        own.animated = probe.animated; // a copy starts as written directly
+        noteWrite(own);
     }
 
     // Null when the item has no such attribute; nothing is reported.

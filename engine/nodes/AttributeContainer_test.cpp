@@ -320,7 +320,8 @@ TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)
         {"another int", A_SIZE, [](AttributeValue& v) { v.setInt(2); }, true},
         {"an empty array", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(nullptr); }, false},
         {"points", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(somePoints()); }, true},
-        {"the default text", A_TEXT, [](AttributeValue& v) { v.setString("default"); }, true},
+        {"the default text", A_TEXT, [](AttributeValue& v) { v.setString("default"); }, false},
+        {"another text", A_TEXT, [](AttributeValue& v) { v.setString("other"); }, true},
         // Equal to the default 0.5 as a comparison would not see it, yet another value.
         {"minus zero", A_TIME, [](AttributeValue& v) { v.setFloat(-0.0f); }, true},
     };
@@ -334,7 +335,7 @@ TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)
         const AttributeContainer& read = item;
         EXPECT_EQ(read.find(A_SIZE)->getInt(), c.id == A_SIZE && c.kept ? 2 : 1);
         EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), c.id == A_VERTICES && c.kept ? 2u : 0u);
-        EXPECT_STREQ(read.find(A_TEXT)->getString(), "default");
+        EXPECT_STREQ(read.find(A_TEXT)->getString(), c.id == A_TEXT && c.kept ? "other" : "default");
         EXPECT_EQ(std::signbit(read.find(A_TIME)->getFloat()), c.id == A_TIME);
     }
 
