@@ -36,23 +36,39 @@ AttributeContainer::AttributeContainer(const AttributeContainer& other)
     : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout)
 {
     allocateTable();
-    for (uint32_t i = 0; i < count(); ++i)
-        if (other.ownsValue(i))
-            makeOwn(i, &other.at(i));
+    try
+    {
+        for (uint32_t i = 0; i < count(); ++i)
+            if (other.ownsValue(i))
+                makeOwn(i, &other.at(i));
+    }
+    catch (...)
+    {
+        destroyOwnValues(); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout, const AttributeContainer& other)
     : time(other.time), anyDirty(other.anyDirty), attributeLayout(layout)
 {
     allocateTable();
-    for (uint32_t i = 0; i < layout->count(); ++i)
+    try
     {
-        const uint32_t index = other.layout()->findIndex(layout->info(i)->id);
-        if (index == AttributeLayout::notFound)
-            continue;
-        // The other's default stands for this layout's where both come from the same info.
-        if (other.ownsValue(index) || other.layout()->info(index) != layout->info(i))
-            makeOwn(i, &other.at(index));
+        for (uint32_t i = 0; i < layout->count(); ++i)
+        {
+            const uint32_t index = other.layout()->findIndex(layout->info(i)->id);
+            if (index == AttributeLayout::notFound)
+                continue;
+            // The other's default stands for this layout's where both come from the same info.
+            if (other.ownsValue(index) || other.layout()->info(index) != layout->info(i))
+                makeOwn(i, &other.at(index));
+        }
+    }
+    catch (...)
+    {
+        destroyOwnValues();
+        throw;
     }
 }
 
