@@ -347,6 +347,53 @@ TEST_F(UndoManagerTest, TwoAttributesOfOneItemUndoTogether)
     EXPECT_EQ(value->evaluations, before + 1);
 }
 
+// A node keeps values of its own only where it was written; undo and redo must bring back each
+// earlier value, also the default a node never held itself and a value it took from a copy.
+TEST_F(UndoManagerTest, UndoAndRedoBringBackEachValueAlsoDefaultsAndCopiedOnes)
+{
+    const struct
+    {
+        const char* name;
+        float copiedFrom; // < 0: the node starts untouched; else copies a node with this value
+        std::vector<float> edits;
+        float afterUndo, afterTwoUndos, afterRedo;
+    } cases[] = {
+        {"an untouched node edited", -1.0f, {0.2f}, 0.5f, 0.5f, 0.2f},
+        {"edited and set back to its default", -1.0f, {0.2f, 0.5f}, 0.2f, 0.5f, 0.2f},
+        {"a copy edited", 0.3f, {0.7f}, 0.3f, 0.3f, 0.7f},
+        {"a copy set to the default", 0.3f, {0.5f}, 0.3f, 0.3f, 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UndoManager::reset();
+        TestNode* source = node(*scene, TV_GREY, "source");
+        TestNode* edited = node(*scene, TV_GREY, "edited");
+        if (c.copiedFrom >= 0.0f)
+        {
+            AttributeValue written(source->attributes().valueById(A_VALUE));
+            written.setFloat(c.copiedFrom);
+            source->setAttrValue(A_VALUE, written, 0);
+            edited->copyAttributes(*source);
+        }
+        for (float value : c.edits)
+        {
+            UndoManager::beginTransaction(0);
+            setGrey(edited, value);
+            UndoManager::endTransaction(0);
+        }
+        EXPECT_TRUE(UndoManager::undo());
+        EXPECT_FLOAT_EQ(grey(edited), c.afterUndo);
+        UndoManager::undo();
+        EXPECT_FLOAT_EQ(grey(edited), c.afterTwoUndos);
+        EXPECT_TRUE(UndoManager::redo());
+        EXPECT_FLOAT_EQ(grey(edited), c.afterRedo);
+        EXPECT_FLOAT_EQ(grey(source), c.copiedFrom >= 0.0f ? c.copiedFrom : 0.5f) << "the copied node keeps its own";
+        EXPECT_FLOAT_EQ(node(*scene, TV_GREY, "fresh")->attributes().find(A_VALUE)->getFloat(), 0.5f);
+        scene = std::make_unique<RootNodeGraph>();
+    }
+}
+
 TEST_F(UndoManagerTest, StepLimitTrimsTheOldestEntry)
 {
     TestNode* value = node(*scene, TV_GREY, "value");

@@ -174,20 +174,50 @@ struct FusedRay
     bool usable;
 };
 
-__attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const RayWords& ray)
+// The fused ray's words worked out for the three axes at once, in the lanes of SSE registers: the
+// same products and sums, rounding for rounding, as RayWords and the offsets take one axis at a
+// time, in a few instructions instead of a chain of branches on each axis (the set-up is paid
+// once a ray, as often as a node's test). The ray's origin and direction are read as the first
+// three lanes of four floats each: the direction follows the origin and tMin the direction.
+__attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay& ray)
 {
+    static_assert(offsetof(TraversalRay, direction) == offsetof(TraversalRay, origin) + 3 * sizeof(float) &&
+                      offsetof(TraversalRay, tMin) == offsetof(TraversalRay, direction) + 3 * sizeof(float),
+                  "the ray's words lie in the order they are loaded");
+    const __m128 origin = _mm_loadu_ps(&ray.origin.x), direction = _mm_loadu_ps(&ray.direction.x);
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), direction);
+    const __m128 entryInverse = _mm_mul_ps(inverse, _mm_set1_ps(entryWidening));
+    const __m128 exitInverse = _mm_mul_ps(inverse, _mm_set1_ps(exitWidening));
+    const __m128 entry = _mm_mul_ps(origin, entryInverse), exit = _mm_mul_ps(origin, exitInverse);
+    const __m128 entryMagnitude = _mm_and_ps(entry, absolute), exitMagnitude = _mm_and_ps(exit, absolute);
+    // False for a NaN, as the scalar comparisons are.
+    const __m128 holds = _mm_and_ps(
+        _mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
+        _mm_and_ps(_mm_cmp_ps(entryMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ),
+                   _mm_cmp_ps(exitMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ)));
+    const __m128 slack = _mm_set1_ps(fusedSlack), absoluteSlack = _mm_set1_ps(fusedAbsoluteSlack);
+    const __m128 entryOffset = _mm_add_ps(entry, _mm_add_ps(_mm_mul_ps(entryMagnitude, slack), absoluteSlack));
+    const __m128 exitOffset = _mm_sub_ps(exit, _mm_add_ps(_mm_mul_ps(exitMagnitude, slack), absoluteSlack));
+    alignas(16) float words[4][4];
+    _mm_store_ps(words[0], entryInverse);
+    _mm_store_ps(words[1], exitInverse);
+    _mm_store_ps(words[2], entryOffset);
+    _mm_store_ps(words[3], exitOffset);
     FusedRay fused;
-    fused.usable = ray.widened;
+    fused.usable = (_mm_movemask_ps(holds) & 7) == 7 && ray.tMin >= 0.0f;
+    const unsigned negative = unsigned(_mm_movemask_ps(inverse));
     for (unsigned axis = 0; axis < 3; ++axis)
     {
-        const float entry = ray.origin[axis] * ray.entryInverse[axis], exit = ray.origin[axis] * ray.exitInverse[axis];
-        fused.usable = fused.usable && std::fabs(entry) <= largestFusedOffset && std::fabs(exit) <= largestFusedOffset;
-        fused.entryInverse[axis] = _mm256_set1_ps(ray.entryInverse[axis]);
-        fused.exitInverse[axis] = _mm256_set1_ps(ray.exitInverse[axis]);
-        fused.entryOffset[axis] = _mm256_set1_ps(entry + (std::fabs(entry) * fusedSlack + fusedAbsoluteSlack));
-        fused.exitOffset[axis] = _mm256_set1_ps(exit - (std::fabs(exit) * fusedSlack + fusedAbsoluteSlack));
-        fused.nearBytes[axis] = ray.nearRow[axis] * unsigned(sizeof(float));
-        fused.farBytes[axis] = ray.farRow[axis] * unsigned(sizeof(float));
+        fused.entryInverse[axis] = _mm256_broadcast_ss(&words[0][axis]);
+        fused.exitInverse[axis] = _mm256_broadcast_ss(&words[1][axis]);
+        fused.entryOffset[axis] = _mm256_broadcast_ss(&words[2][axis]);
+        fused.exitOffset[axis] = _mm256_broadcast_ss(&words[3][axis]);
+        const unsigned lowerRow = axis * WideBvh::width * unsigned(sizeof(float));
+        const unsigned upperRow = lowerRow + 3 * WideBvh::width * unsigned(sizeof(float));
+        const bool backwards = ((negative >> axis) & 1u) != 0;
+        fused.nearBytes[axis] = backwards ? upperRow : lowerRow;
+        fused.farBytes[axis] = backwards ? lowerRow : upperRow;
     }
     return fused;
 }
@@ -208,10 +238,9 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
 #undef row
     const __m256 nearT = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
     const __m256 farT = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
-    const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
-    if (met != 0)
-        _mm256_storeu_ps(entries, nearT);
-    return met;
+    // Stored whether or not a box is met: a branch would cost more than the store.
+    _mm256_storeu_ps(entries, nearT);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
 }
 
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
@@ -241,7 +270,7 @@ __attribute__((target("avx"))) inline unsigned beyondAvx(unsigned hits, const fl
            hits;
 }
 
-__attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
+__attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const TraversalRay& ray,
                                                         float tMax, float hits[WideBvh::width])
 {
     const __m256 e1x = _mm256_load_ps(pack.edge1[0]), e1y = _mm256_load_ps(pack.edge1[1]),
@@ -256,10 +285,10 @@ __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TriangleP
     const __m256 det =
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e1x, px), _mm256_mul_ps(e1y, py)), _mm256_mul_ps(e1z, pz));
     const __m256 signBit = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    // No way out here when no determinant passes: the lanes a walk tests fail together only for
+    // triangles without area, too rarely to pay for the test at every pack.
     __m256 met = _mm256_and_ps(_mm256_cmp_ps(det, zero, _CMP_NEQ_UQ),
                                _mm256_cmp_ps(_mm256_andnot_ps(signBit, det), _mm256_set1_ps(INFINITY), _CMP_LT_OS));
-    if (_mm256_movemask_ps(met) == 0)
-        return 0;
     const __m256 inverseDet = _mm256_div_ps(one, det);
     const __m256 sx = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[0]), _mm256_load_ps(pack.a[0]));
     const __m256 sy = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[1]), _mm256_load_ps(pack.a[1]));
@@ -281,10 +310,8 @@ __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TriangleP
     met = _mm256_andnot_ps(outside, met);
     met = _mm256_and_ps(met, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_broadcast_ss(&ray.tMin), _CMP_GE_OS),
                                            _mm256_cmp_ps(t, _mm256_set1_ps(tMax), _CMP_LE_OS)));
-    const unsigned bits = unsigned(_mm256_movemask_ps(met));
-    if (bits != 0)
-        _mm256_storeu_ps(hits, t);
-    return bits;
+    _mm256_storeu_ps(hits, t);
+    return unsigned(_mm256_movemask_ps(met));
 }
 
 } // namespace wideTraversalDetail
@@ -348,7 +375,7 @@ struct WideTraversal::RayLanes
                           float hits[WideBvh::width]) const
     {
         if (withAvx)
-            return trianglesMetAvx(pack, words, tMax, hits) & mask;
+            return trianglesMetAvx(pack, ray, tMax, hits) & mask;
         unsigned met = 0;
         for (int half = 0; half < WideBvh::width; half += halfWidth)
             if ((mask >> half) & 15u)
@@ -435,27 +462,26 @@ private:
 };
 
 // With fused multiply-adds, the widened box test in one fused step a slab (boxesMetFused) where
-// it holds, else the AVX tests; the triangles as with AVX (this file is compiled without
-// contractions, so the AVX tests round here as they do there).
+// it holds (the walk takes the AVX tests for the other rays); the triangles as with AVX (this
+// file is compiled without contractions, so the AVX tests round here as they do there).
 template <>
 struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
 {
     const TraversalRay& ray;
-    RayWords words;
     FusedRay fused;
     __m256 tMin;
 
     __attribute__((target("avx2,fma"))) explicit RayLanes(const TraversalRay& ray)
-        : ray(ray), words(ray), fused(fusedRay(words)), tMin(_mm256_set1_ps(ray.tMin))
+        : ray(ray), fused(fusedRay(ray)), tMin(_mm256_set1_ps(ray.tMin))
     {
     }
 
+    // Only for a ray the fused test holds for (fused.usable): the walk hands the others to the
+    // AVX tests.
     __attribute__((target("avx2,fma"))) unsigned boxesMet(const WideBvh::Node& node, float tMax,
                                                           float entries[WideBvh::width]) const
     {
-        if (__builtin_expect(fused.usable, 1))
-            return boxesMetFused(node, fused, tMin, tMax, entries);
-        return boxesMetAvx(node, words, tMax, entries);
+        return boxesMetFused(node, fused, tMin, tMax, entries);
     }
 
     __attribute__((target("avx2,fma,popcnt"))) int nearestFirst(unsigned hits, const float entries[WideBvh::width],
@@ -473,7 +499,7 @@ struct WideTraversal::RayLanes<WideTraversal::Isa::Fma>
     __attribute__((target("avx2,fma"))) unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask,
                                                               float tMax, float hits[WideBvh::width]) const
     {
-        return trianglesMetAvx(pack, words, tMax, hits) & mask;
+        return trianglesMetAvx(pack, ray, tMax, hits) & mask;
     }
 };
 
@@ -494,17 +520,21 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
       // binary walk's order gives the reference walk's hits.
       layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
                  ? layout
-                 : nullptr)
+                 : nullptr),
+      fetchAhead(this->layout != nullptr && !this->layout->fitsInCache())
 {
 }
 
-template <WideTraversal::Isa isa, bool inInstance, typename Visitor>
+template <WideTraversal::Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
     const RayLanes<isa> lanes(traced);
+    if constexpr (isa == Isa::Fma)
+        if (!lanes.fused.usable)
+            // The fused test does not hold for this ray: the AVX tests walk its space.
+            return walkFrom<Isa::Avx, inInstance, fetchAhead>(current, traced, instance, stack, tMax, visitor);
     const WideBvh& wide = *layout;
-    const bool fetchAhead = !wide.fitsInCache();
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
     // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
     // it would reload both after every push. They are handed back on every way out.
@@ -538,8 +568,8 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<isa, true>(current, local, uint32_t(node.instanceSlot), stack,
-                                                                innerLimit, visitor);
+                    const Outcome outcome = walkFrom<isa, true, fetchAhead>(
+                        current, local, uint32_t(node.instanceSlot), stack, innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
                         return leave(outcome);
@@ -625,47 +655,67 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
     }
 }
 
-// The walk of the world with the AVX tests, the whole of it (and of the instances it enters)
-// compiled for AVX, so that the tests are inlined into it.
-template <typename Visitor>
-__attribute__((target("avx"), flatten)) WideTraversal::Outcome
-WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+// The walk of the world, from the visitor's start to its answer: the stack and the visitor are
+// this function's own, so that the member that dispatches to it keeps no frame.
+template <WideTraversal::Isa isa, bool fetchAhead, typename Visitor>
+inline typename Visitor::Answer WideTraversal::walkWorld(const TraversalRay& ray) const
 {
-    return walkFrom<Isa::Avx, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    Visitor visitor{*layout, reference};
+    Stack stack;
+    float tMax = ray.tMax;
+    const Outcome outcome = walkFrom<isa, false, fetchAhead>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return visitor.answer(outcome);
+}
+
+// With the AVX tests, the whole of it (and of the instances it enters) compiled for AVX, so that
+// the tests are inlined into it.
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx"), flatten)) typename Visitor::Answer
+WideTraversal::walkWithAvx(const TraversalRay& ray) const
+{
+    return walkWorld<Isa::Avx, fetchAhead, Visitor>(ray);
 }
 
 // And with the fused box test.
-template <typename Visitor>
-__attribute__((target("avx2,fma,popcnt"), flatten)) WideTraversal::Outcome
-WideTraversal::walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx2,fma,popcnt"), flatten)) typename Visitor::Answer
+WideTraversal::walkWithFma(const TraversalRay& ray) const
 {
-    return walkFrom<Isa::Fma, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkWorld<Isa::Fma, fetchAhead, Visitor>(ray);
+}
+
+// And with the SSE tests, out of line like the others, so that the member that dispatches keeps
+// no frame of its own.
+template <bool fetchAhead, typename Visitor>
+__attribute__((noinline)) typename Visitor::Answer WideTraversal::walkWithSse(const TraversalRay& ray) const
+{
+    return walkWorld<Isa::Sse, fetchAhead, Visitor>(ray);
 }
 
 // Inlined into its callers: a member of an exported class is otherwise called through the
 // library's procedure linkage table, once per ray.
 template <typename Visitor>
-__attribute__((always_inline)) inline WideTraversal::Outcome
-WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
+__attribute__((always_inline)) inline typename Visitor::Answer WideTraversal::walk(const TraversalRay& ray) const
 {
-    Stack stack;
-    const Pending root{0, -FLT_MAX};
     switch (isa)
     {
-    case Isa::Fma: return walkWithFma(root, ray, stack, tMax, visitor);
-    case Isa::Avx: return walkWithAvx(root, ray, stack, tMax, visitor);
+    case Isa::Fma: return fetchAhead ? walkWithFma<true, Visitor>(ray) : walkWithFma<false, Visitor>(ray);
+    case Isa::Avx: return fetchAhead ? walkWithAvx<true, Visitor>(ray) : walkWithAvx<false, Visitor>(ray);
     case Isa::Sse: break;
     }
-    return walkFrom<Isa::Sse, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return fetchAhead ? walkWithSse<true, Visitor>(ray) : walkWithSse<false, Visitor>(ray);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the
 // ray's window to it.
 struct WideTraversal::ClosestVisitor
 {
+    using Answer = TraversalHit;
     const WideBvh& wide;
     const ReferenceTraversal& reference;
-    TraversalHit best;
+    TraversalHit best{};
+
+    TraversalHit answer(Outcome) const { return best; }
 
     // The triangles of the lanes in `mask`.
     template <typename Lanes>
@@ -700,8 +750,11 @@ struct WideTraversal::ClosestVisitor
 // The any-hit walk ends at the first primitive it meets.
 struct WideTraversal::AnyVisitor
 {
+    using Answer = bool;
     const WideBvh& wide;
     const ReferenceTraversal& reference;
+
+    bool answer(Outcome outcome) const { return outcome == Outcome::Ended; }
 
     template <typename Lanes>
     bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const Lanes& lanes, uint32_t, float& tMax)
@@ -727,19 +780,14 @@ TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 {
     if (layout == nullptr)
         return binary.closestHit(ray);
-    ClosestVisitor visitor{*layout, reference, {}};
-    float tMax = ray.tMax;
-    walk(ray, tMax, visitor);
-    return visitor.best;
+    return walk<ClosestVisitor>(ray);
 }
 
 bool WideTraversal::anyHit(const TraversalRay& ray) const
 {
     if (layout == nullptr)
         return binary.anyHit(ray);
-    AnyVisitor visitor{*layout, reference};
-    float tMax = ray.tMax;
-    return walk(ray, tMax, visitor) == Outcome::Ended;
+    return walk<AnyVisitor>(ray);
 }
 
 } // namespace cudaStandIn

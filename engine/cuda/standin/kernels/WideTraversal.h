@@ -54,16 +54,22 @@ private:
     struct AnyVisitor;
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
-    // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
-    template <Isa isa, bool inInstance, typename Visitor>
+    // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters;
+    // asking for the nodes and packs it enters next ahead of their use when `fetchAhead`.
+    template <Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
+    // The walk of the world that gives the visitor's answer, with each instruction set's tests.
+    template <Isa isa, bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWorld(const TraversalRay& ray) const;
+    template <bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWithAvx(const TraversalRay& ray) const;
+    template <bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWithFma(const TraversalRay& ray) const;
+    template <bool fetchAhead, typename Visitor>
+    typename Visitor::Answer walkWithSse(const TraversalRay& ray) const;
     template <typename Visitor>
-    Outcome walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
-    template <typename Visitor>
-    Outcome walkWithFma(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const;
-    template <typename Visitor>
-    Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
+    typename Visitor::Answer walk(const TraversalRay& ray) const;
 
     ReferenceTraversal::Arrays arrays;
     ReferenceTraversal reference;
@@ -71,6 +77,9 @@ private:
     Isa isa;
     // Null when the binary walk answers.
     const WideBvh* layout;
+    // Whether the layout outgrows the caches, so that the walk asks for what it enters next
+    // (decided once, so that the walk of each node need not).
+    bool fetchAhead;
 };
 
 } // namespace cudaStandIn
