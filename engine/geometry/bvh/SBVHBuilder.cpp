@@ -389,6 +389,9 @@ int32_t SBVHBuilder::collectReferences(const std::vector<GeoPrimitive*>& primiti
         if (builder.isCanceled())
             return;
         const size_t begin = c * size_t(cancelBatch), end = std::min(n, begin + size_t(cancelBatch));
+        // Summed here and stored once: neighbouring chunks' sums share cache lines.
+        Aabb chunkBounds;
+        int32_t chunkKept = 0;
         for (size_t i = begin; i < end; ++i)
         {
             Aabb box;
@@ -398,9 +401,11 @@ int32_t SBVHBuilder::collectReferences(const std::vector<GeoPrimitive*>& primiti
             new (refs + i) SbvhRef{usable ? primitives[i] : nullptr, box, {0, 0, 0}, {0, 0, 0}};
             if (!usable)
                 continue;
-            Bvh::growBox(boundsOf[c], box);
-            ++keptIn[c];
+            Bvh::growBox(chunkBounds, box);
+            ++chunkKept;
         }
+        boundsOf[c] = chunkBounds;
+        keptIn[c] = chunkKept;
     });
     if (builder.isCanceled())
         return 0;

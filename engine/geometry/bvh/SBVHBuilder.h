@@ -71,8 +71,9 @@ private:
     class Sides;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
-    // duplicates is never touched unless it is used.
-    struct Part
+    // duplicates is never touched unless it is used. A cache line each: workers building parts
+    // side by side write their vectors' ends at every node.
+    struct alignas(64) Part
     {
         Bvh::Fragment out;
         std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> arrays;
