@@ -444,10 +444,20 @@ void SBVHBuilder::copyRefs(SbvhRef* to, const SbvhRef* from, int32_t count, Buil
 void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
 {
     Stack stack{root};
+    reserveFor(top, root.count);
     drain(stack, top, nullptr);
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
+}
+
+void SBVHBuilder::reserveFor(Part& part, int32_t count)
+{
+    // About what a mesh's tree of count references takes (leaves of two or three references, one
+    // end mark each): the fragment then rarely grows, and grows once at most, instead of copying
+    // itself to fresh pages at every doubling. Pages reserved and never written cost nothing.
+    part.out.nodes.reserve(size_t(count) / 2 + 1);
+    part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
 }
 
 void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)
@@ -500,6 +510,7 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         order.size(),
         [&](size_t i) {
             Stack local{deferred[order[i]]};
+            reserveFor(parts[order[i]], deferred[order[i]].count);
             drain(local, parts[order[i]], nullptr);
         },
         [this] { reportProgress(); });

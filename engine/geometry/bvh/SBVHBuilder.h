@@ -97,6 +97,8 @@ private:
     void runThreaded(Part& top, const SbvhItem& root, BuildWorkers& workers);
     // Splits the items of one level of the top once each into top, their children into next.
     void splitLevel(Stack& items, Part& top, Stack& next, BuildWorkers& workers);
+    // Room in part for the tree of a range of count references.
+    static void reserveFor(Part& part, int32_t count);
     void drain(Stack& stack, Part& part, BuildWorkers* workers);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
     // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.
