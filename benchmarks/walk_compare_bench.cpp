@@ -8,17 +8,20 @@
 //
 // Memory: each build runs in a child process of its own, so that one's freed memory does not
 // hide the other's growth, before this process compiles anything itself. Ours compiles the mesh
-// as a scene (SceneGeometry, as a render does) and waits for the release helper to give the
-// compile's freed heap back (as it does while a render starts);
+// as a scene (SceneGeometry, as a render does), waits for the release helper to give the
+// compile's freed heap back (as it does while a render starts) and makes the wide layout of the
+// compiled arrays, as the first launch does, which the render keeps beside them;
 // Embree builds its scene of the same vertex and index arrays at high quality (the buffers its
 // own). Both give bytes per triangle kept (resident growth once the build returned) and at the
 // peak (the high-water mark of the resident size over the build, reset before it); ours also
-// names the compiled arrays' own bytes and the wide layout the kernels make of them, Embree the
-// bytes its memory monitor counts.
+// names the compiled arrays' own bytes and the wide layout's, Embree the bytes its memory
+// monitor counts. The build times are those of the children: ours with the layout, which the
+// render waits for before its first samples.
 //
-// The goal compares everything a render keeps of ours (the compiled arrays and the wide layout,
-// which the first launch makes and the render keeps) with what Embree's memory monitor counts, not
-// with resident growth, which the heap's spare pages blur on both sides.
+// The goal compares everything a render keeps of ours (the compiled arrays, the tables each mesh
+// keeps for its emitters, and the wide layout, which the first launch makes and the render keeps)
+// with what Embree's memory monitor counts, not with resident growth, which the heap's spare pages
+// blur on both sides.
 //
 // Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays over the layout the
 // driver makes once per upload, as a launch hands it over; Embree's is rtcIntersect1. Both on one
@@ -57,6 +60,7 @@
 #include "geometry/GeometryData.h"
 #include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/TriangleMesh.h"
 
 namespace walkCompareBench
 {
@@ -135,7 +139,8 @@ double statusKilobytes(const char* field)
 struct Memory
 {
     double keptBytes = 0, peakBytes = 0;
-    // Ours: the compiled arrays and the kernels' wide layout; Embree: its monitor's count.
+    // Ours: the compiled arrays with the meshes' emitter tables, and the kernels' wide layout;
+    // Embree: its monitor's count.
     double ownBytes = 0, layoutBytes = 0;
     double seconds = 0;
 };
@@ -185,6 +190,19 @@ double arrayBytes(const GeometryData& data)
     return bytes;
 }
 
+// What each mesh keeps beside its arrays for the emitter tables, which a later change of a
+// material to an emitter builds without compiling the mesh again.
+double meshTableBytes(const SceneGeometry& scene)
+{
+    double bytes = 0;
+    for (const auto& entry : scene.instances.meshes)
+        if (const TriangleMesh* mesh = entry.second.mesh.get())
+            bytes += double(mesh->triangleReferences.size() * sizeof(uint32_t) +
+                            mesh->triangleAreas.size() * sizeof(float) +
+                            mesh->triangleMaterials.size() * sizeof(uint32_t));
+    return bytes;
+}
+
 // Our compile of the mesh as a scene, the way a render compiles it.
 Memory ourMemory(const Mesh& mesh)
 {
@@ -196,8 +214,10 @@ Memory ourMemory(const Mesh& mesh)
         DeferredRelease::waitUntilDropped();
         GeometryData data;
         scene->toGeometryData(data);
-        memory.ownBytes = arrayBytes(data);
-        // The scene stays: the child's exit takes it.
+        memory.ownBytes = arrayBytes(data) + meshTableBytes(*scene);
+        const auto* layout = new cudaStandIn::WideBvh(sceneTest::sceneArrays(data));
+        memory.layoutBytes = double(layout->bytes());
+        // The scene and the layout stay: the child's exit takes them.
     });
 }
 
@@ -449,7 +469,6 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
     const ReferenceTraversal::Arrays arrays = sceneTest::sceneArrays(data);
     // The layout is made once before the rounds, as the first launch after an upload makes it.
     const cudaStandIn::WideBvh layout(arrays);
-    row.ours.layoutBytes = double(layout.bytes());
     RTCScene embree = embreeScene(device, mesh);
     size_t cameraRays = 0;
     const std::vector<TraversalRay> rays = pathRays(embree, cameraFor(mesh, comparison), 800, 600, cameraRays);
@@ -511,7 +530,7 @@ int main(int argc, char** argv)
     meshes.push_back(terrain(terrainTriangles));
     std::printf("Walks on one thread, %d rounds alternating ours and Embree (medians); load average %.2f at the start%s\n\n",
                 rounds, loadAverage(), haveScene ? "" : "; no comparison scene OBJ (run pathtrace_compare_bench first)");
-    std::printf("| mesh | triangles | ours kept B/tri | ours peak B/tri | ours arrays B/tri | wide layout B/tri | Embree kept "
+    std::printf("| mesh | triangles | ours kept B/tri | ours peak B/tri | ours arrays and emitter tables B/tri | wide layout B/tri | Embree kept "
                 "B/tri | Embree peak B/tri | Embree counted B/tri | kept ours / Embree | peak ours / Embree | ours build s "
                 "| Embree build s | rays | hits | ours Mrays/s | Embree Mrays/s | walk ours / Embree | disagreements | camera "
                 "rays | ours camera Mrays/s | rtcIntersect1 camera Mrays/s | rtcIntersect8 camera Mrays/s | camera ours / "
@@ -546,7 +565,7 @@ int main(int argc, char** argv)
     const Row& last = rows.back();
     const double oursCounted = last.ours.ownBytes + last.ours.layoutBytes;
     std::printf("\n%s: walk ours / Embree rtcIntersect1 %.2f (goal >= 1.0); camera rays ours / rtcIntersect8 %.2f (goal "
-                ">= 0.9); bytes per triangle counted, the arrays and the wide layout / Embree's monitor, %.0f / %.0f = "
+                ">= 0.9); bytes per triangle counted, the arrays, emitter tables and wide layout / Embree's monitor, %.0f / %.0f = "
                 "%.2f (goal <= 1.5); peak ours / Embree %.2f (goal <= 2)\n",
                 last.mesh.c_str(), last.ratio, last.packetRatio, oursCounted / double(last.triangles),
                 last.embree.ownBytes / double(last.triangles), oursCounted / last.embree.ownBytes,

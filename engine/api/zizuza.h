@@ -788,7 +788,8 @@ public:
     static uint64_t getRenderImageChangeLevel();
     static uint64_t getRenderRestartedChangeLevel();
     // With a callback, scene updates compile asynchronously and the callback gets the change level
-    // of each finished update (on the compiler's thread, with the render target locked: it makes
+    // of each finished update (on the compiler's thread, or on the caller's before the update
+    // returns when there was nothing to compile; always with the render target locked: it makes
     // no call into the library).
     static void setAsyncUpdateCallback(void (*callback)(uint64_t changeLevel, void* userData), void* userData);
     static bool updatesAreAsync();

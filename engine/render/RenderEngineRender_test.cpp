@@ -316,6 +316,23 @@ TEST_F(RenderEngineRender, ThreeQuickUpdatesDuringACompileNotifyOnce)
     target.setAsyncUpdateCallback(nullptr, nullptr);
 }
 
+// An update with nothing to compile (a camera edit) is committed on the caller's thread: its
+// client hears of its end before the update returns, at the update's level, once.
+TEST_F(RenderEngineRender, AnAsynchronousUpdateWithNothingToCompileReportsItsEndAtOnce)
+{
+    RenderTarget& target = startRender();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    std::vector<std::uint64_t> calls;
+    target.setAsyncUpdateCallback(&countUpdate, &calls);
+    camera->pin(P_POSITION).writeFloat3({1.0f, 2.0f, 3.0f}, 2);
+    ChangeManager::update();
+    target.setAsyncUpdateCallback(nullptr, nullptr);
+    EXPECT_EQ(calls, std::vector<std::uint64_t> {target.currentChangeLevel()});
+    const PassImage image = waitForFinalImage(target);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.changeLevel, target.currentChangeLevel());
+}
+
 // A client that leaves asynchronous updates while one is still compiling (the plug-in does when
 // its viewer starts afresh on another document) flushes its next edits synchronously: that
 // compile takes over and its scene must reach the image, although the dropped one never reports.

@@ -638,8 +638,14 @@ void RenderTarget::compile()
         // no scene would be committed again.
         compilePending = false;
     }
-    if (!compilePending)
-        commitCompiled();
+    if (compilePending)
+        return;
+    commitCompiled();
+    // An update the compiler had nothing to do for (a camera or settings edit) was taken over
+    // here: its client hears of its end now, as it would from the compiler's thread, or it would
+    // wait for a report that never comes.
+    if (asyncCallback != nullptr)
+        asyncCallback(changeLevel, asyncUserData);
 }
 
 // Under the target mutex. Every update that finds the scene failed tells it again: its change

@@ -110,6 +110,21 @@ int ApiAsyncUpdate(bool, const String&)
     return 1;
 }
 
+namespace {
+
+// A flush's end marks a live render as running again (one that had reached its samples renders
+// the new changes). It must not mark a render that failed, was paused or stopped, or is still
+// being exported: nothing renders then, and no later step would put the status back.
+bool flushEndResumesTheRender(const LiveState& live)
+{
+    const Int32 status = live.getStatus();
+    if (status != RENDERSTATUS_RENDERING && status != RENDERSTATUS_FINISHED)
+        return false;
+    return renderFailure.load() == 0 && live.finalRenderActive.load() == 0;
+}
+
+} // namespace
+
 void asyncCallback(uint64_t, void*)
 {
     LiveState* live = liveState();
@@ -117,7 +132,8 @@ void asyncCallback(uint64_t, void*)
         return;
     live->endUpdateTimer();
     live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
-    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    if (flushEndResumesTheRender(*live))
+        live->setStatus(RENDERSTATUS_RENDERING, 0);
     // The viewer redraws on the main thread; it may be asked twice, as it wants.
     if (renderDlg != nullptr)
         SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);

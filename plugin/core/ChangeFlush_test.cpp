@@ -29,6 +29,7 @@ protected:
         ASSERT_NE(RVLLIVE, nullptr);
         ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
         RVLLIVE->interactive.store(1);
+        RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
         Zizuza::ApiRootNodeGraph* scene = Zizuza::ApiProjectManager::rootNodeGraph();
         target = Zizuza::ApiNode::create(NT_RENDERTARGET, *scene, true);
         ASSERT_NE(target, nullptr);
@@ -101,6 +102,49 @@ TEST_F(ChangeFlushTest, AnAsynchronousFlushOfNoChangeEndsAtOnce)
     EXPECT_EQ(started, 1);
     EXPECT_EQ(Zizuza::ApiRenderEngine::getCurrentChangeLevel(), before);
     EXPECT_EQ(RVLLIVE->updateInProgress.load(), 0);
+}
+
+// The end of an asynchronous flush marks a live render as running again, and only one: a flush
+// that ends after the render failed, was paused or stopped, or while a start exports leaves the
+// status as it is, since no later step would put it back.
+TEST_F(ChangeFlushTest, AFlushThatEndsMarksOnlyALiveRenderAsRunning)
+{
+    struct Case
+    {
+        const char* state;
+        Int32 status;
+        Int32 failure;
+        Int32 expected;
+    };
+    const Case cases[] = {
+        {"samples reached", RENDERSTATUS_FINISHED, 0, RENDERSTATUS_RENDERING},
+        {"failed, before the hub saw it", RENDERSTATUS_FINISHED, 1, RENDERSTATUS_FINISHED},
+        {"failed and made idle", RENDERSTATUS_IDLE, 1, RENDERSTATUS_IDLE},
+        {"paused", RENDERSTATUS_IDLE, 0, RENDERSTATUS_IDLE},
+        {"a start exports", RENDERSTATUS_EXPORTING, 0, RENDERSTATUS_EXPORTING},
+    };
+    int samples = 8;
+    for (const Case& c : cases)
+    {
+        RVLLIVE->setStatus(c.status, 0);
+        renderFailure.store(c.failure);
+        const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+        int started = -1;
+        std::thread sendThread([&] {
+            kernel->setPinValue(P_MAX_SAMPLES, ++samples, true);
+            started = ApiAsyncUpdate(true, String("SendThread callUpdate"));
+        });
+        sendThread.join();
+        ASSERT_EQ(started, 1) << c.state;
+        ASSERT_TRUE(waitFor([&] {
+            return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before && RVLLIVE->updateInProgress.load() == 0;
+        })) << c.state << ": the engine never took the flush over";
+        EXPECT_EQ(RVLLIVE->getStatus(), c.expected) << c.state;
+        EXPECT_EQ(RVLLIVE->exportStatus(), EXPORTSTATUS_UPDATE_DONE) << c.state;
+    }
+    // A status left at "exporting" would hold the plug-in's end back for the export's bound.
+    RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
+    renderFailure.store(0);
 }
 
 } // namespace plugintest

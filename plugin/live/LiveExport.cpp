@@ -516,9 +516,9 @@ bool LiveExport::transferScene(BaseDocument* doc, BaseDocument* render, Int32 si
     return true;
 }
 
-void LiveExport::giveUpExport()
+void LiveExport::giveUpExport(Int32 status)
 {
-    live.setStatus(RENDERSTATUS_FINISHED, 0);
+    live.setStatus(status, 0);
     live.exportBusy.store(0);
 }
 
@@ -551,9 +551,12 @@ void LiveExport::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int
     userMsg(total);
     if (!imageArrived)
     {
-        // A failure, a stop or no image within the bound: the render did not start.
+        // A failure, a stop or no image within the bound: the render did not start. A failed
+        // render stays idle: as "finished", the next edit's scan would take it for a render that
+        // had reached its samples, clear the failure it never hears of again (a device's failure
+        // is told once) and mark the dead render as running for good.
         userMsg(String(failed ? "Render Error" : "Render Breaked...."));
-        giveUpExport();
+        giveUpExport(failed ? RENDERSTATUS_IDLE : RENDERSTATUS_FINISHED);
         SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
         return;
     }

@@ -8,6 +8,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/PluginState.h"
 #include "core/myTimer.h"
 
 class Settings;
@@ -25,7 +26,9 @@ public:
     void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
     // The export up to the flush of the new scene; false (status 6, not busy) when it gave up.
     bool transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
-    void giveUpExport();
+    // Ends an export that gave up with the status given: 6 ("finished") for a stop or the bound;
+    // 3 ("idle") for a failed render, which renders nothing on, as the hub shows a failure.
+    void giveUpExport(Int32 status = RENDERSTATUS_FINISHED);
     // Empties the engine project and every list, link and collector of the export.
     void ResetAndInit(bool createDefaults);
     void createMaterials();

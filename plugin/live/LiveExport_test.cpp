@@ -10,6 +10,7 @@
 #include "export/ExportTestSupport.h"
 #include "export/EnvironmentLinker.h"
 #include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "materials/GraphDump.h"
@@ -288,21 +289,28 @@ namespace plugintest {
 
 TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
 {
-    ASSERT_NE(session->openScene("empty"), nullptr);
-    // The first launch of the scene's kernel fails on the device.
+    BaseDocument* doc = session->openScene("empty");
+    ASSERT_NE(doc, nullptr);
+    // The first launch of the scene's kernel fails on the device, and its context stays dead.
     cudaStandIn::failLaunch("do_directlighting", 1);
     ASSERT_TRUE(startAndWait(*this, *session, 0));
-    // The export ends its wait unfinished; the hub's timer, when it saw the engine's failure
-    // after that, turns the status to idle. Either way nothing renders on while the device
-    // fails: a scan of the host's first draw may start the render again, and it fails again.
-    EXPECT_TRUE(waitFor([] {
-        const Int32 status = RVLLIVE->getStatus();
-        return status == RENDERSTATUS_FINISHED || status == RENDERSTATUS_IDLE;
-    })) << RVLLIVE->getStatus();
-    cudaStandIn::clearFaults();
+    // The export ends its wait unfinished and the failed render idle, whether the hub's timer
+    // saw the failure before the export's end or after it.
+    EXPECT_TRUE(waitFor([] { return RVLLIVE->getStatus() == RENDERSTATUS_IDLE; })) << RVLLIVE->getStatus();
     EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
     const std::vector<std::string> lines = session->statusLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());
+
+    // An edit's update step and the hub's next message leave it so: the device still fails, and
+    // its failure, told once, would never turn a render marked as running back.
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    session->objectEdited(cube);
+    ProcessUpdate(UPDATEFLAG_GEOMETRY, 0);
+    timerMessage->CoreMessage(MSG_ZIZUZA_REDRAW_VIEWS, BaseContainer());
+    session->runPending();
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_IDLE);
+    cudaStandIn::clearFaults();
 }
 
 } // namespace plugintest

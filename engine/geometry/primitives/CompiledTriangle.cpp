@@ -31,7 +31,7 @@ CompiledTriangle::CompiledTriangle(const SourceTriangle& source)
     auto built = std::make_unique<Record>();
     build(source, *built);
     if (!invalid)
-        record = std::move(built);
+        held().record = std::move(built);
 }
 
 CompiledTriangle::CompiledTriangle(const SourceTriangle& source, RefVector<Float4>& primitives, RefVector<Float2>& uvs)
@@ -45,25 +45,35 @@ CompiledTriangle::CompiledTriangle(const SourceTriangle& source, RefVector<Float
 
 CompiledTriangle::~CompiledTriangle() = default;
 
+CompiledTriangle::Held& CompiledTriangle::held()
+{
+    if (!spare)
+        spare = std::make_unique<Held>();
+    return *spare;
+}
+
 void CompiledTriangle::build(const SourceTriangle& source, Record& out)
 {
     const Float3* p = source.positions;
     const float l01 = squaredLength(p[0], p[1]), l02 = squaredLength(p[0], p[2]), l12 = squaredLength(p[1], p[2]);
     if (l02 > l01 && l02 > l12)
-        order[0] = 1, order[1] = 2, order[2] = 0;
+        firstVertex = 1;
     else if (l12 < l01)
-        order[0] = 2, order[1] = 0, order[2] = 1;
+        firstVertex = 2;
 
     bool endsPresent = !std::isnan(source.endPositions[0].x);
+    std::array<Float3, 3> ends;
     for (int i = 0; i < 3; ++i)
     {
-        positions[i] = p[order[i]];
-        endPositions[i] = source.endPositions[order[i]];
-        if (!isFinite(positions[i]) || (endsPresent && !isFinite(endPositions[i])))
+        positions[i] = p[vertexOrder(i)];
+        ends[i] = source.endPositions[vertexOrder(i)];
+        if (!isFinite(positions[i]) || (endsPresent && !isFinite(ends[i])))
             invalid = 1;
-        if (endsPresent && (endPositions[i] != positions[i]))
+        if (endsPresent && (ends[i] != positions[i]))
             moving = true;
     }
+    if (moving)
+        held().endPositions = ends;
     const Float3 edgeA = sub(positions[1], positions[0]);
     const Float3 edgeB = sub(positions[2], positions[0]);
     const Float3 normal = cross(edgeA, edgeB);
@@ -75,9 +85,9 @@ void CompiledTriangle::build(const SourceTriangle& source, Record& out)
     triangleArea = 0.5f * length(cross(sub(p[1], p[0]), sub(p[2], p[0])));
     for (int i = 0; i < 3; ++i)
     {
-        out.uv1[i] = source.uv[order[i]];
-        out.uv2[i] = source.uv2[order[i]];
-        out.uv3[i] = source.uv3[order[i]];
+        out.uv1[i] = source.uv[vertexOrder(i)];
+        out.uv2[i] = source.uv2[vertexOrder(i)];
+        out.uv3[i] = source.uv3[vertexOrder(i)];
     }
     buildRecord(source, normalize(normal), out);
     if (moving)
@@ -98,7 +108,7 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
     putInt(image, at.objectLayer, objectLayerIndex);
     for (int i = 0; i < 3; ++i)
     {
-        const Float3& normal = source.normals[order[i]];
+        const Float3& normal = source.normals[vertexOrder(i)];
         putHalf3(image, at.normals + 6 * i, moving ? sub(normal, g) : normal);
     }
     if (!shortForm)
@@ -124,8 +134,8 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
         const int extras = recordBytes(out);
         for (int i = 0; i < 3; ++i)
         {
-            putHalf3(image, extras + 6 * i, source.extraVectorsA[order[i]]);
-            putHalf3(image, extras + 18 + 6 * i, source.extraVectorsB[order[i]]);
+            putHalf3(image, extras + 6 * i, source.extraVectorsA[vertexOrder(i)]);
+            putHalf3(image, extras + 18 + 6 * i, source.extraVectorsB[vertexOrder(i)]);
         }
     }
 }
@@ -150,8 +160,8 @@ int CompiledTriangle::recordBytes(const Record& out) const
 void CompiledTriangle::interleaveMotion(Record& out) const
 {
     const Float3 a = positions[0], edgeA = sub(positions[1], positions[0]), edgeB = sub(positions[2], positions[0]);
-    const Float3 ea = endPositions[0], endEdgeA = sub(endPositions[1], endPositions[0]),
-                 endEdgeB = sub(endPositions[2], endPositions[0]);
+    const std::array<Float3, 3>& end = endPositions();
+    const Float3 ea = end[0], endEdgeA = sub(end[1], end[0]), endEdgeB = sub(end[2], end[0]);
     // Each pair of floats: a value at shutter open, then the same value at shutter close.
     const float words[20] = {a.x,       a.y,       ea.x,       ea.y,       a.z,       edgeA.x,    ea.z,
                              endEdgeA.x, edgeA.y,  edgeA.z,    endEdgeA.y, endEdgeA.z, edgeB.x,   edgeB.y,
@@ -167,7 +177,7 @@ void CompiledTriangle::bounds(Aabb& box) const
     {
         box.grow(positions[i]);
         if (moving)
-            box.grow(endPositions[i]);
+            box.grow(endPositions()[i]);
     }
 }
 
@@ -182,8 +192,14 @@ void CompiledTriangle::clippedSplit(const Aabb& clip, int axis, Aabb& below, Aab
 void CompiledTriangle::split(int axis, Aabb& below, Aabb& above, float position) const
 {
     static const int edges[9][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}};
-    const Float3 points[6] = {positions[0], positions[1], positions[2], endPositions[0], endPositions[1], endPositions[2]};
-    splitPointsAndSegments(points, moving ? 6 : 3, edges, moving ? 9 : 3, axis, position, below, above);
+    if (!moving)
+    {
+        splitPointsAndSegments(positions, 3, edges, 3, axis, position, below, above);
+        return;
+    }
+    const std::array<Float3, 3>& end = endPositions();
+    const Float3 points[6] = {positions[0], positions[1], positions[2], end[0], end[1], end[2]};
+    splitPointsAndSegments(points, 6, edges, 9, axis, position, below, above);
 }
 
 bool CompiledTriangle::hasSecondaryUvs(const Record& out)
@@ -193,10 +209,13 @@ bool CompiledTriangle::hasSecondaryUvs(const Record& out)
 
 void CompiledTriangle::emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs)
 {
-    if (!record)
+    if (!spare || !spare->record)
         return;
-    write(*record, primitives, uvs);
-    record.reset();
+    write(*spare->record, primitives, uvs);
+    if (moving)
+        spare->record.reset();
+    else
+        spare.reset();
 }
 
 void CompiledTriangle::write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs)

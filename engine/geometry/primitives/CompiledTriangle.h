@@ -4,6 +4,7 @@
 // two edges from a, half-precision shading normals and tangent, and the UV sets (its forms are in
 // contract/TriangleRecordLayout.h).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -20,8 +21,8 @@ public:
 
     explicit CompiledTriangle(const SourceTriangle& source);
     // Emits the record at once, so that nothing but the triangle itself is kept (a mesh keeps its
-    // primitives for the hierarchy build alone) and the triangle owns nothing; an invalid
-    // triangle emits nothing.
+    // primitives for the hierarchy build alone) and a static triangle owns nothing (a moving one
+    // its corners at shutter close); an invalid triangle emits nothing.
     CompiledTriangle(const SourceTriangle& source, RefVector<Float4>& primitives, RefVector<Float2>& uvs);
     ~CompiledTriangle() override;
 
@@ -37,8 +38,9 @@ public:
     // triangle that emitted when it was made, appends nothing.
     void emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs) override;
 
-    // The source vertex at each primitive position a, b, c.
-    const int* vertexOrder() const { return order; }
+    // The source vertex at primitive position a, b or c (0 to 2): a rotation of the source's, so
+    // that the winding is kept.
+    int vertexOrder(int position) const { return (firstVertex + position) % 3; }
 
 private:
     // What only emit needs besides the triangle, so that it can go once emitted.
@@ -63,12 +65,23 @@ private:
     static bool hasSecondaryUvs(const Record& out);
     static void appendSecondaryUvs(const Record& out, RefVector<Float2>& uvs);
 
+    // What few triangles hold: the corners of a moving one at shutter close, and the record of
+    // one made without emitting until it is emitted.
+    struct Held
+    {
+        std::array<Float3, 3> endPositions;
+        std::unique_ptr<Record> record;
+    };
+    Held& held();
+    const std::array<Float3, 3>& endPositions() const { return spare->endPositions; }
+
+    // A mesh holds millions of these through its hierarchy build: all but what every one needs
+    // is held apart.
+    float triangleArea = 0.0f;
     uint8_t hasExtraVectors = 0;
     uint8_t invalid = 0;
     bool moving = false;
-    int order[3] = {0, 1, 2};
+    uint8_t firstVertex = 0;
     Float3 positions[3];
-    Float3 endPositions[3];
-    std::unique_ptr<Record> record;
-    float triangleArea = 0.0f;
+    std::unique_ptr<Held> spare;
 };

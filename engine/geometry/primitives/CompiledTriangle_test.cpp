@@ -234,7 +234,7 @@ TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexAAndEachVertexTa
         CompiledTriangle triangle(source);
         ASSERT_FALSE(triangle.isInvalid());
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(triangle.vertexOrder()[i], c.order[i]);
+            EXPECT_EQ(triangle.vertexOrder(i), c.order[i]);
         RefVector<Float4> primitives;
         RefVector<Float2> uvs;
         triangle.emit(primitives, uvs);

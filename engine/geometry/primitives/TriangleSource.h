@@ -70,4 +70,8 @@ public:
         (void)parts;
         return {};
     }
+    // Every triangle and strand has been read (and the runs split off are gone): what the
+    // source built for its reads alone may go before the hierarchy build, whose peak it would
+    // otherwise add to. A read after this builds it again.
+    virtual void readingDone() {}
 };

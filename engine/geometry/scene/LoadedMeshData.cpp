@@ -399,6 +399,12 @@ void LoadedMeshData::fillSlot(int slot, int32_t localCorner)
     }
 }
 
+void LoadedMeshData::readingDone()
+{
+    // A fresh share, whose once flag builds the tables again should anything read on.
+    shared = std::make_shared<Shared>();
+}
+
 void LoadedMeshData::ensureVertexAdjacency()
 {
     std::call_once(shared->adjacencyOnce, [this] { buildVertexAdjacency(); });

@@ -38,6 +38,8 @@ public:
     // Runs of whole polygons, which share this source's computed normals (built once, by the
     // first run that needs them); each counts the polygons it skipped.
     std::vector<std::unique_ptr<TriangleSource>> splitTriangles(size_t parts) override;
+    // Drops the computed normals' face normals and vertex adjacency.
+    void readingDone() override;
     uint32_t hairCount() const { return hairs; }
     // The mesh's material slots (at least 1): the bound of its material indices.
     uint32_t materialSlotCount() const { return materialSlots; }

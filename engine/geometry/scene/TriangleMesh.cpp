@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -64,8 +65,9 @@ constexpr size_t recordGroupBytes = size_t(96) << 20;
 
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
 // millions keeps no heap object per triangle, and dropping them (at the end, or when a cancel
-// ends the compile early) frees a few blocks. A triangle that emitted when it was made owns
-// nothing, so its destructor, which would do nothing, is not run. The blocks are pages of their
+// ends the compile early) frees a few blocks. A static triangle that emitted when it was made
+// owns nothing, so its destructor, which would do nothing, is not run; a moving one owns its
+// corners at shutter close, and those few are destroyed one by one. The blocks are pages of their
 // own: made on the workers of a split read, they would otherwise stay with those threads' heaps
 // once freed.
 class FlatTriangles
@@ -76,6 +78,16 @@ class FlatTriangles
     };
 
 public:
+    FlatTriangles() = default;
+    FlatTriangles(FlatTriangles&& other) noexcept
+        : blocks(std::move(other.blocks)), used(std::exchange(other.used, blockSize)), owners(std::move(other.owners))
+    {
+        other.blocks.clear();
+        other.owners.clear();
+    }
+    FlatTriangles& operator=(FlatTriangles&&) = delete;
+    ~FlatTriangles() { clear(); }
+
     CompiledTriangle* make(const SourceTriangle& source, RefVector<Float4>& records, RefVector<Float2>& uvs)
     {
         if (used == blockSize)
@@ -83,22 +95,42 @@ public:
             blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
             used = 0;
         }
-        return new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
+        auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
+        if (made->kind() == MOVING_TRIANGLE)
+            owners.push_back(made);
+        return made;
     }
     // The last one made (an invalid one) gives its place to the next.
-    void dropLast() { --used; }
+    void dropLast()
+    {
+        --used;
+        if (!owners.empty() && owners.back() == lastPlace())
+        {
+            owners.back()->~CompiledTriangle();
+            owners.pop_back();
+        }
+    }
     void clear()
     {
+        for (CompiledTriangle* owner : owners)
+            owner->~CompiledTriangle();
+        owners.clear();
         blocks.clear();
         used = blockSize;
     }
 
 private:
+    // The place dropLast just gave back.
+    const void* lastPlace() const { return blocks.back().get() + sizeof(CompiledTriangle) * used; }
+
     static constexpr size_t blockSize = 16384;
     static constexpr size_t blockBytes = sizeof(CompiledTriangle) * blockSize;
     static_assert(alignof(CompiledTriangle) <= alignof(std::max_align_t), "blocks are allocated for any object");
+    // The blocks are most of a large compile's peak, with the records and the builder's references.
+    static_assert(sizeof(CompiledTriangle) <= 72, "a flat triangle holds no more than the build needs");
     std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
     size_t used = blockSize;
+    std::vector<CompiledTriangle*> owners;
 };
 
 using namespace triangleMeshDetail;
@@ -543,6 +575,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             compileFailed = true;
             return false;
         }
+        source.readingDone();
         Bvh::Builder builder;
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "geometry/DeferredRelease.h"
@@ -247,6 +248,32 @@ TEST(TriangleMesh, FailuresReturnFalseWithTheirLine)
     EXPECT_NO_THROW(ok = mesh->compile(failing, nullptr, 0, nullptr, nullptr, 8));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(NodesTestLog::contains("Out of memory while compiling a mesh"));
+}
+
+// A moving triangle holds its corners at shutter close apart: a dropped one gives them back, and
+// the ones kept still reach theirs through the hierarchy build.
+TEST(TriangleMesh, DroppedMovingTrianglesLeaveTheOthersTheirShutterCloseCorners)
+{
+    const auto moving = [](Float3 a, Float3 b, Float3 c, float endZ) {
+        SourceTriangle t = primitiveTest::flatTriangle(a, b, c);
+        for (int v = 0; v < 3; ++v)
+            t.endPositions[v] = {t.positions[v].x, t.positions[v].y, endZ};
+        return t;
+    };
+    VectorSource source;
+    source.triangles.push_back(moving({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0f));
+    source.triangles.push_back(moving({0, 0, 0}, {1, 1, 0}, {2, 2, 0}, 5.0f)); // no area
+    SourceTriangle infinite = moving({3, 0, 0}, {4, 0, 0}, {3, 1, 0}, 1.0f);
+    infinite.endPositions[1].z = std::numeric_limits<float>::infinity();
+    source.triangles.push_back(infinite);
+    source.triangles.push_back(moving({5, 0, 0}, {6, 0, 0}, {5, 1, 0}, -3.0f));
+    const Compiled result = compiled(source);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.mesh->triangleCount, 2u);
+    EXPECT_FLOAT_EQ(result.mesh->bounds.max.z, 2.0f);
+    EXPECT_FLOAT_EQ(result.mesh->bounds.min.z, -3.0f);
+    EXPECT_FLOAT_EQ(result.mesh->bounds.max.x, 6.0f);
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(*result.mesh), 2), "");
 }
 
 TEST(TriangleMesh, ACancelledCompileLeavesTheHierarchyAndBoundsAlone)

@@ -234,3 +234,63 @@ TEST_F(LayerPassesTest, AlphaShadowsLetLightThroughWhatTheOpacityLeavesOpen)
         });
     }
 }
+
+TEST_F(LayerPassesTest, AShadowRayKeepsWhatEachBlockerLetsThrough)
+{
+    // The floor the square wholly shades, against the same point under a square that is all hole.
+    // A block's hits keep the square's material after its first: the shadow rays after that meet
+    // it kept, and a kept material that lets light through must never pass for one that does not.
+    auto glossy = [&](float opacity) {
+        Node* node = add(NT_MAT_GLOSSY);
+        setColour(*put(*node, P_SPECULAR, NT_TEX_RGB), 0, 0, 0);
+        setColour(*put(*node, P_DIFFUSE, NT_TEX_RGB), 0, 0, 0);
+        setFloat(*put(*node, P_OPACITY, NT_TEX_FLOAT), opacity);
+        return node;
+    };
+    auto blackDiffuse = [&](float opacity) {
+        Node* node = diffuse(0, 0, 0);
+        setFloat(*put(*node, P_OPACITY, NT_TEX_FLOAT), opacity);
+        return node;
+    };
+    const struct
+    {
+        const char* name;
+        Node* material;
+        float present; // the square's general visibility
+        double kept;   // of the light the hole lets through
+    } cases[] = {
+        {"black diffuse", blackDiffuse(1.0f), 1.0f, 0.0},
+        {"black glossy", glossy(1.0f), 1.0f, 0.0},
+        {"black diffuse of opacity 0.3", blackDiffuse(0.3f), 1.0f, 0.7},
+        {"black glossy of opacity 0.6", glossy(0.6f), 1.0f, 0.4},
+        {"black diffuse, a quarter present", blackDiffuse(1.0f), 0.25f, 0.75},
+    };
+    const CameraView view = topView();
+    KernelSettingsFields settings = pathTracingSettings();
+    settings.alphaShadows = 1;
+    auto shadedLuminance = [&](Node* material, float present) {
+        Node* floor = rectangle(-4, -4, 4, 4, 0, diffuse(0.8f, 0.8f, 0.8f), floorLayer);
+        Node* blocker = rectangle(-0.5f, -0.5f, 0.5f, 0.5f, 1, material, blockerLayer);
+        blocker->dynamicPinList()[1]->inputNode()->pin(P_GENERAL_VISIBILITY).writeFloat(present, 0);
+        Node* light = rectangle(2.8f, -0.2f, 3.2f, 0.2f, 4, emitter(400.0f), floorLayer, true);
+        compile(group({floor, blocker, light}), nullptr);
+        double luminance = 0.0;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            render(settings, view, 32);
+            const auto shaded = pixelOf({-1, 0, 0});
+            luminance = read(RENDER_PASS_BEAUTY, view).luminance(shaded[0], shaded[1]);
+        });
+        return luminance;
+    };
+    const double open = shadedLuminance(blackDiffuse(0.0f), 1.0f);
+    ASSERT_GT(open, 0.0);
+    for (const auto& c : cases)
+    {
+        const double kept = shadedLuminance(c.material, c.present) / open;
+        if (c.kept == 0.0)
+            EXPECT_EQ(kept, 0.0) << c.name;
+        else
+            EXPECT_NEAR(kept, c.kept, 0.03) << c.name;
+    }
+}

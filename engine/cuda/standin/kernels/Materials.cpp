@@ -146,6 +146,50 @@ struct MixParts
     float amount = 0.5f;
 };
 
+// What a context keeps of program entries, by entry: two ways a set. A program's entries lie where
+// their sizes put them, and two that a scene meets in turn often fall in one set; with one way
+// each would push the other out at every hit, and neither would ever be kept.
+template <typename Kept, int setCount>
+class KeptEntries
+{
+public:
+    const Kept* find(std::uint16_t index) const
+    {
+        const Slot* set = setOf(index);
+        if (set[0].entry == index)
+            return &set[0].kept;
+        return set[1].entry == index ? &set[1].kept : nullptr;
+    }
+    // The place for the entry: a free way, else the newer of the two moves over the older and
+    // the entry takes its way.
+    Kept& take(std::uint16_t index)
+    {
+        Slot* set = setOf(index);
+        Slot* slot = &set[0];
+        if (set[0].entry != index && set[0].entry != noEntry)
+        {
+            if (set[1].entry != index && set[1].entry != noEntry)
+                set[1] = set[0];
+            else
+                slot = &set[1];
+        }
+        slot->entry = index;
+        return slot->kept;
+    }
+
+private:
+    static constexpr std::uint32_t noEntry = 0xFFFFFFFFu; // no index is this
+    struct Slot
+    {
+        std::uint32_t entry = noEntry;
+        Kept kept;
+    };
+    Slot* setOf(std::uint16_t index) { return slots + (index % setCount) * 2; }
+    const Slot* setOf(std::uint16_t index) const { return slots + (index % setCount) * 2; }
+
+    Slot slots[setCount * 2];
+};
+
 // A material as a context keeps it, of one of the kinds.
 class KeptMaterial
 {
@@ -168,7 +212,6 @@ public:
 
 private:
     friend class MaterialParts;
-    std::uint32_t entry = 0xFFFFFFFFu; // no index is this
     Kind what = Kind::Diffuse;
     // A context is made for every block: the parts are built only when kept.
     union Parts
@@ -188,7 +231,7 @@ private:
 
 // A material's parts that depend on nothing a hit gives (plain values and grey colours, which
 // reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
-// that the later hits skip reading and converting its operands. Direct mapped by entry. A
+// that the later hits skip reading and converting its operands. By entry, two ways a set. A
 // diffuse material whose albedo alone reads the hit (an image, say, or a colour, which
 // converts per wavelength) keeps the rest: each hit then works out only the albedo; a glossy
 // whose colours alone read it likewise works out only its colours.
@@ -196,11 +239,7 @@ class MaterialParts
 {
 public:
     // The kept material at index, or null.
-    const KeptMaterial* find(std::uint16_t index) const
-    {
-        const KeptMaterial& slot = slots[index % slotCount];
-        return slot.entry == index ? &slot : nullptr;
-    }
+    const KeptMaterial* find(std::uint16_t index) const { return entries.find(index); }
     void keep(std::uint16_t index, const DiffuseParts& parts, bool albedoOfHit)
     {
         KeptMaterial& slot = take(index, albedoOfHit ? KeptMaterial::Kind::DiffuseAlbedoOfHit
@@ -225,14 +264,12 @@ public:
 private:
     KeptMaterial& take(std::uint16_t index, KeptMaterial::Kind kind)
     {
-        KeptMaterial& slot = slots[index % slotCount];
-        slot.entry = index;
+        KeptMaterial& slot = entries.take(index);
         slot.what = kind;
         return slot;
     }
 
-    static constexpr int slotCount = 16;
-    KeptMaterial slots[slotCount];
+    KeptEntries<KeptMaterial, 8> entries;
 };
 
 // Operands whose value reads nothing of the hit: none and the plain value entries.
@@ -265,6 +302,88 @@ bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
     const Float4 colour = program.vec4Data(entry[rgbTextureWord::colour]);
     return colour.x == colour.y && colour.y == colour.z;
 }
+
+void addWeightedEmission(SurfaceEmission& into, const SurfaceEmission& emission, float weight)
+{
+    into.radiance = into.radiance + weight * emission.radiance;
+    into.illuminates = into.illuminates || emission.illuminates;
+    if (into.lightPassId == 0)
+        into.lightPassId = emission.lightPassId;
+}
+
+float mixAmount(const ShaderProgramEvaluator& evaluator, const ShaderNode& entry, const TexturePoint& point)
+{
+    return clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point, 0.5f));
+}
+
+// The emission of one program entry's materials, summed over its mixes in the order and with
+// the weights MaterialBuilder gives them, so that it is the closure's emission to the bit: for
+// callers that need nothing else of the surface (a sampled emitter seen from a shadow ray), whose
+// lobes would cost more than the emission itself.
+class EmissionGatherer
+{
+public:
+    EmissionGatherer(const ShadingContext& context, const ShaderProgramEvaluator& evaluator, const MaterialParts& kept,
+                     const SurfaceHit& hit, const Visibility& layer)
+        : context(context), evaluator(evaluator), kept(kept), hit(hit), layer(layer)
+    {
+    }
+
+    void add(std::uint16_t index, float weight, int depth)
+    {
+        if (depth > deepestMix || !(weight > 0.0f))
+            return;
+        if (const KeptMaterial* found = kept.find(index))
+        {
+            switch (found->kind())
+            {
+            case KeptMaterial::Kind::Diffuse:
+            case KeptMaterial::Kind::DiffuseAlbedoOfHit: addDiffuse(found->diffuse().entry, weight); break;
+            case KeptMaterial::Kind::Mix: addMix(found->mix(), weight, depth); break;
+            default: break;
+            }
+            return;
+        }
+        const ShaderNode entry = evaluator.shaderProgram().entry(index);
+        switch (materialKind(entry[materialEntryWord::code]))
+        {
+        case MaterialKind::Diffuse: addDiffuse(entry, weight); break;
+        case MaterialKind::Mix: {
+            MixParts parts;
+            parts.first = entry[mixMaterialWord::first];
+            parts.second = entry[mixMaterialWord::second];
+            if (!where)
+                where = pointOf(hit, layer);
+            parts.amount = mixAmount(evaluator, entry, *where);
+            addMix(parts, weight, depth);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    SurfaceEmission emission;
+
+private:
+    void addDiffuse(const ShaderNode& entry, float weight)
+    {
+        if (has(entry[diffuseWord::code], materialBit::emission))
+            addWeightedEmission(emission, context.emission(entry[diffuseWord::emission], hit), weight);
+    }
+
+    void addMix(const MixParts& parts, float weight, int depth)
+    {
+        add(parts.first, weight * (1.0f - parts.amount), depth + 1);
+        add(parts.second, weight * parts.amount, depth + 1);
+    }
+
+    const ShadingContext& context;
+    const ShaderProgramEvaluator& evaluator;
+    const MaterialParts& kept;
+    const SurfaceHit& hit;
+    const Visibility layer;
+    std::optional<TexturePoint> where;
+};
 
 // Adds the materials of one program entry, weighted, to a closure.
 class MaterialBuilder
@@ -405,11 +524,7 @@ private:
 
     void addEmission(std::uint16_t index, float weight)
     {
-        const SurfaceEmission e = context.emission(index, hit);
-        closure.emission.radiance = closure.emission.radiance + weight * e.radiance;
-        closure.emission.illuminates = closure.emission.illuminates || e.illuminates;
-        if (closure.emission.lightPassId == 0)
-            closure.emission.lightPassId = e.lightPassId;
+        addWeightedEmission(closure.emission, context.emission(index, hit), weight);
     }
 
     void addMedium(std::uint16_t index, float weight)
@@ -587,7 +702,7 @@ private:
         MixParts parts;
         parts.first = entry[mixMaterialWord::first];
         parts.second = entry[mixMaterialWord::second];
-        parts.amount = clampUnit(evaluator.scalar(entry[mixMaterialWord::amount], point(), 0.5f));
+        parts.amount = mixAmount(evaluator, entry, point());
         if (isPlainScalar(evaluator.shaderProgram(), entry[mixMaterialWord::amount]))
             kept.keep(index, parts);
         addMix(parts, weight, depth);
@@ -702,6 +817,20 @@ private:
 
 } // namespace
 
+// An emission whose colour and distribution read nothing of the hit (none, or plain values):
+// what its every front shares, so that a hit works out only what its wavelengths make of it.
+struct EmissionParts
+{
+    SurfaceEmission flags; // its light pass and whether it illuminates
+    std::uint16_t flagWord = 0;
+    bool coloured = false; // else no colour: black
+    Float4 colour{0, 0, 0, 0};
+    bool shaped = false; // a distribution, of this value everywhere
+    float shape = 1.0f;
+    float power = 1.0f;
+    float kelvin = 6500.0f;
+};
+
 struct ShadingContext::Program
 {
     Program(const BlockContext& block, const DeviceScene* scene) : evaluator(block, scene), scene(scene) {}
@@ -709,6 +838,7 @@ struct ShadingContext::Program
     const DeviceScene* scene;
     // Filled as hits meet materials; a context serves one block on one thread.
     MaterialParts kept;
+    KeptEntries<EmissionParts, 4> emissions;
 };
 
 ShadingContext::ShadingContext(const BlockContext& block, const DeviceScene* scene)
@@ -744,6 +874,29 @@ SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visi
     return closure;
 }
 
+SurfaceEmission ShadingContext::surfaceEmission(const SurfaceHit& hit) const
+{
+    EmissionGatherer gatherer(*this, program->evaluator, program->kept, hit, visibility(hit));
+    gatherer.add(hit.materialEntry, 1.0f, 0);
+    return gatherer.emission;
+}
+
+bool ShadingContext::knownOpaque(const SurfaceHit& hit) const
+{
+    const KeptMaterial* found = program->kept.find(hit.materialEntry);
+    if (found == nullptr)
+        return false;
+    switch (found->kind())
+    {
+    // Neither makes portals or fake shadows; the coverage is the kept share alone.
+    case KeptMaterial::Kind::Diffuse:
+    case KeptMaterial::Kind::DiffuseAlbedoOfHit: return found->diffuse().opacity == 1.0f;
+    case KeptMaterial::Kind::Glossy:
+    case KeptMaterial::Kind::GlossyColoursOfHit: return found->glossy().opacity == 1.0f;
+    default: return false;
+    }
+}
+
 Visibility ShadingContext::visibility(const SurfaceHit& hit) const
 {
     if (hit.objectLayerEntry == lastLayerEntry)
@@ -765,47 +918,84 @@ Visibility ShadingContext::visibility(const SurfaceHit& hit) const
     return result;
 }
 
+namespace {
+
+// The radiance of an emission's colour at the hit's wavelengths, as its parts make it.
+Spectrum emittedRadiance(const EmissionParts& parts, Spectrum colour, const Wavelengths& wavelengths)
+{
+    if ((parts.flagWord & emissionBit::blackBody) != 0)
+        for (int i = 0; i < spectralSamples; ++i)
+            colour[i] *= blackBody(wavelengths.nm[i], parts.kelvin, (parts.flagWord & emissionBit::normalize) != 0);
+    if (parts.shaped)
+        colour = parts.shape * colour;
+    const float power = parts.power;
+    return clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
+}
+
+} // namespace
+
 SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& hit) const
 {
     SurfaceEmission result;
     if (index == shaderCode::none)
         return result;
+    if (const EmissionParts* kept = program->emissions.find(index))
+    {
+        result = kept->flags;
+        // Surfaces emit from their front.
+        if (!hit.backface)
+            result.radiance = emittedRadiance(
+                *kept, kept->coloured ? clampSpectrum(colours.of(kept->colour, hit.wavelengths), 0.0f, 1e30f) : Spectrum{},
+                hit.wavelengths);
+        return result;
+    }
     const ShaderProgramEvaluator& evaluator = program->evaluator;
-    const ShaderNode entry = evaluator.shaderProgram().entry(index);
+    const KernelShaderProgram& shaderProgram = evaluator.shaderProgram();
+    const ShaderNode entry = shaderProgram.entry(index);
     // An entry past the program reads blank: no emission.
     if (entry[emissionWord::power] == shaderCode::none && entry[emissionWord::colour] == shaderCode::none)
         return result;
-    const std::uint16_t flags = entry[emissionWord::flags];
-    const bool blackBodyEmission = (flags & emissionBit::blackBody) != 0;
-    result.illuminates = (flags & emissionBit::illumination) != 0;
+    EmissionParts parts;
+    parts.flagWord = entry[emissionWord::flags];
+    parts.flags.illuminates = (parts.flagWord & emissionBit::illumination) != 0;
     const std::uint16_t lightPassId = entry[emissionWord::lightPassId];
-    result.lightPassId = lightPassId == shaderCode::none ? 0 : lightPassId;
-    // Surfaces emit from their front.
+    parts.flags.lightPassId = lightPassId == shaderCode::none ? 0 : lightPassId;
+    result = parts.flags;
     if (hit.backface)
         return result;
     const TexturePoint point = pointOf(hit, visibility(hit));
-    const float power = evaluator.value(entry[emissionWord::power], 1.0f);
-    Spectrum colour =
-        clampSpectrum(evaluator.spectrum(entry[emissionWord::colour], point, hit.wavelengths, colours), 0.0f, 1e30f);
-    if (blackBodyEmission)
-    {
-        const float kelvin = evaluator.value(entry[emissionWord::temperature], 6500.0f);
-        for (int i = 0; i < spectralSamples; ++i)
-            colour[i] *= blackBody(hit.wavelengths.nm[i], kelvin, (flags & emissionBit::normalize) != 0);
-    }
+    parts.power = evaluator.value(entry[emissionWord::power], 1.0f);
+    if ((parts.flagWord & emissionBit::blackBody) != 0)
+        parts.kelvin = evaluator.value(entry[emissionWord::temperature], 6500.0f);
     // The distribution (a grey texture, 1 unless connected) shapes the emission over the
     // hemisphere: it is looked up at the spherical coordinates of the direction towards the
-    // viewer in the surface's frame, the normal as "up".
-    if (entry[emissionWord::distribution] != shaderCode::none)
+    // viewer in the surface's frame, the normal as "up". A plain one reads no direction.
+    const std::uint16_t distribution = entry[emissionWord::distribution];
+    parts.shaped = distribution != shaderCode::none;
+    const bool plainShape = isPlainScalar(shaderProgram, distribution);
+    if (parts.shaped && plainShape)
+        parts.shape = evaluator.scalar(distribution, point, 1.0f);
+    else if (parts.shaped)
     {
         const Float3 n = hit.shadingNormal;
         const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));
         const Float3 b = cross(n, t);
         const Float3 view = scale(hit.rayDirection, -1.0f);
         TexturePoint direction = TexturePoint::ofDirection({dot(view, t), dot(view, n), dot(view, b)});
-        colour = evaluator.scalar(entry[emissionWord::distribution], direction, 1.0f) * colour;
+        parts.shape = evaluator.scalar(distribution, direction, 1.0f);
     }
-    result.radiance = clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
+    const std::uint16_t colourOperand = entry[emissionWord::colour];
+    result.radiance = emittedRadiance(
+        parts, clampSpectrum(evaluator.spectrum(colourOperand, point, hit.wavelengths, colours), 0.0f, 1e30f),
+        hit.wavelengths);
+    // A plain colour's spectrum is that of its value at every hit (none gives black).
+    if (plainShape && isPlainScalar(shaderProgram, colourOperand))
+    {
+        parts.coloured = colourOperand != shaderCode::none;
+        if (parts.coloured)
+            parts.colour = evaluator.evaluate(colourOperand, point);
+        program->emissions.take(index) = parts;
+    }
     return result;
 }
 

@@ -428,20 +428,26 @@ TEST_F(MaterialsTest, AGlossyFilmColoursItsReflection)
     });
 }
 
-TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
+// A white lamp of power 2 whose distribution image has its bottom row (below the horizon) dark
+// and its top row (above it) bright, clamped at the edges.
+Node* lampOverTwoRows(NodeScene& scene)
 {
-    ShaderSystem system;
     Node* lamp = diffuse(scene, 0.5f);
     Node* emission = scene.make(NT_EMIS_TEXTURE);
     lamp->pin(P_EMISSION).connectTo(emission, 0);
     emission->pin(P_POWER).writeFloat(2.0f, 0);
     setColour(*emission, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
-    // Bottom row (below the horizon) dark, top row (above it) bright, clamped at the edges.
     const unsigned char rows[2] = {0, 255};
     Node* distribution = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 1, 2, pixelBytes(rows, 2));
     distribution->pin(P_BORDER_MODE).writeInt(3, 0);
     emission->pin(P_DISTRIBUTION).connectTo(distribution, 0);
-    const std::uint16_t material = system.compileMaterial(lamp, noneOperand);
+    return lamp;
+}
+
+TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
+{
+    ShaderSystem system;
+    const std::uint16_t material = system.compileMaterial(lampOverTwoRows(scene), noneOperand);
     withProgram(system, [&](const ShadingContext& context) {
         SurfaceHit hit = hitOn(material);
         hit.shadingNormal = {0, 0, 1};
@@ -667,6 +673,182 @@ TEST_F(MaterialsTest, MaterialsOfEveryKindSharingSlotsKeepTheirOwnParts)
                 expectSameClosure(shared.evaluateSurface(hitOn(materials[i])),
                                   ShadingContext(reads.context).evaluateSurface(hitOn(materials[i])),
                                   "material " + std::to_string(i) + " hit " + std::to_string(time));
+    });
+}
+
+// A light sample asks for an emitter's emission alone; it must be what the whole closure carries,
+// to the bit, on a context that has kept the material and on one that has not.
+TEST_F(MaterialsTest, TheEmissionAloneIsTheClosuresEmissionToTheBit)
+{
+    ShaderSystem system;
+    auto lamp = [&](float power, PinId distributionPin) {
+        Node* node = diffuse(scene, 0.5f);
+        Node* emission = put(*node, P_EMISSION, NT_EMIS_TEXTURE);
+        emission->pin(P_POWER).writeFloat(power, 0);
+        setColour(*emission, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
+        emission->pin(P_LIGHT_PASS_ID).writeInt(3, 0);
+        if (distributionPin != P_UNKNOWN)
+            setGrey(*emission, distributionPin, 0.6f);
+        return node;
+    };
+    // Its spectrum differs between wavelengths.
+    Node* coloured = lamp(2.0f, P_UNKNOWN);
+    setColour(*coloured->pin(P_EMISSION).inputNode(), P_TEX_OR_EFF, 0.9f, 0.4f, 0.1f);
+    Node* ramped = lamp(2.0f, P_UNKNOWN);
+    setRamp(*ramped->pin(P_EMISSION).inputNode(), P_TEX_OR_EFF);
+    Node* hot = diffuse(scene, 0.5f);
+    Node* body = put(*hot, P_EMISSION, NT_EMIS_BLACKBODY);
+    body->pin(P_POWER).writeFloat(1.0f, 0);
+    body->pin(P_TEMPERATURE).writeFloat(3000.0f, 0);
+    setColour(*body, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
+    Node* gloss = scene.make(NT_MAT_GLOSSY);
+    setColour(*gloss, P_SPECULAR, 0.6f, 0.6f, 0.6f);
+    Node* plainMix = scene.make(NT_MAT_MIX);
+    plainMix->pin(P_MATERIAL1).connectTo(lamp(2.5f, P_UNKNOWN), 0);
+    plainMix->pin(P_MATERIAL2).connectTo(gloss, 0);
+    setGrey(*plainMix, P_AMOUNT, 0.3f);
+    Node* rampedMix = scene.make(NT_MAT_MIX);
+    rampedMix->pin(P_MATERIAL1).connectTo(lamp(1.0f, P_UNKNOWN), 0);
+    rampedMix->pin(P_MATERIAL2).connectTo(lamp(4.0f, P_UNKNOWN), 0);
+    setRamp(*rampedMix, P_AMOUNT);
+    const struct Case
+    {
+        const char* name;
+        std::uint16_t material;
+        float front; // the radiance from the front at every wavelength; < 0: not of a closed form
+        enum Varies { no, byWavelength, byHit } varies;
+    } cases[] = {
+        {"plain", system.compileMaterial(lamp(2.5f, P_UNKNOWN), noneOperand), 2.5f, Case::no},
+        {"plain colour", system.compileMaterial(coloured, noneOperand), -1.0f, Case::byWavelength},
+        {"black body", system.compileMaterial(hot, noneOperand), -1.0f, Case::byWavelength},
+        {"plain distribution", system.compileMaterial(lamp(2.0f, P_DISTRIBUTION), noneOperand), 2.0f * 0.6f, Case::no},
+        {"distribution image", system.compileMaterial(lampOverTwoRows(scene), noneOperand), -1.0f, Case::byHit},
+        {"textured colour", system.compileMaterial(ramped, noneOperand), -1.0f, Case::byHit},
+        {"mix of a plain amount", system.compileMaterial(plainMix, noneOperand), 0.7f * 2.5f, Case::no},
+        {"mix of a textured amount", system.compileMaterial(rampedMix, noneOperand), -1.0f, Case::byHit},
+        {"glossy", system.compileMaterial(gloss, noneOperand), 0.0f, Case::no},
+    };
+    auto expectSame = [](const cudaStandIn::shading::SurfaceEmission& alone,
+                         const cudaStandIn::shading::SurfaceEmission& whole, const std::string& name) {
+        for (int w = 0; w < spectralSamples; ++w)
+            EXPECT_EQ(alone.radiance[w], whole.radiance[w]) << name << " wavelength " << w;
+        EXPECT_EQ(alone.lightPassId, whole.lightPassId) << name;
+        EXPECT_EQ(alone.illuminates, whole.illuminates) << name;
+    };
+    withUploadedProgram(system, [&](KernelReads& reads) {
+        for (const auto& c : cases)
+        {
+            SurfaceHit near = cudaStandIn::closureTests::tiltedHit();
+            near.materialEntry = c.material;
+            near.position = near.objectPosition = near.uvw[0] = {0.2f, 0.0f, 0.0f};
+            near.shadingNormal = {0, 0, 1};
+            near.rayDirection = {0, 0, -1};
+            // Of the same wavelengths as the near hit, seen from low down.
+            SurfaceHit far = near;
+            far.position = far.objectPosition = far.uvw[0] = {0.7f, 0.3f, 0.0f};
+            far.rayDirection = geomath::normalize(Float3{-0.9f, 0.0f, -0.3f});
+            SurfaceHit otherWavelengths = far;
+            otherWavelengths.wavelengths = {{620.0f, 560.0f, 450.0f, 700.0f}};
+            SurfaceHit behind = otherWavelengths;
+            behind.backface = true;
+            // The first answers every hit in turn alone, the second after the whole closure.
+            const ShadingContext alone(reads.context);
+            const ShadingContext afterClosure(reads.context);
+            const std::pair<const char*, const SurfaceHit*> hits[] = {
+                {"near", &near}, {"far", &far}, {"other wavelengths", &otherWavelengths}, {"behind", &behind}};
+            for (const auto& [where, hit] : hits)
+            {
+                const std::string name = std::string(c.name) + ", " + where;
+                const SurfaceClosure whole = ShadingContext(reads.context).evaluateSurface(*hit);
+                const cudaStandIn::shading::SurfaceEmission emission = alone.surfaceEmission(*hit);
+                expectSame(emission, whole.emission, name);
+                expectSame(afterClosure.evaluateSurface(*hit).emission, whole.emission, name + ", whole again");
+                expectSame(afterClosure.surfaceEmission(*hit), whole.emission, name + ", after the closure");
+                if (c.front >= 0.0f && hit != &behind)
+                    for (int w = 0; w < spectralSamples; ++w)
+                        EXPECT_NEAR(emission.radiance[w], c.front, 1e-5f) << name;
+                if (hit == &behind)
+                    EXPECT_TRUE(emission.radiance.isBlack()) << name;
+            }
+            // The hits these vary by do give different light, so that the comparisons above
+            // would see an answer for the wrong hit.
+            const ShadingContext context(reads.context);
+            const SurfaceHit& other = c.varies == Case::byWavelength ? otherWavelengths : far;
+            if (c.varies != Case::no)
+                EXPECT_NE(context.evaluateSurface(near).emission.radiance[0],
+                          context.evaluateSurface(other).emission.radiance[0])
+                    << c.name;
+        }
+    });
+}
+
+// A shadow ray passes a blocker by the material a context has kept when its coverage is whole;
+// whatever lets light through, or was never met, must not be known opaque.
+TEST_F(MaterialsTest, OnlyKeptMaterialsOfWholeCoverageAreKnownOpaque)
+{
+    ShaderSystem system;
+    auto glossy = [&](float opacity) {
+        Node* node = scene.make(NT_MAT_GLOSSY);
+        setColour(*node, P_SPECULAR, 0.6f, 0.6f, 0.6f);
+        setGrey(*node, P_OPACITY, opacity);
+        return node;
+    };
+    Node* seeThrough = diffuse(scene, 0.5f);
+    setGrey(*seeThrough, P_OPACITY, 0.3f);
+    Node* rampedOpacity = diffuse(scene, 0.5f);
+    setRamp(*rampedOpacity, P_OPACITY);
+    Node* glass = scene.make(NT_MAT_SPECULAR);
+    Node* mix = scene.make(NT_MAT_MIX);
+    mix->pin(P_MATERIAL1).connectTo(diffuse(scene, 0.2f), 0);
+    mix->pin(P_MATERIAL2).connectTo(diffuse(scene, 0.7f), 0);
+    const struct
+    {
+        const char* name;
+        std::uint16_t material;
+        bool met;
+        bool opaque;
+    } cases[] = {
+        {"diffuse", system.compileMaterial(diffuse(scene, 0.5f), noneOperand), true, true},
+        {"diffuse never met", system.compileMaterial(diffuse(scene, 0.4f), noneOperand), false, false},
+        {"diffuse of opacity 0.3", system.compileMaterial(seeThrough, noneOperand), true, false},
+        {"diffuse of textured opacity", system.compileMaterial(rampedOpacity, noneOperand), true, false},
+        {"glossy", system.compileMaterial(glossy(1.0f), noneOperand), true, true},
+        {"glossy of opacity 0.8", system.compileMaterial(glossy(0.8f), noneOperand), true, false},
+        {"glass", system.compileMaterial(glass, noneOperand), true, false},
+        {"mix", system.compileMaterial(mix, noneOperand), true, false},
+    };
+    withUploadedProgram(system, [&](KernelReads& reads) {
+        for (const auto& c : cases)
+        {
+            const ShadingContext context(reads.context);
+            if (c.met)
+                context.evaluateSurface(hitOn(c.material));
+            EXPECT_EQ(context.knownOpaque(hitOn(c.material)), c.opaque) << c.name;
+        }
+    });
+}
+
+// Two materials met in turn stay kept together, wherever the program put their entries.
+TEST_F(MaterialsTest, AnyTwoMaterialsMetInTurnAreBothKept)
+{
+    ShaderSystem system;
+    std::vector<std::uint16_t> materials;
+    // More than a context has sets: some two of them share one.
+    for (int i = 0; i < 20; ++i)
+        materials.push_back(system.compileMaterial(diffuse(scene, 0.02f + 0.04f * float(i)), noneOperand));
+    withUploadedProgram(system, [&](KernelReads& reads) {
+        for (std::size_t a = 0; a < materials.size(); ++a)
+            for (std::size_t b = a + 1; b < materials.size(); ++b)
+            {
+                const ShadingContext context(reads.context);
+                for (int turn = 0; turn < 2; ++turn)
+                {
+                    context.evaluateSurface(hitOn(materials[a]));
+                    context.evaluateSurface(hitOn(materials[b]));
+                }
+                EXPECT_TRUE(context.knownOpaque(hitOn(materials[a])) && context.knownOpaque(hitOn(materials[b])))
+                    << "entries " << materials[a] << " and " << materials[b];
+            }
     });
 }
 

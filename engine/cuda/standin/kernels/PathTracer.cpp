@@ -354,7 +354,14 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, direction, wavelengths);
         const shading::Visibility visibility = context.shading.visibility(surface);
         const float present = std::min(1.0f, std::max(0.0f, visibility.general));
-        if (present > 0.0f && visibility.shadow)
+        if (present > 0.0f && visibility.shadow && context.shading.knownOpaque(surface))
+        {
+            // What the closure would give, without building it: only the share not present passes.
+            kept = kept * Spectrum::constant(1.0f - present);
+            if (kept.isBlack())
+                return Spectrum();
+        }
+        else if (present > 0.0f && visibility.shadow)
         {
             const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface, visibility);
             if (!closure.portal)
@@ -467,16 +474,17 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
     if (kept.isBlack() || !target.isHit())
         return;
     const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
-    const shading::SurfaceClosure emitter = context.shading.evaluateSurface(emitterHit);
-    if (emitter.emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
+    // Only the emission counts here: the emitter's lobes would cost a light sample more than it.
+    const shading::SurfaceEmission emission = context.shading.surfaceEmission(emitterHit);
+    if (emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
         return;
     const float pdfSolidAngle = point.pdfArea * distance * distance / cosLight;
     const Spectrum contribution = (context.emitters.radianceScale(target.materialSlot) / pdfSolidAngle) *
-                                  (path.throughput * scattered.value * kept * emitter.emission.radiance);
+                                  (path.throughput * scattered.value * kept * emission.radiance);
     const bool wasCamera = path.cameraChain;
     path.cameraChain = false;
     ++path.events;
-    record(path, contribution, lightPassSlot(emitter.emission.lightPassId), false);
+    record(path, contribution, lightPassSlot(emission.lightPassId), false);
     --path.events;
     path.cameraChain = wasCamera;
 }
@@ -500,9 +508,17 @@ const MediumStack& PathTracer::mediaTowards(const Path& path, const ScatteringVe
     if (!vertex.crossesSurface(direction))
         return path.mediaNow();
     crossed.emplace(path.mediaNow());
-    crossed->cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
-                   vertex.surface->backface);
+    crossMedia(*crossed, vertex.closure->medium, *vertex.surface);
     return *crossed;
+}
+
+void PathTracer::crossMedia(MediumStack& media, std::uint16_t medium, const shading::SurfaceHit& surface) const
+{
+    // Leaving needs the entry alone: a stack holds only media that were present when entered.
+    if (surface.backface)
+        media.leave(medium);
+    else
+        media.cross(medium, context.shading.medium(medium, surface), false);
 }
 
 PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const
@@ -713,10 +729,9 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
         ++path.events;
         if (scattered.flags & shading::lobeFlag::transmission)
         {
-            const shading::MediumProperties& properties = context.shading.medium(closure.medium, surface);
             if (!path.media)
                 path.media.emplace();
-            path.media->cross(closure.medium, properties, surface.backface);
+            crossMedia(*path.media, closure.medium, surface);
         }
         if (!survives(path, samples))
             break;

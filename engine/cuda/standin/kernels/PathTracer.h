@@ -107,6 +107,8 @@ private:
     // when the ray crosses the surface, theirs crossed, made in `crossed`.
     const MediumStack& mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction,
                                     std::optional<MediumStack>& crossed) const;
+    // Follows a crossing of the surface, whose material has that medium, as MediumStack::cross does.
+    void crossMedia(MediumStack& media, std::uint16_t medium, const shading::SurfaceHit& surface) const;
     // The path's segment up to the surface at tHit inside its innermost medium: Scattered turns
     // the ray to the new direction from the scattering point; Ended when nothing is left.
     enum class MediumEvent { Passed, Scattered, Ended };

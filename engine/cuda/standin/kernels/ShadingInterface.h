@@ -353,6 +353,12 @@ public:
     // The same with the hit's visibility as visibility() gave it, which a caller that asked
     // already need not have worked out again.
     SurfaceClosure evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const;
+    // What evaluateSurface gives as the closure's emission, without the rest of the closure.
+    SurfaceEmission surfaceEmission(const SurfaceHit& hit) const;
+    // Whether evaluateSurface is known to give the hit full opacity, no portal and no fake
+    // shadows, without evaluating it: true for a material kept in this context whose coverage
+    // is whole. False says nothing.
+    bool knownOpaque(const SurfaceHit& hit) const;
     // The hit's object layer; everything visible without one.
     Visibility visibility(const SurfaceHit& hit) const;
     // A medium entry (a material's medium word) at a point; not present for none or another
