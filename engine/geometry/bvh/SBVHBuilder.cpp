@@ -389,6 +389,9 @@ int32_t SBVHBuilder::collectReferences(const std::vector<GeoPrimitive*>& primiti
         if (builder.isCanceled())
             return;
         const size_t begin = c * size_t(cancelBatch), end = std::min(n, begin + size_t(cancelBatch));
+        // Summed here and stored once: neighbouring chunks' sums share cache lines.
+        Aabb chunkBounds;
+        int32_t chunkKept = 0;
         for (size_t i = begin; i < end; ++i)
         {
             Aabb box;
@@ -398,9 +401,11 @@ int32_t SBVHBuilder::collectReferences(const std::vector<GeoPrimitive*>& primiti
             new (refs + i) SbvhRef{usable ? primitives[i] : nullptr, box, {0, 0, 0}, {0, 0, 0}};
             if (!usable)
                 continue;
-            Bvh::growBox(boundsOf[c], box);
-            ++keptIn[c];
+            Bvh::growBox(chunkBounds, box);
+            ++chunkKept;
         }
+        boundsOf[c] = chunkBounds;
+        keptIn[c] = chunkKept;
     });
     if (builder.isCanceled())
         return 0;
@@ -439,10 +444,20 @@ void SBVHBuilder::copyRefs(SbvhRef* to, const SbvhRef* from, int32_t count, Buil
 void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
 {
     Stack stack{root};
+    reserveFor(top, root.count);
     drain(stack, top, nullptr);
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
+}
+
+void SBVHBuilder::reserveFor(Part& part, int32_t count)
+{
+    // About what a mesh's tree of count references takes (leaves of two or three references, one
+    // end mark each): the fragment then rarely grows, and grows once at most, instead of copying
+    // itself to fresh pages at every doubling. Pages reserved and never written cost nothing.
+    part.out.nodes.reserve(size_t(count) / 2 + 1);
+    part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
 }
 
 void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)
@@ -457,28 +472,33 @@ void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)
     publishProgress(part, true);
 }
 
-// The top of the tree on this thread, with the workers binning its large ranges; every non-empty
-// range of deferLimit references or fewer is left for the workers to build whole, each into a
-// part of its own; then the parts are laid out in the one-thread order.
+// The top of the tree level by level: the largest ranges of a level are split by this thread
+// with the workers binning them in chunks, the rest side by side, one a worker. Every non-empty
+// range of deferLimit references or fewer is left for the workers to build whole, each into a part
+// of its own; then the parts are laid out in the one-thread order. A range splits the same however
+// it is split, so the order ranges are taken in changes nothing but the time.
 void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& workers)
 {
     const int threadCount = workers.size();
     reportProgress();
     const int32_t deferLimit = std::max(root.count / (threadCount * 16), 64);
-    Stack stack{root}, deferred;
-    while (!stack.empty() && !builder.isCanceled())
+    Stack level{root}, deferred;
+    while (!level.empty() && !builder.isCanceled())
     {
-        const SbvhItem item = stack.back();
-        stack.pop_back();
-        if (item.parent == buildRoot || item.count == 0 || item.count > deferLimit)
+        Stack toSplit;
+        for (const SbvhItem& item : level)
         {
-            splitItem(item, top, stack, &workers);
-            publishProgress(top, true);
-            continue;
+            if (item.parent == buildRoot || item.count == 0 || item.count > deferLimit)
+            {
+                toSplit.push_back(item);
+                continue;
+            }
+            top.out.defer(item.parent, item.side, int32_t(deferred.size()));
+            deferred.push_back(item);
+            deferred.back().parent = fragmentRoot;
         }
-        top.out.defer(item.parent, item.side, int32_t(deferred.size()));
-        deferred.push_back(item);
-        deferred.back().parent = fragmentRoot;
+        level.clear();
+        splitLevel(toSplit, top, level, workers);
     }
     std::vector<Part> parts(deferred.size());
     // The largest first, so that no worker is left with a big one at the end.
@@ -490,6 +510,7 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         order.size(),
         [&](size_t i) {
             Stack local{deferred[order[i]]};
+            reserveFor(parts[order[i]], deferred[order[i]].count);
             drain(local, parts[order[i]], nullptr);
         },
         [this] { reportProgress(); });
@@ -505,6 +526,76 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
     Bvh::layOut(top.out, fragments, false, true, Cancelable(builder.cancelFlag), builder.nodes, builder.indices);
     if (builder.isCanceled())
         DeferredRelease::hand(std::move(fragments));
+}
+
+// Ranges larger than their share of the level (with room for the spread of sizes) are split
+// first, each by all the workers; then the others side by side, the largest first, each by one
+// worker into a part of its own, merged into the top as this thread would have written it.
+void SBVHBuilder::splitLevel(Stack& items, Part& top, Stack& next, BuildWorkers& workers)
+{
+    // An empty range only marks its slot in the parent, which lies in the top.
+    const auto empty =
+        std::stable_partition(items.begin(), items.end(), [](const SbvhItem& item) { return item.count > 0; });
+    for (auto item = empty; item != items.end(); ++item)
+        splitItem(*item, top, next, &workers);
+    items.erase(empty, items.end());
+    std::stable_sort(items.begin(), items.end(),
+                     [](const SbvhItem& a, const SbvhItem& b) { return a.count > b.count; });
+    int64_t left = 0;
+    for (const SbvhItem& item : items)
+        left += item.count;
+    const int64_t threads = workers.size();
+    size_t shared = 0;
+    for (; shared < items.size() && !builder.isCanceled(); ++shared)
+    {
+        const SbvhItem& item = items[shared];
+        // The root is always split, which a part would not know; a range beyond two thirds of a
+        // worker's share would leave the others waiting.
+        if (item.parent != buildRoot && 2 * threads * int64_t(item.count) <= 3 * left)
+            break;
+        left -= item.count;
+        splitItem(item, top, next, &workers);
+        publishProgress(top, true);
+    }
+    const size_t apart = items.size() - shared;
+    if (apart == 0 || builder.isCanceled())
+        return;
+    struct Split
+    {
+        Part part;
+        Stack children;
+    };
+    std::vector<Split> splits(apart);
+    workers.run(apart, [&](size_t i) {
+        SbvhItem item = items[shared + i];
+        item.parent = fragmentRoot;
+        splitItem(item, splits[i].part, splits[i].children, nullptr);
+        publishProgress(splits[i].part, true);
+    });
+    for (size_t i = 0; i < apart; ++i)
+    {
+        const SbvhItem& item = items[shared + i];
+        Part& part = splits[i].part;
+        for (auto& array : part.arrays)
+            top.arrays.push_back(std::move(array));
+        if (builder.isCanceled())
+            continue;
+        if (!part.out.nodes.empty())
+        {
+            const int32_t m = int32_t(top.out.nodes.size());
+            top.out.nodes.push_back(part.out.nodes.front());
+            writeChild(top.out, item.parent, item.side, m * 4);
+            for (SbvhItem child : splits[i].children)
+            {
+                child.parent = m;
+                next.push_back(child);
+            }
+            continue;
+        }
+        const int32_t first = int32_t(top.out.indices.size());
+        top.out.indices.insert(top.out.indices.end(), part.out.indices.begin(), part.out.indices.end());
+        writeChild(top.out, item.parent, item.side, ~first);
+    }
 }
 
 void SBVHBuilder::reportProgress() const

@@ -3,12 +3,13 @@
 // clip a primitive at the plane and let both children refer to it, each with the box of its own
 // part. Ranges carry spare capacity so that duplicates are made in place. Meshes of 500
 // primitives or more are built with workers "BVH thread <n>": the workers box the references,
-// the calling thread builds the top of the tree while the workers bin, clip, partition and copy
-// its large ranges in chunks (one pass over the references to bin them on all axes, one to
-// partition them in place), then the workers build the subtrees below it, each whole into a
-// fragment of its own and without a lock, while the calling thread reports progress. The fragments are laid out as the calling thread alone lays the tree out, so the tree
-// and its node and leaf order depend only on the input. Constructing one runs the whole build
-// into the given record.
+// the calling thread builds the top of the tree level by level, the workers binning, clipping,
+// partitioning and copying a level's largest ranges in chunks (one pass over the references to
+// bin them on all axes, one to partition them in place) and splitting its other ranges side by
+// side, a range each; then the workers build the subtrees below it, each whole into a fragment
+// of its own and without a lock, while the calling thread reports progress. The fragments are
+// laid out as the calling thread alone lays the tree out, so the tree and its node and leaf order
+// depend only on the input. Constructing one runs the whole build into the given record.
 
 #include <atomic>
 #include <cstdint>
@@ -70,8 +71,9 @@ private:
     class Sides;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
-    // duplicates is never touched unless it is used.
-    struct Part
+    // duplicates is never touched unless it is used. A cache line each: workers building parts
+    // side by side write their vectors' ends at every node.
+    struct alignas(64) Part
     {
         Bvh::Fragment out;
         std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> arrays;
@@ -93,6 +95,10 @@ private:
                               BuildWorkers* workers) const;
     void runAlone(Part& top, const SbvhItem& root);
     void runThreaded(Part& top, const SbvhItem& root, BuildWorkers& workers);
+    // Splits the items of one level of the top once each into top, their children into next.
+    void splitLevel(Stack& items, Part& top, Stack& next, BuildWorkers& workers);
+    // Room in part for the tree of a range of count references.
+    static void reserveFor(Part& part, int32_t count);
     void drain(Stack& stack, Part& part, BuildWorkers* workers);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
     // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.

@@ -322,6 +322,80 @@ TEST(SBVHBuilder, LargeRangesSplitByTheWorkersGiveTheOneThreadTree)
     EXPECT_EQ(threaded.indices, alone.indices);
 }
 
+namespace sbvhBuilderTest
+{
+// A square field of small triangles two a cell, over x and z from -1 to 1.
+meshTest::VectorSource field(int side)
+{
+    meshTest::VectorSource source;
+    const auto at = [side](int x, int y) {
+        const float u = float(x) / float(side), v = float(y) / float(side);
+        return Float3{2 * u - 1, 0.05f * std::sin(u * 23.0f) * std::cos(v * 17.0f), 2 * v - 1};
+    };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            source.triangles.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y), at(x + 1, y + 1)));
+            source.triangles.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
+        }
+    return source;
+}
+
+// Long thin triangles across the unit cube, each along its own diagonal.
+meshTest::VectorSource slivers(int count)
+{
+    meshTest::VectorSource source;
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = -0.9f + 1.8f * float(i) / float(count);
+        source.triangles.push_back(primitiveTest::flatTriangle({-1, t, -t}, {1, -t, t + 0.002f}, {1, -t + 0.003f, t}));
+    }
+    return source;
+}
+
+meshTest::VectorSource copies(int count)
+{
+    meshTest::VectorSource source;
+    source.triangles.assign(size_t(count), primitiveTest::flatTriangle({0, 0, 0}, {1, 0.2f, 0}, {0.3f, 1, 0.5f}));
+    return source;
+}
+} // namespace sbvhBuilderTest
+
+// The top levels split their ranges side by side, a range a worker, where a level holds several of
+// about equal size, and share the workers among the chunks of the others: the tree is the
+// one-thread tree whichever way each range went: on even levels, on levels of one large range
+// among small ones, where long references are clipped and duplicated at every level, and where
+// every reference is the same.
+TEST(SBVHBuilder, TopLevelsSplitSideBySideGiveTheOneThreadTree)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<meshTest::VectorSource> parts;
+    };
+    const Case cases[] = {
+        {"an even field", {field(110)}},
+        {"a dense cluster beside a sparse spread",
+         {meshTest::triangleSoup(16000, 41, false, 0.002f), meshTest::triangleSoup(3000, 42, false, 0.3f)}},
+        {"slivers across a field", {field(60), slivers(1500)}},
+        {"one triangle many times", {copies(600)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Primitives primitives;
+        for (const meshTest::VectorSource& part : c.parts)
+            primitives.addTriangles(part);
+        const Bvh::Builder alone = buildSplit(primitives, 1);
+        const Bvh::Builder threaded = buildSplit(primitives, 4);
+        const int workers = std::min(Bvh::Builder::splitThreadCount(primitives.owned.size()), 4);
+        EXPECT_EQ(threaded.workerNames.size(), size_t(workers > 1 ? workers : 0));
+        ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+        EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(threaded.indices, alone.indices);
+    }
+}
+
 TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)
 {
     Primitives primitives;
