@@ -7,6 +7,7 @@
 #include "core/CoreMessages.h"
 #include "cuda/standin/DriverControl.h"
 #include "core/MyPrefs.h"
+#include "core/StatisticsTexts.h"
 #include "export/ExportTestSupport.h"
 #include "export/EnvironmentLinker.h"
 #include "export/updatemanager.h"
@@ -286,6 +287,40 @@ TEST_F(SceneExportTest, AnEditUndoneExportsTheSameSceneAsBefore)
 } // namespace plugintest
 
 namespace plugintest {
+
+// The hub turns a finished live render back to running once an edit restarts its sampling, and
+// only then: a render at its sample target stays finished (a stopped engine has no target at all,
+// HubTest).
+TEST_F(SceneExportTest, TheHubMarksAFinishedRenderAsRunningOnceAnEditRestartsItsSampling)
+{
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    ApiNode* kernel = ApiRenderEngine::getRenderTargetNode()->inputNode(P_KERNEL);
+    ASSERT_NE(kernel, nullptr);
+    const auto setTarget = [kernel](int samples) {
+        kernel->setPinValue(P_MAX_SAMPLES, samples, true);
+        ApiChangeManager::update();
+    };
+    float progress = 0.0f;
+    unsigned int calculated = 0, maximum = 0;
+    const auto reaches = [&](unsigned int target) {
+        return waitFor([&] { return renderFinished(RenderPassId(0), progress, calculated, maximum) == 1 && maximum == target; });
+    };
+    setTarget(4);
+    ASSERT_TRUE(reaches(4)) << calculated << " of " << maximum << " samples";
+    RVLLIVE->setStatus(RENDERSTATUS_FINISHED, 0);
+    timerMessage->CoreMessage(112008, BaseContainer());
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED) << "at its target";
+
+    // A target far beyond what the render reaches meanwhile: its sampling restarted.
+    setTarget(1 << 20);
+    ASSERT_TRUE(waitFor([&] {
+        renderFinished(RenderPassId(0), progress, calculated, maximum);
+        return maximum > 4;
+    })) << "the engine never took the new target";
+    timerMessage->CoreMessage(112008, BaseContainer());
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING) << calculated << " of " << maximum << " samples";
+}
 
 TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
 {

@@ -25,6 +25,15 @@ TimerMessage* timerMessage = nullptr;
 
 namespace {
 
+// A scene change restarted a render that had finished: the engine samples pass 0 again. A stopped
+// engine (after a final render, or before any start) reports no sample target: it renders
+// nothing, and "finished" stays.
+bool samplingRestarted(float& progress)
+{
+    unsigned int calculated = 0, maximum = 0;
+    return !renderFinished(Zizuza::RenderPassId(0), progress, calculated, maximum) && maximum > 0;
+}
+
 constexpr Int32 ID_TIMER_MESSAGE = 1029500;
 // The host's events the hub answers with false, and its change event.
 constexpr Int32 kHostEventA = 112008;
@@ -130,7 +139,7 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
     if (rvlPrefs != nullptr && rvlPrefs->checkPaintTextures)
         checkPaintTextures();
     if (status == RENDERSTATUS_FINISHED && live->interactive.load() && !renderError.load() && !live->finalRenderActive.load() &&
-        !renderFinished(Zizuza::RenderPassId(0), renderComplete))
+        samplingRestarted(renderComplete))
         live->setStatus(RENDERSTATUS_RENDERING, 0);
     live->liveStatus.displayRenderStatus(0);
     if (followActive_ && !live->finalRenderActive.load())

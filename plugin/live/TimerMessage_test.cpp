@@ -116,7 +116,7 @@ TEST_F(HubTest, TheResolutionLockTogglesBack)
     EXPECT_EQ(mySettings->lockResolution(), locked);
 }
 
-TEST_F(HubTest, ARenderFailureIsShownOnceAndFinishedTurnsBackToRendering)
+TEST_F(HubTest, ARenderFailureIsShownOnceAndFinishedStaysWhileTheEngineRendersNothing)
 {
     auto failureLines = [this] {
         const std::vector<std::string> lines = session->statusLines();
@@ -134,11 +134,12 @@ TEST_F(HubTest, ARenderFailureIsShownOnceAndFinishedTurnsBackToRendering)
     renderFailure.store(0);
     renderError.store(0);
 
-    // Finished, while the engine samples pass 0 again (here: it reports no samples at all).
+    // Finished, and the engine renders nothing (no sample target, as after a final render's
+    // stop): it stays finished. ChangeFlushTest has the render whose sampling restarts.
     RVLLIVE->setStatus(RENDERSTATUS_FINISHED, 0);
     RVLLIVE->setInteractive(1);
     EXPECT_TRUE(hub->CoreMessage(112008, values()) == false);
-    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
 }
 
 TEST_F(HubTest, ADocumentSwitchReloadsTheSettings)
