@@ -10,6 +10,25 @@ namespace {
 
 std::atomic<bool> owedFlush {false};
 
+// A final render flushes its frames itself; only a live render's refused flush is owed.
+void oweFlushOfALiveRender()
+{
+    LiveState* live = liveState();
+    if (live == nullptr || !live->finalRenderActive.load())
+        owedFlush.store(true);
+}
+
+// A flush's end marks a live render as running again (one that had reached its samples renders
+// the new changes). It must not mark a render that failed, was paused or stopped, or is still
+// being exported: nothing renders then, and no later step would put the status back.
+bool flushEndResumesTheRender(const LiveState& live)
+{
+    const Int32 status = live.getStatus();
+    if (status != RENDERSTATUS_RENDERING && status != RENDERSTATUS_FINISHED)
+        return false;
+    return renderFailure.load() == 0 && live.finalRenderActive.load() == 0;
+}
+
 } // namespace
 
 bool flushIsOwed()
@@ -26,18 +45,6 @@ void oweFlush()
 {
     owedFlush.store(true);
 }
-
-namespace {
-
-// A final render flushes its frames itself; only a live render's refused flush is owed.
-void oweFlushOfALiveRender()
-{
-    LiveState* live = liveState();
-    if (live == nullptr || !live->finalRenderActive.load())
-        oweFlush();
-}
-
-} // namespace
 
 int updateCompleted()
 {
@@ -100,8 +107,8 @@ int ApiAsyncUpdate(bool, const String&)
     }
     const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
     Zizuza::ApiChangeManager::update();
-    // A flush with no change gives no new change level, and the engine calls back only for a
-    // level it renders: nothing else would end this update.
+    // A flush with no change gives no new change level, and the engine calls back only for a new
+    // level: nothing else would end this update.
     if (live != nullptr && Zizuza::ApiRenderEngine::getCurrentChangeLevel() == before)
     {
         live->endUpdateTimer();
@@ -109,21 +116,6 @@ int ApiAsyncUpdate(bool, const String&)
     }
     return 1;
 }
-
-namespace {
-
-// A flush's end marks a live render as running again (one that had reached its samples renders
-// the new changes). It must not mark a render that failed, was paused or stopped, or is still
-// being exported: nothing renders then, and no later step would put the status back.
-bool flushEndResumesTheRender(const LiveState& live)
-{
-    const Int32 status = live.getStatus();
-    if (status != RENDERSTATUS_RENDERING && status != RENDERSTATUS_FINISHED)
-        return false;
-    return renderFailure.load() == 0 && live.finalRenderActive.load() == 0;
-}
-
-} // namespace
 
 void asyncCallback(uint64_t, void*)
 {
