@@ -97,7 +97,19 @@ public:
         }
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
         if (made->kind() == MOVING_TRIANGLE)
-            owners.push_back(made);
+        {
+            try
+            {
+                owners.push_back(made);
+            }
+            catch (...)
+            {
+                // Not listed, it would never be destroyed: it gives its place back instead.
+                made->~CompiledTriangle();
+                --used;
+                throw;
+            }
+        }
         return made;
     }
     // The last one made (an invalid one) gives its place to the next.

@@ -160,21 +160,17 @@ public:
             return &set[0].kept;
         return set[1].entry == index ? &set[1].kept : nullptr;
     }
-    // The place for the entry: a free way, else the newer of the two moves over the older and
-    // the entry takes its way.
+    // The place for the entry: its own way, else the first way, whose entry (the newer of the
+    // two) moves over the older one.
     Kept& take(std::uint16_t index)
     {
         Slot* set = setOf(index);
-        Slot* slot = &set[0];
+        if (set[1].entry == index)
+            return set[1].kept;
         if (set[0].entry != index && set[0].entry != noEntry)
-        {
-            if (set[1].entry != index && set[1].entry != noEntry)
-                set[1] = set[0];
-            else
-                slot = &set[1];
-        }
-        slot->entry = index;
-        return slot->kept;
+            set[1] = set[0];
+        set[0].entry = index;
+        return set[0].kept;
     }
 
 private:

@@ -377,8 +377,7 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
                         crossedMedia.emplace(*media);
                         media = &*crossedMedia;
                     }
-                    crossedMedia->cross(closure.medium, context.shading.medium(closure.medium, surface),
-                                        surface.backface);
+                    crossMedia(*crossedMedia, closure.medium, surface);
                 }
                 kept = kept * through;
                 if (kept.isBlack())
