@@ -1,11 +1,5 @@
 #include "AttributeContainer.h"
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-#include <stdexcept>
-#include <vector>
-
 #include "base/Log.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
@@ -29,153 +23,31 @@ void reportInvalidAttributeIndex(uint32_t index)
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout) : attributeLayout(layout)
 {
-    allocateTable();
+    values.reserve(layout->count());
+    for (uint32_t i = 0; i < layout->count(); ++i)
+        values.emplace_back(layout->info(i));
 }
 
 AttributeContainer::AttributeContainer(const AttributeContainer& other)
-    : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout)
+    : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout), values(other.values)
 {
-    allocateTable();
-    try
-    {
-        for (uint32_t i = 0; i < count(); ++i)
-            if (other.ownsValue(i))
-                makeOwn(i, &other.at(i));
-    }
-    catch (...)
-    {
-        destroyOwnValues(); // no destructor runs for a constructor that throws
-        throw;
-    }
 }
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout, const AttributeContainer& other)
     : time(other.time), anyDirty(other.anyDirty), attributeLayout(layout)
 {
-    allocateTable();
-    try
+    values.reserve(layout->count());
+    for (uint32_t i = 0; i < layout->count(); ++i)
     {
-        for (uint32_t i = 0; i < layout->count(); ++i)
-        {
-            const uint32_t index = other.layout()->findIndex(layout->info(i)->id);
-            if (index == AttributeLayout::notFound)
-                continue;
-            // The other's default stands for this layout's where both come from the same info.
-            if (other.ownsValue(index) || other.layout()->info(index) != layout->info(i))
-                makeOwn(i, &other.at(index));
-        }
-    }
-    catch (...)
-    {
-        destroyOwnValues();
-        throw;
+        const AttributeValue* same = other.find(layout->info(i)->id);
+        if (same != nullptr)
+            values.emplace_back(*same);
+        else
+            values.emplace_back(layout->info(i));
     }
 }
 
-AttributeContainer::~AttributeContainer()
-{
-    destroyOwnValues();
-}
-
-void AttributeContainer::allocateTable()
-{
-    const uint32_t values = attributeLayout->count();
-    if (values > largestLayout)
-        throw std::length_error("an attribute layout holds more attributes than an item can index");
-    blockCount = 0;
-    while (minimumBlock * ((1u << blockCount) - 1u) < values)
-        ++blockCount;
-    if (values == 0)
-        return;
-    const size_t bytes = blockCount * sizeof(void*) + values * sizeof(uint16_t);
-    table = static_cast<void**>(::operator new(bytes));
-    std::memset(table, 0, bytes);
-}
-
-void AttributeContainer::destroyOwnValues()
-{
-    for (uint32_t i = 0; i < count(); ++i)
-        if (ownsValue(i))
-            ownValue(placeOf()[i]).~AttributeValue();
-    if (table != nullptr)
-        for (uint32_t block = 0; block < blockCount; ++block)
-            ::operator delete(table[block]);
-    ::operator delete(table);
-    table = nullptr;
-    owned = 0;
-}
-
-AttributeValue& AttributeContainer::makeOwn(uint32_t index, const AttributeValue* source)
-{
-    if (firstBlock == 0)
-    {
-        firstBlock = uint16_t(std::min(count(), std::max(minimumBlock, attributeLayout->ownValuesNeeded())));
-        table[0] = ::operator new(firstBlock * sizeof(AttributeValue));
-    }
-    else if (fillOffset == (uint32_t(firstBlock) << lastBlock))
-    {
-        // Room for every value is made before the blocks run out: the first holds at least
-        // minimumBlock values, and blockCount blocks of those cover the layout.
-        ++lastBlock;
-        table[lastBlock] = ::operator new((size_t(firstBlock) << lastBlock) * sizeof(AttributeValue));
-        fillOffset = 0;
-    }
-    AttributeValue* value = static_cast<AttributeValue*>(table[lastBlock]) + fillOffset;
-    if (source != nullptr)
-        new (value) AttributeValue(*source);
-    else
-        new (value) AttributeValue(attributeLayout->defaultValue(index));
-    placeOf()[index] = uint16_t(1u + (uint32_t(lastBlock) << offsetBits | fillOffset));
-    ++fillOffset;
-    ++owned;
-    attributeLayout->noteOwnValues(owned);
-    return *value;
-}
-
-bool AttributeContainer::isTheDefault(uint32_t index, const AttributeValue& value) const
-{
-    const AttributeValue& fallback = attributeLayout->defaultValue(index);
-    if (value.info != fallback.info || value.dirty || value.animated || value.animator)
-        return false;
-    if (value.info->isArray)
-        return value.storage.array == nullptr && fallback.storage.array == nullptr;
-    switch (value.info->type)
-    {
-    case AT_BOOL:
-    case AT_INT:
-    case AT_INT2:
-    case AT_INT3:
-    case AT_INT4:
-    case AT_FLOAT:
-    case AT_FLOAT2:
-    case AT_FLOAT3:
-    case AT_FLOAT4:
-    case AT_BYTE:
-        // By bytes: -0 over 0 and a NaN's payload are content too.
-        return std::memcmp(&value.storage, &fallback.storage, sizeof(value.storage)) == 0;
-    case AT_STRING:
-    case AT_FILENAME:
-        return value.storage.text.size == fallback.storage.text.size &&
-               (value.storage.text.size == 0 ||
-                std::memcmp(value.storage.text.buffer, fallback.storage.text.buffer, value.storage.text.size) == 0);
-    case AT_MATRIX:
-        // Null stands for the identity; a stored identity is content too.
-        return value.storage.matrix == nullptr && fallback.storage.matrix == nullptr;
-    default:
-        return false;
-    }
-}
-
-void AttributeContainer::swapState(AttributeContainer& other)
-{
-    std::swap(attributeLayout, other.attributeLayout);
-    std::swap(table, other.table);
-    std::swap(owned, other.owned);
-    std::swap(firstBlock, other.firstBlock);
-    std::swap(fillOffset, other.fillOffset);
-    std::swap(blockCount, other.blockCount);
-    std::swap(lastBlock, other.lastBlock);
-}
+AttributeContainer::~AttributeContainer() = default;
 
 AttributeValue& AttributeContainer::valueById(AttributeId id)
 {
@@ -183,23 +55,6 @@ AttributeValue& AttributeContainer::valueById(AttributeId id)
     if (value != nullptr)
         return *value;
     reportInvalidAttributeId(id);
-    return nullAttributeValue();
-}
-
-const AttributeValue& AttributeContainer::valueById(AttributeId id) const
-{
-    const AttributeValue* value = find(id);
-    if (value != nullptr)
-        return *value;
-    reportInvalidAttributeId(id);
-    return nullAttributeValue();
-}
-
-const AttributeValue& AttributeContainer::valueByIndex(uint32_t index) const
-{
-    if (index < count())
-        return at(index);
-    reportInvalidAttributeIndex(index);
     return nullAttributeValue();
 }
 
@@ -211,8 +66,8 @@ AttributeValue& AttributeContainer::missingName(const char* name)
 
 AttributeValue& AttributeContainer::valueByIndex(uint32_t index)
 {
-    if (index < count())
-        return at(index);
+    if (index < values.size())
+        return values[index];
     reportInvalidAttributeIndex(index);
     return nullAttributeValue();
 }
@@ -236,9 +91,8 @@ bool AttributeContainer::hasAllOf(const AttributeContainer& other) const
 
 void AttributeContainer::resetAll()
 {
-    for (uint32_t i = 0; i < count(); ++i)
-        if (ownsValue(i))
-            ownValue(placeOf()[i]).reset();
+    for (AttributeValue& value : values)
+        value.reset();
 }
 
 bool AttributeContainer::isAnyDirty() const
@@ -260,19 +114,18 @@ void AttributeContainer::clearDirtyFlags()
 {
     if (!anyDirty)
         return;
-    for (uint32_t i = 0; i < count(); ++i)
-        if (ownsValue(i))
-            ownValue(placeOf()[i]).dirty = false;
+    for (AttributeValue& value : values)
+        value.dirty = false;
     anyDirty = false;
 }
 
 void AttributeContainer::setValueAt(uint32_t index, const AttributeValue& source)
 {
-    write(index, [&source, this](AttributeValue& value) {
-        value.assign(source);
-        value.animator = source.animator;
-        value.applyAnimator(time);
-    });
+    AttributeValue& value = values[index];
+    value.assign(source);
+    value.animator = source.animator;
+    value.applyAnimator(time);
+    noteWrite(value);
 }
 
 bool AttributeContainer::setValue(AttributeId id, const AttributeValue& source)
@@ -301,7 +154,7 @@ bool AttributeContainer::setValueByName(const char* name, const AttributeValue& 
 
 bool AttributeContainer::setValueByIndex(uint32_t index, const AttributeValue& source)
 {
-    if (index >= count())
+    if (index >= values.size())
     {
         reportInvalidAttributeIndex(index);
         return false;
@@ -313,18 +166,14 @@ bool AttributeContainer::setValueByIndex(uint32_t index, const AttributeValue& s
 void AttributeContainer::assignMatching(const AttributeContainer& other)
 {
     const bool timesDiffer = !(time == other.time);
-    for (uint32_t i = 0; i < count(); ++i)
+    for (AttributeValue& value : values)
     {
-        const uint32_t index = other.layout()->findIndex(attributeLayout->info(i)->id);
-        if (index == AttributeLayout::notFound)
+        const AttributeValue* source = other.find(value.info->id);
+        if (source == nullptr)
             continue;
-        if (sharesDefaultWith(i, other, index))
-            continue;
-        const AttributeValue& source = other.at(index);
-        AttributeValue& value = at(i);
-        value.assign(source);
-        if (value.animator != source.animator)
-            value.animator = source.animator;
+        value.assign(*source);
+        if (value.animator != source->animator)
+            value.animator = source->animator;
         if (timesDiffer)
             value.applyAnimator(time);
         noteWrite(value);
@@ -333,22 +182,19 @@ void AttributeContainer::assignMatching(const AttributeContainer& other)
 
 void AttributeContainer::copyDirtyFlags(const AttributeContainer& other)
 {
-    for (uint32_t i = 0; i < count(); ++i)
+    for (AttributeValue& value : values)
     {
-        const AttributeValue* source = other.find(attributeLayout->info(i)->id);
-        if (source != nullptr && (source->dirty || ownsValue(i)))
-            at(i).dirty = source->dirty;
+        const AttributeValue* source = other.find(value.info->id);
+        if (source != nullptr)
+            value.dirty = source->dirty;
     }
     anyDirty = other.anyDirty;
 }
 
 void AttributeContainer::setTime(float newTime)
 {
-    for (uint32_t i = 0; i < count(); ++i)
+    for (AttributeValue& value : values)
     {
-        if (!ownsValue(i))
-            continue;
-        AttributeValue& value = ownValue(placeOf()[i]);
         value.applyAnimator(newTime);
         noteWrite(value);
     }
@@ -361,7 +207,8 @@ std::unique_ptr<AttributeContainer> AttributeContainer::upgradeToCurrentLayout()
         return nullptr;
     const AttributeLayout* current = attributeLayout->set()->layoutForVersion(currentEngineVersion);
     auto old = std::make_unique<AttributeContainer>(current, *this);
-    swapState(*old);
+    std::swap(attributeLayout, old->attributeLayout);
+    values.swap(old->values);
     std::swap(anyDirty, old->anyDirty);
     return old;
 }

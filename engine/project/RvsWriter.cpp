@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <utility>
 
 #include "base/Log.h"
 #include "nodes/AttributeContainer.h"
@@ -37,8 +36,7 @@ const ConstRefArray<const char*>* animatorStrings(const RegularAnimator& animato
 
 bool writesAttributes(NodeItem& item)
 {
-    // Read through the const view: a write access would give the item a value of its own.
-    const AttributeContainer& values = item.attributes();
+    AttributeContainer& values = item.attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
         if (values.at(i).info->fileAttributeId == 0 && item.isAttributeVisible(values.at(i).info->id))
             return true;
@@ -230,7 +228,7 @@ void RvsWriter::writeNode(Node& node)
 
 void RvsWriter::writeAttributes(NodeItem& item)
 {
-    const AttributeContainer& values = item.attributes();
+    AttributeContainer& values = item.attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
     {
         const AttributeValue& value = values.at(i);
@@ -476,7 +474,7 @@ private:
         const bool hadChanges = values.anyDirty || (item.isNode() && static_cast<Node&>(item).pinsChanged());
         bool changed = false;
         for (uint32_t i = 0; i < values.count(); ++i)
-            if (std::as_const(values).at(i).info->type == AT_FILENAME)
+            if (values.at(i).info->type == AT_FILENAME)
                 changed = updateAttribute(item, values.at(i)) || changed;
         if (changed && !hadChanges)
             values.clearDirtyFlags();
