@@ -161,14 +161,15 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
 
 // The widened test in one fused step a slab, with one inverse and one offset an axis for both of
 // its slabs: a slab's distance (bound - origin) x inverse is taken as bound x inverse - offset,
-// rounded once, where the offset is origin x inverse rounded. That distance lies within
-// fusedSlack x |offset| of the product before its rounding; the entry of all three axes (with
-// tMin) is then moved earlier, and the exit later, by the widening and by that slack of the
-// largest offset (both monotone steps, so they may follow the max and min). So each entry is no
-// later and each exit no earlier than the reference's: every box that test meets is met, entering
-// no later. Keeping six of the ray's words instead of twelve leaves the walk's registers free
-// (the twelve were reloaded from the stack at every node); the slack of the largest offset only
-// costs visits, and only to rays that run nearly along an axis.
+// rounded once, where the offset is origin x inverse rounded: the offset's rounding moves that
+// distance by at most half a unit in the offset's last place, well within fusedSlack x |offset|.
+// The entry of all three axes (with tMin) is then moved earlier, and the exit later, by the
+// widening (above the few roundings of either test) and by that slack of the largest offset, in
+// one fused step each: both steps are monotone, so they may follow the max and the min. So each
+// entry is no later and each exit no earlier than the reference's: every box that test meets is
+// met, entering no later. Six of the ray's words instead of twelve (an inverse and an offset for
+// each slab) leave the walk the registers to keep them in; the slack of the largest offset costs
+// only visits, and only to rays that run nearly along an axis far from the origin.
 struct FusedRay
 {
     // Named one by one rather than in arrays, so that the walk keeps them in registers.
