@@ -510,9 +510,9 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(b.triangleCount, a.triangleCount);
         EXPECT_EQ(a.hairSegmentCount, c.hair ? 3u : 0u);
         EXPECT_EQ(b.hairSegmentCount, a.hairSegmentCount);
-        EXPECT_EQ(b.triangleReferences, a.triangleReferences);
+        EXPECT_EQ(b.triangleReferences.allWords(), a.triangleReferences.allWords());
         EXPECT_EQ(b.triangleAreas, a.triangleAreas);
-        EXPECT_EQ(b.triangleMaterials, a.triangleMaterials);
+        EXPECT_EQ(b.triangleMaterials.allWords(), a.triangleMaterials.allWords());
         EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
         EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));
         EXPECT_EQ(bytesOf(b.uvData), bytesOf(a.uvData));

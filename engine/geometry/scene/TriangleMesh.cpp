@@ -408,9 +408,9 @@ private:
         mesh.triangleReferences.reserve(triangleCount);
         mesh.triangleAreas.reserve(triangleCount);
         mesh.triangleMaterials.reserve(triangleCount);
-        faultInTogether(workers, {spareRoom(mesh.triangleReferences, triangleCount),
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
                                   spareRoom(mesh.triangleAreas, triangleCount),
-                                  spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, primitiveCount)});
+                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
         for (size_t first = 0, end = 0; first < runs.size(); first = end)
         {
             size_t groupBytes = 0;
@@ -427,9 +427,9 @@ private:
             // The runs' records lie on the workers' heaps in pieces the allocator would keep.
             DeferredRelease::returnFreedMemoryNow();
         }
-        mesh.triangleReferences.resize(triangleCount);
+        mesh.triangleReferences.values.resize(triangleCount);
         mesh.triangleAreas.resize(triangleCount);
-        mesh.triangleMaterials.resize(triangleCount);
+        mesh.triangleMaterials.values.resize(triangleCount);
         primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
@@ -437,9 +437,9 @@ private:
             {
                 GeoPrimitive* primitive = run.primitives[i];
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences[at] = primitive->reference();
+                mesh.triangleReferences.values[at] = primitive->reference();
                 mesh.triangleAreas[at] = primitive->area();
-                mesh.triangleMaterials[at] = run.materials[i];
+                mesh.triangleMaterials.values[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
             decltype(run.primitives)().swap(run.primitives);
@@ -588,6 +588,9 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             return false;
         }
         source.readingDone();
+        // Before the build, so that its peak holds no table a rule gives.
+        triangleReferences.settle();
+        triangleMaterials.settle();
         Bvh::Builder builder;
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;
