@@ -588,9 +588,11 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             return false;
         }
         source.readingDone();
-        // Before the build, so that its peak holds no table a rule gives.
+        // Before the build, so that its peak holds no table a rule gives. The areas were given
+        // room for the source's estimate, which counts corners.
         triangleReferences.settle();
         triangleMaterials.settle();
+        triangleAreas.shrink_to_fit();
         Bvh::Builder builder;
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;
