@@ -53,9 +53,9 @@ void growTo(TrackedArray<T>& array, size_t size)
         array.write().resize(size, T());
 }
 
-// A mesh's triangles are read in runs on threads of their own from two runs of this many corners
+// A mesh's triangles are read in runs on threads of their own from two runs of this many triangles
 // on, in runs of about that many (more runs than threads, so that none waits long for the last).
-constexpr size_t runCorners = size_t(1) << 15;
+constexpr size_t runTriangles = size_t(1) << 14;
 constexpr size_t mostRuns = 64;
 constexpr int mostReadThreads = 8;
 // The pages one worker faults in at a time, and the records of the runs moved in at once.
@@ -289,7 +289,7 @@ public:
         const int threads = mesh.readThreadLimit > 0 ? mesh.readThreadLimit
                                                       : int(std::min(usableCpus::count(), unsigned(mostReadThreads)));
         const uint32_t estimate = source.triangleCountEstimate();
-        const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runCorners) : 0;
+        const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runTriangles) : 0;
         std::vector<std::unique_ptr<TriangleSource>> sources = wanted >= 2 ? source.splitTriangles(wanted)
                                                                            : std::vector<std::unique_ptr<TriangleSource>>();
         if (sources.size() < 2)
@@ -589,7 +589,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         }
         source.readingDone();
         // Before the build, so that its peak holds no table a rule gives. The areas were given
-        // room for the source's estimate, which counts corners.
+        // room for the source's estimate, which counts polygons that give no triangle too.
         triangleReferences.settle();
         triangleMaterials.settle();
         triangleAreas.shrink_to_fit();
