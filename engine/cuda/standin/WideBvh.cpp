@@ -299,6 +299,9 @@ private:
     void forestsOf(const Item& item, Space space, float forests[width + 1]);
     // The least cost of count children whose forests are given, in at most k lanes.
     static float sharedLanes(size_t count, const float (*forests)[width + 1], int k, int* firstLanes = nullptr);
+    // The lanes of the wide node of a binary node walked in `space`, and the binary nodes it is
+    // made of (its own first, then those opened).
+    std::vector<Item> lanesOf(size_t binaryIndex, Space space, Sources& opened);
     // The lanes of a wide node: the children of the binary node, opened where the costs say so,
     // into at most k lanes.
     void addLanes(const Children& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
@@ -601,17 +604,9 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     layout.laneSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
-    Sources opened;
-    opened.fill(-1);
-    opened[0] = int32_t(binaryIndex);
-    int sourceCount = 1;
-    // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
-    Children children;
-    std::vector<Item> items;
-    items.reserve(width);
-    addChildren(binaryIndex, children);
-    addLanes(children, itemSpace, width, items, opened, sourceCount);
+    Sources opened;
+    const std::vector<Item> items = lanesOf(binaryIndex, space, opened);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -794,18 +789,27 @@ void WideBvh::Builder::placeAll()
     requests = {};
 }
 
-void WideBvh::Builder::collectParts(size_t binaryIndex, Space space, int depth)
+std::vector<Item> WideBvh::Builder::lanesOf(size_t binaryIndex, Space space, Sources& opened)
 {
-    // The lanes node() gives the binary node, and the node children among them, as it meets them.
-    Sources opened;
     opened.fill(-1);
     opened[0] = int32_t(binaryIndex);
     int sourceCount = 1;
+    // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
     Children children;
     std::vector<Item> items;
+    items.reserve(width);
     addChildren(binaryIndex, children);
     addLanes(children, itemSpace, width, items, opened, sourceCount);
+    return items;
+}
+
+void WideBvh::Builder::collectParts(size_t binaryIndex, Space space, int depth)
+{
+    // The lanes node() gives the binary node, and the node children among them, as it meets them.
+    const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
+    Sources opened;
+    const std::vector<Item> items = lanesOf(binaryIndex, space, opened);
     ++topNodes;
     for (const Item& item : items)
     {
