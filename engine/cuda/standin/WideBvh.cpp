@@ -370,8 +370,11 @@ private:
     // made of such subtrees.
     PerNode<int8_t>& subtreeTriangles;
     PerNode<int32_t>& flattenedLeaves;
-    // Leaves already made, by their first reference; not kept where each leaf has one parent.
+    // Leaves already made, by their first reference (-1 for none yet), and those that start past
+    // the references; not kept where each leaf has one parent.
+    std::vector<int32_t> leafAt;
     std::unordered_map<uint32_t, int32_t> madeLeaves;
+    int32_t* madeLeaf(uint32_t first);
     // What workOutCosts found (on threads only): whether every node has one parent at most, any
     // is an instance root, and every leaf has one parent.
     bool tree = false, anyInstance = false, leavesUnique = false;
@@ -956,12 +959,21 @@ void WideBvh::Builder::writeNodes(Space rootSpace)
     placeAll();
 }
 
+int32_t* WideBvh::Builder::madeLeaf(uint32_t first)
+{
+    if (first >= arrays.referenceCount)
+        return &madeLeaves.emplace(first, -1).first->second;
+    if (leafAt.empty())
+        leafAt.assign(arrays.referenceCount, -1);
+    return &leafAt[first];
+}
+
 int32_t WideBvh::Builder::leaf(int32_t reference)
 {
     const uint32_t first = uint32_t(~reference);
-    if (!leavesUnique)
-        if (const auto found = madeLeaves.find(first); found != madeLeaves.end())
-            return found->second;
+    int32_t* known = leavesUnique ? nullptr : madeLeaf(first);
+    if (known != nullptr && *known >= 0)
+        return *known;
     Leaf made;
     made.firstOther = uint32_t(layout.others.size());
     uint32_t count = 0;
@@ -982,8 +994,8 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     sourceRuns.emplace_back(first, count);
     sourceFirst.push_back(uint32_t(sourceRuns.size()));
     placed.push_back(false);
-    if (!leavesUnique)
-        madeLeaves.emplace(first, index);
+    if (known != nullptr)
+        *known = index;
     return index;
 }
 
