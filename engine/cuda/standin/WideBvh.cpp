@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -52,6 +54,8 @@ class PerNode
 {
 public:
     PerNode(size_t nodeCount, T unknown) : nodeCount(nodeCount), unknown(unknown) {}
+    // Makes a space's values ahead of threads that will ask for them.
+    void prepare(Space space) { at(0, space); }
     T& at(size_t node, Space space)
     {
         std::vector<T>& values = bySpace[size_t(space)];
@@ -132,22 +136,40 @@ private:
 
 // Runs work on the calling thread and on up to count - 1 more. Work takes its items from a
 // counter it shares, so the calling thread finishes them alone where no thread can be started.
+// What a thread throws (memory the layout cannot get) is thrown again on the calling thread once
+// all have finished, as the launch that asked for the layout expects.
 template <typename Work>
 void onThreads(size_t count, const Work& work)
 {
+    std::mutex failedGuard;
+    std::exception_ptr failed;
+    const auto guarded = [&] {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> hold(failedGuard);
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
     std::vector<std::thread> workers;
     try
     {
         workers.reserve(count);
         for (size_t t = 1; t < count; ++t)
-            workers.emplace_back(work);
+            workers.emplace_back(guarded);
     }
     catch (const std::exception&)
     {
     }
-    work();
+    guarded();
     for (std::thread& worker : workers)
         worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 WideBvh::TrianglePack emptyPack()
@@ -165,12 +187,31 @@ class WideBvh::Builder
 {
 public:
     Builder(const ReferenceTraversal::Arrays& arrays, WideBvh& layout, unsigned threads)
-        : arrays(arrays), layout(layout), threads(threads), madeNodes(arrays.nodeCount, -1), costs(arrays.nodeCount, Costs()),
-          subtreeTriangles(arrays.nodeCount, unknownCount), flattenedLeaves(arrays.nodeCount, -1)
+        : arrays(arrays), layout(layout), threads(threads), ownTables(std::make_unique<Tables>(arrays.nodeCount)),
+          madeNodes(ownTables->madeNodes), costs(ownTables->costs), subtreeTriangles(ownTables->subtreeTriangles),
+          flattenedLeaves(ownTables->flattenedLeaves)
+    {
+    }
+    // A builder of one subtree into a layout of its own, reading and writing the tables of the
+    // whole hierarchy's builder (for its own nodes only: the hierarchy is a tree).
+    Builder(const Builder& whole, WideBvh& part)
+        : arrays(whole.arrays), layout(part), threads(1), madeNodes(whole.madeNodes), costs(whole.costs),
+          subtreeTriangles(whole.subtreeTriangles), flattenedLeaves(whole.flattenedLeaves),
+          leavesUnique(whole.leavesUnique)
     {
     }
 
+    // The wide nodes of the binary node and all below it, in depth-first order from the node's
+    // own; the places of their triangles are chosen afterwards by placeAll.
     int32_t node(size_t binaryIndex, Space space, int depth);
+    // Writes the wide nodes from the root on. On threads where the hierarchy is a tree whose
+    // leaves have one parent each: the subtrees below the top levels are made each into a layout
+    // of its own, the top levels then take their places in the one-thread order (the nodes,
+    // leaves and references before each are known by then) and the subtrees are copied to them.
+    // So the nodes and leaves are the one-thread layout's, byte for byte.
+    void writeNodes(Space rootSpace);
+    // Gives the leaves' triangles their places, in the order the nodes asked for them.
+    void placeAll();
     // Works out ahead, on up to `threads` threads, the costs node(0, rootSpace, 0) would work out
     // first of all, so that it finds them known. Each thread takes whole subtrees below the top
     // levels: their costs and flattened counts depend only on their own nodes and on the counts
@@ -221,9 +262,36 @@ private:
     // Asks, in the order costsOf would, whether the top levels' node children flatten, and lists
     // the subtrees below them whose costs are still to be worked out.
     void collectSubtrees(const Item& item, Space space, int depth, std::vector<Subtree>& subtrees);
-    // Whether every node has one parent at most and the root none, and whether any is an instance
-    // root.
-    bool isTree(bool& anyInstance) const;
+    // Whether every node has one parent at most and the root none, whether any is an instance
+    // root, and whether every leaf is the child of one node only.
+    bool isTree(bool& anyInstance, bool* uniqueLeaves = nullptr) const;
+    // The wide depth whose nodes writeNodes makes on the threads.
+    static constexpr int partDepth = 3;
+    // A subtree writeNodes hands to a thread: its root as node() meets it, the layout it is made
+    // in, and where its nodes, leaves, others and reference runs start in the whole layout.
+    struct Part
+    {
+        size_t binary;
+        Space space;
+        int depth;
+        std::unique_ptr<WideBvh> made;
+        std::unique_ptr<Builder> builder;
+        size_t firstNode = 0, firstLeaf = 0, firstOther = 0, firstRun = 0;
+    };
+    std::vector<Part> parts;
+    // The nodes and leaves node() makes above the parts.
+    size_t topNodes = 0, topLeaves = 0;
+    // By the binary index of a part's root: the part.
+    std::unordered_map<size_t, size_t> partOf;
+    // Lists, in the order node() would meet them, the node children at partDepth below.
+    void collectParts(size_t binaryIndex, Space space, int depth);
+    // Takes a part made on a thread into the whole layout at the places of its nodes; returns
+    // the index of its root.
+    int32_t spliceIn(Part& part);
+    // Copies a spliced part's nodes, leaves, others and reference runs to their places.
+    void copyIn(const Part& part);
+    // Room for every part's nodes, leaves, others, reference runs and requests.
+    void reserveForParts();
     // The least cost of a node's children (`children`, in `space`) in at most k lanes, and the
     // lanes the first child gets for it (0 when they do not fit).
     float childrenCost(const Children& children, Space space, int k, int* firstLanes = nullptr);
@@ -231,6 +299,9 @@ private:
     void forestsOf(const Item& item, Space space, float forests[width + 1]);
     // The least cost of count children whose forests are given, in at most k lanes.
     static float sharedLanes(size_t count, const float (*forests)[width + 1], int k, int* firstLanes = nullptr);
+    // The lanes of the wide node of a binary node walked in `space`, and the binary nodes it is
+    // made of (its own first, then those opened).
+    std::vector<Item> lanesOf(size_t binaryIndex, Space space, Sources& opened);
     // The lanes of a wide node: the children of the binary node, opened where the costs say so,
     // into at most k lanes.
     void addLanes(const Children& children, Space space, int k, std::vector<Item>& lanes, Sources& made,
@@ -246,10 +317,15 @@ private:
     int subtreeCount(int32_t reference, Space space, int depth);
     int32_t flattenedLeaf(int32_t reference, Space space);
     void addSubtreeRanges(int32_t reference, std::vector<std::pair<uint32_t, uint32_t>>& ranges) const;
-    // Places the triangles of the node's leaves of static triangles in a run of packs of the
-    // node's own, as many as the run holds; the node's other leaves not yet placed get packs of
-    // their own.
-    void placeLeaves(Node& wide);
+    // Marks the node's leaves of static triangles that its own run of packs holds (as many as
+    // fit, in lane order) and asks for the places of the run and of the node's other leaves:
+    // placeAll gives them in the order asked, as a pack's lanes fill in that order.
+    void askPlaces(Node& wide, int32_t index);
+    // The node's run, then every leaf of the node's other lanes, as askPlaces asked for them: a
+    // node index, or the bitwise inverse of a leaf index.
+    std::vector<int32_t> requests;
+    void placeRun(Node& wide);
+    void placeAlone(uint32_t leafIndex);
     // Writes a leaf's triangles to consecutive places from `place` of the run at `firstPack`.
     void writeTriangles(uint32_t leafIndex, uint32_t firstPack, uint32_t place);
     // Where a leaf's triangles go (a place counts the lanes of all packs before it); the packs
@@ -272,16 +348,36 @@ private:
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
     unsigned threads;
+    static constexpr int8_t unknownCount = -2;
+    struct Tables
+    {
+        explicit Tables(size_t nodeCount)
+            : madeNodes(nodeCount, -1), costs(nodeCount, Costs()), subtreeTriangles(nodeCount, unknownCount),
+              flattenedLeaves(nodeCount, -1)
+        {
+        }
+        PerNode<int32_t> madeNodes;
+        PerNode<Costs> costs;
+        PerNode<int8_t> subtreeTriangles;
+        PerNode<int32_t> flattenedLeaves;
+    };
+    std::unique_ptr<Tables> ownTables;
     // By binary node and space: the wide node made of it, and its costs.
-    PerNode<int32_t> madeNodes;
-    PerNode<Costs> costs;
-    std::unordered_map<uint32_t, int32_t> madeLeaves;
+    PerNode<int32_t>& madeNodes;
+    PerNode<Costs>& costs;
     // By binary node and space: the static triangles of its subtree when few enough to be met as
     // one leaf (flattenedLimit), else -1 (unknownCount before it is worked out); and the leaves
     // made of such subtrees.
-    static constexpr int8_t unknownCount = -2;
-    PerNode<int8_t> subtreeTriangles;
-    PerNode<int32_t> flattenedLeaves;
+    PerNode<int8_t>& subtreeTriangles;
+    PerNode<int32_t>& flattenedLeaves;
+    // Leaves already made, by their first reference (-1 for none yet), and those that start past
+    // the references; not kept where each leaf has one parent.
+    std::vector<int32_t> leafAt;
+    std::unordered_map<uint32_t, int32_t> madeLeaves;
+    int32_t* madeLeaf(uint32_t first);
+    // What workOutCosts found (on threads only): whether every node has one parent at most, any
+    // is an instance root, and every leaf has one parent.
+    bool tree = false, anyInstance = false, leavesUnique = false;
     // By leaf: whether its triangles have their place (firstPack, firstLane) yet.
     std::vector<bool> placed;
     // By leaf: the runs of its references in the compiled index array (where each starts, how
@@ -394,9 +490,11 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
     return stored;
 }
 
-bool WideBvh::Builder::isTree(bool& anyInstance) const
+bool WideBvh::Builder::isTree(bool& anyInstance, bool* uniqueLeaves) const
 {
-    std::vector<uint8_t> hasParent(arrays.nodeCount, 0);
+    std::vector<uint8_t> hasParent(arrays.nodeCount, 0), leafHasParent(uniqueLeaves ? arrays.referenceCount : 0, 0);
+    if (uniqueLeaves != nullptr)
+        *uniqueLeaves = true;
     for (size_t i = 0; i < arrays.nodeCount; ++i)
     {
         anyInstance = anyInstance || arrays.nodes[i].instanceSlot >= 0;
@@ -405,7 +503,13 @@ bool WideBvh::Builder::isTree(bool& anyInstance) const
         for (size_t c = 0; c < children.size(); ++c)
         {
             if (children[c].reference < 0)
+            {
+                const uint32_t first = uint32_t(~children[c].reference);
+                // Leaves past the references are all alike: made once where they are shared.
+                if (uniqueLeaves != nullptr && (first >= leafHasParent.size() || leafHasParent[first]++ != 0))
+                    *uniqueLeaves = false;
                 continue;
+            }
             uint8_t& seen = hasParent[size_t(children[c].reference) / 4];
             if (seen != 0)
                 return false;
@@ -434,8 +538,13 @@ void WideBvh::Builder::collectSubtrees(const Item& item, Space space, int depth,
 
 void WideBvh::Builder::workOutCosts(Space rootSpace)
 {
-    bool anyInstance = false;
-    if (threads <= 1 || !isTree(anyInstance))
+    if (threads <= 1)
+        return;
+    bool uniqueLeaves = false;
+    tree = isTree(anyInstance, &uniqueLeaves);
+    // Leaves shared by nodes a thread makes apart would be made twice.
+    leavesUnique = tree && uniqueLeaves;
+    if (!tree)
         return;
     // The threads write values of their own nodes only; the arrays of each space they reach are
     // made before they start.
@@ -485,6 +594,9 @@ void WideBvh::Builder::addLanes(const Children& children, Space space, int k, st
 
 int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
 {
+    if (!partOf.empty())
+        if (const auto part = partOf.find(binaryIndex); part != partOf.end() && parts[part->second].space == space)
+            return spliceIn(parts[part->second]);
     int32_t& made = madeNodes.at(binaryIndex, space);
     if (made >= 0)
         return made;
@@ -495,17 +607,9 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     layout.laneSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
-    Sources opened;
-    opened.fill(-1);
-    opened[0] = int32_t(binaryIndex);
-    int sourceCount = 1;
-    // The node's children stand in its binary node's space, and so do those of a node opened.
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
-    Children children;
-    std::vector<Item> items;
-    items.reserve(width);
-    addChildren(binaryIndex, children);
-    addLanes(children, itemSpace, width, items, opened, sourceCount);
+    Sources opened;
+    const std::vector<Item> items = lanesOf(binaryIndex, space, opened);
 
     Node wide{};
     for (int axis = 0; axis < 3; ++axis)
@@ -537,7 +641,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
         else
             wide.lanes = uint16_t(wide.lanes & ~(1u << lane));
     }
-    placeLeaves(wide);
+    askPlaces(wide, index);
     layout.nodes[size_t(index)] = wide;
     layout.sources[size_t(index)] = opened;
     layout.laneSources[size_t(index)] = lanes;
@@ -589,8 +693,16 @@ void WideBvh::Builder::fill(const Placement& placement)
 void WideBvh::Builder::fillPacks()
 {
     // Made at their full size at once: the walk keeps them for as long as the arrays are
-    // rendered. Each place belongs to one placement: the threads write lanes of their own.
-    layout.packs->assign(packTotal, emptyPack());
+    // rendered. The threads empty them, a run of packs each, then fill them: each place belongs
+    // to one placement, so the threads write lanes of their own.
+    layout.packs->resize(packTotal);
+    constexpr size_t packChunk = 1 << 13;
+    std::atomic<size_t> nextPack{0};
+    onThreads(std::min<size_t>(threads, (packTotal + packChunk - 1) / packChunk), [&] {
+        for (size_t first = nextPack.fetch_add(packChunk); first < packTotal; first = nextPack.fetch_add(packChunk))
+            std::fill(layout.packs->begin() + std::ptrdiff_t(first),
+                      layout.packs->begin() + std::ptrdiff_t(std::min(packTotal, first + packChunk)), emptyPack());
+    });
     constexpr size_t chunk = 256;
     std::atomic<size_t> next{0};
     const auto work = [&] {
@@ -610,55 +722,258 @@ void WideBvh::Builder::nextPlace(uint32_t triangles, uint32_t& pack, uint32_t& p
     place = open ? lastPackLanes : 0;
 }
 
-void WideBvh::Builder::placeLeaves(Node& wide)
+void WideBvh::Builder::askPlaces(Node& wide, int32_t index)
 {
-    // The leaves the run holds are those that fit from its first place on: a start past lane 0
-    // that would make the run span one pack more is not taken.
-    const auto fits = [&](int lane, uint32_t places) {
-        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
-            return false;
-        const Leaf& leaf = layout.leaves[uint32_t(~wide.child[lane])];
-        return leaf.otherCount == 0 && leaf.triangleCount != 0 && places + leaf.triangleCount <= runPlaces;
-    };
-    uint32_t triangles = 0;
-    for (int lane = 0; lane < width; ++lane)
-        if (fits(lane, triangles))
-            triangles += layout.leaves[uint32_t(~wide.child[lane])].triangleCount;
-    uint32_t run = 0, first = 0;
-    nextPlace(triangles, run, first);
-    uint32_t places = first;
+    // The leaves the run holds are those that fit from its first place on, in lane order; the
+    // same fit from any first place nextPlace gives the run, which keeps the run within its places.
+    uint32_t places = 0;
     for (int lane = 0; lane < width; ++lane)
     {
-        if (!fits(lane, places))
+        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
             continue;
-        const uint32_t index = uint32_t(~wide.child[lane]);
-        const Leaf& leaf = layout.leaves[index];
-        writeTriangles(index, run, places);
+        const Leaf& leaf = layout.leaves[uint32_t(~wide.child[lane])];
+        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || places + leaf.triangleCount > runPlaces)
+            continue;
+        // Places from the run's first; placeRun adds the first.
         wide.leafFirst[lane] = uint8_t(places);
         wide.leafCount[lane] = uint8_t(leaf.triangleCount);
         wide.inlineLeaves = uint16_t(wide.inlineLeaves | (1u << lane));
         places += leaf.triangleCount;
     }
-    if (places != first)
-        wide.pack = int32_t(run);
+    requests.push_back(index);
     for (int lane = 0; lane < width; ++lane)
     {
         if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0 || (wide.inlineLeaves & (1u << lane)) != 0)
             continue;
-        const uint32_t index = uint32_t(~wide.child[lane]);
-        if (!placed[index] && layout.leaves[index].triangleCount != 0)
+        if (layout.leaves[uint32_t(~wide.child[lane])].triangleCount != 0)
+            requests.push_back(wide.child[lane]);
+    }
+}
+
+void WideBvh::Builder::placeRun(Node& wide)
+{
+    uint32_t triangles = 0;
+    for (int lane = 0; lane < width; ++lane)
+        if ((wide.inlineLeaves & (1u << lane)) != 0)
+            triangles += wide.leafCount[lane];
+    if (triangles == 0)
+        return;
+    uint32_t run = 0, first = 0;
+    nextPlace(triangles, run, first);
+    for (int lane = 0; lane < width; ++lane)
+    {
+        if ((wide.inlineLeaves & (1u << lane)) == 0)
+            continue;
+        wide.leafFirst[lane] = uint8_t(wide.leafFirst[lane] + first);
+        writeTriangles(uint32_t(~wide.child[lane]), run, wide.leafFirst[lane]);
+    }
+    wide.pack = int32_t(run);
+}
+
+void WideBvh::Builder::placeAlone(uint32_t leafIndex)
+{
+    if (placed[leafIndex])
+        return;
+    uint32_t run = 0, first = 0;
+    nextPlace(layout.leaves[leafIndex].triangleCount, run, first);
+    writeTriangles(leafIndex, run, first);
+}
+
+void WideBvh::Builder::placeAll()
+{
+    placements.reserve(layout.leaves.size());
+    for (const int32_t request : requests)
+    {
+        if (request >= 0)
+            placeRun(layout.nodes[size_t(request)]);
+        else
+            placeAlone(uint32_t(~request));
+    }
+    requests = {};
+}
+
+std::vector<Item> WideBvh::Builder::lanesOf(size_t binaryIndex, Space space, Sources& opened)
+{
+    opened.fill(-1);
+    opened[0] = int32_t(binaryIndex);
+    int sourceCount = 1;
+    // The node's children stand in its binary node's space, and so do those of a node opened.
+    const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
+    Children children;
+    std::vector<Item> items;
+    items.reserve(width);
+    addChildren(binaryIndex, children);
+    addLanes(children, itemSpace, width, items, opened, sourceCount);
+    return items;
+}
+
+void WideBvh::Builder::collectParts(size_t binaryIndex, Space space, int depth)
+{
+    // The lanes node() gives the binary node, and the node children among them, as it meets them.
+    const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
+    Sources opened;
+    const std::vector<Item> items = lanesOf(binaryIndex, space, opened);
+    ++topNodes;
+    for (const Item& item : items)
+    {
+        if (item.reference < 0 || flattens(item, itemSpace))
         {
-            nextPlace(layout.leaves[index].triangleCount, run, first);
-            writeTriangles(index, run, first);
+            ++topLeaves;
+            continue;
+        }
+        const size_t child = size_t(item.reference) / 4;
+        const Space ownSpace = childSpace(binary(item.reference), itemSpace);
+        if (depth + 1 < partDepth)
+            collectParts(child, ownSpace, depth + 1);
+        else
+        {
+            partOf.emplace(child, parts.size());
+            parts.push_back({child, ownSpace, depth + 1, nullptr, nullptr});
         }
     }
+}
+
+int32_t WideBvh::Builder::spliceIn(Part& part)
+{
+    const Builder& made = *part.builder;
+    const WideBvh& own = *part.made;
+    part.firstNode = layout.nodes.size();
+    part.firstLeaf = layout.leaves.size();
+    part.firstOther = layout.others.size();
+    part.firstRun = sourceRuns.size();
+    layout.nodes.resize(part.firstNode + own.nodes.size());
+    layout.sources.resize(part.firstNode + own.sources.size());
+    layout.laneSources.resize(part.firstNode + own.laneSources.size());
+    layout.leaves.resize(part.firstLeaf + own.leaves.size());
+    layout.others.resize(part.firstOther + own.others.size());
+    sourceRuns.resize(part.firstRun + made.sourceRuns.size());
+    for (size_t l = 1; l < made.sourceFirst.size(); ++l)
+        sourceFirst.push_back(uint32_t(part.firstRun) + made.sourceFirst[l]);
+    placed.resize(placed.size() + own.leaves.size(), false);
+    for (const int32_t request : made.requests)
+        requests.push_back(request >= 0 ? request + int32_t(part.firstNode) : ~(~request + int32_t(part.firstLeaf)));
+    return int32_t(part.firstNode);
+}
+
+void WideBvh::Builder::copyIn(const Part& part)
+{
+    const WideBvh& own = *part.made;
+    for (size_t i = 0; i < own.nodes.size(); ++i)
+    {
+        Node wide = own.nodes[i];
+        for (int lane = 0; lane < width; ++lane)
+            if ((wide.lanes & (1u << lane)) != 0)
+                wide.child[lane] = wide.child[lane] >= 0 ? wide.child[lane] + int32_t(part.firstNode)
+                                                         : ~(~wide.child[lane] + int32_t(part.firstLeaf));
+        layout.nodes[part.firstNode + i] = wide;
+    }
+    std::copy(own.sources.begin(), own.sources.end(), layout.sources.begin() + std::ptrdiff_t(part.firstNode));
+    std::copy(own.laneSources.begin(), own.laneSources.end(), layout.laneSources.begin() + std::ptrdiff_t(part.firstNode));
+    for (size_t i = 0; i < own.leaves.size(); ++i)
+    {
+        Leaf leaf = own.leaves[i];
+        leaf.firstOther += uint32_t(part.firstOther);
+        layout.leaves[part.firstLeaf + i] = leaf;
+    }
+    std::copy(own.others.begin(), own.others.end(), layout.others.begin() + std::ptrdiff_t(part.firstOther));
+    std::copy(part.builder->sourceRuns.begin(), part.builder->sourceRuns.end(),
+              sourceRuns.begin() + std::ptrdiff_t(part.firstRun));
+}
+
+void WideBvh::Builder::reserveForParts()
+{
+    // The walked nodes are made at their size at once, so that keeping them leaves no room over.
+    // The top levels' leaves hold one run of references each, or a flattened subtree's (one a
+    // triangle at most).
+    size_t nodes = topNodes, leaves = topLeaves, others = 0, runs = topLeaves * flattenedLimit,
+           asked = topNodes * (1 + width);
+    for (const Part& part : parts)
+    {
+        nodes += part.made->nodes.size();
+        leaves += part.made->leaves.size();
+        others += part.made->others.size();
+        runs += part.builder->sourceRuns.size();
+        asked += part.builder->requests.size();
+    }
+    layout.nodes.reserve(nodes);
+    layout.sources.reserve(nodes);
+    layout.laneSources.reserve(nodes);
+    layout.leaves.reserve(leaves);
+    layout.others.reserve(others);
+    sourceRuns.reserve(runs);
+    sourceFirst.reserve(leaves + 1);
+    placed.reserve(leaves);
+    requests.reserve(asked);
+}
+
+void WideBvh::Builder::writeNodes(Space rootSpace)
+{
+    if (threads > 1 && leavesUnique)
+    {
+        // The threads read and write values of their own nodes only; the arrays of every space
+        // they reach are made before they start.
+        const bool instanced = anyInstance || rootSpace != Space::World;
+        for (const Space space : {Space::World, Space::InstanceRoot, Space::Instance})
+        {
+            if (space != Space::World && !instanced)
+                continue;
+            madeNodes.prepare(space);
+            costs.prepare(space);
+            subtreeTriangles.prepare(space);
+            flattenedLeaves.prepare(space);
+        }
+        collectParts(0, rootSpace, 0);
+    }
+    if (parts.size() > 1)
+    {
+        std::atomic<size_t> next{0};
+        onThreads(std::min<size_t>(threads, parts.size()), [&] {
+            for (size_t i = next++; i < parts.size(); i = next++)
+            {
+                Part& part = parts[i];
+                part.made.reset(new WideBvh());
+                part.builder = std::make_unique<Builder>(*this, *part.made);
+                part.builder->node(part.binary, part.space, part.depth);
+            }
+        });
+    }
+    else
+    {
+        parts.clear();
+        partOf.clear();
+    }
+    if (!parts.empty())
+        reserveForParts();
+    node(0, rootSpace, 0);
+    std::atomic<size_t> next{0};
+    onThreads(std::min<size_t>(threads, parts.size()), [&] {
+        for (size_t i = next++; i < parts.size(); i = next++)
+        {
+            copyIn(parts[i]);
+            parts[i].made.reset();
+            parts[i].builder.reset();
+        }
+    });
+    parts.clear();
+    partOf.clear();
+    placeAll();
+}
+
+int32_t* WideBvh::Builder::madeLeaf(uint32_t first)
+{
+    if (first >= arrays.referenceCount)
+        return &madeLeaves.emplace(first, -1).first->second;
+    if (leafAt.empty())
+        leafAt.assign(arrays.referenceCount, -1);
+    return &leafAt[first];
 }
 
 int32_t WideBvh::Builder::leaf(int32_t reference)
 {
     const uint32_t first = uint32_t(~reference);
-    if (const auto found = madeLeaves.find(first); found != madeLeaves.end())
-        return found->second;
+    int32_t* known = leavesUnique ? nullptr : madeLeaf(first);
+    if (known != nullptr && *known >= 0)
+        return *known;
     Leaf made;
     made.firstOther = uint32_t(layout.others.size());
     uint32_t count = 0;
@@ -679,7 +994,8 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     sourceRuns.emplace_back(first, count);
     sourceFirst.push_back(uint32_t(sourceRuns.size()));
     placed.push_back(false);
-    madeLeaves.emplace(first, index);
+    if (known != nullptr)
+        *known = index;
     return index;
 }
 
@@ -793,7 +1109,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     Builder builder(arrays, *this, threads);
     const Space rootSpace = arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World;
     builder.workOutCosts(rootSpace);
-    builder.node(0, rootSpace, 0);
+    builder.writeNodes(rootSpace);
     builder.fillPacks();
     shape = shapeOf(arrays);
     keepWalkedLeaves();

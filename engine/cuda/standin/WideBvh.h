@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -73,6 +74,19 @@ struct WalkedArrayAllocator
             throw std::bad_alloc();
         madvise(memory, roundedUp(bytes), MADV_HUGEPAGE);
         return static_cast<T*>(memory);
+    }
+    // Elements are made without a value: the layout's builder writes every one it makes, on the
+    // threads that fill the array, which so are the first to touch its pages (a large array's
+    // fresh huge pages are zeroed where they are first touched).
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U* at, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
     }
     void deallocate(T* memory, std::size_t count)
     {
@@ -196,6 +210,8 @@ public:
 
 private:
     class Builder;
+    // An empty layout, which a builder of one subtree fills.
+    WideBvh() = default;
     // At most this many binary nodes make one wide node: its own and those it opened (each opening
     // adds one child to the two of the first).
     static constexpr int maxSources = width - 1;

@@ -388,11 +388,7 @@ TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
     RefPtr<TransformSceneGraphNode> again = transformNode(wideNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
     RefPtr<GroupSceneGraphNode> once = groupNode({placed.get(), narrowNode.get()});
     RefPtr<GroupSceneGraphNode> twice = groupNode({placed.get(), again.get()});
-    for (SceneGraphNode* root : std::initializer_list<SceneGraphNode*>{wideNode.get(), once.get(), twice.get()})
-    {
-        const kernelTest::CompiledScene compiled(root);
-        ASSERT_TRUE(compiled.scene->done);
-        const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const auto expectOneLayout = [](const ReferenceTraversal::Arrays& arrays) {
         const cudaStandIn::WideBvh single(arrays, 1), threaded(arrays, 4);
         ASSERT_GT(single.nodeCount(), 100u);
         ASSERT_EQ(threaded.nodeCount(), single.nodeCount());
@@ -404,7 +400,21 @@ TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
             ASSERT_EQ(std::memcmp(&threaded.leaf(i), &single.leaf(i), sizeof(cudaStandIn::WideBvh::Leaf)), 0) << "leaf " << i;
         for (uint32_t i = 0; i < single.packsHeld(); ++i)
             ASSERT_EQ(std::memcmp(&threaded.pack(i), &single.pack(i), sizeof(cudaStandIn::WideBvh::TrianglePack)), 0) << "pack " << i;
+    };
+    for (SceneGraphNode* root : std::initializer_list<SceneGraphNode*>{wideNode.get(), once.get(), twice.get()})
+    {
+        const kernelTest::CompiledScene compiled(root);
+        ASSERT_TRUE(compiled.scene->done);
+        expectOneLayout(sceneArrays(compiled.data));
     }
+    // Leaves of unequal sizes, many more than a run holds among them: runs that start past a
+    // pack's first lane and leaves in packs of their own, in subtrees the threads make apart.
+    std::vector<int> sizes;
+    for (int k = 0; k < 1500; ++k)
+        sizes.push_back(std::vector<int>{9, 30, 1, 64, 5, 2, 40, 3, 17}[size_t(k % 9)]);
+    const StackedLeaves stacked(sizes);
+    expectOneLayout(stacked.arrays());
+    EXPECT_GT(cudaStandIn::WideBvh(stacked.arrays(), 1).leafCount(), 0u) << "leaves in packs of their own";
 }
 
 TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
