@@ -1,37 +1,11 @@
 #include "cuda/standin/WorkerPool.h"
 
+#include "cuda/standin/AwakeWait.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace cudaStandIn {
-
-namespace {
-
-void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Asks ready() until it answers true or the window has passed; true when it did. The thread
-// keeps its core meanwhile: on a machine that others load, one that gives it away waits a time
-// slice of theirs to get it back, as one that sleeps does.
-template <typename Ready>
-bool stayAwakeUntil(const Ready& ready, std::chrono::microseconds window)
-{
-    const auto end = std::chrono::steady_clock::now() + window;
-    for (unsigned round = 1;; ++round)
-    {
-        if (ready())
-            return true;
-        relax();
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end)
-            return false;
-    }
-}
-
-} // namespace
 
 WorkerPool::WorkerPool(unsigned threads) : shares(std::max(1u, threads))
 {

@@ -9,7 +9,9 @@
 // thread woken from sleep reaches its core a millisecond or two later on a busy or virtual
 // machine: while launches follow each other that closely, a worker that has left one stays
 // awake for a short while, so that the next one's blocks start on every core at once. Then it
-// sleeps until a launch wakes it.
+// sleeps until a launch wakes it; so does one that lost its core to others while it waited,
+// since the system runs a woken sleeper ahead of them and a waiter that used up its turn behind
+// them (AwakeWait.h).
 //
 // Each thread of the pool has a share of every launch's blocks, the same share launch after
 // launch, and takes them in turn before it helps with the others' shares: a render's passes
