@@ -682,7 +682,8 @@ void probeName(cudaStandIn::BlockContext& block, void* const* arguments)
 void probeHierarchy(cudaStandIn::BlockContext& block, void* const* arguments)
 {
     std::uint64_t* out = block.deviceArray<std::uint64_t>(cudaStandIn::argument<CUdeviceptr>(arguments, 0), 2);
-    if (out == nullptr)
+    // One block answers, so that the launch's blocks do not write the same words at once.
+    if (out == nullptr || block.blockIdx.x != 0 || block.blockIdx.y != 0)
         return;
     const cudaStandIn::WideBvh* layout = block.wideHierarchy();
     out[0] = reinterpret_cast<std::uintptr_t>(layout);
