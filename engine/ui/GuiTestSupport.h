@@ -287,8 +287,9 @@ enum class InputOutcome
 // granted on a display that delivers late. A timer drives the actions, so they go on inside
 // modal loops too. A point is taken when its move is sent; should the window manager move the
 // window before the pointer got there, the move is sent again to where the window is now, as a
-// user would move again. Two clicks of one button at one place stay apart by more than the
-// double-click interval, as a user who means two clicks keeps them. A click has arrived once its
+// user would move again; so is a click's move when the window left the pointer before the click
+// went. Two clicks of one button at one place stay apart by more than the double-click interval,
+// as a user who means two clicks keeps them. A click has arrived once its
 // press has (the release follows in the same command; a button that runs a modal loop on its
 // release hands the release to the listeners only when that loop ends). Every action has
 // displayWait to arrive; then the gesture fails, and says which action did not arrive.
@@ -323,6 +324,9 @@ public:
     void abandon() { stopTimer(); }
 
     bool finished() const { return arrived() || !failure.empty(); }
+    // The pointer has reached the point of a click that has not gone yet (it waits for the
+    // double-click interval, say).
+    bool clickDue() const { return !finished() && current().kind == Kind::click && !sent; }
     bool arrived() const { return next >= actions.size(); }
     const std::string& failureText() const { return failure; }
 
@@ -554,6 +558,15 @@ private:
                 stopTimer();
                 if (!performing)
                     ADD_FAILURE() << failure;
+                return;
+            }
+            // A click goes where the pointer is: should its target have moved after the move
+            // arrived (a window manager that places a dialog late), it would land on whatever is
+            // there now, and nothing would come of it. So the pointer goes to the target again.
+            if (current().kind == Kind::click && pointerOnScreen() != component->localPointToGlobal(current().local))
+            {
+                --next;
+                begin();
                 return;
             }
             send();
