@@ -1,10 +1,11 @@
 // An item answers the attributes it holds no value of its own for from its layout's defaults.
 // Threads that compile or sample a scene read items under the edit lock while the editing thread
-// reads the same items without it: no read of either may write what the other reads, whichever
-// way each reaches the value (a pin read of the value node behind a pin, a read through a
-// writable item, a read through a read-only one). The threads here meet only through a relaxed
-// flag, so a read that writes the item is reported. For the ThreadSanitizer build only
-// (test_attribute_reads_tsan).
+// reads the same items without it, whichever way each reaches the value (a pin read of the value
+// node behind a pin, a read through a writable item, a read through a read-only one). A read
+// through a writable item gives the item a value of its own: that must be published so that the
+// other thread's read, at the same index or another, sees the default or the finished copy. The
+// threads here meet only through a relaxed flag, so an unpublished write is reported. For the
+// ThreadSanitizer build only (test_attribute_reads_tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,7 +69,7 @@ class AttributeReadThreads : public LiveGraphTest
 {
 };
 
-TEST_F(AttributeReadThreads, ReadsOfAValueAtItsDefaultOnTwoThreadsWriteNothingTheOtherReads)
+TEST_F(AttributeReadThreads, ReadsOfAValueAtItsDefaultOnTwoThreadsAgreeAndDoNotRace)
 {
     std::mutex editLock;
     for (const ReadKind& locked : readKinds)
