@@ -197,9 +197,8 @@ double meshTableBytes(const SceneGeometry& scene)
     double bytes = 0;
     for (const auto& entry : scene.instances.meshes)
         if (const TriangleMesh* mesh = entry.second.mesh.get())
-            bytes += double(mesh->triangleReferences.size() * sizeof(uint32_t) +
-                            mesh->triangleAreas.size() * sizeof(float) +
-                            mesh->triangleMaterials.size() * sizeof(uint32_t));
+            bytes += double(mesh->triangleReferences.keptBytes() + mesh->triangleAreas.capacity() * sizeof(float) +
+                            mesh->triangleMaterials.keptBytes());
     return bytes;
 }
 

@@ -146,7 +146,7 @@ TEST(EmissionCdfBuilder, TriangleRecordsAreRebasedByTheMeshPrimitiveOffset)
     const MeshInstanceEntry& entryB = instances.meshes.rbegin()->second;
     const uint64_t realOffset = entryB.primitiveDataOffset;
     ASSERT_GT(realOffset, 0u);
-    const std::vector<uint32_t>& own = entryB.mesh->triangleReferences;
+    const std::vector<uint32_t> own = entryB.mesh->triangleReferences.allWords();
     const std::vector<Float2> records = elements(built.emitters.emitters);
     // Two instances, then the first mesh's two triangles, then the tent's four.
     ASSERT_EQ(records.size(), 2u + 5u * 6u + elements(built.emitters.cdf).size());

@@ -557,7 +557,9 @@ LoadedMeshData::Vec3f LoadedMeshData::roundedEdgeEdgeNormal(int32_t p, int32_t c
 uint32_t LoadedMeshData::triangleCountEstimate()
 {
     using namespace loadedMeshDetail;
-    return uint32_t(std::min<size_t>(cornerEnd - std::min(cornerEnd, size_t(cornerOffset)), UINT32_MAX));
+    const size_t corners = cornerEnd - std::min(cornerEnd, size_t(cornerOffset));
+    const size_t fanSides = 2 * size_t(std::max(0, polygonEnd - polygon));
+    return uint32_t(std::min<size_t>(corners - std::min(corners, fanSides), UINT32_MAX));
 }
 
 const SourceHairStrand* LoadedMeshData::nextHairStrand()

@@ -31,7 +31,9 @@ public:
     ~LoadedMeshData() override;
 
     const SourceTriangle* nextTriangle() override;
-    // The corner count: an upper bound of the triangles.
+    // The triangles of the polygons' fans (corners less two a polygon): the compile reserves its
+    // records by it, so an estimate three times too large would claim room for a very large mesh
+    // that its allocation may be refused.
     uint32_t triangleCountEstimate() override;
     const SourceHairStrand* nextHairStrand() override;
     float scale() override { return unitScale; }

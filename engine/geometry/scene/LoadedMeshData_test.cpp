@@ -510,9 +510,9 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(b.triangleCount, a.triangleCount);
         EXPECT_EQ(a.hairSegmentCount, c.hair ? 3u : 0u);
         EXPECT_EQ(b.hairSegmentCount, a.hairSegmentCount);
-        EXPECT_EQ(b.triangleReferences, a.triangleReferences);
+        EXPECT_EQ(b.triangleReferences.allWords(), a.triangleReferences.allWords());
         EXPECT_EQ(b.triangleAreas, a.triangleAreas);
-        EXPECT_EQ(b.triangleMaterials, a.triangleMaterials);
+        EXPECT_EQ(b.triangleMaterials.allWords(), a.triangleMaterials.allWords());
         EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
         EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));
         EXPECT_EQ(bytesOf(b.uvData), bytesOf(a.uvData));
@@ -520,5 +520,10 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(bytesOf(b.bvhNodes), bytesOf(a.bvhNodes));
         EXPECT_EQ(bytesOf(b.primitiveRefs), bytesOf(a.primitiveRefs));
         EXPECT_EQ(c.secondUvs, !bytesOf(a.uvData).empty());
+        // The records' room is reserved for the fans' triangles (the skipped and the degenerate
+        // polygon among them), not for every corner, three times as many.
+        const size_t fanTriangles = a.triangleCount + 2, strands = c.hair ? 2 : 0;
+        for (const TriangleMesh* mesh : {&a, &b})
+            EXPECT_LE(mesh->primitiveData.get()->capacity(), 7 * fanTriangles + 6 * strands);
     }
 }

@@ -53,9 +53,9 @@ void growTo(TrackedArray<T>& array, size_t size)
         array.write().resize(size, T());
 }
 
-// A mesh's triangles are read in runs on threads of their own from two runs of this many corners
+// A mesh's triangles are read in runs on threads of their own from two runs of this many triangles
 // on, in runs of about that many (more runs than threads, so that none waits long for the last).
-constexpr size_t runCorners = size_t(1) << 15;
+constexpr size_t runTriangles = size_t(1) << 14;
 constexpr size_t mostRuns = 64;
 constexpr int mostReadThreads = 8;
 // The pages one worker faults in at a time, and the records of the runs moved in at once.
@@ -289,7 +289,7 @@ public:
         const int threads = mesh.readThreadLimit > 0 ? mesh.readThreadLimit
                                                       : int(std::min(usableCpus::count(), unsigned(mostReadThreads)));
         const uint32_t estimate = source.triangleCountEstimate();
-        const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runCorners) : 0;
+        const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runTriangles) : 0;
         std::vector<std::unique_ptr<TriangleSource>> sources = wanted >= 2 ? source.splitTriangles(wanted)
                                                                            : std::vector<std::unique_ptr<TriangleSource>>();
         if (sources.size() < 2)
@@ -408,9 +408,9 @@ private:
         mesh.triangleReferences.reserve(triangleCount);
         mesh.triangleAreas.reserve(triangleCount);
         mesh.triangleMaterials.reserve(triangleCount);
-        faultInTogether(workers, {spareRoom(mesh.triangleReferences, triangleCount),
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
                                   spareRoom(mesh.triangleAreas, triangleCount),
-                                  spareRoom(mesh.triangleMaterials, triangleCount), spareRoom(primitives, primitiveCount)});
+                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
         for (size_t first = 0, end = 0; first < runs.size(); first = end)
         {
             size_t groupBytes = 0;
@@ -427,9 +427,9 @@ private:
             // The runs' records lie on the workers' heaps in pieces the allocator would keep.
             DeferredRelease::returnFreedMemoryNow();
         }
-        mesh.triangleReferences.resize(triangleCount);
+        mesh.triangleReferences.values.resize(triangleCount);
         mesh.triangleAreas.resize(triangleCount);
-        mesh.triangleMaterials.resize(triangleCount);
+        mesh.triangleMaterials.values.resize(triangleCount);
         primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
@@ -437,9 +437,9 @@ private:
             {
                 GeoPrimitive* primitive = run.primitives[i];
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences[at] = primitive->reference();
+                mesh.triangleReferences.values[at] = primitive->reference();
                 mesh.triangleAreas[at] = primitive->area();
-                mesh.triangleMaterials[at] = run.materials[i];
+                mesh.triangleMaterials.values[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
             decltype(run.primitives)().swap(run.primitives);
@@ -588,6 +588,11 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             return false;
         }
         source.readingDone();
+        // Before the build, so that its peak holds no table a rule gives. The areas were given
+        // room for the source's estimate, which counts polygons that give no triangle too.
+        triangleReferences.settle();
+        triangleMaterials.settle();
+        triangleAreas.shrink_to_fit();
         Bvh::Builder builder;
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;

@@ -15,6 +15,7 @@
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/BvhBuilder.h"
+#include "geometry/scene/SteppedWords.h"
 #include "nodes/RefCounter.h"
 #include "nodes/TrackedArray.h"
 
@@ -64,10 +65,11 @@ public:
     std::recursive_mutex mutex;
     // The primitive reference of every triangle, in compile order: the emitter records are made
     // from the primitive records when an emitter table asks for them, so that a mesh keeps no
-    // second copy of its corners.
-    std::vector<uint32_t> triangleReferences;
+    // second copy of its corners. References and materials are settled once read: a mesh whose
+    // records all take the same room, or of one material, keeps only their rule.
+    SteppedWords triangleReferences;
     std::vector<float> triangleAreas;
-    std::vector<uint32_t> triangleMaterials;
+    SteppedWords triangleMaterials;
     std::vector<uint32_t> materialTriangleCounts;
     uint64_t triangleCount = 0;
     uint64_t displacedTriangleCount = 0;

@@ -331,13 +331,66 @@ TEST(TriangleMesh, MaterialIndicesOutsideTheSlotsCompileAsZeroWithOneLine)
     source.strands[0].materialIndex = 7;
     const Compiled result = compiled(source, 2);
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.mesh->triangleMaterials, (std::vector<uint32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(result.mesh->triangleMaterials.allWords(), (std::vector<uint32_t>{1, 0, 0, 0}));
     EXPECT_EQ(result.mesh->materialTriangleCounts, (std::vector<uint32_t>{3, 1}));
     EXPECT_EQ(result.mesh->materialAreas.size(), 2u);
     size_t lines = 0;
     for (const std::string& line : NodesTestLog::lines())
         lines += line.find("material slots") != std::string::npos;
     EXPECT_EQ(lines, 1u);
+}
+
+// Each triangle's emitter record comes from its own primitive record whether the mesh keeps its
+// references and materials or only their rule: records of other sizes among short ones, or a
+// second material, keep the words.
+TEST(TriangleMesh, EmitterRecordsNameEachTrianglesOwnRecordWhetherTheTablesKeepWordsOrARule)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> materials;
+        size_t withUvs; // the triangle given UVs (a longer record); past the end: none
+        bool steppedReferences, steppedMaterials;
+    };
+    const Case cases[] = {
+        {"one material, no UVs", {2, 2, 2, 2}, 9, true, true},
+        {"UVs on the second", {2, 2, 2, 2}, 1, false, true},
+        {"UVs on the last", {2, 2, 2, 2}, 3, true, true},
+        {"two materials", {0, 1, 0, 1}, 9, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VectorSource source;
+        for (size_t t = 0; t < c.materials.size(); ++t)
+        {
+            const float x = float(3 * t);
+            // The longest edge is 0-2: every record starts at source vertex 1.
+            SourceTriangle triangle = primitiveTest::flatTriangle({x, 0, 0}, {x + 1, 0, 0}, {x + 2.5f, 2.5f, 0});
+            triangle.materialIndex = c.materials[t];
+            for (Float2& uv : triangle.uv)
+                uv = t == c.withUvs ? uv : Float2{0, 0};
+            source.triangles.push_back(triangle);
+        }
+        const Compiled result = compiled(source, 3);
+        ASSERT_TRUE(result.ok);
+        const TriangleMesh& mesh = *result.mesh;
+        EXPECT_EQ(mesh.triangleReferences.isStepped(), c.steppedReferences);
+        EXPECT_EQ(mesh.triangleMaterials.isStepped(), c.steppedMaterials);
+        EXPECT_EQ(mesh.triangleMaterials.allWords(), std::vector<uint32_t>(c.materials.begin(), c.materials.end()));
+        TrackedEmitterData data;
+        result.mesh->buildEmitterData({emitter(1, 1.0f), emitter(1, 2.0f), emitter(1, 3.0f)}, 1, data);
+        ASSERT_EQ(data.emitterCount, int32_t(c.materials.size()));
+        for (size_t t = 0; t < c.materials.size(); ++t)
+        {
+            TriangleMesh::EmitterTriangle record;
+            std::memcpy(&record, data.emitters.get()->data() + t * emitterRecord::triangleElements, sizeof record);
+            const SourceTriangle& given = source.triangles[t];
+            EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 0), given.positions[1])) << t;
+            EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 1), given.positions[2])) << t;
+            EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 2), given.positions[0])) << t;
+        }
+    }
 }
 
 TEST(TriangleMesh, EmittedPowerAndWeightsFollowTheMaterialKind)

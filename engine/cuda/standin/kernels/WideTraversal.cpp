@@ -159,26 +159,49 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
     return met;
 }
 
-// The widened test in one fused step a slab: the entry (bound - origin) x entryInverse is taken
-// as bound x entryInverse - entryOffset, rounded once, where entryOffset is origin x entryInverse
-// rounded up by more than that product's own rounding (fusedSlack); likewise the exit with its
-// offset rounded down. So each entry is no later and each exit no earlier than the widened
-// test's distances before the roundings of its subtraction and product, which the widening
-// covers as it does there: every box the reference's test meets is met, entering no later.
+// The widened test in one fused step a slab, with one inverse and one offset an axis for both of
+// its slabs: a slab's distance (bound - origin) x inverse is taken as bound x inverse - offset,
+// rounded once, where the offset is origin x inverse rounded: the offset's rounding moves that
+// distance by at most half a unit in the offset's last place, well within fusedSlack x |offset|.
+// The entry of all three axes (with tMin) is then moved earlier, and the exit later, by the
+// widening (above the few roundings of either test) and by that slack of the largest offset, in
+// one fused step each: both steps are monotone, so they may follow the max and the min. So each
+// entry is no later and each exit no earlier than the reference's: every box that test meets is
+// met, entering no later. Six of the ray's words instead of twelve (an inverse and an offset for
+// each slab) leave the walk the registers to keep them in; the slack of the largest offset costs
+// only visits, and only to rays that run nearly along an axis far from the origin.
 struct FusedRay
 {
-    __m256 entryInverse[3], entryOffset[3], exitInverse[3], exitOffset[3];
+    // Named one by one rather than in arrays, so that the walk keeps them in registers.
+    __m256 inverseX, inverseY, inverseZ, offsetX, offsetY, offsetZ, slack;
     // Byte offsets of the entering and leaving rows of each axis in a node.
-    unsigned nearBytes[3], farBytes[3];
+    unsigned nearX, nearY, nearZ, farX, farY, farZ;
     // False where the widened test does not hold, or the offsets are too large for the slack.
     bool usable;
 };
 
-// The fused ray's words worked out for the three axes at once, in the lanes of SSE registers: the
-// same products and sums, rounding for rounding, as RayWords and the offsets take one axis at a
-// time, in a few instructions instead of a chain of branches on each axis (the set-up is paid
-// once a ray, as often as a node's test). The ray's origin and direction are read as the first
-// three lanes of four floats each: the direction follows the origin and tMin the direction.
+// The byte offsets of the rows a ray enters and leaves a node's boxes by along each axis, for each
+// set of backward axes (bit a for axis a): a backward axis enters at its upper row.
+struct RowBytes
+{
+    unsigned nearX, nearY, nearZ, farX, farY, farZ;
+};
+constexpr unsigned rowBytes = WideBvh::width * unsigned(sizeof(float)), upperBytes = 3 * rowBytes;
+constexpr RowBytes rowBytesOf(unsigned backward)
+{
+    const auto entering = [backward](unsigned axis) { return axis * rowBytes + (backward >> axis & 1u) * upperBytes; };
+    const auto leaving = [backward](unsigned axis) { return axis * rowBytes + (~backward >> axis & 1u) * upperBytes; };
+    return {entering(0), entering(1), entering(2), leaving(0), leaving(1), leaving(2)};
+}
+constexpr RowBytes rowBytesBySign[8] = {rowBytesOf(0), rowBytesOf(1), rowBytesOf(2), rowBytesOf(3),
+                                        rowBytesOf(4), rowBytesOf(5), rowBytesOf(6), rowBytesOf(7)};
+static_assert(rowBytesBySign[5].nearZ == 2 * rowBytes + upperBytes && rowBytesBySign[5].farY == rowBytes + upperBytes,
+              "a backward axis enters at its upper row");
+
+// The fused ray's words worked out for the three axes at once, in the lanes of SSE registers (the
+// set-up is paid once a ray, as often as a node's test). The ray's origin and direction are read
+// as the first three lanes of four floats each: the direction follows the origin and tMin the
+// direction.
 __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay& ray)
 {
     static_assert(offsetof(TraversalRay, direction) == offsetof(TraversalRay, origin) + 3 * sizeof(float) &&
@@ -187,38 +210,30 @@ __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay&
     const __m128 origin = _mm_loadu_ps(&ray.origin.x), direction = _mm_loadu_ps(&ray.direction.x);
     const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), direction);
-    const __m128 entryInverse = _mm_mul_ps(inverse, _mm_set1_ps(entryWidening));
-    const __m128 exitInverse = _mm_mul_ps(inverse, _mm_set1_ps(exitWidening));
-    const __m128 entry = _mm_mul_ps(origin, entryInverse), exit = _mm_mul_ps(origin, exitInverse);
-    const __m128 entryMagnitude = _mm_and_ps(entry, absolute), exitMagnitude = _mm_and_ps(exit, absolute);
+    const __m128 offset = _mm_mul_ps(origin, inverse);
+    const __m128 magnitude = _mm_and_ps(offset, absolute);
     // False for a NaN, as the scalar comparisons are.
-    const __m128 holds = _mm_and_ps(
-        _mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
-        _mm_and_ps(_mm_cmp_ps(entryMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ),
-                   _mm_cmp_ps(exitMagnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ)));
-    const __m128 slack = _mm_set1_ps(fusedSlack), absoluteSlack = _mm_set1_ps(fusedAbsoluteSlack);
-    const __m128 entryOffset = _mm_add_ps(entry, _mm_add_ps(_mm_mul_ps(entryMagnitude, slack), absoluteSlack));
-    const __m128 exitOffset = _mm_sub_ps(exit, _mm_add_ps(_mm_mul_ps(exitMagnitude, slack), absoluteSlack));
-    alignas(16) float words[4][4];
-    _mm_store_ps(words[0], entryInverse);
-    _mm_store_ps(words[1], exitInverse);
-    _mm_store_ps(words[2], entryOffset);
-    _mm_store_ps(words[3], exitOffset);
+    const __m128 holds =
+        _mm_and_ps(_mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
+                   _mm_cmp_ps(magnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ));
+    // The largest of the three axes' offsets (the fourth lane is tMin's and left out).
+    const __m128 yx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 zx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 largest = _mm_max_ss(_mm_max_ss(magnitude, yx), zx);
+    const float slack = _mm_cvtss_f32(
+        _mm_add_ss(_mm_mul_ss(largest, _mm_set_ss(fusedSlack)), _mm_set_ss(fusedAbsoluteSlack)));
     FusedRay fused;
     fused.usable = (_mm_movemask_ps(holds) & 7) == 7 && ray.tMin >= 0.0f;
-    const unsigned negative = unsigned(_mm_movemask_ps(inverse));
-    for (unsigned axis = 0; axis < 3; ++axis)
-    {
-        fused.entryInverse[axis] = _mm256_broadcast_ss(&words[0][axis]);
-        fused.exitInverse[axis] = _mm256_broadcast_ss(&words[1][axis]);
-        fused.entryOffset[axis] = _mm256_broadcast_ss(&words[2][axis]);
-        fused.exitOffset[axis] = _mm256_broadcast_ss(&words[3][axis]);
-        const unsigned lowerRow = axis * WideBvh::width * unsigned(sizeof(float));
-        const unsigned upperRow = lowerRow + 3 * WideBvh::width * unsigned(sizeof(float));
-        const bool backwards = ((negative >> axis) & 1u) != 0;
-        fused.nearBytes[axis] = backwards ? upperRow : lowerRow;
-        fused.farBytes[axis] = backwards ? lowerRow : upperRow;
-    }
+    fused.slack = _mm256_set1_ps(slack);
+    fused.inverseX = _mm256_broadcastss_ps(inverse);
+    fused.inverseY = _mm256_broadcastss_ps(_mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(1, 1, 1, 1)));
+    fused.inverseZ = _mm256_broadcastss_ps(_mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2)));
+    fused.offsetX = _mm256_broadcastss_ps(offset);
+    fused.offsetY = _mm256_broadcastss_ps(_mm_shuffle_ps(offset, offset, _MM_SHUFFLE(1, 1, 1, 1)));
+    fused.offsetZ = _mm256_broadcastss_ps(_mm_shuffle_ps(offset, offset, _MM_SHUFFLE(2, 2, 2, 2)));
+    const RowBytes& rows = rowBytesBySign[unsigned(_mm_movemask_ps(inverse)) & 7u];
+    fused.nearX = rows.nearX, fused.nearY = rows.nearY, fused.nearZ = rows.nearZ;
+    fused.farX = rows.farX, fused.farY = rows.farY, fused.farZ = rows.farZ;
     return fused;
 }
 
@@ -229,15 +244,17 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
     // A macro, not a lambda: a lambda would not share this function's instruction set.
     const char* rows = reinterpret_cast<const char*>(&node);
 #define row(bytes) _mm256_load_ps(reinterpret_cast<const float*>(rows + (bytes)))
-    const __m256 entryX = _mm256_fmsub_ps(row(ray.nearBytes[0]), ray.entryInverse[0], ray.entryOffset[0]);
-    const __m256 entryY = _mm256_fmsub_ps(row(ray.nearBytes[1]), ray.entryInverse[1], ray.entryOffset[1]);
-    const __m256 entryZ = _mm256_fmsub_ps(row(ray.nearBytes[2]), ray.entryInverse[2], ray.entryOffset[2]);
-    const __m256 exitX = _mm256_fmsub_ps(row(ray.farBytes[0]), ray.exitInverse[0], ray.exitOffset[0]);
-    const __m256 exitY = _mm256_fmsub_ps(row(ray.farBytes[1]), ray.exitInverse[1], ray.exitOffset[1]);
-    const __m256 exitZ = _mm256_fmsub_ps(row(ray.farBytes[2]), ray.exitInverse[2], ray.exitOffset[2]);
+    const __m256 entryX = _mm256_fmsub_ps(row(ray.nearX), ray.inverseX, ray.offsetX);
+    const __m256 entryY = _mm256_fmsub_ps(row(ray.nearY), ray.inverseY, ray.offsetY);
+    const __m256 entryZ = _mm256_fmsub_ps(row(ray.nearZ), ray.inverseZ, ray.offsetZ);
+    const __m256 exitX = _mm256_fmsub_ps(row(ray.farX), ray.inverseX, ray.offsetX);
+    const __m256 exitY = _mm256_fmsub_ps(row(ray.farY), ray.inverseY, ray.offsetY);
+    const __m256 exitZ = _mm256_fmsub_ps(row(ray.farZ), ray.inverseZ, ray.offsetZ);
 #undef row
-    const __m256 nearT = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
-    const __m256 farT = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
+    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
+    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
+    const __m256 nearT = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), ray.slack);
+    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), ray.slack);
     // Stored whether or not a box is met: a branch would cost more than the store.
     _mm256_storeu_ps(entries, nearT);
     return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
@@ -530,9 +547,10 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
     const RayLanes<isa> lanes(traced);
-    if constexpr (isa == Isa::Fma)
+    // The fused test does not hold for this ray: the AVX tests walk its space (a world ray the
+    // walk of the world hands over before it starts).
+    if constexpr (isa == Isa::Fma && inInstance)
         if (!lanes.fused.usable)
-            // The fused test does not hold for this ray: the AVX tests walk its space.
             return walkFrom<Isa::Avx, inInstance, fetchAhead>(current, traced, instance, stack, tMax, visitor);
     const WideBvh& wide = *layout;
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
@@ -558,7 +576,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         {
             const uint32_t index = uint32_t(current.reference);
             const WideBvh::Node& node = wide.node(index);
-            if (!inInstance && node.instanceSlot >= 0)
+            if (!inInstance && __builtin_expect(node.instanceSlot >= 0, 0))
             {
                 // An instance root: its subtree is walked with the ray in the mesh's space, on the
                 // same stack, and the world walk goes on where that walk falls back to it.
@@ -568,7 +586,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     // Handed over by copy, so that this walk's own stay unaliased.
                     stack.depth = depth;
                     float innerLimit = limit;
-                    const Outcome outcome = walkFrom<isa, true, fetchAhead>(
+                    const Outcome outcome = walkInstance<isa, fetchAhead>(
                         current, local, uint32_t(node.instanceSlot), stack, innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
@@ -655,6 +673,43 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
     }
 }
 
+template <WideTraversal::Isa isa, bool fetchAhead, typename Visitor>
+inline WideTraversal::Outcome WideTraversal::walkInstance(Pending current, const TraversalRay& local,
+                                                          uint32_t instance, Stack& stack, float& tMax,
+                                                          Visitor& visitor) const
+{
+    if constexpr (isa == Isa::Fma)
+        return walkInstanceWithFma<fetchAhead>(current, local, instance, stack, tMax, visitor);
+    else if constexpr (isa == Isa::Avx)
+        return walkInstanceWithAvx<fetchAhead>(current, local, instance, stack, tMax, visitor);
+    else
+        return walkInstanceWithSse<fetchAhead>(current, local, instance, stack, tMax, visitor);
+}
+
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx"), flatten, noinline)) WideTraversal::Outcome
+WideTraversal::walkInstanceWithAvx(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                   float& tMax, Visitor& visitor) const
+{
+    return walkFrom<Isa::Avx, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+}
+
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx2,fma,popcnt"), flatten, noinline)) WideTraversal::Outcome
+WideTraversal::walkInstanceWithFma(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                   float& tMax, Visitor& visitor) const
+{
+    return walkFrom<Isa::Fma, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+}
+
+template <bool fetchAhead, typename Visitor>
+__attribute__((noinline)) WideTraversal::Outcome
+WideTraversal::walkInstanceWithSse(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                   float& tMax, Visitor& visitor) const
+{
+    return walkFrom<Isa::Sse, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+}
+
 // The walk of the world, from the visitor's start to its answer: the stack and the visitor are
 // this function's own, so that the member that dispatches to it keeps no frame.
 template <WideTraversal::Isa isa, bool fetchAhead, typename Visitor>
@@ -670,17 +725,20 @@ inline typename Visitor::Answer WideTraversal::walkWorld(const TraversalRay& ray
 // With the AVX tests, the whole of it (and of the instances it enters) compiled for AVX, so that
 // the tests are inlined into it.
 template <bool fetchAhead, typename Visitor>
-__attribute__((target("avx"), flatten)) typename Visitor::Answer
+__attribute__((target("avx"), flatten, noinline)) typename Visitor::Answer
 WideTraversal::walkWithAvx(const TraversalRay& ray) const
 {
     return walkWorld<Isa::Avx, fetchAhead, Visitor>(ray);
 }
 
-// And with the fused box test.
+// And with the fused box test, where it holds for the ray. The AVX walk of the other rays is out
+// of this one's line, where its loop does not take the registers this one keeps its ray in.
 template <bool fetchAhead, typename Visitor>
 __attribute__((target("avx2,fma,popcnt"), flatten)) typename Visitor::Answer
 WideTraversal::walkWithFma(const TraversalRay& ray) const
 {
+    if (!fusedRay(ray).usable)
+        return walkWithAvx<fetchAhead, Visitor>(ray);
     return walkWorld<Isa::Fma, fetchAhead, Visitor>(ray);
 }
 

@@ -59,6 +59,20 @@ private:
     template <Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
+    // walkFrom in an instance's space, out of the world walk's line: inlined, its loop would take
+    // the registers the world walk keeps its ray in.
+    template <Isa isa, bool fetchAhead, typename Visitor>
+    Outcome walkInstance(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack, float& tMax,
+                         Visitor& visitor) const;
+    template <bool fetchAhead, typename Visitor>
+    Outcome walkInstanceWithAvx(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                float& tMax, Visitor& visitor) const;
+    template <bool fetchAhead, typename Visitor>
+    Outcome walkInstanceWithFma(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                float& tMax, Visitor& visitor) const;
+    template <bool fetchAhead, typename Visitor>
+    Outcome walkInstanceWithSse(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
+                                float& tMax, Visitor& visitor) const;
     // The walk of the world that gives the visitor's answer, with each instruction set's tests.
     template <Isa isa, bool fetchAhead, typename Visitor>
     typename Visitor::Answer walkWorld(const TraversalRay& ray) const;
