@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <juce_events/juce_events.h>
 
@@ -69,7 +70,7 @@ void copyAttribute(ApiItem* handle, AttributeId id, const ApiItem* source, Addre
 {
     const auto edit = apiEditLock::hold();
     NodeItem& target = itemOf(handle);
-    const AttributeValue& from = lookupOrNull(itemOf(source), sourceAddress);
+    const AttributeValue& from = lookupOrNull(std::as_const(itemOf(source)), sourceAddress);
     const AttributeValue* to = lookup(target, ById{id});
     if (to != nullptr && !sameForm(*to, from))
         Log::error("Can't copy attribute %s of %s into attribute %s of %s: the types differ",
@@ -100,7 +101,7 @@ template <typename Address>
 const AttributeValue& checkedValue(const ApiItem* handle, Address address)
 {
     checkPresence(handle, address);
-    return lookupOrNull(itemOf(handle), address);
+    return lookupOrNull(std::as_const(itemOf(handle)), address);
 }
 
 const char* readableName(const AttributeValue& value)
@@ -146,11 +147,9 @@ void writeSingle(ApiItem* handle, Address address, const V& value, bool evaluate
         checkPresence(handle, address);
     }
     NodeItem& item = itemOf(handle);
-    if (AttributeValue* target = lookup(item, address))
-    {
-        write(*target, value);
-        item.attributes().noteWrite(*target);
-    }
+    const uint32_t index = lookupIndex(item, address);
+    if (index != AttributeLayout::notFound)
+        item.attributes().write(index, [&](AttributeValue& target) { write(target, value); });
     if (evaluate)
         item.evaluate(false);
 }
@@ -236,11 +235,11 @@ void writeArray(ApiItem* handle, Address address, const E* data, size_t count, b
     NodeItem& item = itemOf(handle);
     RefPtr<ConstRefArray<E>> array;
     if (copyElements(data, count, array))
-        if (AttributeValue* target = lookup(item, address))
-        {
-            (target->*ArrayKind<E>::write)(array);
-            item.attributes().noteWrite(*target);
-        }
+    {
+        const uint32_t index = lookupIndex(item, address);
+        if (index != AttributeLayout::notFound)
+            item.attributes().write(index, [&array](AttributeValue& target) { (target.*ArrayKind<E>::write)(array); });
+    }
     if (evaluate)
         item.evaluate(false);
 }
@@ -267,7 +266,7 @@ ZIZUZA_ANIMATION_KIND(Matrix<float>, AT_MATRIX)
 template <typename Address>
 void checkAnimationType(const ApiItem* handle, Address address, AttributeType type, bool isArray)
 {
-    const AttributeValue* value = find(itemOf(handle), address);
+    const AttributeValue* value = find(std::as_const(itemOf(handle)), address);
     if (value != nullptr && (value->info->type != type || value->info->isArray != isArray))
         Log::error("type of attribute %s of %s doesn't match type of animation data", addressText(address).c_str(),
                    describeHandle(handle).c_str());
@@ -362,7 +361,7 @@ void readAnimation(const ApiItem* handle, Address address, ApiTimeSampling& time
         checkPresence(handle, address);
         checkAnimationType(handle, address, type, numTimes != nullptr);
     }
-    const AttributeValue& value = lookupOrNull(itemOf(handle), address);
+    const AttributeValue& value = lookupOrNull(std::as_const(itemOf(handle)), address);
     const auto* animator = dynamic_cast<const RegularAnimator*>(value.animator.get());
     times = ApiTimeSampling();
     values = ApiArray<E>();
@@ -675,12 +674,12 @@ unsigned int ApiItem::attrCount() const
 
 bool ApiItem::hasAttr(AttributeId id) const
 {
-    return find(itemOf(this), ById{id}) != nullptr;
+    return find(std::as_const(itemOf(this)), ById{id}) != nullptr;
 }
 
 bool ApiItem::hasAttr(const char* name) const
 {
-    return find(itemOf(this), ByName{name}) != nullptr;
+    return find(std::as_const(itemOf(this)), ByName{name}) != nullptr;
 }
 
 bool ApiItem::findAttr(AttributeId id, unsigned int& index) const

@@ -92,6 +92,88 @@ AttributeValue* find(NodeItem& item, ByIndex address)
     return address.index < values.count() ? &values.at(address.index) : nullptr;
 }
 
+const AttributeValue* find(const NodeItem& item, ById address)
+{
+    return item.attributes().find(address.id);
+}
+
+const AttributeValue* find(const NodeItem& item, ByName address)
+{
+    const AttributeContainer& values = item.attributes();
+    const uint32_t index = values.layout()->findIndexByName(address.name);
+    return index == AttributeLayout::notFound ? nullptr : &values.at(index);
+}
+
+const AttributeValue* find(const NodeItem& item, ByIndex address)
+{
+    const AttributeContainer& values = item.attributes();
+    return address.index < values.count() ? &values.at(address.index) : nullptr;
+}
+
+namespace
+{
+void reportMissing(ById address)
+{
+    reportInvalidAttributeId(address.id);
+}
+void reportMissing(ByName address)
+{
+    reportInvalidAttributeName(address.name);
+}
+void reportMissing(ByIndex address)
+{
+    reportInvalidAttributeIndex(address.index);
+}
+
+template <typename Address>
+const AttributeValue& foundOrNull(const NodeItem& item, Address address)
+{
+    if (const AttributeValue* value = find(item, address))
+        return *value;
+    reportMissing(address);
+    return nullAttributeValue();
+}
+} // namespace
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ById address)
+{
+    return foundOrNull(item, address);
+}
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ByName address)
+{
+    return foundOrNull(item, address);
+}
+
+const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address)
+{
+    return foundOrNull(item, address);
+}
+
+uint32_t lookupIndex(const NodeItem& item, ById address)
+{
+    const uint32_t index = item.attributes().layout()->findIndex(address.id);
+    if (index == AttributeLayout::notFound)
+        reportInvalidAttributeId(address.id);
+    return index;
+}
+
+uint32_t lookupIndex(const NodeItem& item, ByName address)
+{
+    const uint32_t index = item.attributes().layout()->findIndexByName(address.name);
+    if (index == AttributeLayout::notFound)
+        reportInvalidAttributeName(address.name);
+    return index;
+}
+
+uint32_t lookupIndex(const NodeItem& item, ByIndex address)
+{
+    if (address.index < item.attributes().count())
+        return address.index;
+    reportInvalidAttributeIndex(address.index);
+    return AttributeLayout::notFound;
+}
+
 AttributeValue* lookup(NodeItem& item, ById address)
 {
     AttributeValue* value = find(item, address);

@@ -50,11 +50,23 @@ struct ByIndex
 AttributeValue* find(NodeItem& item, ById address);
 AttributeValue* find(NodeItem& item, ByName address);
 AttributeValue* find(NodeItem& item, ByIndex address);
+// The attribute's index, or AttributeLayout::notFound after the node system's line.
+uint32_t lookupIndex(const NodeItem& item, ById address);
+uint32_t lookupIndex(const NodeItem& item, ByName address);
+uint32_t lookupIndex(const NodeItem& item, ByIndex address);
 // The attribute, or null after the node system's line for the addressing.
 AttributeValue* lookup(NodeItem& item, ById address);
 AttributeValue* lookup(NodeItem& item, ByName address);
 AttributeValue* lookup(NodeItem& item, ByIndex address);
+// Reads: an item answers an attribute it holds no value of its own for with the default, so
+// reads go through these and give it none.
+const AttributeValue* find(const NodeItem& item, ById address);
+const AttributeValue* find(const NodeItem& item, ByName address);
+const AttributeValue* find(const NodeItem& item, ByIndex address);
 // The attribute, or the null attribute after the node system's line.
+const AttributeValue& lookupOrNull(const NodeItem& item, ById address);
+const AttributeValue& lookupOrNull(const NodeItem& item, ByName address);
+const AttributeValue& lookupOrNull(const NodeItem& item, ByIndex address);
 inline AttributeValue& lookupOrNull(NodeItem& item, ById address)
 {
     AttributeValue* value = lookup(item, address);

@@ -1,5 +1,13 @@
 #include "AttributeContainer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
 #include "base/Log.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
@@ -23,31 +31,182 @@ void reportInvalidAttributeIndex(uint32_t index)
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout) : attributeLayout(layout)
 {
-    values.reserve(layout->count());
-    for (uint32_t i = 0; i < layout->count(); ++i)
-        values.emplace_back(layout->info(i));
+    allocateTable();
 }
 
 AttributeContainer::AttributeContainer(const AttributeContainer& other)
-    : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout), values(other.values)
+    : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout)
 {
+    allocateTable();
+    try
+    {
+        for (uint32_t i = 0; i < count(); ++i)
+            if (other.ownsValue(i))
+                placeNewValue(i, &other.at(i)); // no other thread sees a container being made
+    }
+    catch (...)
+    {
+        destroyOwnValues(); // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout, const AttributeContainer& other)
     : time(other.time), anyDirty(other.anyDirty), attributeLayout(layout)
 {
-    values.reserve(layout->count());
-    for (uint32_t i = 0; i < layout->count(); ++i)
+    allocateTable();
+    try
     {
-        const AttributeValue* same = other.find(layout->info(i)->id);
-        if (same != nullptr)
-            values.emplace_back(*same);
-        else
-            values.emplace_back(layout->info(i));
+        for (uint32_t i = 0; i < layout->count(); ++i)
+        {
+            const uint32_t index = other.layout()->findIndex(layout->info(i)->id);
+            if (index == AttributeLayout::notFound)
+                continue;
+            // The other's default stands for this layout's where both come from the same info.
+            if (other.ownsValue(index) || other.layout()->info(index) != layout->info(i))
+                placeNewValue(i, &other.at(index));
+        }
+    }
+    catch (...)
+    {
+        destroyOwnValues();
+        throw;
     }
 }
 
-AttributeContainer::~AttributeContainer() = default;
+AttributeContainer::~AttributeContainer()
+{
+    destroyOwnValues();
+}
+
+void AttributeContainer::allocateTable()
+{
+    const uint32_t values = attributeLayout->count();
+    if (values > largestLayout)
+        throw std::length_error("an attribute layout holds more attributes than an item can index");
+    blockCount = 0;
+    while (minimumBlock * ((1u << blockCount) - 1u) < values)
+        ++blockCount;
+    if (values == 0)
+        return;
+    const size_t bytes = blockCount * sizeof(void*) + values * sizeof(uint16_t);
+    table = static_cast<void**>(::operator new(bytes));
+    std::memset(table, 0, bytes);
+}
+
+void AttributeContainer::destroyOwnValues()
+{
+    for (uint32_t i = 0; i < count(); ++i)
+        if (ownsValue(i))
+            ownValue(placeAt(i)).~AttributeValue();
+    if (table != nullptr)
+        for (uint32_t block = 0; block < blockCount; ++block)
+            ::operator delete(table[block]);
+    ::operator delete(table);
+    table = nullptr;
+    owned = 0;
+}
+
+namespace
+{
+// Containers that make values at once take one of these by address: a lock of its own would cost
+// every item 40 bytes.
+std::mutex& stripeOf(const void* container)
+{
+    static std::mutex stripes[64];
+    return stripes[(reinterpret_cast<uintptr_t>(container) >> 6) % 64];
+}
+} // namespace
+
+AttributeValue& AttributeContainer::makeOwn(uint32_t index, const AttributeValue* source)
+{
+    const std::lock_guard<std::mutex> making(stripeOf(this));
+    if (const uint16_t made = placeOf()[index]; made != 0)
+    {
+        AttributeValue& value = ownValue(made);
+        if (source != nullptr)
+        {
+            // Writes come from the editing thread under the edit lock, where no reader is.
+            value.~AttributeValue();
+            new (&value) AttributeValue(*source);
+        }
+        return value;
+    }
+    return placeNewValue(index, source);
+}
+
+AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const AttributeValue* source)
+{
+    if (firstBlock == 0)
+    {
+        firstBlock = uint16_t(std::min(count(), std::max(minimumBlock, attributeLayout->ownValuesNeeded())));
+        table[0] = ::operator new(firstBlock * sizeof(AttributeValue));
+    }
+    else if (fillOffset == (uint32_t(firstBlock) << lastBlock))
+    {
+        // Room for every value is made before the blocks run out: the first holds at least
+        // minimumBlock values, and blockCount blocks of those cover the layout.
+        ++lastBlock;
+        table[lastBlock] = ::operator new((size_t(firstBlock) << lastBlock) * sizeof(AttributeValue));
+        fillOffset = 0;
+    }
+    AttributeValue* value = static_cast<AttributeValue*>(table[lastBlock]) + fillOffset;
+    if (source != nullptr)
+        new (value) AttributeValue(*source);
+    else
+        new (value) AttributeValue(attributeLayout->defaultValue(index));
+    const uint16_t place = uint16_t(1u + (uint32_t(lastBlock) << offsetBits | fillOffset));
+    __atomic_store_n(placeOf() + index, place, __ATOMIC_RELEASE);
+    ++fillOffset;
+    ++owned;
+    attributeLayout->noteOwnValues(owned);
+    return *value;
+}
+
+bool AttributeContainer::isTheDefault(uint32_t index, const AttributeValue& value) const
+{
+    const AttributeValue& fallback = attributeLayout->defaultValue(index);
+    if (value.info != fallback.info || value.dirty || value.animated || value.animator)
+        return false;
+    if (value.info->isArray)
+        return value.storage.array == nullptr && fallback.storage.array == nullptr;
+    switch (value.info->type)
+    {
+    case AT_BOOL:
+    case AT_INT:
+    case AT_INT2:
+    case AT_INT3:
+    case AT_INT4:
+    case AT_FLOAT:
+    case AT_FLOAT2:
+    case AT_FLOAT3:
+    case AT_FLOAT4:
+    case AT_BYTE:
+        // By bytes: -0 over 0 and a NaN's payload are content too.
+        return std::memcmp(&value.storage, &fallback.storage, sizeof(value.storage)) == 0;
+    case AT_STRING:
+    case AT_FILENAME:
+        return value.storage.text.size == fallback.storage.text.size &&
+               (value.storage.text.size == 0 ||
+                std::memcmp(value.storage.text.buffer, fallback.storage.text.buffer, value.storage.text.size) == 0);
+    case AT_MATRIX:
+        // Null stands for the identity; a stored identity is content too.
+        return value.storage.matrix == nullptr && fallback.storage.matrix == nullptr;
+    default:
+        return false;
+    }
+}
+
+void AttributeContainer::swapState(AttributeContainer& other)
+{
+    std::swap(attributeLayout, other.attributeLayout);
+    std::swap(table, other.table);
+    std::swap(owned, other.owned);
+    std::swap(firstBlock, other.firstBlock);
+    std::swap(fillOffset, other.fillOffset);
+    std::swap(blockCount, other.blockCount);
+    std::swap(lastBlock, other.lastBlock);
+}
 
 AttributeValue& AttributeContainer::valueById(AttributeId id)
 {
@@ -55,6 +214,23 @@ AttributeValue& AttributeContainer::valueById(AttributeId id)
     if (value != nullptr)
         return *value;
     reportInvalidAttributeId(id);
+    return nullAttributeValue();
+}
+
+const AttributeValue& AttributeContainer::valueById(AttributeId id) const
+{
+    const AttributeValue* value = find(id);
+    if (value != nullptr)
+        return *value;
+    reportInvalidAttributeId(id);
+    return nullAttributeValue();
+}
+
+const AttributeValue& AttributeContainer::valueByIndex(uint32_t index) const
+{
+    if (index < count())
+        return at(index);
+    reportInvalidAttributeIndex(index);
     return nullAttributeValue();
 }
 
@@ -66,8 +242,8 @@ AttributeValue& AttributeContainer::missingName(const char* name)
 
 AttributeValue& AttributeContainer::valueByIndex(uint32_t index)
 {
-    if (index < values.size())
-        return values[index];
+    if (index < count())
+        return at(index);
     reportInvalidAttributeIndex(index);
     return nullAttributeValue();
 }
@@ -91,8 +267,9 @@ bool AttributeContainer::hasAllOf(const AttributeContainer& other) const
 
 void AttributeContainer::resetAll()
 {
-    for (AttributeValue& value : values)
-        value.reset();
+    for (uint32_t i = 0; i < count(); ++i)
+        if (ownsValue(i))
+            ownValue(placeAt(i)).reset();
 }
 
 bool AttributeContainer::isAnyDirty() const
@@ -114,18 +291,19 @@ void AttributeContainer::clearDirtyFlags()
 {
     if (!anyDirty)
         return;
-    for (AttributeValue& value : values)
-        value.dirty = false;
+    for (uint32_t i = 0; i < count(); ++i)
+        if (ownsValue(i))
+            ownValue(placeAt(i)).dirty = false;
     anyDirty = false;
 }
 
 void AttributeContainer::setValueAt(uint32_t index, const AttributeValue& source)
 {
-    AttributeValue& value = values[index];
-    value.assign(source);
-    value.animator = source.animator;
-    value.applyAnimator(time);
-    noteWrite(value);
+    write(index, [&source, this](AttributeValue& value) {
+        value.assign(source);
+        value.animator = source.animator;
+        value.applyAnimator(time);
+    });
 }
 
 bool AttributeContainer::setValue(AttributeId id, const AttributeValue& source)
@@ -154,7 +332,7 @@ bool AttributeContainer::setValueByName(const char* name, const AttributeValue& 
 
 bool AttributeContainer::setValueByIndex(uint32_t index, const AttributeValue& source)
 {
-    if (index >= values.size())
+    if (index >= count())
     {
         reportInvalidAttributeIndex(index);
         return false;
@@ -166,14 +344,18 @@ bool AttributeContainer::setValueByIndex(uint32_t index, const AttributeValue& s
 void AttributeContainer::assignMatching(const AttributeContainer& other)
 {
     const bool timesDiffer = !(time == other.time);
-    for (AttributeValue& value : values)
+    for (uint32_t i = 0; i < count(); ++i)
     {
-        const AttributeValue* source = other.find(value.info->id);
-        if (source == nullptr)
+        const uint32_t index = other.layout()->findIndex(attributeLayout->info(i)->id);
+        if (index == AttributeLayout::notFound)
             continue;
-        value.assign(*source);
-        if (value.animator != source->animator)
-            value.animator = source->animator;
+        if (sharesDefaultWith(i, other, index))
+            continue;
+        const AttributeValue& source = other.at(index);
+        AttributeValue& value = at(i);
+        value.assign(source);
+        if (value.animator != source.animator)
+            value.animator = source.animator;
         if (timesDiffer)
             value.applyAnimator(time);
         noteWrite(value);
@@ -182,19 +364,22 @@ void AttributeContainer::assignMatching(const AttributeContainer& other)
 
 void AttributeContainer::copyDirtyFlags(const AttributeContainer& other)
 {
-    for (AttributeValue& value : values)
+    for (uint32_t i = 0; i < count(); ++i)
     {
-        const AttributeValue* source = other.find(value.info->id);
-        if (source != nullptr)
-            value.dirty = source->dirty;
+        const AttributeValue* source = other.find(attributeLayout->info(i)->id);
+        if (source != nullptr && (source->dirty || ownsValue(i)))
+            at(i).dirty = source->dirty;
     }
     anyDirty = other.anyDirty;
 }
 
 void AttributeContainer::setTime(float newTime)
 {
-    for (AttributeValue& value : values)
+    for (uint32_t i = 0; i < count(); ++i)
     {
+        if (!ownsValue(i))
+            continue;
+        AttributeValue& value = ownValue(placeAt(i));
         value.applyAnimator(newTime);
         noteWrite(value);
     }
@@ -207,8 +392,7 @@ std::unique_ptr<AttributeContainer> AttributeContainer::upgradeToCurrentLayout()
         return nullptr;
     const AttributeLayout* current = attributeLayout->set()->layoutForVersion(currentEngineVersion);
     auto old = std::make_unique<AttributeContainer>(current, *this);
-    std::swap(attributeLayout, old->attributeLayout);
-    values.swap(old->values);
+    swapState(*old);
     std::swap(anyDirty, old->anyDirty);
     return old;
 }

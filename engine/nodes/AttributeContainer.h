@@ -1,10 +1,18 @@
 #pragma once
 // The attribute values of one item, in the order of its layout. Lookups by id, readable name or
 // index never allocate; a missing attribute is reported and answered by the null value.
+// An item holds a value of its own only where it was reached for writing (any non-const access):
+// elsewhere reads are answered by the layout's shared default, since most of a node's attributes
+// stay at their defaults and a scene may hold millions of nodes. Own values never move once
+// made, so references to them stay valid while the item makes more.
+// Threads that compile or sample a scene read items under the edit lock while the editing thread
+// reads them without it. Reads should go through the const view, which never makes a value; a
+// non-const access that makes one (a read through a writable item) publishes it with a release
+// store of its place, made under a lock of its container's stripe, so a read on any thread sees
+// either the default or the finished copy of it, both with the same content.
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "nodes/AttributeLayout.h"
 #include "nodes/AttributeValue.h"
@@ -28,18 +36,64 @@ public:
     ~AttributeContainer();
 
     const AttributeLayout* layout() const { return attributeLayout; }
-    uint32_t count() const { return uint32_t(values.size()); }
-    // Unchecked: the index must be below count().
-    AttributeValue& at(uint32_t index) { return values[index]; }
-    const AttributeValue& at(uint32_t index) const { return values[index]; }
+    uint32_t count() const { return attributeLayout->count(); }
+    // Unchecked: the index must be below count(). The non-const access gives the item a value of
+    // its own there.
+    AttributeValue& at(uint32_t index)
+    {
+        const uint16_t place = placeAt(index);
+        return place != 0 ? ownValue(place) : makeOwn(index, nullptr);
+    }
+    const AttributeValue& at(uint32_t index) const
+    {
+        const uint16_t place = placeAt(index);
+        return place != 0 ? ownValue(place) : attributeLayout->defaultValue(index);
+    }
+    // The item holds a value of its own at the index (it was reached for writing).
+    bool ownsValue(uint32_t index) const { return placeAt(index) != 0; }
+    uint32_t ownCount() const { return owned; }
+    // Neither holds a value of its own there and both answer with the same info's default:
+    // copying one value over the other changes nothing (content, animator or flags).
+    bool sharesDefaultWith(uint32_t index, const AttributeContainer& other, uint32_t otherIndex) const
+    {
+        return !ownsValue(index) && !other.ownsValue(otherIndex) &&
+               attributeLayout->info(index) == other.attributeLayout->info(otherIndex);
+    }
+
+    // Applies a write to the value at the index (below count()) and notes it. Where the item
+    // holds no value of its own there, the write goes to a copy of the default, which the item
+    // keeps only when the write changed it (content, flags or animator): a default written over
+    // the default costs no memory. The write runs once either way, so its log lines come once.
+    template <typename Write>
+    void write(uint32_t index, Write&& apply)
+    {
+        if (ownsValue(index))
+        {
+            AttributeValue& value = at(index);
+            apply(value);
+            noteWrite(value);
+            return;
+        }
+        AttributeValue probe(attributeLayout->defaultValue(index));
+        apply(probe);
+        if (isTheDefault(index, probe))
+            return;
+        AttributeValue& own = makeOwn(index, &probe);
+        own.animated = probe.animated; // a copy starts as written directly
+        noteWrite(own);
+    }
 
     // Null when the item has no such attribute; nothing is reported.
     AttributeValue* find(AttributeId id)
     {
         const uint32_t index = attributeLayout->findIndex(id);
-        return index == AttributeLayout::notFound ? nullptr : &values[index];
+        return index == AttributeLayout::notFound ? nullptr : &at(index);
     }
-    const AttributeValue* find(AttributeId id) const { return const_cast<AttributeContainer*>(this)->find(id); }
+    const AttributeValue* find(AttributeId id) const
+    {
+        const uint32_t index = attributeLayout->findIndex(id);
+        return index == AttributeLayout::notFound ? nullptr : &at(index);
+    }
 
     // The attribute, or the null attribute value after the lookup's error line.
     AttributeValue& valueById(AttributeId id);
@@ -47,9 +101,17 @@ public:
     AttributeValue& valueByName(const char* name)
     {
         const uint32_t index = attributeLayout->findIndexByName(name);
-        return index != AttributeLayout::notFound ? values[index] : missingName(name);
+        return index != AttributeLayout::notFound ? at(index) : missingName(name);
     }
     AttributeValue& valueByIndex(uint32_t index);
+    // Reads: the same lookups and lines, answered by the default where the item holds no value.
+    const AttributeValue& valueById(AttributeId id) const;
+    const AttributeValue& valueByName(const char* name) const
+    {
+        const uint32_t index = attributeLayout->findIndexByName(name);
+        return index != AttributeLayout::notFound ? at(index) : missingName(name);
+    }
+    const AttributeValue& valueByIndex(uint32_t index) const;
 
     bool hasAllOf(const AttributeInfoSet& set) const;
     bool hasAllOf(const AttributeContainer& other) const;
@@ -75,8 +137,41 @@ public:
     std::unique_ptr<AttributeContainer> upgradeToCurrentLayout();
 
 private:
+    // Own values live in blocks made as they fill, none ever moves: the first as large as the
+    // layout's items have needed so far (at least minimumBlock), each next one twice the last.
+    static constexpr uint32_t minimumBlock = 4;
+    // A place is 1 + (block << offsetBits | offset); 0 stands for the layout's default.
+    static constexpr uint32_t offsetBits = 12;
+    static constexpr uint32_t largestLayout = (1u << offsetBits) - 1u;
+
     const AttributeLayout* attributeLayout;
-    std::vector<AttributeValue> values;
+    // One allocation: the block pointers (as many as minimum blocks would need), then the place
+    // of each attribute index.
+    void** table = nullptr;
+    uint16_t owned = 0;
+    uint16_t firstBlock = 0; // 0 until the first own value
+    uint16_t fillOffset = 0; // the next free offset in the last block
+    uint8_t blockCount = 0;
+    uint8_t lastBlock = 0;
+
+    uint16_t* placeOf() const { return reinterpret_cast<uint16_t*>(table + blockCount); }
+    // Acquire: a place seen is a value made (the block pointer and the copy come before it).
+    uint16_t placeAt(uint32_t index) const { return __atomic_load_n(placeOf() + index, __ATOMIC_ACQUIRE); }
+    AttributeValue& ownValue(uint16_t place) const
+    {
+        const uint32_t packed = place - 1u;
+        return static_cast<AttributeValue*>(table[packed >> offsetBits])[packed & largestLayout];
+    }
+    // Gives the item a value of its own at the index: a copy of the source, else of the default.
+    // A value another thread made meanwhile is kept (as a copy of the default) or, for a source,
+    // assigned the source.
+    AttributeValue& makeOwn(uint32_t index, const AttributeValue* source);
+    AttributeValue& placeNewValue(uint32_t index, const AttributeValue* source);
+    void allocateTable();
+    void destroyOwnValues();
+    // The value holds exactly what the layout's default at the index holds.
+    bool isTheDefault(uint32_t index, const AttributeValue& value) const;
+    void swapState(AttributeContainer& other);
 
     void setValueAt(uint32_t index, const AttributeValue& source);
     // The error line and the null value.

@@ -1,5 +1,8 @@
 #include "nodes/AttributeContainer.h"
 
+#include <cmath>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "nodes/AttributeInfoSet.h"
@@ -205,6 +208,177 @@ TEST(AttributeContainer, UpgradeToTheCurrentLayout)
 
     EXPECT_EQ(old.upgradeToCurrentLayout(), nullptr);
     EXPECT_EQ(old.valueById(A_SIZE).getInt(), 42);
+}
+
+// Items keep values of their own only where they were written: every road that makes, copies,
+// resets or drops one must read back what the item was given, never another item's value or a
+// stale default.
+TEST(AttributeContainer, WrittenValuesStayTheItemsOwnAndTheRestReadTheirDefaults)
+{
+    const AttributeLayout* layout = containerTestSet().layoutForVersion(currentEngineVersion);
+    const struct
+    {
+        const char* name;
+        bool copyOfAnEditedItem; // else a copy of an untouched one
+        void (*edit)(AttributeContainer& item, AttributeContainer& other);
+        int size, otherSize;
+        float time, otherTime;
+        const char* text;
+        bool dirty;
+    } cases[] = {
+        {"untouched", false, [](AttributeContainer&, AttributeContainer&) {}, 1, 1, 0.5f, 0.5f, "default", false},
+        {"set back to its default", false,
+         [](AttributeContainer& item, AttributeContainer&) {
+             item.valueById(A_SIZE).setInt(3);
+             item.valueById(A_SIZE).setInt(1);
+         },
+         1, 1, 0.5f, 0.5f, "default", true},
+        {"reset after edits", false,
+         [](AttributeContainer& item, AttributeContainer&) {
+             item.valueById(A_TIME).setFloat(4.0f);
+             item.valueById(A_TEXT).setString("edited");
+             item.resetAll();
+         },
+         1, 1, 0.5f, 0.5f, "default", true},
+        {"the other edited after the copy", true,
+         [](AttributeContainer&, AttributeContainer& other) { other.valueById(A_SIZE).setInt(9); }, 2, 9, 0.5f, 0.5f,
+         "two", true},
+        {"edited after the copy", true,
+         [](AttributeContainer& item, AttributeContainer&) { item.valueById(A_TIME).setFloat(6.0f); }, 2, 2, 6.0f,
+         0.5f, "two", true},
+        {"matching values copied from the other", true,
+         [](AttributeContainer& item, AttributeContainer& other) {
+             other.valueById(A_TIME).setFloat(8.0f);
+             item.assignMatching(other);
+         },
+         2, 2, 8.0f, 8.0f, "two", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AttributeContainer original(layout);
+        if (c.copyOfAnEditedItem)
+        {
+            original.valueById(A_SIZE).setInt(2);
+            original.valueById(A_TEXT).setString("two");
+        }
+        AttributeContainer item(original);
+        c.edit(item, original);
+        const AttributeContainer& read = item;
+        EXPECT_EQ(read.find(A_SIZE)->getInt(), c.size);
+        EXPECT_FLOAT_EQ(read.find(A_TIME)->getFloat(), c.time);
+        EXPECT_STREQ(read.find(A_TEXT)->getString(), c.text);
+        EXPECT_EQ(read.find(A_PIN_COUNT)->getInt(), 7);
+        EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), 0u);
+        EXPECT_EQ(read.isAnyDirty(), c.dirty);
+        const AttributeContainer& other = original;
+        EXPECT_EQ(other.find(A_SIZE)->getInt(), c.otherSize);
+        EXPECT_FLOAT_EQ(other.find(A_TIME)->getFloat(), c.otherTime);
+        // A fresh item of the layout still reads the infos' defaults.
+        const AttributeContainer fresh(layout);
+        EXPECT_EQ(fresh.find(A_SIZE)->getInt(), 1);
+        EXPECT_FLOAT_EQ(fresh.find(A_TIME)->getFloat(), 0.5f);
+        EXPECT_STREQ(fresh.find(A_TEXT)->getString(), "default");
+    }
+}
+
+TEST(AttributeContainer, ReadsMakeNoValuesAndWrittenOnesStayWhereTheyAre)
+{
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    const AttributeContainer& read = c;
+    for (uint32_t i = 0; i < read.count(); ++i)
+        (void)read.at(i).info;
+    EXPECT_EQ(c.ownCount(), 0u) << "reads answer with the defaults";
+
+    // Held references survive every later write (ASan reports a value that moved).
+    AttributeValue& size = c.valueById(A_SIZE);
+    size.setInt(11);
+    AttributeValue& text = c.valueById(A_TEXT);
+    text.setString("kept");
+    c.valueById(A_TIME).setFloat(3.0f);
+    c.valueById(A_PIN_COUNT).setInt(12);
+    c.valueById(A_VERTICES).setFloat3Array(somePoints());
+    EXPECT_EQ(c.ownCount(), 5u);
+    EXPECT_EQ(size.getInt(), 11);
+    EXPECT_STREQ(text.getString(), "kept");
+    EXPECT_EQ(&size, c.find(A_SIZE));
+    EXPECT_EQ(read.find(A_PIN_COUNT)->getInt(), 12);
+    EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), 2u);
+}
+
+TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)
+{
+    const AttributeLayout* layout = containerTestSet().layoutForVersion(currentEngineVersion);
+    const struct
+    {
+        const char* name;
+        AttributeId id;
+        void (*write)(AttributeValue&);
+        bool kept;
+    } cases[] = {
+        {"the default int", A_SIZE, [](AttributeValue& v) { v.setInt(1); }, false},
+        {"another int", A_SIZE, [](AttributeValue& v) { v.setInt(2); }, true},
+        {"an empty array", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(nullptr); }, false},
+        {"points", A_VERTICES, [](AttributeValue& v) { v.setFloat3Array(somePoints()); }, true},
+        {"the default text", A_TEXT, [](AttributeValue& v) { v.setString("default"); }, false},
+        {"another text", A_TEXT, [](AttributeValue& v) { v.setString("other"); }, true},
+        // Equal to the default 0.5 as a comparison would not see it, yet another value.
+        {"minus zero", A_TIME, [](AttributeValue& v) { v.setFloat(-0.0f); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AttributeContainer item(layout);
+        item.write(layout->findIndex(c.id), c.write);
+        EXPECT_EQ(item.ownsValue(layout->findIndex(c.id)), c.kept);
+        EXPECT_EQ(item.isAnyDirty(), c.kept);
+        const AttributeContainer& read = item;
+        EXPECT_EQ(read.find(A_SIZE)->getInt(), c.id == A_SIZE && c.kept ? 2 : 1);
+        EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), c.id == A_VERTICES && c.kept ? 2u : 0u);
+        EXPECT_STREQ(read.find(A_TEXT)->getString(), c.id == A_TEXT && c.kept ? "other" : "default");
+        EXPECT_EQ(std::signbit(read.find(A_TIME)->getFloat()), c.id == A_TIME);
+    }
+
+    // Minus zero over a plus zero the item holds compares equal and marks nothing dirty: the
+    // bytes still decide, as a kept value would have them.
+    const AttributeInfo zeroInfos[] = {AttributeInfo::makeFloat(A_TIME, "", 0.0f)};
+    static const AttributeInfoSet zeroSet(zeroInfos, 1);
+    AttributeContainer zero(zeroSet.layoutForVersion(currentEngineVersion));
+    zero.write(0, [](AttributeValue& v) { v.setFloat(-0.0f); });
+    EXPECT_TRUE(zero.ownsValue(0));
+    EXPECT_TRUE(std::signbit(std::as_const(zero).at(0).getFloat()));
+}
+
+// Version 2020000 of this set has A_SIZE default to 1; the current version to 5.
+const AttributeInfo versionedDefaultInfos[] = {
+    AttributeInfo::makeInt(A_SIZE, "", 1, 0, 2210000),
+    AttributeInfo::makeInt(A_SIZE, "", 5, 2210000),
+    AttributeInfo::makeFloat(A_TIME, "", 0.5f),
+};
+
+TEST(AttributeContainer, AnUpgradeKeepsTheValueAnItemHadAlsoWhereTheNewVersionsDefaultDiffers)
+{
+    static const AttributeInfoSet set(versionedDefaultInfos, uint32_t(std::size(versionedDefaultInfos)));
+    const struct
+    {
+        const char* name;
+        int written; // 0: left at the old default
+        int expected;
+    } cases[] = {{"at the old default", 0, 1}, {"written", 8, 8}, {"written as the new default", 5, 5}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AttributeContainer item(set.layoutForVersion(2020000));
+        EXPECT_EQ(std::as_const(item).find(A_SIZE)->getInt(), 1);
+        if (c.written != 0)
+            item.valueById(A_SIZE).setInt(c.written);
+        const std::unique_ptr<AttributeContainer> previous = item.upgradeToCurrentLayout();
+        ASSERT_NE(previous, nullptr);
+        EXPECT_EQ(std::as_const(item).find(A_SIZE)->getInt(), c.expected);
+        EXPECT_FLOAT_EQ(std::as_const(item).find(A_TIME)->getFloat(), 0.5f);
+    }
+    const AttributeContainer current(set.layoutForVersion(currentEngineVersion));
+    EXPECT_EQ(current.find(A_SIZE)->getInt(), 5);
 }
 
 TEST(AttributeValue, ArrayReadsAndWritesCheckTheElementType)

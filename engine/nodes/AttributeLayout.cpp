@@ -15,3 +15,14 @@ AttributeLayout::AttributeLayout(const AttributeInfoSet* owner, std::vector<cons
     : VersionLayout(owner, std::move(validInfos), differs, &attributeLayoutNameOf)
 {
 }
+
+AttributeLayout::~AttributeLayout() = default;
+
+void AttributeLayout::makeDefaults() const
+{
+    auto made = std::make_unique<std::vector<AttributeValue>>();
+    made->reserve(count());
+    for (uint32_t i = 0; i < count(); ++i)
+        made->emplace_back(info(i));
+    defaults = std::move(made);
+}

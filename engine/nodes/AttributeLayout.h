@@ -2,9 +2,13 @@
 // The attributes of an info set that exist in one engine version, in the set's order; the
 // position of an info here is the attribute index of every item built for that version.
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "nodes/AttributeInfo.h"
+#include "nodes/AttributeValue.h"
 #include "nodes/VersionLayout.h"
 
 class AttributeInfoSet;
@@ -14,4 +18,31 @@ class AttributeLayout : public VersionLayout<AttributeInfo, AttributeInfoSet>
 public:
     // Attributes are found by the readable names of their ids.
     AttributeLayout(const AttributeInfoSet* owner, std::vector<const AttributeInfo*> validInfos, bool differs);
+    ~AttributeLayout();
+
+    // The value an item of this layout holds where it keeps none of its own: the info's default,
+    // never animated nor dirty. Made at the first call, as infos may live in other files' statics.
+    const AttributeValue& defaultValue(uint32_t index) const
+    {
+        std::call_once(defaultsMade, [this] { makeDefaults(); });
+        return (*defaults)[index];
+    }
+
+    // The most values of their own an item of this layout has held: new items make room for as
+    // many at once.
+    uint32_t ownValuesNeeded() const { return mostOwnValues.load(std::memory_order_relaxed); }
+    void noteOwnValues(uint32_t values) const
+    {
+        uint32_t most = mostOwnValues.load(std::memory_order_relaxed);
+        while (values > most && !mostOwnValues.compare_exchange_weak(most, values, std::memory_order_relaxed))
+        {
+        }
+    }
+
+private:
+    mutable std::atomic<uint32_t> mostOwnValues{0};
+    mutable std::once_flag defaultsMade;
+    mutable std::unique_ptr<std::vector<AttributeValue>> defaults;
+
+    void makeDefaults() const;
 };

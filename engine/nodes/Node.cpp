@@ -311,13 +311,23 @@ void Node::clearPinChanges()
 
 int Node::pinGroupState(const std::string& group) const
 {
-    auto found = pinGroupStates.find(group);
-    return found == pinGroupStates.end() ? 0 : found->second;
+    if (!pinGroupStates)
+        return 0;
+    auto found = pinGroupStates->find(group);
+    return found == pinGroupStates->end() ? 0 : found->second;
 }
 
 void Node::setPinGroupState(const std::string& group, int state)
 {
-    pinGroupStates[group] = state;
+    if (!pinGroupStates)
+        pinGroupStates = std::make_unique<std::map<std::string, int>>();
+    (*pinGroupStates)[group] = state;
+}
+
+const std::map<std::string, int>& Node::pinGroupStateMap() const
+{
+    static const std::map<std::string, int> none;
+    return pinGroupStates ? *pinGroupStates : none;
 }
 
 NodePin* Node::createDynamicPin(NodePinType, const std::string&)

@@ -126,7 +126,7 @@ public:
     int pinGroupState(const std::string& group) const;
     void setPinGroupState(const std::string& group, int state);
     // Every stored pin-group state by group name (for the scene files).
-    const std::map<std::string, int>& pinGroupStateMap() const { return pinGroupStates; }
+    const std::map<std::string, int>& pinGroupStateMap() const;
 
     // Connections to other nodes are left to the graph copy. The copy map, when given, also
     // learns the copies of the items the pins own, at any depth.
@@ -158,7 +158,8 @@ private:
     uint8_t nodeFlags = 0;
     NodePinArray staticPins;
     DestinationSet destinationPins;
-    std::map<std::string, int> pinGroupStates;
+    // Made at the first state set: a scene's nodes, millions of them, rarely have one.
+    std::unique_ptr<std::map<std::string, int>> pinGroupStates;
 
     void initialiseFromPinDefault();
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "base/FileName.h"
 #include "base/Log.h"
@@ -172,7 +173,7 @@ NodeItem::~NodeItem()
     // The root graph counts the animators of its tree; a dying item withdraws its own.
     if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
         for (uint32_t i = 0; i < attributeValues->count(); ++i)
-            if (AttributeAnimator* animator = attributeValues->at(i).animator.get())
+            if (AttributeAnimator* animator = std::as_const(*attributeValues).at(i).animator.get())
                 root->replaceAnimator(animator, nullptr);
 }
 
@@ -446,9 +447,13 @@ void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, Evalu
 
 void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode)
 {
-    for (uint32_t i = 0; i < attributeValues->count(); ++i)
-        if (const AttributeValue* source = other.find(attributeValues->at(i).info->id))
-            setAttrValueIx(i, *source, 0);
+    const AttributeLayout& layout = *attributeValues->layout();
+    for (uint32_t i = 0; i < layout.count(); ++i)
+    {
+        const uint32_t from = other.layout()->findIndex(layout.info(i)->id);
+        if (from != AttributeLayout::notFound && !attributeValues->sharesDefaultWith(i, other, from))
+            setAttrValueIx(i, other.at(from), 0);
+    }
     finishAttributeEdit(mode);
 }
 

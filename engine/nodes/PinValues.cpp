@@ -63,6 +63,12 @@ AttributeValue* textureValue(Node& node)
     return node.attributes().find(A_VALUE);
 }
 
+// Reads go through the const view: they never give the value node a value of its own.
+const AttributeValue* textureValue(const Node& node)
+{
+    return node.attributes().find(A_VALUE);
+}
+
 void finishWrite(Node& valueNode, AttributeValue& value, EvaluationMode mode)
 {
     valueNode.attributes().noteWrite(value);
@@ -83,14 +89,14 @@ bool NodePin::readBool() const
         pinValuesDetail::refuse("Can't read bool from %s", *this);
         return false;
     }
-    Node* node = valueNode();
+    const Node* node = valueNode();
     return node ? node->attributes().valueById(A_VALUE).getBool() : pinInfo->boolDefaultValue;
 }
 
 float NodePin::readFloat() const
 {
     using namespace pinValuesDetail;
-    Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
+    const Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
     if (type() == PT_FLOAT)
     {
         if (!node)
@@ -100,7 +106,7 @@ float NodePin::readFloat() const
     if (type() == PT_TEXTURE)
     {
         const TexturePinDefault& texture = pinInfo->textureDefault;
-        AttributeValue* value = node ? textureValue(*node) : nullptr;
+        const AttributeValue* value = node ? textureValue(*node) : nullptr;
         if (!value)
             return texture.value[0];
         if (value->info->type == AT_FLOAT3)
@@ -119,7 +125,7 @@ float NodePin::readFloat() const
 Zizuza::Vec2<float> NodePin::readFloat2() const
 {
     using namespace pinValuesDetail;
-    Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
+    const Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
     if (type() == PT_FLOAT)
     {
         const FloatRangeInfo& range = pinInfo->floatRange;
@@ -131,7 +137,7 @@ Zizuza::Vec2<float> NodePin::readFloat2() const
     if (type() == PT_TEXTURE)
     {
         const TexturePinDefault& texture = pinInfo->textureDefault;
-        AttributeValue* value = node ? textureValue(*node) : nullptr;
+        const AttributeValue* value = node ? textureValue(*node) : nullptr;
         if (!value)
             return {texture.value[0], texture.value[1]};
         const Vec2<float> v = value->getFloat2();
@@ -144,7 +150,7 @@ Zizuza::Vec2<float> NodePin::readFloat2() const
 Zizuza::Vec3<float> NodePin::readFloat3() const
 {
     using namespace pinValuesDetail;
-    Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
+    const Node* node = type() == PT_FLOAT || type() == PT_TEXTURE ? valueNode() : nullptr;
     if (type() == PT_FLOAT)
     {
         const FloatRangeInfo& range = pinInfo->floatRange;
@@ -158,7 +164,7 @@ Zizuza::Vec3<float> NodePin::readFloat3() const
     if (type() == PT_TEXTURE)
     {
         const TexturePinDefault& texture = pinInfo->textureDefault;
-        AttributeValue* value = node ? textureValue(*node) : nullptr;
+        const AttributeValue* value = node ? textureValue(*node) : nullptr;
         if (!value)
             return {texture.value[0], texture.value[1], texture.value[2]};
         if (value->info->type == AT_FLOAT)
@@ -180,14 +186,14 @@ int32_t NodePin::readInt() const
     using namespace pinValuesDetail;
     if (type() == PT_INT)
     {
-        Node* node = valueNode();
+        const Node* node = valueNode();
         if (!node)
             return pinInfo->intRange.defaultValue[0];
         return clampIntComponent(pinInfo->intRange, 0, node->attributes().valueById(A_VALUE).getInt());
     }
     if (type() == PT_ENUM)
     {
-        Node* node = valueNode();
+        const Node* node = valueNode();
         if (!node)
             return pinInfo->enumeration.defaultValue;
         return snapToEnum(pinInfo->enumeration, node->attributes().valueById(A_VALUE).getInt());
@@ -205,7 +211,7 @@ Zizuza::Vec2<int> NodePin::readInt2() const
         return {0, 0};
     }
     const IntRangeInfo& range = pinInfo->intRange;
-    Node* node = valueNode();
+    const Node* node = valueNode();
     if (!node)
         return {range.defaultValue[0], range.defaultValue[1]};
     const Vec2<int> v = node->attributes().valueById(A_VALUE).getInt2();
@@ -221,7 +227,7 @@ Zizuza::Vec3<int> NodePin::readInt3() const
         return {0, 0, 0};
     }
     const IntRangeInfo& range = pinInfo->intRange;
-    Node* node = valueNode();
+    const Node* node = valueNode();
     if (!node)
         return {range.defaultValue[0], range.defaultValue[1], range.defaultValue[2]};
     Vec3<int> v = node->attributes().valueById(A_VALUE).getInt3();
@@ -237,7 +243,7 @@ const char* NodePin::readString() const
         pinValuesDetail::refuse("Can't read string from %s", *this);
         return "";
     }
-    Node* node = valueNode();
+    const Node* node = valueNode();
     if (!node)
         return "";
     const char* text = node->attributes().valueById(A_VALUE).getString();

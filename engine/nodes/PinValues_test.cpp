@@ -1,5 +1,8 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+#include <functional>
+#include <utility>
+
 namespace liveGraphTest
 {
 namespace
@@ -147,6 +150,48 @@ TEST_F(PinValuesTest, ValuesBehindTwoLinkersAreReadAndWritten)
     EXPECT_FLOAT_EQ(valueOf(value).getFloat(), 0.75f);
     EXPECT_FLOAT_EQ(inner->pin(P_AMOUNT).readFloat(), 0.75f);
     EXPECT_EQ(inner->evaluations, 1) << "the write evaluates through the linker";
+}
+
+TEST_F(PinValuesTest, ReadsGiveTheValueNodeNoValueOfItsOwn)
+{
+    // Value nodes connected but never written hold their layouts' defaults alone; a scene's
+    // compile reads millions of them, on its own thread, beside the editing thread's reads.
+    struct Case
+    {
+        PinId pin;
+        NodeType valueType;
+        std::function<void(const NodePin&)> read;
+    };
+    using Zizuza::Vec3;
+    const Case cases[] = {
+        {P_AMOUNT, TV_FLOAT,
+         [](const NodePin& pin) {
+             EXPECT_FLOAT_EQ(pin.readFloat(), 0.25f);
+             EXPECT_EQ(pin.readFloat2(), (Zizuza::Vec2<float>{0.25f, 0.25f}));
+             EXPECT_EQ(pin.readFloat3(), (Vec3<float>{0.25f, 0.25f, 0.25f}));
+         }},
+        {P_TEXTURE, TV_GREY,
+         [](const NodePin& pin) {
+             EXPECT_FLOAT_EQ(pin.readFloat(), 0.5f);
+             EXPECT_EQ(pin.readFloat3(), (Vec3<float>{0.5f, 0.5f, 0.5f}));
+         }},
+        {P_POWER, TV_INT,
+         [](const NodePin& pin) {
+             EXPECT_EQ(pin.readInt(), 0);
+             EXPECT_EQ(pin.readInt3(), (Vec3<int>{0, 0, 0}));
+         }},
+        {P_ENABLED, TV_BOOL, [](const NodePin& pin) { EXPECT_FALSE(pin.readBool()); }},
+        {P_INPUT, TV_STRING, [](const NodePin& pin) { EXPECT_STREQ(pin.readString(), ""); }},
+    };
+    for (const Case& c : cases)
+    {
+        TestNode* value = node(*root, c.valueType, "value");
+        NodePin& pin = mixer->pin(c.pin);
+        pin.connectTo(value, 0);
+        ASSERT_EQ(pin.inputNode(), value) << pin.name();
+        c.read(pin);
+        EXPECT_EQ(std::as_const(*value).attributes().ownCount(), 0u) << pin.name();
+    }
 }
 } // namespace
 } // namespace liveGraphTest

@@ -744,7 +744,8 @@ void RvsReader::finishItem(NodeItem* item)
         return;
     if (item->isNode() && static_cast<Node*>(item)->type() == NT_LOCAL_APP_PREFS)
         return;
-    AttributeContainer& values = item->attributes();
+    // Read through the const view: a write access would give the item a value of its own.
+    const AttributeContainer& values = item->attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
     {
         const AttributeInfo& info = *values.at(i).info;

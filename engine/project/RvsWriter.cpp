@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "base/Log.h"
 #include "nodes/AttributeContainer.h"
@@ -36,7 +37,8 @@ const ConstRefArray<const char*>* animatorStrings(const RegularAnimator& animato
 
 bool writesAttributes(NodeItem& item)
 {
-    AttributeContainer& values = item.attributes();
+    // Read through the const view: a write access would give the item a value of its own.
+    const AttributeContainer& values = item.attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
         if (values.at(i).info->fileAttributeId == 0 && item.isAttributeVisible(values.at(i).info->id))
             return true;
@@ -228,7 +230,7 @@ void RvsWriter::writeNode(Node& node)
 
 void RvsWriter::writeAttributes(NodeItem& item)
 {
-    AttributeContainer& values = item.attributes();
+    const AttributeContainer& values = item.attributes();
     for (uint32_t i = 0; i < values.count(); ++i)
     {
         const AttributeValue& value = values.at(i);
@@ -474,7 +476,7 @@ private:
         const bool hadChanges = values.anyDirty || (item.isNode() && static_cast<Node&>(item).pinsChanged());
         bool changed = false;
         for (uint32_t i = 0; i < values.count(); ++i)
-            if (values.at(i).info->type == AT_FILENAME)
+            if (std::as_const(values).at(i).info->type == AT_FILENAME)
                 changed = updateAttribute(item, values.at(i)) || changed;
         if (changed && !hadChanges)
             values.clearDirtyFlags();

@@ -24,9 +24,11 @@ Node* valueSource(NodePin& pin)
     return owned && owned->isNode() ? static_cast<Node*>(owned) : nullptr;
 }
 
-AttributeValue* animatableValue(NodePin& pin)
+// Read through the const view: the compile reads under the edit lock beside the editing thread,
+// and a read never gives the node a value of its own.
+const AttributeValue* animatableValue(NodePin& pin)
 {
-    Node* source = valueSource(pin);
+    const Node* source = valueSource(pin);
     return source ? source->attributes().find(A_VALUE) : nullptr;
 }
 
@@ -34,7 +36,7 @@ AttributeValue* animatableValue(NodePin& pin)
 template <typename T, typename Read, typename Get>
 T sampleAt(NodePin& pin, float time, Read readPin, Get getValue)
 {
-    AttributeValue* value = animatableValue(pin);
+    const AttributeValue* value = animatableValue(pin);
     if (!value)
         return readPin(pin);
     if (!value->animator)

@@ -428,7 +428,7 @@ void RenderTarget::observeProjectSettings()
 
 void RenderTarget::readProjectOptions()
 {
-    AttributeContainer& options = asNode(projectSettingsNode()).attributes();
+    const AttributeContainer& options = asNode(projectSettingsNode()).attributes();
     shutter = options.valueById(A_SHUTTER_TIME).getFloat();
     alignment = std::uint32_t(options.valueById(A_SHUTTER_ALIGNMENT).getInt());
     clayMode = std::uint32_t(options.valueById(A_CLAY_MODE).getInt());
@@ -448,7 +448,7 @@ void RenderTarget::itemChanged(const ChangeEvent& event)
     Node* settings = projectSettingsNode();
     if (event.item != nullptr && event.item == settings)
     {
-        AttributeContainer& options = settings->attributes();
+        const AttributeContainer& options = settings->attributes();
         const std::uint32_t newAlignment = std::uint32_t(options.valueById(A_SHUTTER_ALIGNMENT).getInt());
         const float newTime = options.valueById(A_SHUTTER_TIME).getFloat();
         const std::uint32_t newClayMode = std::uint32_t(options.valueById(A_CLAY_MODE).getInt());

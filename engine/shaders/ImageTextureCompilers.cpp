@@ -1,5 +1,7 @@
 #include "shaders/ImageTextureCompilers.h"
 
+#include <utility>
+
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
 #include "contract/ShaderWords.h"
@@ -39,7 +41,8 @@ bool sameImage(const ShaderImage& a, const ShaderImage& b)
 
 ShaderImage candidateOf(Node& node)
 {
-    AttributeContainer& attributes = node.attributes();
+    // Compilers read under the edit lock beside the editing thread: the const view makes no value.
+    const AttributeContainer& attributes = std::as_const(node).attributes();
     ShaderImage image;
     image.pixels = attributes.valueById(A_BUFFER).getByteArray();
     image.size = attributes.valueById(A_SIZE).getInt2();

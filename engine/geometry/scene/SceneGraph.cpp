@@ -766,12 +766,13 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
     if (!geometry)
         return nullptr;
     sceneGraphDetail::observe(&node, this, sceneGraphDetail::everything);
-    const AttributeValue& transforms = node.attributes().valueById(A_TRANSFORMS);
+    const AttributeContainer& values = node.attributes();
+    const AttributeValue& transforms = values.valueById(A_TRANSFORMS);
     const std::vector<TransformMatrix> current = PlacementMotion::scatterEntries(transforms);
     if (current.empty())
         return nullptr;
-    const float scale = geometryImportScaleFactor(node.attributes().valueById(A_GEOIMP_SCALE_UNIT).getInt());
-    const bool inherit = node.attributes().valueById(A_INHERIT).getBool();
+    const float scale = geometryImportScaleFactor(values.valueById(A_GEOIMP_SCALE_UNIT).getInt());
+    const bool inherit = values.valueById(A_INHERIT).getBool();
     RefPtr<SceneGraphNode> child = buildNode(geometry);
     if (!child)
         return nullptr;

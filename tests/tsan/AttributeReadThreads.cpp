@@ -1,0 +1,96 @@
+// An item answers the attributes it holds no value of its own for from its layout's defaults.
+// Threads that compile or sample a scene read items under the edit lock while the editing thread
+// reads the same items without it, whichever way each reaches the value (a pin read of the value
+// node behind a pin, a read through a writable item, a read through a read-only one). A read
+// through a writable item gives the item a value of its own: that must be published so that the
+// other thread's read, at the same index or another, sees the default or the finished copy. The
+// threads here meet only through a relaxed flag, so an unpublished write is reported. For the
+// ThreadSanitizer build only (test_attribute_reads_tsan).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "nodes/LiveGraphTestSupport.h"
+
+namespace attributeReadThreadsTest
+{
+using namespace liveGraphTest;
+
+// Reads the value node behind the pin.
+using Read = std::function<float(NodePin&, Node&)>;
+
+struct ReadKind
+{
+    const char* name;
+    Read read;
+};
+
+const ReadKind readKinds[] = {
+    {"a pin read", [](NodePin& pin, Node&) { return pin.readFloat(); }},
+    {"a read through a writable item", [](NodePin&, Node& value) { return value.attributes().valueById(A_VALUE).getFloat(); }},
+    {"a read through a read-only item",
+     [](NodePin&, Node& value) { return std::as_const(value).attributes().valueById(A_VALUE).getFloat(); }},
+};
+
+// Reads on its own thread under the edit lock, then raises a relaxed flag.
+class LockedReader
+{
+public:
+    // The value is the caller's to look at once the reader is gone.
+    LockedReader(std::mutex& editLock, NodePin& pin, Node& valueNode, const Read& read, float& value)
+        : thread([this, &editLock, &pin, &valueNode, read, &value] {
+              {
+                  const std::lock_guard<std::mutex> edit(editLock);
+                  value = read(pin, valueNode);
+              }
+              done.store(true, std::memory_order_relaxed);
+          })
+    {
+    }
+
+    ~LockedReader() { thread.join(); }
+
+    void waitUntilRead() const
+    {
+        while (!done.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+class AttributeReadThreads : public LiveGraphTest
+{
+};
+
+TEST_F(AttributeReadThreads, ReadsOfAValueAtItsDefaultOnTwoThreadsAgreeAndDoNotRace)
+{
+    std::mutex editLock;
+    for (const ReadKind& locked : readKinds)
+        for (const ReadKind& editing : readKinds)
+        {
+            SCOPED_TRACE(std::string("under the lock: ") + locked.name + ", on the editing thread: " + editing.name);
+            TestNode* mixer = node(*root, TV_MIXER, "mixer");
+            NodePin& amount = mixer->pin(P_AMOUNT);
+            // A value node of its own, never written: its value is its layout's default.
+            TestNode* value = node(*root, TV_FLOAT, "amount");
+            amount.connectTo(value, 0);
+            ASSERT_EQ(amount.inputNode(), value);
+            float lockedValue = -1.0f;
+            float editingValue = -1.0f;
+            {
+                LockedReader reader(editLock, amount, *value, locked.read, lockedValue);
+                reader.waitUntilRead();
+                editingValue = editing.read(amount, *value);
+            }
+            EXPECT_FLOAT_EQ(lockedValue, 0.25f);
+            EXPECT_FLOAT_EQ(editingValue, 0.25f);
+        }
+}
+} // namespace attributeReadThreadsTest
