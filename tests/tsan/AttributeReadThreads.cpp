@@ -10,10 +10,14 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeInfoSet.h"
+#include "nodes/EngineVersion.h"
 #include "nodes/LiveGraphTestSupport.h"
 
 namespace attributeReadThreadsTest
@@ -92,5 +96,50 @@ TEST_F(AttributeReadThreads, ReadsOfAValueAtItsDefaultOnTwoThreadsAgreeAndDoNotR
             EXPECT_FLOAT_EQ(lockedValue, 0.25f);
             EXPECT_FLOAT_EQ(editingValue, 0.25f);
         }
+}
+
+const AttributeInfo twoInfos[] = {
+    AttributeInfo::makeInt(A_SIZE, "", 3),
+    AttributeInfo::makeFloat(A_TIME, "", 0.75f),
+};
+
+const AttributeInfoSet& twoInfoSet()
+{
+    static const AttributeInfoSet set(twoInfos, uint32_t(std::size(twoInfos)));
+    return set;
+}
+
+// Reads through a writable item on both threads, each at an attribute of its own, so each makes
+// a value in the same item at once: the item's room for values is shared, and only its stripe's
+// lock keeps the two from taking the same place.
+TEST(AttributeReadThreadsOfOneItem, ValuesMadeByReadsOnTwoThreadsAtOnceEachKeepTheirDefault)
+{
+    std::mutex editLock;
+    for (int round = 0; round < 50; ++round)
+    {
+        AttributeContainer values(twoInfoSet().layoutForVersion(currentEngineVersion));
+        std::atomic<bool> go{false};
+        std::atomic<bool> done{false};
+        int lockedSize = -1;
+        std::thread locked([&] {
+            while (!go.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            {
+                const std::lock_guard<std::mutex> edit(editLock);
+                lockedSize = values.valueById(A_SIZE).getInt();
+            }
+            done.store(true, std::memory_order_relaxed);
+        });
+        go.store(true, std::memory_order_relaxed);
+        const float editingTime = values.valueById(A_TIME).getFloat();
+        while (!done.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        locked.join();
+        EXPECT_EQ(lockedSize, 3);
+        EXPECT_FLOAT_EQ(editingTime, 0.75f);
+        EXPECT_EQ(values.ownCount(), 2u);
+        EXPECT_EQ(std::as_const(values).valueById(A_SIZE).getInt(), 3);
+        EXPECT_FLOAT_EQ(std::as_const(values).valueById(A_TIME).getFloat(), 0.75f);
+    }
 }
 } // namespace attributeReadThreadsTest
