@@ -18,11 +18,15 @@ AttributeLayout::AttributeLayout(const AttributeInfoSet* owner, std::vector<cons
 
 AttributeLayout::~AttributeLayout() = default;
 
-void AttributeLayout::makeDefaults() const
+const std::vector<AttributeValue>& AttributeLayout::defaultsMadeOnce() const
 {
-    auto made = std::make_unique<std::vector<AttributeValue>>();
-    made->reserve(count());
-    for (uint32_t i = 0; i < count(); ++i)
-        made->emplace_back(info(i));
-    defaults = std::move(made);
+    std::call_once(defaultsMade, [this] {
+        auto made = std::make_unique<std::vector<AttributeValue>>();
+        made->reserve(count());
+        for (uint32_t i = 0; i < count(); ++i)
+            made->emplace_back(info(i));
+        defaults = std::move(made);
+        madeDefaults.store(defaults.get(), std::memory_order_release);
+    });
+    return *defaults;
 }

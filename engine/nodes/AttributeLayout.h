@@ -24,8 +24,8 @@ public:
     // never animated nor dirty. Made at the first call, as infos may live in other files' statics.
     const AttributeValue& defaultValue(uint32_t index) const
     {
-        std::call_once(defaultsMade, [this] { makeDefaults(); });
-        return (*defaults)[index];
+        const std::vector<AttributeValue>* made = madeDefaults.load(std::memory_order_acquire);
+        return (made != nullptr ? *made : defaultsMadeOnce())[index];
     }
 
     // The most values of their own an item of this layout has held: new items make room for as
@@ -43,6 +43,9 @@ private:
     mutable std::atomic<uint32_t> mostOwnValues{0};
     mutable std::once_flag defaultsMade;
     mutable std::unique_ptr<std::vector<AttributeValue>> defaults;
+    // Set once the defaults are made. Reads look here first: every pass through the once flag
+    // goes through thread-local state, and items read their defaults at every lookup.
+    mutable std::atomic<const std::vector<AttributeValue>*> madeDefaults{nullptr};
 
-    void makeDefaults() const;
+    const std::vector<AttributeValue>& defaultsMadeOnce() const;
 };
