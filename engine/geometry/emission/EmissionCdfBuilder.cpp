@@ -34,12 +34,12 @@ struct MeshEmission
 // Material areas of a mesh, as many as both its material count and its area array allow.
 std::vector<float> areasOf(const MeshInstanceEntry& entry)
 {
-    const GeometryData& geometry = entry.geometry;
     std::vector<float> areas;
-    if (!geometry.materialAreas.ref)
+    const RefVector<float>* meshAreas = entry.mesh ? entry.mesh->materialAreas.get() : nullptr;
+    if (!meshAreas)
         return areas;
-    const size_t count = std::min(size_t(std::max(geometry.materialCount, 0)), geometry.materialAreas.ref->size());
-    areas.assign(geometry.materialAreas.ref->begin(), geometry.materialAreas.ref->begin() + long(count));
+    const size_t count = std::min(entry.mesh->materialTriangleCounts.size(), meshAreas->size());
+    areas.assign(meshAreas->begin(), meshAreas->begin() + long(count));
     return areas;
 }
 
@@ -199,7 +199,7 @@ bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,
             continue;
         TrackedEmitterData local;
         const std::vector<EmitterMaterialData> own =
-            materialsFrom(emitterMaterials, materialBase, size_t(std::max(mesh.entry->geometry.materialCount, 0)));
+            materialsFrom(emitterMaterials, materialBase, mesh.entry->mesh->materialTriangleCounts.size());
         mesh.entry->mesh->fillEmitterData(own, 0, local, &mesh.totalWeight, powerTotal, portalTotal);
         if (isCanceled())
             return false;
