@@ -155,6 +155,22 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 {
 }
 
+const std::string& NodeItem::pluginDataStr() const
+{
+    static const std::string none;
+    return pluginText ? *pluginText : none;
+}
+
+void NodeItem::setPluginDataStr(const std::string& text)
+{
+    if (text.empty())
+        pluginText.reset();
+    else if (pluginText)
+        *pluginText = text;
+    else
+        pluginText = std::make_unique<std::string>(text);
+}
+
 uint64_t NodeItem::destroyedCount()
 {
     return nodeItemDetail::destroyedItems.load(std::memory_order_acquire);

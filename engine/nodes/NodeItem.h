@@ -30,7 +30,9 @@ class NodeItem
 public:
     // Client data of the exported interface; never interpreted here.
     void* pluginData = nullptr;
-    std::string pluginDataStr;
+    // The client's text; empty unless set.
+    const std::string& pluginDataStr() const;
+    void setPluginDataStr(const std::string& text);
 
     NodeItem(const NodeItem&) = delete;
     NodeItem& operator=(const NodeItem&) = delete;
@@ -153,6 +155,8 @@ private:
     int32_t itemVersion;
     int32_t itemId;
     std::unique_ptr<AttributeContainer> attributeValues;
+    // Made at the first text set: a scene's nodes, millions of them, rarely have one.
+    std::unique_ptr<std::string> pluginText;
     RefPtr<ItemFileData> itemFileData;
     // The observer registered with itemFileData, or null.
     FileDataObserver* fileDataUser = nullptr;
