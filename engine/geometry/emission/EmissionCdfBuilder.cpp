@@ -35,7 +35,11 @@ struct MeshEmission
 std::vector<float> areasOf(const MeshInstanceEntry& entry)
 {
     std::vector<float> areas;
-    const RefVector<float>* meshAreas = entry.mesh ? entry.mesh->materialAreas.get() : nullptr;
+    if (!entry.mesh)
+        return areas;
+    // An emitter table of the mesh makes its area array when it has none.
+    std::lock_guard<std::recursive_mutex> hold(entry.mesh->mutex);
+    const RefVector<float>* meshAreas = entry.mesh->materialAreas.get();
     if (!meshAreas)
         return areas;
     const size_t count = std::min(entry.mesh->materialTriangleCounts.size(), meshAreas->size());
