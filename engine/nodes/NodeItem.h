@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ItemFileData.h"
 #include "nodes/NodeItemOwner.h"
@@ -16,7 +17,6 @@
 namespace juce { class Image; }
 
 class AttributeAnimator;
-class AttributeContainer;
 class AttributeInfoSet;
 class AttributeValue;
 class FileDataSaveCache;
@@ -69,8 +69,8 @@ public:
     bool isOutputLinker() const { return flags & OUTPUT_LINKER; }
     bool isInputLinker() const { return isLinker() && !isOutputLinker(); }
 
-    AttributeContainer& attributes() { return *attributeValues; }
-    const AttributeContainer& attributes() const { return *attributeValues; }
+    AttributeContainer& attributes() { return attributeValues; }
+    const AttributeContainer& attributes() const { return attributeValues; }
     const RefPtr<ItemFileData>& fileData() const { return itemFileData; }
     void setFileData(const RefPtr<ItemFileData>& data);
 
@@ -154,7 +154,8 @@ private:
     std::string itemName;
     int32_t itemVersion;
     int32_t itemId;
-    std::unique_ptr<AttributeContainer> attributeValues;
+    // In place: a scene holds millions of items, and an allocation of its own cost each one more.
+    AttributeContainer attributeValues;
     // Made at the first text set: a scene's nodes, millions of them, rarely have one.
     std::unique_ptr<std::string> pluginText;
     RefPtr<ItemFileData> itemFileData;
