@@ -657,12 +657,12 @@ void ApiItem::setPluginDataStr(const char* text)
     if (item == nullptr)
         return;
     logInfo("setting plugin string of %s to '%s'", item, text ? text : "");
-    item->pluginDataStr = text ? text : "";
+    item->setPluginDataStr(text ? text : "");
 }
 
 const char* ApiItem::pluginDataStr() const
 {
-    return itemOf(this).pluginDataStr.c_str();
+    return itemOf(this).pluginDataStr().c_str();
 }
 
 // Attribute addressing, dirty flags, copying and resetting.

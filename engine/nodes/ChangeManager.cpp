@@ -6,7 +6,6 @@
 #include <mutex>
 #include <set>
 
-#include <boost/multi_index/composite_key.hpp>
 #include <boost/multi_index/hashed_index.hpp>
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index_container.hpp>
@@ -31,19 +30,29 @@ struct Observation
     mutable void* userData;
 };
 
-struct ByPair {};
 struct ByItem {};
 struct ByObserver {};
 
+// An item has a few observers at most, so one pair is found among its item's: an index by pair
+// would cost each observation (two an object of a large scene) a node link and buckets more.
 using ObservationSet = mi::multi_index_container<
     Observation,
     mi::indexed_by<
-        mi::hashed_unique<mi::tag<ByPair>,
-                          mi::composite_key<Observation, mi::member<Observation, const NodeItem*, &Observation::item>,
-                                            mi::member<Observation, NodeItemObserver*, &Observation::observer>>>,
         mi::hashed_non_unique<mi::tag<ByItem>, mi::member<Observation, const NodeItem*, &Observation::item>>,
         mi::hashed_non_unique<mi::tag<ByObserver>,
                               mi::member<Observation, NodeItemObserver*, &Observation::observer>>>>;
+
+// The observation of the pair (at most one: observe changes an existing one in place), or end.
+ObservationSet::index<ByItem>::type::iterator findObservation(ObservationSet& observations, const NodeItem* item,
+                                                              const NodeItemObserver* observer)
+{
+    auto& byItem = observations.get<ByItem>();
+    auto range = byItem.equal_range(item);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->observer == observer)
+            return it;
+    return byItem.end();
+}
 
 struct Recipient
 {
@@ -212,9 +221,8 @@ void ChangeManager::observe(NodeItem* item, NodeItemObserver* observer, int even
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    auto& byPair = impl->observations.get<changeManagerDetail::ByPair>();
-    auto found = byPair.find(std::make_tuple(static_cast<const NodeItem*>(item), observer));
-    if (found != byPair.end())
+    const auto found = changeManagerDetail::findObservation(impl->observations, item, observer);
+    if (found != impl->observations.get<changeManagerDetail::ByItem>().end())
     {
         found->eventMask = eventMask;
         found->userData = userData;
@@ -256,10 +264,10 @@ void ChangeManager::stopObserving(const NodeItem* item, NodeItemObserver* observ
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    auto& byPair = impl->observations.get<changeManagerDetail::ByPair>();
-    auto found = byPair.find(std::make_tuple(item, observer));
-    if (found != byPair.end())
-        byPair.erase(found);
+    auto& byItem = impl->observations.get<changeManagerDetail::ByItem>();
+    const auto found = changeManagerDetail::findObservation(impl->observations, item, observer);
+    if (found != byItem.end())
+        byItem.erase(found);
     impl->eventPool.forActive([&](changeManagerDetail::Delivery& delivery) {
         if (delivery.target == item)
             for (auto& recipient : delivery.recipients)

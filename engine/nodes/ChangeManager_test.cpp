@@ -29,6 +29,28 @@ TEST_F(ChangeManagerTest, ObservingAgainReplacesTheMask)
     EXPECT_FALSE(changes().isObserving(&observer));
 }
 
+// Each observer of an item holds an observation of its own: observing again or stopping one
+// leaves the others' as they were.
+TEST_F(ChangeManagerTest, ObserversOfOneItemKeepTheirOwnMasks)
+{
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_FLOAT, "b");
+    RecordingObserver first, second, third;
+    changes().observe(a, &first, CONNECTION_CHANGED, nullptr);
+    changes().observe(a, &second, CONNECTION_CHANGED, nullptr);
+    changes().observe(a, &third, CONNECTION_CHANGED, nullptr);
+    changes().observe(a, &second, 0, nullptr);
+    changes().stopObserving(a, &third);
+    a->pin(P_AMOUNT).connectTo(b, 0);
+    EXPECT_EQ(first.events, std::vector<std::string>{"CONNECTION_CHANGED a"});
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_TRUE(third.events.empty());
+    EXPECT_TRUE(changes().isObserving(&second));
+    EXPECT_FALSE(changes().isObserving(&third));
+    changes().stopObserving(&first);
+    changes().stopObserving(&second);
+}
+
 TEST_F(ChangeManagerTest, DeletedItemsLoseTheirObservations)
 {
     TestNode* a = node(*root, TV_FLOAT, "a");

@@ -1,7 +1,6 @@
 #include "nodes/DynamicPins.h"
 
 #include <cstdio>
-#include <map>
 
 #include "base/Log.h"
 #include "nodes/ChangeManager.h"
@@ -19,24 +18,22 @@ void finish(Node& node, bool flush)
 
 // The pin the index names, or null. A name can be registered without a pin (uniqueDynamicPinName
 // on its own), and its position may then be past the end or hold a pin of another name.
-NodePin* indexedPin(const std::map<std::string, uint32_t>& index, const std::vector<NodePin*>& pins,
-                    const std::string& name)
+NodePin* indexedPin(const DynamicPinIndex& index, const std::vector<NodePin*>& pins, const std::string& name)
 {
-    auto found = index.find(name);
-    if (found == index.end() || found->second >= pins.size())
+    const uint32_t* position = index.find(name);
+    if (position == nullptr || *position >= pins.size())
         return nullptr;
-    NodePin* pin = pins[found->second];
+    NodePin* pin = pins[*position];
     return name == pin->name() ? pin : nullptr;
 }
 
 // Registers the name at the position unless a pin already has it; a name registered without a
 // pin is free.
-bool claimName(std::map<std::string, uint32_t>& index, const std::vector<NodePin*>& pins, const std::string& name,
-               uint32_t position)
+bool claimName(DynamicPinIndex& index, const std::vector<NodePin*>& pins, const std::string& name, uint32_t position)
 {
     if (indexedPin(index, pins, name) != nullptr)
         return false;
-    index[name] = position;
+    index.set(name, position);
     return true;
 }
 } // namespace dynamicPinsDetail
@@ -90,7 +87,7 @@ void Node::setDynamicPins(const std::vector<DynamicPinDescription>& descriptions
         return;
     std::vector<NodePin*> oldPins;
     oldPins.swap(dynamicPins);
-    std::map<std::string, uint32_t> oldIndex;
+    DynamicPinIndex oldIndex;
     oldIndex.swap(dynamicPinIndex);
     std::vector<bool> kept(oldPins.size(), false);
     for (const DynamicPinDescription& description : descriptions)
@@ -100,7 +97,7 @@ void Node::setDynamicPins(const std::vector<DynamicPinDescription>& descriptions
         // Unique names make each old pin the match of one description at most.
         if (oldPin != nullptr && &oldPin->info() == description.info)
         {
-            kept[oldIndex[name]] = true;
+            kept[*oldIndex.find(name)] = true;
             dynamicPins.push_back(oldPin);
         }
         else if (oldPin != nullptr && oldPin->ownedItem() == nullptr && oldPin->type() == description.info->type)
@@ -137,7 +134,7 @@ bool Node::reorderDynamicPins(const std::vector<uint32_t>& positions, bool flush
     dynamicPinIndex.clear();
     for (uint32_t position : positions)
     {
-        dynamicPinIndex[dynamicPins[position]->name()] = uint32_t(reordered.size());
+        dynamicPinIndex.set(dynamicPins[position]->name(), uint32_t(reordered.size()));
         reordered.push_back(dynamicPins[position]);
     }
     std::vector<NodePin*> dropped;

@@ -61,6 +61,41 @@ TEST_F(DynamicPinsTest, NamesStayUniqueWithinTheNode)
     EXPECT_STREQ(host->dynamicPinList()[0]->label(), "n");
 }
 
+// A node with many pins (a group of a large scene's objects) keeps the names unique and finds
+// each by name through additions, removals, a set that keeps them and a reorder.
+TEST_F(DynamicPinsTest, ManyPinsKeepUniqueNamesFoundByName)
+{
+    const size_t count = 20;
+    std::vector<NodePin*> added;
+    for (size_t i = 0; i < count; ++i)
+        added.push_back(host->addDynamicPin(*floatInfo, "n", false, false));
+    std::vector<std::string> expected{"n"};
+    for (size_t i = 2; i <= count; ++i)
+        expected.push_back("n_" + std::to_string(i));
+    EXPECT_EQ(names(), expected);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(host->dynamicPinNamed(expected[i]), added[i]) << expected[i];
+
+    host->removeDynamicPins(2, false);
+    EXPECT_EQ(host->dynamicPinNamed("n_20"), nullptr);
+    EXPECT_EQ(host->addDynamicPin(*floatInfo, "n", false, false)->name(), std::string("n_19"));
+
+    std::vector<Node::DynamicPinDescription> kept;
+    for (size_t i = 0; i < count - 1; ++i)
+        kept.push_back({floatInfo, expected[i], false});
+    const std::vector<NodePin*> before = host->dynamicPinList();
+    host->setDynamicPins(kept, false);
+    EXPECT_EQ(host->dynamicPinList(), before);
+
+    std::vector<uint32_t> reversed;
+    for (uint32_t i = uint32_t(count - 1); i-- > 0;)
+        reversed.push_back(i);
+    ASSERT_TRUE(host->reorderDynamicPins(reversed, false));
+    for (size_t i = 0; i < count - 1; ++i)
+        EXPECT_EQ(host->dynamicPinNamed(expected[i]), before[i]) << expected[i];
+    EXPECT_EQ(host->dynamicPinList().front(), before.back());
+}
+
 TEST_F(DynamicPinsTest, RemovingTakesTheLastPinsWithOneEvent)
 {
     host->addDynamicPin(*floatInfo, "a", true, false);

@@ -266,15 +266,15 @@ TEST_F(GraphEditingTest, CopiesDoNotCarryTheClientText)
 {
     TestNode* value = node(*root, TV_FLOAT, "value");
     NodeGraph* sub = subGraph(*root, "sub", {0, 0});
-    value->pluginDataStr = "value key";
-    sub->pluginDataStr = "sub key";
+    value->setPluginDataStr("value key");
+    sub->setPluginDataStr("sub key");
     NodeGraph* target = subGraph(*root, "target", {0, 0});
     ItemCopyMap copyMap{{value, nullptr}, {sub, nullptr}};
     GraphEditing::copyItems(*target, {value, sub}, nullptr, 0, &copyMap, false);
     for (const NodeItem* original : {static_cast<NodeItem*>(value), static_cast<NodeItem*>(sub)})
     {
         ASSERT_NE(copyMap[original], nullptr);
-        EXPECT_TRUE(copyMap[original]->pluginDataStr.empty()) << original->name();
+        EXPECT_TRUE(copyMap[original]->pluginDataStr().empty()) << original->name();
     }
 }
 

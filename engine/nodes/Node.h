@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/DynamicPinIndex.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NodePin.h"
 #include "nodes/PinIds.h"
@@ -148,7 +149,7 @@ public:
 
 protected:
     std::vector<NodePin*> dynamicPins;
-    std::map<std::string, uint32_t> dynamicPinIndex;
+    DynamicPinIndex dynamicPinIndex;
 
 private:
     friend class NodePinArray;

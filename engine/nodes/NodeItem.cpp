@@ -140,19 +140,34 @@ NodeItem::NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& nam
                    const AttributeInfoSet& attributeInfos, Vec2f position)
     : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(nodeItemDetail::finiteOrOrigin(position)),
       itemName(name),
-      itemVersion(nodeItemDetail::ownerItemOf(owner).version()), itemId(++nodeItemDetail::itemIdCounter)
+      itemVersion(nodeItemDetail::ownerItemOf(owner).version()), itemId(++nodeItemDetail::itemIdCounter),
+      attributeValues(attributeInfos.layoutForVersion(uint32_t(itemVersion)))
 {
-    const NodeItem& ownerItem = nodeItemDetail::ownerItemOf(owner);
-    attributeValues = std::make_unique<AttributeContainer>(attributeInfos.layoutForVersion(uint32_t(itemVersion)));
-    attributeValues->setTime(ownerItem.time());
+    attributeValues.setTime(nodeItemDetail::ownerItemOf(owner).time());
 }
 
 NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, const std::string& name,
                    int32_t version)
     : flags(isNodeItem ? IS_NODE : 0), itemOwner(nullptr), itemPosition{0.0f, 0.0f}, itemName(name),
       itemVersion(version), itemId(++nodeItemDetail::itemIdCounter),
-      attributeValues(std::make_unique<AttributeContainer>(attributeInfos.layoutForVersion(uint32_t(version))))
+      attributeValues(attributeInfos.layoutForVersion(uint32_t(version)))
 {
+}
+
+const std::string& NodeItem::pluginDataStr() const
+{
+    static const std::string none;
+    return pluginText ? *pluginText : none;
+}
+
+void NodeItem::setPluginDataStr(const std::string& text)
+{
+    if (text.empty())
+        pluginText.reset();
+    else if (pluginText)
+        *pluginText = text;
+    else
+        pluginText = std::make_unique<std::string>(text);
 }
 
 uint64_t NodeItem::destroyedCount()
@@ -172,8 +187,8 @@ NodeItem::~NodeItem()
         nodeItemDetail::forgetOnRunningWalks(this);
     // The root graph counts the animators of its tree; a dying item withdraws its own.
     if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
-        for (uint32_t i = 0; i < attributeValues->count(); ++i)
-            if (AttributeAnimator* animator = std::as_const(*attributeValues).at(i).animator.get())
+        for (uint32_t i = 0; i < attributeValues.count(); ++i)
+            if (AttributeAnimator* animator = std::as_const(attributeValues).at(i).animator.get())
                 root->replaceAnimator(animator, nullptr);
 }
 
@@ -189,7 +204,7 @@ RefPtr<ItemFileData> NodeItem::createFileData(std::string&)
 
 float NodeItem::time() const
 {
-    return attributeValues->time;
+    return attributeValues.time;
 }
 
 void NodeItem::setLinkerKind(bool linker, bool outputLinker)
@@ -224,11 +239,11 @@ void NodeItem::storeFileData(const FileName* sceneDirectory, Package* package, F
         return;
     setFileData(saved);
     for (const auto& [id, text] : {std::pair{A_PACKAGE, packagePath.toString()}, std::pair{A_FILENAME, filePath.toString()}})
-        if (AttributeValue* value = attributeValues->find(id))
+        if (AttributeValue* value = attributeValues.find(id))
         {
             value->setString(text.c_str());
             value->dirty = true;
-            attributeValues->noteWrite(*value);
+            attributeValues.noteWrite(*value);
         }
     evaluate(false);
 }
@@ -326,7 +341,7 @@ void NodeItem::evaluate(bool flush)
             return;
         }
         const bool pinsChanged = item->isNode() && static_cast<Node*>(item)->pinsChanged();
-        if (!item->attributeValues->anyDirty && !pinsChanged && !item->isLinker())
+        if (!item->attributeValues.anyDirty && !pinsChanged && !item->isLinker())
             return;
         if (item->isEvaluating())
         {
@@ -375,7 +390,7 @@ void NodeItem::evaluate(bool flush)
         if (item == nullptr)
             continue;
         item->flags &= uint8_t(~EVALUATING);
-        item->attributeValues->clearDirtyFlags();
+        item->attributeValues.clearDirtyFlags();
         if (item->isNode())
             static_cast<Node*>(item)->clearPinChanges();
     }
@@ -398,60 +413,60 @@ void NodeItem::attachAnimator(AttributeValue& value, AttributeAnimator* animator
     }
     const RefPtr<AttributeAnimator> old = value.animator;
     value.setAnimator(animator, time());
-    attributeValues->noteWrite(value);
+    attributeValues.noteWrite(value);
     finishAttributeEdit(mode);
     nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
 }
 
 void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
 {
-    attachAnimator(attributeValues->valueById(id), animator, mode);
+    attachAnimator(attributeValues.valueById(id), animator, mode);
 }
 
 void NodeItem::setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode)
 {
-    attachAnimator(attributeValues->valueByName(name), animator, mode);
+    attachAnimator(attributeValues.valueByName(name), animator, mode);
 }
 
 void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode)
 {
-    attachAnimator(attributeValues->valueByIndex(index), animator, mode);
+    attachAnimator(attributeValues.valueByIndex(index), animator, mode);
 }
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
 {
-    const AttributeLayout* layout = attributeValues->layout();
-    const nodeItemDetail::AnimatorWatch before(*attributeValues, layout ? layout->findIndex(id) : UINT32_MAX);
-    attributeValues->setValue(id, value);
+    const AttributeLayout* layout = attributeValues.layout();
+    const nodeItemDetail::AnimatorWatch before(attributeValues, layout ? layout->findIndex(id) : UINT32_MAX);
+    attributeValues.setValue(id, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode)
 {
-    const AttributeLayout* layout = attributeValues->layout();
-    const nodeItemDetail::AnimatorWatch before(*attributeValues,
+    const AttributeLayout* layout = attributeValues.layout();
+    const nodeItemDetail::AnimatorWatch before(attributeValues,
                                                layout && name ? layout->findIndexByName(name) : UINT32_MAX);
-    attributeValues->setValueByName(name, value);
+    attributeValues.setValueByName(name, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode)
 {
-    const nodeItemDetail::AnimatorWatch before(*attributeValues, index);
-    attributeValues->setValueByIndex(index, value);
+    const nodeItemDetail::AnimatorWatch before(attributeValues, index);
+    attributeValues.setValueByIndex(index, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
 }
 
 void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode)
 {
-    const AttributeLayout& layout = *attributeValues->layout();
+    const AttributeLayout& layout = *attributeValues.layout();
     for (uint32_t i = 0; i < layout.count(); ++i)
     {
         const uint32_t from = other.layout()->findIndex(layout.info(i)->id);
-        if (from != AttributeLayout::notFound && !attributeValues->sharesDefaultWith(i, other, from))
+        if (from != AttributeLayout::notFound && !attributeValues.sharesDefaultWith(i, other, from))
             setAttrValueIx(i, other.at(from), 0);
     }
     finishAttributeEdit(mode);
@@ -459,8 +474,8 @@ void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mod
 
 void NodeItem::copyAttributes(const NodeItem& other)
 {
-    copyAttrsFrom(*other.attributeValues, 0);
-    attributeValues->copyDirtyFlags(*other.attributeValues);
+    copyAttrsFrom(other.attributeValues, 0);
+    attributeValues.copyDirtyFlags(other.attributeValues);
 }
 
 Node* NodeItem::replaceWithNode(NodeType type, bool flush, bool extra, bool fifthFlag)

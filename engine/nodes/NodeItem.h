@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ItemFileData.h"
 #include "nodes/NodeItemOwner.h"
@@ -16,7 +17,6 @@
 namespace juce { class Image; }
 
 class AttributeAnimator;
-class AttributeContainer;
 class AttributeInfoSet;
 class AttributeValue;
 class FileDataSaveCache;
@@ -30,7 +30,9 @@ class NodeItem
 public:
     // Client data of the exported interface; never interpreted here.
     void* pluginData = nullptr;
-    std::string pluginDataStr;
+    // The client's text; empty unless set.
+    const std::string& pluginDataStr() const;
+    void setPluginDataStr(const std::string& text);
 
     NodeItem(const NodeItem&) = delete;
     NodeItem& operator=(const NodeItem&) = delete;
@@ -67,8 +69,8 @@ public:
     bool isOutputLinker() const { return flags & OUTPUT_LINKER; }
     bool isInputLinker() const { return isLinker() && !isOutputLinker(); }
 
-    AttributeContainer& attributes() { return *attributeValues; }
-    const AttributeContainer& attributes() const { return *attributeValues; }
+    AttributeContainer& attributes() { return attributeValues; }
+    const AttributeContainer& attributes() const { return attributeValues; }
     const RefPtr<ItemFileData>& fileData() const { return itemFileData; }
     void setFileData(const RefPtr<ItemFileData>& data);
 
@@ -152,7 +154,10 @@ private:
     std::string itemName;
     int32_t itemVersion;
     int32_t itemId;
-    std::unique_ptr<AttributeContainer> attributeValues;
+    // In place: a scene holds millions of items, and an allocation of its own cost each one more.
+    AttributeContainer attributeValues;
+    // Made at the first text set: a scene's nodes, millions of them, rarely have one.
+    std::unique_ptr<std::string> pluginText;
     RefPtr<ItemFileData> itemFileData;
     // The observer registered with itemFileData, or null.
     FileDataObserver* fileDataUser = nullptr;

@@ -102,7 +102,7 @@ private:
     void describe(NodeItem& item, const std::string& path)
     {
         std::ostringstream head;
-        head << path << " collapse=" << item.collapseState() << " data='" << item.pluginDataStr << "'";
+        head << path << " collapse=" << item.collapseState() << " data='" << item.pluginDataStr() << "'";
         lines.push_back(head.str());
         const AttributeContainer& values = item.attributes();
         for (uint32_t i = 0; i < values.count(); ++i)

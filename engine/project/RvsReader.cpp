@@ -316,7 +316,7 @@ private:
         if (item.isNode())
             readPinGroupStates(static_cast<Node&>(item), Attributes::text(attributes.pinGroups));
         if (const char* data = Attributes::text(attributes.pluginData))
-            item.pluginDataStr = data;
+            item.setPluginDataStr(data);
         if (reader.createdItems.empty() || reader.createdItems.back() < item.id())
             reader.createdItems.push_back(item.id());
         else

@@ -88,7 +88,7 @@ TEST_F(RvsReaderTest, ReadSceneKeepsValuesSharingAndAnimators)
     EXPECT_EQ(consumer->pin(P_INPUT).connectedItem(), item(copy, "later"));
     EXPECT_EQ(consumer->collapseState(), 5);
     EXPECT_EQ(consumer->pinGroupStateMap(), (std::map<std::string, int>{{"Base", 2}, {"Group \"one\" & <two>", 1}}));
-    EXPECT_EQ(consumer->pluginDataStr, "client 'text'");
+    EXPECT_EQ(consumer->pluginDataStr(), "client 'text'");
     ASSERT_NE(consumer->dynamicPinNamed("extra"), nullptr);
     Node* second = static_cast<Node*>(item(copy, "second"));
     ASSERT_NE(second, nullptr);

@@ -171,8 +171,8 @@ void RvsWriter::writeItemFrame(const NodeItem& item, const char* element, uint32
     }
     if (item.isNode())
         writePinGroupStates(static_cast<const Node&>(item));
-    if (!item.pluginDataStr.empty())
-        out << " pluginData='" << escapeXml(item.pluginDataStr, false) << '\'';
+    if (!item.pluginDataStr().empty())
+        out << " pluginData='" << escapeXml(item.pluginDataStr(), false) << '\'';
     out << ">\n";
 }
 

@@ -134,7 +134,7 @@ inline void buildRichScene(RootNodeGraph& root)
     consumer->setCollapseState(5);
     consumer->setPinGroupState("Base", 2);
     consumer->setPinGroupState("Group \"one\" & <two>", 1);
-    consumer->pluginDataStr = "client 'text'";
+    consumer->setPluginDataStr("client 'text'");
     Node* values = createNode(root, SF_VALUES, "values", {0.1f, 100000.0f});
     AttributeContainer& attributes = values->attributes();
     attributes.valueById(A_CAN_WRAP_X).setBool(true);

@@ -34,12 +34,16 @@ struct MeshEmission
 // Material areas of a mesh, as many as both its material count and its area array allow.
 std::vector<float> areasOf(const MeshInstanceEntry& entry)
 {
-    const GeometryData& geometry = entry.geometry;
     std::vector<float> areas;
-    if (!geometry.materialAreas.ref)
+    if (!entry.mesh)
         return areas;
-    const size_t count = std::min(size_t(std::max(geometry.materialCount, 0)), geometry.materialAreas.ref->size());
-    areas.assign(geometry.materialAreas.ref->begin(), geometry.materialAreas.ref->begin() + long(count));
+    // An emitter table of the mesh makes its area array when it has none.
+    std::lock_guard<std::recursive_mutex> hold(entry.mesh->mutex);
+    const RefVector<float>* meshAreas = entry.mesh->materialAreas.get();
+    if (!meshAreas)
+        return areas;
+    const size_t count = std::min(entry.mesh->materialTriangleCounts.size(), meshAreas->size());
+    areas.assign(meshAreas->begin(), meshAreas->begin() + long(count));
     return areas;
 }
 
@@ -199,7 +203,7 @@ bool EmissionCdfBuilder::buildCombined(const InstanceListInfo& instances,
             continue;
         TrackedEmitterData local;
         const std::vector<EmitterMaterialData> own =
-            materialsFrom(emitterMaterials, materialBase, size_t(std::max(mesh.entry->geometry.materialCount, 0)));
+            materialsFrom(emitterMaterials, materialBase, mesh.entry->mesh->materialTriangleCounts.size());
         mesh.entry->mesh->fillEmitterData(own, 0, local, &mesh.totalWeight, powerTotal, portalTotal);
         if (isCanceled())
             return false;

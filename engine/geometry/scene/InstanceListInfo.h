@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "base/ApiRecords.h"
-#include "geometry/GeometryData.h"
 #include "geometry/scene/MeshGeometryKey.h"
 #include "nodes/RefCounter.h"
 
 class TriangleMesh;
 
-// One distinct geometry. Offsets place its data in the combined scene arrays.
+// One distinct geometry. Offsets place its data in the combined scene arrays. Its counts, bounds
+// and arrays are read from the compiled mesh, which never changes once compiled: a copy of them
+// here would cost every distinct geometry of a large scene a record of its own.
 struct MeshInstanceEntry
 {
     // The mesh's node j (j >= 1) sits at nodeOffset + j of the combined node array.
@@ -27,7 +28,6 @@ struct MeshInstanceEntry
     // Null until compiled.
     RefPtr<TriangleMesh> mesh;
     int32_t geometryId = 0;
-    GeometryData geometry;
 
     MeshInstanceEntry();
     ~MeshInstanceEntry();

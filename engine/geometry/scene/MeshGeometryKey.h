@@ -97,10 +97,11 @@ private:
     const DisplacementMaterialData* keyDisplacement = nullptr;
     const uint8_t* keyRoundedEdges = nullptr;
     uint64_t keyHash = 0;
-    float shutter[2] = {0.0f, 0.0f};
-    int32_t id = 0;
     // A handle's own entry, so that copies, releases and value reads need no lookup.
     MeshGeometryEntry* entry = nullptr;
-    // Set while the fields refer to a table entry that counts this key as one use.
+    float shutter[2] = {0.0f, 0.0f};
+    int32_t id = 0;
+    // Set while the fields refer to a table entry that counts this key as one use. Beside the id,
+    // so that the key takes 56 bytes: a mesh node, its scene node and its compile hold one each.
     bool handle = false;
 };

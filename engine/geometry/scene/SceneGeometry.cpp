@@ -120,12 +120,6 @@ int32_t rebased(int32_t child, const MeshInstanceEntry& entry)
     return child32(int64_t(child) - int64_t(entry.primitiveRefOffset));
 }
 
-template <typename T>
-const RefVector<T>* arrayOf(const VersionedRef<RefVector<T>>& ref)
-{
-    return ref.ref.get();
-}
-
 // Elements copied into the combined arrays between two looks at the cancel byte: a millisecond
 // or so of copying, which a loaded machine stretches to a few.
 constexpr size_t copyBatch = size_t(1) << 16;
@@ -142,12 +136,6 @@ bool appendInBatches(RefVector<T>& out, const RefVector<T>& in, const Cancelable
                    in.begin() + std::ptrdiff_t(std::min(in.size(), first + copyBatch)));
     }
     return true;
-}
-
-template <typename T>
-size_t lengthOf(const VersionedRef<RefVector<T>>& ref)
-{
-    return ref.ref ? ref.ref->size() : 0;
 }
 
 // Unique over the process: trees of several scene graphs never share nodes, but a stamp must
@@ -288,7 +276,6 @@ bool SceneGeometry::compileSingleMesh(const DisplacementDataCache* displacementC
     entry.mesh = compileMesh(only->first, cancelFlag, displacementCache, failed);
     if (!entry.mesh)
         return false;
-    entry.mesh->toGeometryData(entry.geometry);
     entry.geometryId = only->first.geometryId();
     RefVector<GraphOffsetT>& offsets = meshOffsets.write();
     offsets.clear();
@@ -486,7 +473,6 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
                 return;
             }
             compiled->geometryId = node.key.geometryId();
-            compiled->mesh->toGeometryData(compiled->geometry);
         }
     }
     MeshInstanceEntry& entry = *compiled;
@@ -499,7 +485,7 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     instances.instances.push_back(std::move(record));
     Aabb box;
     for (const Matrix& m : transforms)
-        Bvh::growBox(box, transformedBox(entry.geometry.bounds, m));
+        Bvh::growBox(box, transformedBox(entry.mesh->bounds, m));
     instanceBounds.push_back(box);
     addCollected(1, false, uint32_t(instances.instances.size() - 1));
 }
@@ -648,18 +634,19 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
     for (auto& mesh : instances.meshes)
     {
         MeshInstanceEntry& entry = mesh.second;
-        const GeometryData& geometry = entry.geometry;
+        const TriangleMesh& geometry = *entry.mesh;
         entry.nodeOffset = totalNodes - 1;
         entry.primitiveRefOffset = totalPrimitiveRefs;
         entry.primitiveDataOffset = float4s;
         entry.uvOffset = float2s;
-        totalNodes += lengthOf(geometry.bvhNodes) - 1;
-        totalPrimitiveRefs += lengthOf(geometry.primitiveRefs);
-        triangleCount += geometry.triangleCount;
-        displacedTriangleCount += geometry.displacedTriangleCount;
-        hairSegmentCount += geometry.hairSegmentCount;
-        float4s += lengthOf(geometry.primitiveData);
-        float2s += lengthOf(geometry.uvData);
+        totalNodes += geometry.bvhNodes.size() - 1;
+        totalPrimitiveRefs += geometry.primitiveRefs.size();
+        // As 32-bit counts, as a mesh's own geometry record gives them.
+        triangleCount += uint32_t(geometry.triangleCount);
+        displacedTriangleCount += uint32_t(geometry.displacedTriangleCount);
+        hairSegmentCount += uint32_t(geometry.hairSegmentCount);
+        float4s += geometry.primitiveData.size();
+        float2s += geometry.uvData.size();
     }
     if (instanceTransforms.empty())
         return;
@@ -698,7 +685,7 @@ void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
         const size_t instance = size_t(entry < 0 ? ~entry : entry);
         const InstanceRecord& record = instances.instances[instance];
         const MeshInstanceEntry& mesh = *record.entry;
-        Bvh::VNode root = (*arrayOf(mesh.geometry.bvhNodes))[0];
+        Bvh::VNode root = (*mesh.mesh->bvhNodes.get())[0];
         for (int32_t& child : root.child)
             child = rebased(child, mesh);
         root.instanceSlot = int32_t(record.transformRecordOffset);
@@ -732,7 +719,7 @@ bool SceneGeometry::appendMeshNodes()
     out.reserve(size_t(totalNodes));
     for (const auto& mesh : instances.meshes)
     {
-        const RefVector<Bvh::VNode>* meshNodes = arrayOf(mesh.second.geometry.bvhNodes);
+        const RefVector<Bvh::VNode>* meshNodes = mesh.second.mesh->bvhNodes.get();
         if (!meshNodes || meshNodes->size() < 2)
             continue;
         for (size_t j = 1; j < meshNodes->size(); ++j)
@@ -754,7 +741,7 @@ bool SceneGeometry::appendPrimitiveRefs()
     out.reserve(size_t(totalPrimitiveRefs));
     for (const auto& mesh : instances.meshes)
     {
-        const RefVector<uint32_t>* references = arrayOf(mesh.second.geometry.primitiveRefs);
+        const RefVector<uint32_t>* references = mesh.second.mesh->primitiveRefs.get();
         if (!references)
             continue;
         const uint32_t shift = uint32_t(8 * mesh.second.primitiveDataOffset);
@@ -780,8 +767,8 @@ void SceneGeometry::gatherPrimitiveData()
     const Cancelable cancel(cancelFlag);
     for (const auto& mesh : instances.meshes)
     {
-        const RefVector<Float4>* meshPrimitives = arrayOf(mesh.second.geometry.primitiveData);
-        const RefVector<Float2>* meshUvs = arrayOf(mesh.second.geometry.uvData);
+        const RefVector<Float4>* meshPrimitives = mesh.second.mesh->primitiveData.get();
+        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvData.get();
         if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
             || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
             return;
@@ -792,7 +779,9 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
 {
     if (instances.singleMesh && !instances.meshes.empty())
     {
-        out = instances.meshes.begin()->second.geometry;
+        out = GeometryData();
+        if (TriangleMesh* mesh = instances.meshes.begin()->second.mesh.get())
+            mesh->toGeometryData(out);
         out.changeLevel = changeLevel;
         for (uint64_t* level : {&out.primitiveData.level, &out.uvData.level, &out.bvhNodes.level,
                                 &out.primitiveRefs.level})

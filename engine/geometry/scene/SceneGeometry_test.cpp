@@ -429,13 +429,13 @@ TEST(SceneGeometry, InstancesShareTheirMeshDataAndDifferInTheirRoots)
     const Compiled compiled = compileScene(root.get());
     const SceneGeometry& scene = *compiled.scene;
     ASSERT_EQ(scene.instances.meshes.size(), 1u);
-    const GeometryData& own = scene.instances.meshes.begin()->second.geometry;
-    const size_t meshNodes = own.bvhNodes.ref->size();
+    const TriangleMesh& own = *scene.instances.meshes.begin()->second.mesh;
+    const size_t meshNodes = own.bvhNodes.size();
     const std::vector<Bvh::VNode> nodes = elements(compiled.data.bvhNodes);
     const size_t top = nodes.size() - 2 - (meshNodes - 1);
     EXPECT_EQ(top, 1u);
-    EXPECT_EQ(elements(compiled.data.primitiveRefs).size(), own.primitiveRefs.ref->size());
-    EXPECT_EQ(elements(compiled.data.primitiveData).size(), own.primitiveData.ref->size());
+    EXPECT_EQ(elements(compiled.data.primitiveRefs).size(), own.primitiveRefs.size());
+    EXPECT_EQ(elements(compiled.data.primitiveData).size(), own.primitiveData.size());
     EXPECT_EQ(scene.instances.instances[0].instanceNumber, 0u);
     EXPECT_EQ(scene.instances.instances[1].instanceNumber, 1u);
 
@@ -460,7 +460,7 @@ TEST(SceneGeometry, InstancesShareTheirMeshDataAndDifferInTheirRoots)
     EXPECT_EQ(last.matrix.m[1].w, 2.0f);
     // The rest of the mesh's nodes follow the roots unchanged but for their rebased references.
     for (size_t j = 1; j < meshNodes; ++j)
-        EXPECT_EQ(std::memcmp(&nodes[top + 2 + j - 1], &(*own.bvhNodes.ref)[j], offsetof(Bvh::VNode, child)), 0) << j;
+        EXPECT_EQ(std::memcmp(&nodes[top + 2 + j - 1], &(*own.bvhNodes.get())[j], offsetof(Bvh::VNode, child)), 0) << j;
 }
 
 // One instance in the general case: the builder's single fallback node, both of whose leaf
@@ -508,7 +508,7 @@ TEST(SceneGeometry, EmptyChildOfAMeshIsRebasedAndStaysEmpty)
     ASSERT_TRUE(hit.isHit());
     EXPECT_FLOAT_EQ(hit.t, 3.0f);
     EXPECT_EQ(hit.instance, compiled.scene->instances.instances[1].transformRecordOffset);
-    EXPECT_EQ(hit.primitive >> 3, offsets[1].primitiveDataOffset + ((*compiled.scene->instances.meshes.rbegin()->second.geometry.primitiveRefs.ref)[0] >> 3));
+    EXPECT_EQ(hit.primitive >> 3, offsets[1].primitiveDataOffset + ((*compiled.scene->instances.meshes.rbegin()->second.mesh->primitiveRefs.get())[0] >> 3));
 }
 
 // Compiled meshes stay in the shared table: a new snapshot over the same meshes under other

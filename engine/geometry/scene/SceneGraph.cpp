@@ -352,8 +352,7 @@ RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() 
 
 void SceneGraph::forgetBuild()
 {
-    builtNodes.clear();
-    usersOf.clear();
+    builds.clear();
     buildStack.clear();
     movedNodes.clear();
     buildsInProgress.clear();
@@ -361,7 +360,10 @@ void SceneGraph::forgetBuild()
 
 bool SceneGraph::isMovable(const NodeItem* item) const
 {
-    if (!item || !item->isNode() || builtNodes.count(item->id()) == 0)
+    if (!item || !item->isNode())
+        return false;
+    const auto build = builds.find(item->id());
+    if (build == builds.end() || !build->second.built)
         return false;
     const NodeType type = static_cast<const Node*>(item)->type();
     return type == NT_GEO_SCATTER || type == NT_GEO_PLACEMENT;
@@ -380,14 +382,14 @@ void SceneGraph::rebuildMoved(uint64_t level)
         pending.pop_back();
         if (!dropped.insert(id).second)
             continue;
-        if (const auto built = builtNodes.find(id); built != builtNodes.end())
-        {
-            if (built->second)
-                replacedBuilds.emplace(id, std::move(built->second));
-            builtNodes.erase(built);
-        }
-        if (const auto users = usersOf.find(id); users != usersOf.end())
-            pending.insert(pending.end(), users->second.begin(), users->second.end());
+        const auto found = builds.find(id);
+        if (found == builds.end())
+            continue;
+        NodeBuild& build = found->second;
+        if (build.built && build.result)
+            replacedBuilds.emplace(id, std::move(build.result));
+        build.forgetResult();
+        build.forEachUser([&pending](int32_t user) { pending.push_back(user); });
     }
     buildingMoved = true;
     movedBuildFailed = false;
@@ -413,8 +415,10 @@ void SceneGraph::releaseRootBuild()
     Node* top = mesh;
     while (top && top->isLinker() && visited.insert(top->id()).second)
         top = sceneGraphDetail::firstInput(*top);
-    if (top)
-        builtNodes.erase(top->id());
+    if (!top)
+        return;
+    if (const auto build = builds.find(top->id()); build != builds.end())
+        build->second.forgetResult();
 }
 
 void SceneGraph::rebuildAll(uint64_t level)
@@ -620,19 +624,37 @@ void SceneGraph::materialDataChanged(uint64_t materialSlot, MaterialRecord* reco
 
 // --- The tree ----------------------------------------------------------------------------
 
+void SceneGraph::NodeBuild::forgetResult()
+{
+    result = nullptr;
+    built = false;
+}
+
+void SceneGraph::NodeBuild::addUser(int32_t user)
+{
+    if (!anyUser)
+    {
+        firstUser = user;
+        anyUser = true;
+        return;
+    }
+    if (user != firstUser && std::find(moreUsers.begin(), moreUsers.end(), user) == moreUsers.end())
+        moreUsers.push_back(user);
+}
+
 RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
 {
     if (!node)
         return nullptr;
     const int32_t id = node->id();
-    if (!buildStack.empty())
     {
-        std::vector<int32_t>& users = usersOf[id];
-        if (std::find(users.begin(), users.end(), buildStack.back()) == users.end())
-            users.push_back(buildStack.back());
+        // A reference into the map stays valid until the entry is erased, which no build does.
+        NodeBuild& build = builds[id];
+        if (!buildStack.empty())
+            build.addUser(buildStack.back());
+        if (build.built)
+            return build.result;
     }
-    if (auto built = builtNodes.find(id); built != builtNodes.end())
-        return built->second;
     if (!buildsInProgress.insert(id).second)
     {
         if (!loopReported)
@@ -652,7 +674,9 @@ RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
     RefPtr<SceneGraphNode> result = buildByType(*node);
     buildStack.pop_back();
     buildsInProgress.erase(id);
-    builtNodes[id] = result;
+    NodeBuild& build = builds[id];
+    build.result = result;
+    build.built = true;
     return result;
 }
 

@@ -127,14 +127,35 @@ private:
     // By item id, so that slots are numbered the same way on every run.
     std::map<int32_t, MeshSlots> meshSlots;
     SecondNodeItemObserver secondObserver;
-    // The subtrees of the last build, by item id (null results too), kept until the next full
-    // rebuild so that a moved node costs its own subtree and the path above it; the nodes whose
-    // build is under way, so that a node reached again along a loop ends there.
-    std::unordered_map<int32_t, RefPtr<SceneGraphNode>> builtNodes;
+    // What the last build knows of one item: its subtree (a null result too), kept until the
+    // next full rebuild so that a moved node costs its own subtree and the path above it, and
+    // who reached it (linkers included). One record an item, its first user in place: most
+    // nodes of a large scene have one user, and a scene may hold millions of them.
+    struct NodeBuild
+    {
+        RefPtr<SceneGraphNode> result;
+        int32_t firstUser = 0;
+        bool built = false;
+        bool anyUser = false;
+        std::vector<int32_t> moreUsers;
+
+        void addUser(int32_t user);
+        template <typename Visit>
+        void forEachUser(Visit&& visit) const
+        {
+            if (anyUser)
+                visit(firstUser);
+            for (const int32_t user : moreUsers)
+                visit(user);
+        }
+        // The subtree is forgotten; who reached the item stays known.
+        void forgetResult();
+    };
+    std::unordered_map<int32_t, NodeBuild> builds;
+    // The nodes whose build is under way, so that a node reached again along a loop ends there.
     std::set<int32_t> buildsInProgress;
     bool loopReported = false;
-    // Who reached each built node (linkers included), and the build stack that records it.
-    std::unordered_map<int32_t, std::vector<int32_t>> usersOf;
+    // The build stack that records who reached each node.
     std::vector<int32_t> buildStack;
     std::set<int32_t> movedNodes;
     // Set while a moved-node build runs; a mesh met there that holds no slots yet (it was not

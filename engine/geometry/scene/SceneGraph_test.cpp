@@ -649,6 +649,43 @@ TEST_F(SceneGraphTest, AMovedScatterIsBuiltAgainAloneAndTheRestOfTheTreeIsKept)
     EXPECT_EQ(static_cast<GroupSceneGraphNode&>(*full).children.size(), 3u);
 }
 
+// A node that two others reach is built once; a move of it builds both paths above it again,
+// and each keeps the rest of its tree.
+TEST_F(SceneGraphTest, AMovedScatterThatTwoPlacementsReachMovesUnderBoth)
+{
+    Node* shared = scatter(triangleMesh({"a"}), {offsetMatrix(1, 0, 0)});
+    Node* kept = scatter(triangleMesh({"b"}), {offsetMatrix(3, 0, 0)});
+    graph->setNodes(group({placement(shared, offsetMatrix(0, 10, 0)), kept, placement(shared, offsetMatrix(0, 20, 0))}),
+                    nullptr, nullptr, 1);
+    const RefPtr<SceneGraphNode> before = graph->takeRoot();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(static_cast<GroupSceneGraphNode&>(*before).children.size(), 3u);
+
+    const Matrix place = offsetMatrix(7, 0, 0);
+    shared->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
+    ChangeManager::sendValueChanged(shared);
+    ASSERT_TRUE(graph->movedRebuildPending());
+    graph->update(2);
+    std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
+    ASSERT_TRUE(snapshot->root);
+    const auto& children = static_cast<GroupSceneGraphNode&>(*snapshot->root).children;
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_NE(children[0], static_cast<GroupSceneGraphNode&>(*before).children[0]);
+    EXPECT_EQ(children[1], static_cast<GroupSceneGraphNode&>(*before).children[1]);
+    EXPECT_NE(children[2], static_cast<GroupSceneGraphNode&>(*before).children[2]);
+    snapshot->compile(1, nullptr, nullptr);
+    ASSERT_TRUE(snapshot->done);
+    ASSERT_EQ(snapshot->instances.instances.size(), 3u);
+    const float expectedX[] = {7.0f, 3.0f, 7.0f};
+    const float expectedY[] = {10.0f, 0.0f, 20.0f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(snapshot->instances.instances[i].transforms.front().m[0].w, expectedX[i]);
+        EXPECT_EQ(snapshot->instances.instances[i].transforms.front().m[1].w, expectedY[i]);
+    }
+}
+
 namespace
 {
 void expectSameInstances(const SceneGeometry& compiled, const SceneGeometry& fresh)
