@@ -310,6 +310,42 @@ private:
     bool spatial;
 };
 
+// The pages of a large reference array given back to the system from its end down, as a build on
+// one thread is done with them. That build takes the right child of every split from the stack
+// first, and a split's children lie inside their parent's range, so no range still on the stack
+// lies behind the end of the range just taken (in the same array): those pages will not be read
+// again. Giving them back while the fragment grows keeps the build's peak near the larger of the
+// two instead of their sum. Ranges in arrays grown for duplicates are left alone: those arrays
+// are rare and go with their part at the end.
+class SBVHBuilder::ReleasedTail
+{
+public:
+    ReleasedTail(const SbvhRef* first, int32_t capacity)
+        : begin(reinterpret_cast<uintptr_t>(first)), releasedFrom(begin + sizeof(SbvhRef) * size_t(capacity))
+    {
+        // A small array is not worth the system calls.
+        if (releasedFrom - begin < hugeArrayBytes)
+            releasedFrom = begin;
+    }
+
+    void took(const SbvhRef* first, int32_t capacity)
+    {
+        const auto from = reinterpret_cast<uintptr_t>(first);
+        if (from < begin || from >= releasedFrom)
+            return;
+        // Whole huge pages only: a huge page split for a part of it would cost more than it gives.
+        const uintptr_t end = from + sizeof(SbvhRef) * size_t(capacity);
+        const uintptr_t done = (end + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+        if (done >= releasedFrom)
+            return;
+        madvise(reinterpret_cast<void*>(done), releasedFrom - done, MADV_DONTNEED);
+        releasedFrom = done;
+    }
+
+private:
+    uintptr_t begin, releasedFrom;
+};
+
 SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives,
                          Bvh::ProgressCallback progress, uint64_t progressData)
     : builder(builder), progress(progress), progressData(progressData)
@@ -445,7 +481,10 @@ void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
 {
     Stack stack{root};
     reserveFor(top, root.count);
-    drain(stack, top, nullptr);
+    ReleasedTail tail(root.first, root.capacity);
+    drain(stack, top, nullptr, &tail);
+    // The references are done with: the tree is copied out without them beside it.
+    top.arrays.clear();
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
@@ -460,12 +499,14 @@ void SBVHBuilder::reserveFor(Part& part, int32_t count)
     part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
 }
 
-void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)
+void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail)
 {
     while (!stack.empty())
     {
         const SbvhItem item = stack.back();
         stack.pop_back();
+        if (tail)
+            tail->took(item.first, item.capacity);
         splitItem(item, part, stack, workers);
         publishProgress(part, false);
     }
