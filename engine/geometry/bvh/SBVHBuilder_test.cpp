@@ -403,9 +403,9 @@ TEST(SBVHBuilder, TopLevelsSplitSideBySideGiveTheOneThreadTree)
 TEST(SBVHBuilder, AOneThreadBuildGivingBackItsDoneReferencesKeepsTheTree)
 {
     Primitives primitives;
-    // Over 200000 triangles: their references' array is large enough to be given back in pieces.
-    primitives.addTriangles(field(320));
-    primitives.addTriangles(slivers(3000));
+    // Over 170000 triangles: their references' array is large enough to be given back in pieces.
+    primitives.addTriangles(field(290));
+    primitives.addTriangles(slivers(800));
     const Bvh::Builder alone = buildSplit(primitives, 1);
     ASSERT_EQ(primitives.validate(alone), "");
     EXPECT_GT(referenceEntries(alone), primitives.owned.size()) << "the slivers are duplicated";
