@@ -310,40 +310,110 @@ private:
     bool spatial;
 };
 
-// The pages of a large reference array given back to the system from its end down, as a build on
-// one thread is done with them. That build takes the right child of every split from the stack
-// first, and a split's children lie inside their parent's range, so no range still on the stack
-// lies behind the end of the range just taken (in the same array): those pages will not be read
-// again. Giving them back while the fragment grows keeps the build's peak near the larger of the
-// two instead of their sum. Ranges in arrays grown for duplicates are left alone: those arrays
-// are rare and go with their part at the end.
+// The huge pages of a large reference array, from its first whole one to its last: a page is
+// given back to the system only whole, since one split for a part of it would cost more than it
+// gives. An array too small, or not on huge-page bounds, has none.
+struct SBVHBuilder::HugePages
+{
+    uintptr_t begin = 0;
+    size_t count = 0;
+
+    HugePages(const SbvhRef* first, int32_t capacity)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(first);
+        const size_t bytes = sizeof(SbvhRef) * size_t(std::max(capacity, 0));
+        if (bytes >= hugeArrayBytes && at % hugePageBytes == 0)
+        {
+            begin = at;
+            count = bytes / hugePageBytes;
+        }
+    }
+    uintptr_t address(size_t page) const { return begin + page * hugePageBytes; }
+    // The pages [first, last] a range of references lies on, clipped to the array's; false when
+    // it lies on none of them.
+    bool span(const SbvhRef* first, int32_t capacity, size_t& firstPage, size_t& lastPage) const
+    {
+        const auto from = reinterpret_cast<uintptr_t>(first);
+        const uintptr_t end = from + sizeof(SbvhRef) * size_t(std::max(capacity, 0));
+        if (capacity <= 0 || from < begin || from >= address(count))
+            return false;
+        firstPage = (from - begin) / hugePageBytes;
+        lastPage = std::min((end - 1 - begin) / hugePageBytes, count - 1);
+        return true;
+    }
+    void release(size_t firstPage, size_t endPage) const
+    {
+        if (endPage > firstPage)
+            madvise(reinterpret_cast<void*>(address(firstPage)), (endPage - firstPage) * hugePageBytes, MADV_DONTNEED);
+    }
+};
+
+// The pages of the root reference array given back from its end down, as a build on one thread is
+// done with them. That build takes the right child of every split from the stack first, and a
+// split's children lie inside their parent's range, so no range still on the stack lies behind
+// the end of the range just taken (in the same array): those pages will not be read again. Giving
+// them back while the fragment grows keeps the build's peak near the larger of the two instead of
+// their sum. Ranges in arrays grown for duplicates are left alone: those arrays are rare and go
+// with their part at the end.
 class SBVHBuilder::ReleasedTail
 {
 public:
-    ReleasedTail(const SbvhRef* first, int32_t capacity)
-        : begin(reinterpret_cast<uintptr_t>(first)), releasedFrom(begin + sizeof(SbvhRef) * size_t(capacity))
-    {
-        // A small array is not worth the system calls.
-        if (releasedFrom - begin < hugeArrayBytes)
-            releasedFrom = begin;
-    }
+    ReleasedTail(const SbvhRef* first, int32_t capacity) : pages(first, capacity), releasedFrom(pages.count) {}
 
     void took(const SbvhRef* first, int32_t capacity)
     {
-        const auto from = reinterpret_cast<uintptr_t>(first);
-        if (from < begin || from >= releasedFrom)
+        size_t firstPage = 0, lastPage = 0;
+        if (!pages.span(first, capacity, firstPage, lastPage) || lastPage + 1 >= releasedFrom)
             return;
-        // Whole huge pages only: a huge page split for a part of it would cost more than it gives.
-        const uintptr_t end = from + sizeof(SbvhRef) * size_t(capacity);
-        const uintptr_t done = (end + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
-        if (done >= releasedFrom)
-            return;
-        madvise(reinterpret_cast<void*>(done), releasedFrom - done, MADV_DONTNEED);
-        releasedFrom = done;
+        pages.release(lastPage + 1, releasedFrom);
+        releasedFrom = lastPage + 1;
     }
 
 private:
-    uintptr_t begin, releasedFrom;
+    HugePages pages;
+    // The first page given back.
+    size_t releasedFrom;
+};
+
+// The pages of the root reference array as the workers build the deferred ranges on it: each page
+// counts the ranges lying on it, and goes back to the system when the last of them is built (or
+// at once, when none does: the top of the tree is done with it). The ranges do not overlap.
+class SBVHBuilder::SharedPages
+{
+public:
+    SharedPages(const SbvhRef* first, int32_t capacity, const Stack& ranges)
+        : pages(first, capacity), users(new std::atomic<int32_t>[pages.count])
+    {
+        std::vector<int32_t> counts(pages.count, 0);
+        for (const SbvhItem& range : ranges)
+        {
+            size_t firstPage = 0, lastPage = 0;
+            if (pages.span(range.first, range.capacity, firstPage, lastPage))
+                for (size_t page = firstPage; page <= lastPage; ++page)
+                    ++counts[page];
+        }
+        for (size_t page = 0; page < pages.count; ++page)
+        {
+            users[page] = counts[page];
+            if (counts[page] == 0)
+                pages.release(page, page + 1);
+        }
+    }
+
+    // The range's references were built; safe from any thread.
+    void built(const SbvhRef* first, int32_t capacity)
+    {
+        size_t firstPage = 0, lastPage = 0;
+        if (!pages.span(first, capacity, firstPage, lastPage))
+            return;
+        for (size_t page = firstPage; page <= lastPage; ++page)
+            if (users[page].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                pages.release(page, page + 1);
+    }
+
+private:
+    HugePages pages;
+    std::unique_ptr<std::atomic<int32_t>[]> users;
 };
 
 SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives,
@@ -541,6 +611,7 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         level.clear();
         splitLevel(toSplit, top, level, workers);
     }
+    SharedPages pages(root.first, root.capacity, deferred);
     std::vector<Part> parts(deferred.size());
     // The largest first, so that no worker is left with a big one at the end.
     std::vector<size_t> order(deferred.size());
@@ -553,6 +624,9 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
             Stack local{deferred[order[i]]};
             reserveFor(parts[order[i]], deferred[order[i]].count);
             drain(local, parts[order[i]], nullptr);
+            // The range's references are done with, in the arrays it grew as on the root's pages.
+            parts[order[i]].arrays.clear();
+            pages.built(deferred[order[i]].first, deferred[order[i]].capacity);
         },
         [this] { reportProgress(); });
     if (builder.isCanceled())
@@ -560,6 +634,8 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         DeferredRelease::hand(std::move(parts));
         return;
     }
+    // The tree is laid out without the references beside it.
+    top.arrays.clear();
     std::vector<Bvh::Fragment> fragments;
     fragments.reserve(parts.size());
     for (Part& part : parts)

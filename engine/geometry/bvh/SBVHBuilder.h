@@ -69,7 +69,9 @@ private:
     struct ObjectBins;
     struct AxisBins;
     class Sides;
+    struct HugePages;
     class ReleasedTail;
+    class SharedPages;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
     // duplicates is never touched unless it is used. A cache line each: workers building parts
