@@ -416,7 +416,7 @@ private:
     std::unique_ptr<std::atomic<int32_t>[]> users;
 };
 
-SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives,
+SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, std::vector<GeoPrimitive*> primitives,
                          Bvh::ProgressCallback progress, uint64_t progressData)
     : builder(builder), progress(progress), progressData(progressData)
 {
@@ -434,6 +434,8 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
         workers.reset();
     Aabb bounds;
     const int32_t kept = collectReferences(primitives, refs, bounds, workers.get());
+    // The references name the primitives from here on: the list goes before the tree grows.
+    std::vector<GeoPrimitive*>().swap(primitives);
     builder.bounds = bounds;
     rootArea = kept > 0 ? Bvh::halfArea(bounds) : 0.0f;
     const SbvhItem root{kept, size, refs, bounds, 1, buildRoot, 0};

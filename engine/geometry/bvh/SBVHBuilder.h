@@ -25,7 +25,7 @@ class BuildWorkers;
 class SBVHBuilder
 {
 public:
-    SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives, Bvh::ProgressCallback progress,
+    SBVHBuilder(Bvh::Builder& builder, std::vector<GeoPrimitive*> primitives, Bvh::ProgressCallback progress,
                 uint64_t progressData);
     ~SBVHBuilder();
     SBVHBuilder(const SBVHBuilder&) = delete;

@@ -320,7 +320,8 @@ public:
 
     void buildHierarchy(Bvh::Builder& builder, Bvh::ProgressCallback progress, uint64_t progressData)
     {
-        builder.buildSplit(primitives, progress, progressData);
+        // The list of primitives is the build's to let go: the references name them.
+        builder.buildSplit(std::move(primitives), progress, progressData);
     }
 
     bool empty() const { return primitives.empty(); }
