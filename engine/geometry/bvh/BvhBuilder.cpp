@@ -1,6 +1,7 @@
 #include "geometry/bvh/BvhBuilder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/UsableCpus.h"
 #include "geometry/bvh/BvhDump.h"
@@ -37,11 +38,11 @@ void Builder::buildMorton(const Aabb* boxes, size_t count)
     MortonBuilder::run(*this, boxes, count);
 }
 
-void Builder::buildSplit(const std::vector<GeoPrimitive*>& primitives, ProgressCallback progress, uint64_t progressData)
+void Builder::buildSplit(std::vector<GeoPrimitive*> primitives, ProgressCallback progress, uint64_t progressData)
 {
     workerNames.clear();
     {
-        SBVHBuilder build(*this, primitives, progress, progressData);
+        SBVHBuilder build(*this, std::move(primitives), progress, progressData);
     }
     if (nodes.empty())
         appendFallbackRoot();

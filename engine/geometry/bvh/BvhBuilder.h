@@ -56,8 +56,9 @@ struct Builder
 
     // Instance hierarchy over boxes[0 .. count); mode 1 makes every leaf one element.
     void build(const Aabb* boxes, size_t count, int32_t buildMode);
-    // Mesh hierarchy over primitives (at least one); progress may be null.
-    void buildSplit(const std::vector<GeoPrimitive*>& primitives, ProgressCallback progress, uint64_t progressData);
+    // Mesh hierarchy over primitives (at least one); progress may be null. The list is let go
+    // once the build has boxed its primitives, so a caller done with it moves it in.
+    void buildSplit(std::vector<GeoPrimitive*> primitives, ProgressCallback progress, uint64_t progressData);
     // Empties nodes and indices, keeping their storage.
     void clear();
 

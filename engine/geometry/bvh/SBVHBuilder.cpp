@@ -310,7 +310,113 @@ private:
     bool spatial;
 };
 
-SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives,
+// The huge pages of a large reference array, from its first whole one to its last: a page is
+// given back to the system only whole, since one split for a part of it would cost more than it
+// gives. An array too small, or not on huge-page bounds, has none.
+struct SBVHBuilder::HugePages
+{
+    uintptr_t begin = 0;
+    size_t count = 0;
+
+    HugePages(const SbvhRef* first, int32_t capacity)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(first);
+        const size_t bytes = sizeof(SbvhRef) * size_t(std::max(capacity, 0));
+        if (bytes >= hugeArrayBytes && at % hugePageBytes == 0)
+        {
+            begin = at;
+            count = bytes / hugePageBytes;
+        }
+    }
+    uintptr_t address(size_t page) const { return begin + page * hugePageBytes; }
+    // The pages [first, last] a range of references lies on, clipped to the array's; false when
+    // it lies on none of them.
+    bool span(const SbvhRef* first, int32_t capacity, size_t& firstPage, size_t& lastPage) const
+    {
+        const auto from = reinterpret_cast<uintptr_t>(first);
+        const uintptr_t end = from + sizeof(SbvhRef) * size_t(std::max(capacity, 0));
+        if (capacity <= 0 || from < begin || from >= address(count))
+            return false;
+        firstPage = (from - begin) / hugePageBytes;
+        lastPage = std::min((end - 1 - begin) / hugePageBytes, count - 1);
+        return true;
+    }
+    void release(size_t firstPage, size_t endPage) const
+    {
+        if (endPage > firstPage)
+            madvise(reinterpret_cast<void*>(address(firstPage)), (endPage - firstPage) * hugePageBytes, MADV_DONTNEED);
+    }
+};
+
+// The pages of the root reference array given back from its end down, as a build on one thread is
+// done with them. That build takes the right child of every split from the stack first, and a
+// split's children lie inside their parent's range, so no range still on the stack lies behind
+// the end of the range just taken (in the same array): those pages will not be read again. Giving
+// them back while the fragment grows keeps the build's peak near the larger of the two instead of
+// their sum. Ranges in arrays grown for duplicates are left alone: those arrays are rare and go
+// with their part at the end.
+class SBVHBuilder::ReleasedTail
+{
+public:
+    ReleasedTail(const SbvhRef* first, int32_t capacity) : pages(first, capacity), releasedFrom(pages.count) {}
+
+    void took(const SbvhRef* first, int32_t capacity)
+    {
+        size_t firstPage = 0, lastPage = 0;
+        if (!pages.span(first, capacity, firstPage, lastPage) || lastPage + 1 >= releasedFrom)
+            return;
+        pages.release(lastPage + 1, releasedFrom);
+        releasedFrom = lastPage + 1;
+    }
+
+private:
+    HugePages pages;
+    // The first page given back.
+    size_t releasedFrom;
+};
+
+// The pages of the root reference array as the workers build the deferred ranges on it: each page
+// counts the ranges lying on it, and goes back to the system when the last of them is built (or
+// at once, when none does: the top of the tree is done with it). The ranges do not overlap.
+class SBVHBuilder::SharedPages
+{
+public:
+    SharedPages(const SbvhRef* first, int32_t capacity, const Stack& ranges)
+        : pages(first, capacity), users(new std::atomic<int32_t>[pages.count])
+    {
+        std::vector<int32_t> counts(pages.count, 0);
+        for (const SbvhItem& range : ranges)
+        {
+            size_t firstPage = 0, lastPage = 0;
+            if (pages.span(range.first, range.capacity, firstPage, lastPage))
+                for (size_t page = firstPage; page <= lastPage; ++page)
+                    ++counts[page];
+        }
+        for (size_t page = 0; page < pages.count; ++page)
+        {
+            users[page] = counts[page];
+            if (counts[page] == 0)
+                pages.release(page, page + 1);
+        }
+    }
+
+    // The range's references were built; safe from any thread.
+    void built(const SbvhRef* first, int32_t capacity)
+    {
+        size_t firstPage = 0, lastPage = 0;
+        if (!pages.span(first, capacity, firstPage, lastPage))
+            return;
+        for (size_t page = firstPage; page <= lastPage; ++page)
+            if (users[page].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                pages.release(page, page + 1);
+    }
+
+private:
+    HugePages pages;
+    std::unique_ptr<std::atomic<int32_t>[]> users;
+};
+
+SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, std::vector<GeoPrimitive*> primitives,
                          Bvh::ProgressCallback progress, uint64_t progressData)
     : builder(builder), progress(progress), progressData(progressData)
 {
@@ -328,6 +434,8 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
         workers.reset();
     Aabb bounds;
     const int32_t kept = collectReferences(primitives, refs, bounds, workers.get());
+    // The references name the primitives from here on: the list goes before the tree grows.
+    std::vector<GeoPrimitive*>().swap(primitives);
     builder.bounds = bounds;
     rootArea = kept > 0 ? Bvh::halfArea(bounds) : 0.0f;
     const SbvhItem root{kept, size, refs, bounds, 1, buildRoot, 0};
@@ -445,7 +553,10 @@ void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
 {
     Stack stack{root};
     reserveFor(top, root.count);
-    drain(stack, top, nullptr);
+    ReleasedTail tail(root.first, root.capacity);
+    drain(stack, top, nullptr, &tail);
+    // The references are done with: the tree is copied out without them beside it.
+    top.arrays.clear();
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
@@ -460,12 +571,14 @@ void SBVHBuilder::reserveFor(Part& part, int32_t count)
     part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
 }
 
-void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers)
+void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail)
 {
     while (!stack.empty())
     {
         const SbvhItem item = stack.back();
         stack.pop_back();
+        if (tail)
+            tail->took(item.first, item.capacity);
         splitItem(item, part, stack, workers);
         publishProgress(part, false);
     }
@@ -500,6 +613,7 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         level.clear();
         splitLevel(toSplit, top, level, workers);
     }
+    SharedPages pages(root.first, root.capacity, deferred);
     std::vector<Part> parts(deferred.size());
     // The largest first, so that no worker is left with a big one at the end.
     std::vector<size_t> order(deferred.size());
@@ -512,6 +626,9 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
             Stack local{deferred[order[i]]};
             reserveFor(parts[order[i]], deferred[order[i]].count);
             drain(local, parts[order[i]], nullptr);
+            // The range's references are done with, in the arrays it grew as on the root's pages.
+            parts[order[i]].arrays.clear();
+            pages.built(deferred[order[i]].first, deferred[order[i]].capacity);
         },
         [this] { reportProgress(); });
     if (builder.isCanceled())
@@ -519,6 +636,8 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
         DeferredRelease::hand(std::move(parts));
         return;
     }
+    // The tree is laid out without the references beside it.
+    top.arrays.clear();
     std::vector<Bvh::Fragment> fragments;
     fragments.reserve(parts.size());
     for (Part& part : parts)

@@ -25,7 +25,7 @@ class BuildWorkers;
 class SBVHBuilder
 {
 public:
-    SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>& primitives, Bvh::ProgressCallback progress,
+    SBVHBuilder(Bvh::Builder& builder, std::vector<GeoPrimitive*> primitives, Bvh::ProgressCallback progress,
                 uint64_t progressData);
     ~SBVHBuilder();
     SBVHBuilder(const SBVHBuilder&) = delete;
@@ -69,6 +69,9 @@ private:
     struct ObjectBins;
     struct AxisBins;
     class Sides;
+    struct HugePages;
+    class ReleasedTail;
+    class SharedPages;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
     // duplicates is never touched unless it is used. A cache line each: workers building parts
@@ -99,7 +102,9 @@ private:
     void splitLevel(Stack& items, Part& top, Stack& next, BuildWorkers& workers);
     // Room in part for the tree of a range of count references.
     static void reserveFor(Part& part, int32_t count);
-    void drain(Stack& stack, Part& part, BuildWorkers* workers);
+    // Splits the stack's ranges until none is left; tail, when given, is told of every range
+    // taken from the stack.
+    void drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail = nullptr);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
     // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.
     static bool binsInChunks(const SbvhItem& item, const BuildWorkers* workers);

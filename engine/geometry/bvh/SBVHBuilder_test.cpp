@@ -396,6 +396,25 @@ TEST(SBVHBuilder, TopLevelsSplitSideBySideGiveTheOneThreadTree)
     }
 }
 
+// A build on one thread gives the pages of a large reference array back from its end down as it
+// is done with them, while slivers are clipped and their duplicates written into the spare room
+// beside pages already given back: the tree is still the workers' tree, which give nothing back
+// early, and every primitive is in it.
+TEST(SBVHBuilder, AOneThreadBuildGivingBackItsDoneReferencesKeepsTheTree)
+{
+    Primitives primitives;
+    // Over 170000 triangles: their references' array is large enough to be given back in pieces.
+    primitives.addTriangles(field(290));
+    primitives.addTriangles(slivers(800));
+    const Bvh::Builder alone = buildSplit(primitives, 1);
+    ASSERT_EQ(primitives.validate(alone), "");
+    EXPECT_GT(referenceEntries(alone), primitives.owned.size()) << "the slivers are duplicated";
+    const Bvh::Builder threaded = buildSplit(primitives, 4);
+    ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+    EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+    EXPECT_EQ(threaded.indices, alone.indices);
+}
+
 TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)
 {
     Primitives primitives;

@@ -320,7 +320,8 @@ public:
 
     void buildHierarchy(Bvh::Builder& builder, Bvh::ProgressCallback progress, uint64_t progressData)
     {
-        builder.buildSplit(primitives, progress, progressData);
+        // The list of primitives is the build's to let go: the references name them.
+        builder.buildSplit(std::move(primitives), progress, progressData);
     }
 
     bool empty() const { return primitives.empty(); }
@@ -408,9 +409,6 @@ private:
         mesh.triangleReferences.reserve(triangleCount);
         mesh.triangleAreas.reserve(triangleCount);
         mesh.triangleMaterials.reserve(triangleCount);
-        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
-                                  spareRoom(mesh.triangleAreas, triangleCount),
-                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
         for (size_t first = 0, end = 0; first < runs.size(); first = end)
         {
             size_t groupBytes = 0;
@@ -427,6 +425,10 @@ private:
             // The runs' records lie on the workers' heaps in pieces the allocator would keep.
             DeferredRelease::returnFreedMemoryNow();
         }
+        // Only now, so that the tables' pages never come on top of a group of records held twice.
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
+                                  spareRoom(mesh.triangleAreas, triangleCount),
+                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
         mesh.triangleReferences.values.resize(triangleCount);
         mesh.triangleAreas.resize(triangleCount);
         mesh.triangleMaterials.values.resize(triangleCount);
