@@ -277,7 +277,9 @@ TEST_F(LayerPassesTest, AShadowRayKeepsWhatEachBlockerLetsThrough)
         double luminance = 0.0;
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(settings, view, 32);
+            // The light's samples differ from run to run, and at 32 they left about 1 % of noise in
+            // each render, so that a ratio of two went past the tolerance below now and then.
+            render(settings, view, 128);
             const auto shaded = pixelOf({-1, 0, 0});
             luminance = read(RENDER_PASS_BEAUTY, view).luminance(shaded[0], shaded[1]);
         });
