@@ -338,10 +338,11 @@ using namespace wideTraversalDetail;
 // A ray of one space in every lane, for the tests of a node's boxes and a pack's triangles: with
 // AVX, eight lanes at once from the ray's words; else four at a time from SSE registers that hold
 // the ray over the whole walk of its space.
-template <WideTraversal::Isa isa>
+// (The parameter is not named isa: the class's member of that name would hide it here.)
+template <WideTraversal::Isa laneIsa>
 struct WideTraversal::RayLanes
 {
-    static constexpr bool withAvx = isa == Isa::Avx;
+    static constexpr bool withAvx = laneIsa == Isa::Avx;
     const TraversalRay& ray;
     RayWords words;
     __m128 origin[3], direction[3], inverse[3];
