@@ -90,7 +90,8 @@ printf '%-22s %12s %8s  %s\n' target inputs edges crashers
 for reader in "${targets[@]}"; do
   out=fuzz-out/$reader
   inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/fuzz.log" | tail -n 1)
-  edges=$(grep -o 'cov: [0-9]*' "$out/fuzz.log" | tail -n 1 | cut -d' ' -f2)
+  # A target that ended before its first run (a start-up check) has no coverage line.
+  edges=$(grep -o 'cov: [0-9]*' "$out/fuzz.log" | tail -n 1 | cut -d' ' -f2 || true)
   artifacts=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$out/fuzz.log" | tr '\n' ' ')
   status=$(cat "$out/status")
   if [ "$status" != 0 ]; then
