@@ -10,6 +10,18 @@ class TargetConsumers : public TargetRequests
 {
 };
 
+// A message manager made before the target and gone after it. The target's compiler thread asks
+// for the message lock whenever a message manager exists; one that went while the thread asked
+// took the message queue's socket away under the thread's write (a broken pipe ended the process).
+struct MessageManagerBeforeTheTarget
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+class TargetPollTimer : public MessageManagerBeforeTheTarget, public TargetRequests
+{
+};
+
 // The intervals after 50 ms as a render's polls space out: each 9/8 of the one before (integer
 // division) until 9 x d would pass 39999, then 5000 ms for good.
 const std::vector<std::int32_t> pollIntervalsAfterFifty = {
@@ -38,9 +50,8 @@ TEST(RenderTargetPolling, IntervalStaysBetweenFiftyAndFiveThousand)
     }
 }
 
-TEST_F(TargetConsumers, PollTimerStepsThroughTheIntervalsWithoutRenderTargetNode)
+TEST_F(TargetPollTimer, StepsThroughTheIntervalsWithoutRenderTargetNode)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     ASSERT_EQ(target->pollInterval(), 50);
     std::vector<std::int32_t> intervals;
