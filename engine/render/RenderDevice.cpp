@@ -6,17 +6,45 @@
 
 #include <algorithm>
 
-Taus113Generator RenderDevice::seedGenerator(std::uint64_t address, std::uint64_t clockTicks, std::uint32_t& seed)
+namespace
+{
+// The generator's input: the address mixed with the clock's low 32 bits, 0 counting as 1.
+std::uint64_t seedInput(std::uint64_t address, std::uint64_t clockTicks)
 {
     const std::uint64_t x = address ^ (clockTicks & 0xFFFFFFFFull);
-    Taus113Generator generator = Taus113Generator::seeded(x);
+    return x == 0 ? 1 : x;
+}
+
+// The input of the device made last in this process.
+std::atomic<std::uint64_t>& lastSeedInput()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last;
+}
+} // namespace
+
+Taus113Generator RenderDevice::seedGenerator(std::uint64_t address, std::uint64_t clockTicks, std::uint32_t& seed)
+{
+    Taus113Generator generator = Taus113Generator::seeded(seedInput(address, clockTicks));
     seed = generator.next();
     return generator;
 }
 
+std::uint64_t RenderDevice::seedTicks(std::uint64_t address, std::uint64_t (*clock)(), std::atomic<std::uint64_t>& lastInput)
+{
+    for (;;)
+    {
+        const std::uint64_t ticks = clock();
+        const std::uint64_t input = seedInput(address, ticks);
+        if (lastInput.exchange(input) != input)
+            return ticks;
+    }
+}
+
 RenderDevice::RenderDevice()
 {
-    randomState = seedGenerator(reinterpret_cast<std::uintptr_t>(this), monotonicClockTicks(), randomSeed);
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(this);
+    randomState = seedGenerator(address, seedTicks(address, monotonicClockTicks, lastSeedInput()), randomSeed);
 }
 
 RenderDevice::~RenderDevice() = default;

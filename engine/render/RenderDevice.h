@@ -119,6 +119,10 @@ public:
 
     // The seeding rule, apart from the clock and the address it takes them from.
     static Taus113Generator seedGenerator(std::uint64_t address, std::uint64_t clockTicks, std::uint32_t& seed);
+    // The clock reading a device at this address seeds with: read again while the rule's input
+    // would be lastInput, the input of the device made before, whose samples it would repeat.
+    // lastInput becomes this device's input.
+    static std::uint64_t seedTicks(std::uint64_t address, std::uint64_t (*clock)(), std::atomic<std::uint64_t>& lastInput);
 
     Taus113Generator randomState;
     std::uint32_t randomSeed = 14062014;

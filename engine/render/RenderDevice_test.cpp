@@ -5,8 +5,10 @@
 #include <gsl/gsl_rng.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace renderDeviceInterfaceTest {
 
@@ -117,6 +119,39 @@ TEST(RenderDeviceTest, SeedsMixTheAddressWithTheClock)
     EXPECT_NE(first.randomSeed, second.randomSeed);
     EXPECT_TRUE(first.usesPriority.load());
     EXPECT_EQ(first.integrationSleepTime.load(), 0u);
+}
+
+namespace
+{
+std::vector<std::uint64_t> clockReadings;
+std::size_t clockReads = 0;
+std::uint64_t readingsClock() { return clockReadings.at(clockReads++); }
+} // namespace
+
+// Two devices made one after the other at addresses whose difference the clock's low bits matched
+// between the two readings would mix the same input and render the same samples: the clock is
+// read again until the input differs from the last device's.
+TEST(RenderDeviceTest, ADeviceNeverTakesTheSeedInputOfTheDeviceMadeBeforeIt)
+{
+    const std::uint64_t address = 0x7f0000001000ull;
+    std::atomic<std::uint64_t> lastInput{address ^ 500u};
+    clockReadings = {500, 501};
+    clockReads = 0;
+    EXPECT_EQ(RenderDevice::seedTicks(address, readingsClock, lastInput), 501u);
+    EXPECT_EQ(clockReads, 2u);
+    EXPECT_EQ(lastInput.load(), address ^ 501u);
+
+    // The next device, 0x40 bytes on, read the clock 0x40 ticks later: the same input again.
+    clockReadings = {501 ^ 0x40, 777};
+    clockReads = 0;
+    EXPECT_EQ(RenderDevice::seedTicks(address + 0x40, readingsClock, lastInput), 777u);
+    EXPECT_EQ(lastInput.load(), (address + 0x40) ^ 777u);
+
+    // Inputs 0 and 1 seed the same generator: an address equal to the clock's low bits counts as 1.
+    lastInput = 1;
+    clockReadings = {0x1000, 0x1002};
+    clockReads = 0;
+    EXPECT_EQ(RenderDevice::seedTicks(0x1000, readingsClock, lastInput), 0x1002u);
 }
 
 TEST(RenderDeviceTest, OnlyANewRenderRenewsTheSeed)
