@@ -574,7 +574,8 @@ template <WideTraversal::Isa isa, bool instanceRoots, bool fetchAhead, typename 
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
-    // Only for a ray the fused test holds for: the callers hand the others to the AVX tests.
+    // With the fused test, only for a ray it holds for: the callers hand the others to the AVX
+    // tests.
     const RayLanes<isa> lanes(traced);
     const WideBvh& wide = *layout;
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
@@ -641,9 +642,8 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                         places |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << node.leafFirst[lane];
                     }
                     // All the packs asked for at once, so that their misses overlap (one alone is
-                    // loaded at once).
-                    // The packs without a place entered are passed over at once: the leaves of
-                    // a run that the ray enters often lie packs apart.
+                    // loaded at once). Both loops pass over the packs without a place entered in
+                    // one step: the leaves the ray enters often lie packs apart in the run.
                     if (fetchAhead && (places >> WideBvh::width) != 0)
                         for (PacksEntered packs(places, node.pack); !packs.done(); packs.next())
                             prefetch(wide.pack(packs.pack));
