@@ -1121,6 +1121,8 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     packs->shrink_to_fit();
     others.shrink_to_fit();
     walkedBytes = nodes.size() * sizeof(Node) + packs->size() * sizeof(TrianglePack);
+    for (const Node& node : nodes)
+        instanceRoots = instanceRoots || node.instanceSlot >= 0;
 }
 
 void WideBvh::keepWalkedLeaves()

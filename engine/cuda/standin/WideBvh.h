@@ -207,6 +207,8 @@ public:
     // Whether the nodes and packs are few enough to stay in the processor's caches over a launch,
     // where the walk gains nothing by asking for them ahead.
     bool fitsInCache() const { return walkedBytes <= cachedBytes; }
+    // Whether any node is an instance root (whose subtree the walk meets in the mesh's space).
+    bool holdsInstanceRoots() const { return instanceRoots; }
 
 private:
     class Builder;
@@ -235,6 +237,7 @@ private:
 
     ReferenceTraversal::Arrays source;
     size_t walkedBytes = 0;
+    bool instanceRoots = false;
     WalkedArray<Node> nodes;
     std::vector<Sources> sources;
     std::vector<LaneSources> laneSources;

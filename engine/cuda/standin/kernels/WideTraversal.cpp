@@ -55,6 +55,34 @@ inline void prefetch(const Record& record)
         _mm_prefetch(bytes + line, _MM_HINT_T0);
 }
 
+// The packs of a node's run that hold places entered (bit p of `places` for place p, lane p % 8
+// of the run's pack p / 8), in order, with the lanes entered in each.
+struct PacksEntered
+{
+    uint64_t rest;
+    uint32_t pack;
+
+    PacksEntered(uint64_t places, int32_t firstPack) : rest(places), pack(uint32_t(firstPack)) { skipEmpty(); }
+    bool done() const { return rest == 0; }
+    unsigned lanes() const { return unsigned(rest & WideBvh::allLanes); }
+    void next()
+    {
+        rest >>= WideBvh::width;
+        ++pack;
+        skipEmpty();
+    }
+
+private:
+    void skipEmpty()
+    {
+        if (rest == 0)
+            return;
+        const unsigned empty = unsigned(__builtin_ctzll(rest)) / WideBvh::width;
+        rest >>= empty * WideBvh::width;
+        pack += empty;
+    }
+};
+
 // The lanes of the box test: the first child whose entry is nearest first, ties in lane order.
 inline int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width])
 {
@@ -543,16 +571,13 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
 {
 }
 
-template <WideTraversal::Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
+template <WideTraversal::Isa isa, bool instanceRoots, bool fetchAhead, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
+    // With the fused test, only for a ray it holds for: the callers hand the others to the AVX
+    // tests.
     const RayLanes<isa> lanes(traced);
-    // The fused test does not hold for this ray: the AVX tests walk its space (a world ray the
-    // walk of the world hands over before it starts).
-    if constexpr (isa == Isa::Fma && inInstance)
-        if (!lanes.fused.usable)
-            return walkFrom<Isa::Avx, inInstance, fetchAhead>(current, traced, instance, stack, tMax, visitor);
     const WideBvh& wide = *layout;
     // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
     // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
@@ -577,7 +602,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         {
             const uint32_t index = uint32_t(current.reference);
             const WideBvh::Node& node = wide.node(index);
-            if (!inInstance && __builtin_expect(node.instanceSlot >= 0, 0))
+            if (instanceRoots && __builtin_expect(node.instanceSlot >= 0, 0))
             {
                 // An instance root: its subtree is walked with the ray in the mesh's space, on the
                 // same stack, and the world walk goes on where that walk falls back to it.
@@ -618,14 +643,13 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                         places |= (count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1) << node.leafFirst[lane];
                     }
                     // All the packs asked for at once, so that their misses overlap (one alone is
-                    // loaded at once).
+                    // loaded at once). Both loops pass over the packs without a place entered in
+                    // one step: the leaves the ray enters often lie packs apart in the run.
                     if (fetchAhead && (places >> WideBvh::width) != 0)
-                        for (uint64_t rest = places, p = uint32_t(node.pack); rest != 0; ++p, rest >>= WideBvh::width)
-                            if ((rest & WideBvh::allLanes) != 0)
-                                prefetch(wide.pack(uint32_t(p)));
-                    for (uint32_t p = uint32_t(node.pack); places != 0; ++p, places >>= WideBvh::width)
-                        if (const unsigned mask = unsigned(places & WideBvh::allLanes);
-                            mask != 0 && visitor.triangles(wide.pack(p), mask, lanes, instance, limit))
+                        for (PacksEntered packs(places, node.pack); !packs.done(); packs.next())
+                            prefetch(wide.pack(packs.pack));
+                    for (PacksEntered packs(places, node.pack); !packs.done(); packs.next())
+                        if (visitor.triangles(wide.pack(packs.pack), packs.lanes(), lanes, instance, limit))
                             return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
                     hits &= ~inlined;
@@ -692,7 +716,7 @@ __attribute__((target("avx"), flatten, noinline)) WideTraversal::Outcome
 WideTraversal::walkInstanceWithAvx(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
                                    float& tMax, Visitor& visitor) const
 {
-    return walkFrom<Isa::Avx, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+    return walkFrom<Isa::Avx, false, fetchAhead>(current, local, instance, stack, tMax, visitor);
 }
 
 template <bool fetchAhead, typename Visitor>
@@ -700,7 +724,11 @@ __attribute__((target("avx2,fma,popcnt"), flatten, noinline)) WideTraversal::Out
 WideTraversal::walkInstanceWithFma(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
                                    float& tMax, Visitor& visitor) const
 {
-    return walkFrom<Isa::Fma, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+    // The fused test does not hold for this ray: the AVX tests walk the instance's space (a world
+    // ray the walk of the world hands over before it starts).
+    if (!fusedRay(local).usable)
+        return walkInstanceWithAvx<fetchAhead>(current, local, instance, stack, tMax, visitor);
+    return walkFrom<Isa::Fma, false, fetchAhead>(current, local, instance, stack, tMax, visitor);
 }
 
 template <bool fetchAhead, typename Visitor>
@@ -708,7 +736,7 @@ __attribute__((noinline)) WideTraversal::Outcome
 WideTraversal::walkInstanceWithSse(Pending current, const TraversalRay& local, uint32_t instance, Stack& stack,
                                    float& tMax, Visitor& visitor) const
 {
-    return walkFrom<Isa::Sse, true, fetchAhead>(current, local, instance, stack, tMax, visitor);
+    return walkFrom<Isa::Sse, false, fetchAhead>(current, local, instance, stack, tMax, visitor);
 }
 
 // The walk of the world, from the visitor's start to its answer: the stack and the visitor are
@@ -719,7 +747,11 @@ inline typename Visitor::Answer WideTraversal::walkWorld(const TraversalRay& ray
     Visitor visitor{*layout, reference};
     Stack stack;
     float tMax = ray.tMax;
-    const Outcome outcome = walkFrom<isa, false, fetchAhead>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    // Without instance roots in the layout the walk need not look for them at every node.
+    const Outcome outcome =
+        layout->holdsInstanceRoots()
+            ? walkFrom<isa, true, fetchAhead>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor)
+            : walkFrom<isa, false, fetchAhead>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
     return visitor.answer(outcome);
 }
 

@@ -55,8 +55,10 @@ private:
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters;
-    // asking for the nodes and packs it enters next ahead of their use when `fetchAhead`.
-    template <Isa isa, bool inInstance, bool fetchAhead, typename Visitor>
+    // asking for the nodes and packs it enters next ahead of their use when `fetchAhead`. Only
+    // with `instanceRoots` does it look for instance roots among the nodes it enters (a walk in an
+    // instance's space meets none, nor does the world walk of a layout that holds none).
+    template <Isa isa, bool instanceRoots, bool fetchAhead, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
     // walkFrom in an instance's space, out of the world walk's line: inlined, its loop would take
