@@ -177,11 +177,7 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
 TexturePoint SurfaceHit::texturePoint() const
 {
     TexturePoint point;
-    point.position = position;
-    point.objectPosition = objectPosition;
-    point.normal = shadingNormal;
-    for (int set = 0; set < 3; ++set)
-        point.uvw[set] = uvw[set];
+    placeTexturePoint(point);
     return point;
 }
 
