@@ -608,10 +608,8 @@ void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32
         XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples, starts[i].bins);
         points[i] = cameraSample(x[i], y[i], u + 1);
     }
-    CameraRay rays[startedTogether];
+    CameraRay* const rays[startedTogether] = {&starts[0].ray, &starts[1].ray, &starts[2].ray, &starts[3].ray};
     context.camera.rays(points, rays);
-    for (unsigned i = 0; i < startedTogether; ++i)
-        starts[i].ray = rays[i];
 }
 
 void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const
