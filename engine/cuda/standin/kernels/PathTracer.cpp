@@ -251,20 +251,17 @@ shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit, co
 
 void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
 {
-    float xyz[3];
-    context.transfer.toXyz(radiance.values(), path.bins, xyz);
+    // In lanes from the sums to the film rows (SpectralFilm.h).
+    __m128 xyz = context.transfer.toXyzLanes(radiance.values(), path.bins);
     int slot = environmentLight ? passSlot::environment : passSlot::emit;
     if (!path.cameraChain)
     {
         const bool direct = path.events <= 1;
         slot = direct ? path.directSlot : path.indirectSlot;
         // Light that bounced more than once is clamped to the GI limit.
-        if (!direct && xyz[1] > context.batch.giClamp)
-        {
-            const float factor = context.batch.giClamp / xyz[1];
-            for (float& c : xyz)
-                c *= factor;
-        }
+        const float y = _mm_cvtss_f32(_mm_shuffle_ps(xyz, xyz, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (!direct && y > context.batch.giClamp)
+            xyz = _mm_mul_ps(xyz, _mm_set1_ps(context.batch.giClamp / y));
     }
     path.film.add(passSlot::beauty, xyz);
     path.film.add(slot, xyz);
