@@ -131,10 +131,12 @@ using namespace pathTracerDetail;
 
 struct PathTracer::Path
 {
-    explicit Path(FilmSample& film) : film(film) {}
+    Path(FilmSample& film, const XyzTransfer::Bins& bins) : bins(bins), film(film) {}
 
     shading::Wavelengths wavelengths;
-    XyzTransfer::Bins bins;
+    // The start's, read where they lie: a copy, made right after the start was written field by
+    // field, read them whole and waited for those stores.
+    const XyzTransfer::Bins& bins;
     Spectrum throughput = Spectrum::constant(1.0f);
     // The caller's sample, written in place: it is large, and a copy out costs a path more than
     // most of its steps.
@@ -614,9 +616,8 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
     const CameraRay& cameraRay = start.ray;
     if (!cameraRay.valid)
         return;
-    Path path(film);
+    Path path(film, start.bins);
     path.wavelengths = start.wavelengths;
-    path.bins = start.bins;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);
