@@ -464,14 +464,13 @@ private:
     // The lobe with colour in place of its own.
     void addLobe(const Lobe& unweighted, float weight, const Spectrum& colour)
     {
-        Lobe lobe = unweighted;
-        // Weighed from the original: the copy's colours, read back right after the copy, would
-        // wait for its stores, which do not line up with them.
-        lobe.weight = weight * colour;
-        lobe.transmission = weight * unweighted.transmission;
-        lobe.selection = lobe.weight.average() + lobe.transmission.average();
-        if (lobe.selection > 0.0f)
-            closure.addLobe(lobe);
+        // Weighed from the original, and the lobe written once, in its slot: a copy handed over
+        // would be read whole while its new fields were still on their way to memory.
+        const Spectrum weighted = weight * colour;
+        const Spectrum transmission = weight * unweighted.transmission;
+        const float selection = weighted.average() + transmission.average();
+        if (selection > 0.0f)
+            closure.addLobe(unweighted, weighted, transmission, selection);
     }
 
     // A surface material's share of coverage: 1 unless its opacity flag names an operand.

@@ -224,6 +224,18 @@ void SurfaceClosure::addLobe(const Lobe& lobe)
     normaliseSelection();
 }
 
+void SurfaceClosure::addLobe(const Lobe& from, const Spectrum& weight, const Spectrum& transmission, float selection)
+{
+    if (count == maxLobes)
+        return;
+    Lobe* lobe = new (&lobes[count].lobe) Lobe(from);
+    lobe->weight = weight;
+    lobe->transmission = transmission;
+    lobe->selection = selection;
+    ++count;
+    normaliseSelection();
+}
+
 void SurfaceClosure::normaliseSelection()
 {
     float total = 0.0f;

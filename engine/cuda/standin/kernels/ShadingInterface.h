@@ -274,6 +274,8 @@ public:
     Spectrum albedo() const;
 
     void addLobe(const Lobe& lobe);
+    // addLobe of a copy of `from` with these weights and selection, written in its slot at once.
+    void addLobe(const Lobe& from, const Spectrum& weight, const Spectrum& transmission, float selection);
     // Turns the frame to a new shading normal (bump or normal map); the tangent follows. Like
     // the hit's own, the normal is bent toward the geometric one where it would mirror the
     // viewer below the surface.
