@@ -566,8 +566,10 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
     const Triangle triangle = moving ? triangleAt(data, reference, ray.time)
                                      : Triangle{xyz(record[0]), xyz(record[1]), xyz(record[2])};
     SurfacePoint surface;
-    const Float3 g = unitOr(cross(triangle.edge1, triangle.edge2), {0, 0, 1});
-    surface.geometricNormal = g;
+    // Made in the surface and read from there: made apart, the normal was written word by word
+    // and copied over two words at a time, which waited for those stores.
+    surface.geometricNormal = unitOr(cross(triangle.edge1, triangle.edge2), {0, 0, 1});
+    const Float3& g = surface.geometricNormal;
     // Barycentrics of the hit point, by areas against the normal.
     const Float3 hit = sub(add(ray.origin, scale(ray.direction, t)), triangle.a);
     const Float3 n = cross(triangle.edge1, triangle.edge2);

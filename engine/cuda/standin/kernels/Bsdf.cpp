@@ -384,6 +384,30 @@ LobeEval evalLobe(const Lobe& lobe, const Float3& wi, const Float3& wo, const Wa
     return {};
 }
 
+namespace {
+// A cosine-weighted sample of a diffuse-like lobe. Made in the caller's place, every way out
+// returning the one sample: a sample made apart and copied out was read whole while its fields
+// were still on their way to memory one by one.
+LobeSample sampleDiffuseLike(const Lobe& lobe, const Float3& wo, float u1, float u2, const Wavelengths* wavelengths)
+{
+    LobeSample sample;
+    sample.direction = cosineHemisphere(u1, u2);
+    if (lobe.kind == Lobe::Kind::Transmissive)
+        sample.direction.z = -sample.direction.z;
+    const LobeEval e = evalLobe(lobe, sample.direction, wo, wavelengths);
+    if (!(e.pdf > 0.0f))
+    {
+        sample = LobeSample();
+        return sample;
+    }
+    sample.pdf = e.pdf;
+    sample.weight = (1.0f / e.pdf) * e.value;
+    sample.flags = (lobe.kind == Lobe::Kind::Transmissive ? lobeFlag::transmission : lobeFlag::reflection) |
+                   lobeFlag::diffuse;
+    return sample;
+}
+} // namespace
+
 LobeSample sampleLobe(const Lobe& lobe, const Float3& wo, float u1, float u2, float u3, const Wavelengths* wavelengths)
 {
     if (wo.z <= 0.0f)
@@ -392,20 +416,7 @@ LobeSample sampleLobe(const Lobe& lobe, const Float3& wo, float u1, float u2, fl
     {
     case Lobe::Kind::Diffuse:
     case Lobe::Kind::CoatedDiffuse:
-    case Lobe::Kind::Transmissive: {
-        LobeSample sample;
-        sample.direction = cosineHemisphere(u1, u2);
-        if (lobe.kind == Lobe::Kind::Transmissive)
-            sample.direction.z = -sample.direction.z;
-        const LobeEval e = evalLobe(lobe, sample.direction, wo, wavelengths);
-        if (!(e.pdf > 0.0f))
-            return {};
-        sample.pdf = e.pdf;
-        sample.weight = (1.0f / e.pdf) * e.value;
-        sample.flags = (lobe.kind == Lobe::Kind::Transmissive ? lobeFlag::transmission : lobeFlag::reflection) |
-                       lobeFlag::diffuse;
-        return sample;
-    }
+    case Lobe::Kind::Transmissive: return sampleDiffuseLike(lobe, wo, u1, u2, wavelengths);
     case Lobe::Kind::Microfacet: return sampleMicrofacet(lobe, wo, u1, u2, wavelengths);
     case Lobe::Kind::Dielectric:
         return lobe.roughness < smoothestAlpha ? sampleSmoothDielectric(lobe, wo, u3, wavelengths)

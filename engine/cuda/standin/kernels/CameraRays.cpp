@@ -153,6 +153,13 @@ void CameraRays::finish(const EyePoint& point, const CameraSample& sample, Camer
 
 void CameraRays::rays(const CameraSample samples[together], CameraRay out[together]) const
 {
+    CameraRay* const places[together] = {&out[0], &out[1], &out[2], &out[3]};
+    rays(samples, places);
+}
+
+void CameraRays::rays(const CameraSample samples[together], CameraRay* const out[together]) const
+{
+    static_assert(together == 4, "a place for each ray");
     EyePoint points[together];
     bool oneEye = true;
     for (unsigned i = 0; i < together; ++i)
@@ -165,13 +172,13 @@ void CameraRays::rays(const CameraSample samples[together], CameraRay out[togeth
     if (!inLanes)
     {
         for (unsigned i = 0; i < together; ++i)
-            out[i] = ray(samples[i]);
+            *out[i] = ray(samples[i]);
         return;
     }
     const int view = camera.stereoOutput == CameraBlock::DISABLED ? 0 : points[0].eye;
     thinLensRays(points, samples, restingViews[view], out);
     for (unsigned i = 0; i < together; ++i)
-        finish(points[i], samples[i], out[i]);
+        finish(points[i], samples[i], *out[i]);
 }
 
 CameraBlock::RaySetup CameraRays::setupAt(int eye, float time) const
@@ -329,21 +336,21 @@ inline Lanes3 normalizeOr(const Lanes3& v, const Lanes3& fallback)
     return select(usable, scale(v, _mm_div_ps(splat(1.0f), l)), fallback);
 }
 
-// Lane i of v into member of rays[i].
-inline void store(const Lanes3& v, Float3 CameraRay::*member, CameraRay rays[4])
+// Lane i of v into member of *rays[i].
+inline void store(const Lanes3& v, Float3 CameraRay::*member, CameraRay* const rays[4])
 {
     alignas(16) float x[4], y[4], z[4];
     _mm_store_ps(x, v.x);
     _mm_store_ps(y, v.y);
     _mm_store_ps(z, v.z);
     for (int i = 0; i < 4; ++i)
-        rays[i].*member = {x[i], y[i], z[i]};
+        rays[i]->*member = {x[i], y[i], z[i]};
 }
 
 } // namespace cameraRaysDetail::lanes
 
 void CameraRays::thinLensRays(const EyePoint points[together], const CameraSample samples[together],
-                              const LensView& view, CameraRay out[together]) const
+                              const LensView& view, CameraRay* const out[together]) const
 {
     static_assert(together == 4, "one SSE lane a ray");
     using lanes::Lanes3;
@@ -382,8 +389,8 @@ void CameraRays::thinLensRays(const EyePoint points[together], const CameraSampl
     _mm_store_ps(tMin, _mm_and_ps(clipped, _mm_div_ps(nearClip, along)));
     for (unsigned i = 0; i < together; ++i)
     {
-        out[i] = CameraRay();
-        out[i].tMin = tMin[i];
+        *out[i] = CameraRay();
+        out[i]->tMin = tMin[i];
     }
     lanes::store(origin, &CameraRay::origin, out);
     lanes::store(direction, &CameraRay::direction, out);

@@ -53,6 +53,9 @@ public:
     // then overlap rather than wait one after the other.
     static constexpr unsigned together = 4;
     void rays(const CameraSample samples[together], CameraRay out[together]) const;
+    // The same rays written where each caller keeps its own: rays copied there from one array
+    // would be read whole while their fields are still on their way to memory one by one.
+    void rays(const CameraSample samples[together], CameraRay* const out[together]) const;
 
     uint32_t filmWidth() const { return camera.filmWidth; }
     uint32_t filmHeight() const { return camera.filmHeight; }
@@ -90,7 +93,7 @@ private:
     CameraRay thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const;
     // thinLensRay for `together` points of one eye of a perspective camera without distortion.
     void thinLensRays(const EyePoint points[together], const CameraSample samples[together], const LensView& view,
-                      CameraRay out[together]) const;
+                      CameraRay* const out[together]) const;
     // What ray() adds to the ray of an eye point.
     void finish(const EyePoint& point, const CameraSample& sample, CameraRay& ray) const;
 

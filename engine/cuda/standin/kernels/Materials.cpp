@@ -90,9 +90,10 @@ float blackBody(float nm, float kelvin, bool normalised)
     return reference > 0.0 ? float(planck(nm, kelvin) / reference) : 0.0f;
 }
 
-TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
+// Writes the point where it lies (see SurfaceHit::placeTexturePoint).
+void placePointOf(TexturePoint& point, const SurfaceHit& hit, const Visibility& visibility)
 {
-    TexturePoint point = hit.texturePoint();
+    hit.placeTexturePoint(point);
     point.view = scale(hit.rayDirection, -1.0f);
     point.backface = hit.backface;
     std::uint32_t seed;
@@ -100,8 +101,23 @@ TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
     static_assert(sizeof(seed) == sizeof(randomSeed), "seed bits");
     std::memcpy(&seed, &randomSeed, sizeof(seed));
     point.objectId = hit.instance * 0x9E3779B1u ^ hit.objectLayerSlot * 0x85EBCA77u ^ seed;
+}
+
+TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
+{
+    TexturePoint point;
+    placePointOf(point, hit, visibility);
     return point;
 }
+
+// A hit's point made in the place that keeps it, for the builders that make it when an operand
+// first reads it. Its own type: an optional point made in place with no arguments is zeroed whole
+// before its fields are set.
+struct PlacedPoint
+{
+    PlacedPoint(const SurfaceHit& hit, const Visibility& visibility) { placePointOf(point, hit, visibility); }
+    TexturePoint point;
+};
 
 // The edge rounding radius of a material's extension entry; 0 for none or nonsense.
 float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderNode& extension)
@@ -349,8 +365,8 @@ public:
             parts.first = entry[mixMaterialWord::first];
             parts.second = entry[mixMaterialWord::second];
             if (!where)
-                where = pointOf(hit, layer);
-            parts.amount = mixAmount(evaluator, entry, *where);
+                where.emplace(hit, layer);
+            parts.amount = mixAmount(evaluator, entry, where->point);
             addMix(parts, weight, depth);
             break;
         }
@@ -378,7 +394,7 @@ private:
     const MaterialParts& kept;
     const SurfaceHit& hit;
     const Visibility layer;
-    std::optional<TexturePoint> where;
+    std::optional<PlacedPoint> where;
 };
 
 // Adds the materials of one program entry, weighted, to a closure.
@@ -431,8 +447,8 @@ private:
     const TexturePoint& point() const
     {
         if (!where)
-            where = pointOf(hit, layer);
-        return *where;
+            where.emplace(hit, layer);
+        return where->point;
     }
 
     Spectrum spectrum(std::uint16_t index) const
@@ -448,14 +464,13 @@ private:
     // The lobe with colour in place of its own.
     void addLobe(const Lobe& unweighted, float weight, const Spectrum& colour)
     {
-        Lobe lobe = unweighted;
-        // Weighed from the original: the copy's colours, read back right after the copy, would
-        // wait for its stores, which do not line up with them.
-        lobe.weight = weight * colour;
-        lobe.transmission = weight * unweighted.transmission;
-        lobe.selection = lobe.weight.average() + lobe.transmission.average();
-        if (lobe.selection > 0.0f)
-            closure.addLobe(lobe);
+        // Weighed from the original, and the lobe written once, in its slot: a copy handed over
+        // would be read whole while its new fields were still on their way to memory.
+        const Spectrum weighted = weight * colour;
+        const Spectrum transmission = weight * unweighted.transmission;
+        const float selection = weighted.average() + transmission.average();
+        if (selection > 0.0f)
+            closure.addLobe(unweighted, weighted, transmission, selection);
     }
 
     // A surface material's share of coverage: 1 unless its opacity flag names an operand.
@@ -806,7 +821,7 @@ private:
     const SurfaceHit& hit;
     const Visibility& layer;
     // Where textures are read, made at the first read: a material of plain values reads none.
-    mutable std::optional<TexturePoint> where;
+    mutable std::optional<PlacedPoint> where;
     SurfaceClosure& closure;
     bool oriented = false;
 };

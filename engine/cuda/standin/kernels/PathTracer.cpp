@@ -131,10 +131,12 @@ using namespace pathTracerDetail;
 
 struct PathTracer::Path
 {
-    explicit Path(FilmSample& film) : film(film) {}
+    Path(FilmSample& film, const XyzTransfer::Bins& bins) : bins(bins), film(film) {}
 
     shading::Wavelengths wavelengths;
-    XyzTransfer::Bins bins;
+    // The start's, read where they lie: a copy, made right after the start was written field by
+    // field, read them whole and waited for those stores.
+    const XyzTransfer::Bins& bins;
     Spectrum throughput = Spectrum::constant(1.0f);
     // The caller's sample, written in place: it is large, and a copy out costs a path more than
     // most of its steps.
@@ -251,20 +253,17 @@ shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit, co
 
 void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
 {
-    float xyz[3];
-    context.transfer.toXyz(radiance.values(), path.bins, xyz);
+    // In lanes from the sums to the film rows (SpectralFilm.h).
+    __m128 xyz = context.transfer.toXyzLanes(radiance.values(), path.bins);
     int slot = environmentLight ? passSlot::environment : passSlot::emit;
     if (!path.cameraChain)
     {
         const bool direct = path.events <= 1;
         slot = direct ? path.directSlot : path.indirectSlot;
         // Light that bounced more than once is clamped to the GI limit.
-        if (!direct && xyz[1] > context.batch.giClamp)
-        {
-            const float factor = context.batch.giClamp / xyz[1];
-            for (float& c : xyz)
-                c *= factor;
-        }
+        const float y = _mm_cvtss_f32(_mm_shuffle_ps(xyz, xyz, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (!direct && y > context.batch.giClamp)
+            xyz = _mm_mul_ps(xyz, _mm_set1_ps(context.batch.giClamp / y));
     }
     path.film.add(passSlot::beauty, xyz);
     path.film.add(slot, xyz);
@@ -608,10 +607,8 @@ void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32
         XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples, starts[i].bins);
         points[i] = cameraSample(x[i], y[i], u + 1);
     }
-    CameraRay rays[startedTogether];
+    CameraRay* const rays[startedTogether] = {&starts[0].ray, &starts[1].ray, &starts[2].ray, &starts[3].ray};
     context.camera.rays(points, rays);
-    for (unsigned i = 0; i < startedTogether; ++i)
-        starts[i].ray = rays[i];
 }
 
 void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const
@@ -619,9 +616,8 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
     const CameraRay& cameraRay = start.ray;
     if (!cameraRay.valid)
         return;
-    Path path(film);
+    Path path(film, start.bins);
     path.wavelengths = start.wavelengths;
-    path.bins = start.bins;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);

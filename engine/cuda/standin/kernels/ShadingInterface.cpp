@@ -177,11 +177,7 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
 TexturePoint SurfaceHit::texturePoint() const
 {
     TexturePoint point;
-    point.position = position;
-    point.objectPosition = objectPosition;
-    point.normal = shadingNormal;
-    for (int set = 0; set < 3; ++set)
-        point.uvw[set] = uvw[set];
+    placeTexturePoint(point);
     return point;
 }
 
@@ -224,6 +220,18 @@ void SurfaceClosure::addLobe(const Lobe& lobe)
     if (count == maxLobes)
         return;
     new (&lobes[count].lobe) Lobe(lobe);
+    ++count;
+    normaliseSelection();
+}
+
+void SurfaceClosure::addLobe(const Lobe& from, const Spectrum& weight, const Spectrum& transmission, float selection)
+{
+    if (count == maxLobes)
+        return;
+    Lobe* lobe = new (&lobes[count].lobe) Lobe(from);
+    lobe->weight = weight;
+    lobe->transmission = transmission;
+    lobe->selection = selection;
     ++count;
     normaliseSelection();
 }

@@ -174,6 +174,18 @@ struct SurfaceHit
     static SurfaceHit of(const DeviceScene& scene, const SceneHit& hit, const Float3& rayDirection,
                          const Wavelengths& wavelengths);
     TexturePoint texturePoint() const;
+    // The same fields written into a point that already lies where its reader keeps it: a point
+    // returned and then copied into place is read whole while its fields are still on their way
+    // to memory one by one, and the copy waits for them.
+    // Inline, so that the compiler sees every field of the point written and drops their defaults.
+    void placeTexturePoint(TexturePoint& point) const
+    {
+        point.position = position;
+        point.objectPosition = objectPosition;
+        point.normal = shadingNormal;
+        for (int set = 0; set < 3; ++set)
+            point.uvw[set] = uvw[set];
+    }
 };
 
 namespace lobeFlag {
@@ -262,6 +274,8 @@ public:
     Spectrum albedo() const;
 
     void addLobe(const Lobe& lobe);
+    // addLobe of a copy of `from` with these weights and selection, written in its slot at once.
+    void addLobe(const Lobe& from, const Spectrum& weight, const Spectrum& transmission, float selection);
     // Turns the frame to a new shading normal (bump or normal map); the tangent follows. Like
     // the hit's own, the normal is bent toward the geometric one where it would mirror the
     // viewer below the surface.

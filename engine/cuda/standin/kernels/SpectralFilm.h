@@ -72,12 +72,17 @@ public:
     static void binsOf(const float* wavelengthsNm, int count, Bins& bins);
     // The same estimate as toXyz for the wavelengths the bins were found for.
     void toXyz(const float* values, const Bins& bins, float xyz[3]) const;
+    // That estimate in lanes 0 to 2, lane 3 zero, for a caller that adds it to film rows in lanes:
+    // an estimate stored value by value and read back two at a time waits for the stores.
+    __m128 toXyzLanes(const float* values, const Bins& bins) const;
     bool isReady() const { return tables[0] != nullptr; }
 
 private:
     // The bin of the observer entry nearest a wavelength, -1 outside the entries.
     static int binOf(float wavelengthNm);
     static float binWidthNm(int bin);
+    // The bins' shares of the values added to x, y and z in the bins' order.
+    void sumXyz(const float* values, const Bins& bins, float& x, float& y, float& z) const;
 
     const float* tables[3] = {nullptr, nullptr, nullptr};
 };
@@ -167,6 +172,23 @@ inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[
     // Summed in locals, in the same order: the output may lie over the values for all the
     // compiler knows, which would otherwise store and load every step.
     float x = 0.0f, y = 0.0f, z = 0.0f;
+    sumXyz(values, bins, x, y, z);
+    xyz[0] = x;
+    xyz[1] = y;
+    xyz[2] = z;
+}
+
+inline __m128 XyzTransfer::toXyzLanes(const float* values, const Bins& bins) const
+{
+    if (!isReady())
+        return _mm_setzero_ps();
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    sumXyz(values, bins, x, y, z);
+    return _mm_setr_ps(x, y, z, 0.0f);
+}
+
+inline void XyzTransfer::sumXyz(const float* values, const Bins& bins, float& x, float& y, float& z) const
+{
     for (int k = 0; k < bins.count; ++k)
     {
         const int bin = bins.bin[k];
@@ -178,9 +200,6 @@ inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[
         y += tables[1][bin] * scale;
         z += tables[2][bin] * scale;
     }
-    xyz[0] = x;
-    xyz[1] = y;
-    xyz[2] = z;
 }
 
 // One sample's values per pass slot (XYZ) and its coverage.
@@ -206,6 +225,22 @@ struct FilmSample
         writtenSlots |= 1u << slot;
         for (int c = 0; c < 3; ++c)
             value[slot][c] += xyz[c];
+    }
+    // add() for XYZ in lanes 0 to 2, the same sums: the row's first two values in one step, the
+    // third alone (the next row starts right after it).
+    void add(int slot, __m128 xyz)
+    {
+        if (slot < 0 || slot >= passSlot::count)
+            return;
+        writtenSlots |= 1u << slot;
+        float* row = value[slot];
+        // The pair's bits through memcpy: the floats are never read as another type.
+        std::uint64_t pair;
+        std::memcpy(&pair, row, sizeof pair);
+        const __m128 sum = _mm_add_ps(_mm_castsi128_ps(_mm_cvtsi64_si128(static_cast<long long>(pair))), xyz);
+        pair = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castps_si128(sum)));
+        std::memcpy(row, &pair, sizeof pair);
+        _mm_store_ss(row + 2, _mm_add_ss(_mm_load_ss(row + 2), _mm_movehl_ps(xyz, xyz)));
     }
     bool isFinite() const;
 

@@ -227,15 +227,17 @@ static_assert(rowBytesBySign[5].nearZ == 2 * rowBytes + upperBytes && rowBytesBy
               "a backward axis enters at its upper row");
 
 // The fused ray's words worked out for the three axes at once, in the lanes of SSE registers (the
-// set-up is paid once a ray, as often as a node's test). The ray's origin and direction are read
-// as the first three lanes of four floats each: the direction follows the origin and tMin the
-// direction.
+// set-up is paid once a ray, as often as a node's test).
 __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay& ray)
 {
-    static_assert(offsetof(TraversalRay, direction) == offsetof(TraversalRay, origin) + 3 * sizeof(float) &&
-                      offsetof(TraversalRay, tMin) == offsetof(TraversalRay, direction) + 3 * sizeof(float),
-                  "the ray's words lie in the order they are loaded");
-    const __m128 origin = _mm_loadu_ps(&ray.origin.x), direction = _mm_loadu_ps(&ray.direction.x);
+    // Each word read on its own and the lanes put together in registers: the callers write a ray
+    // field by field right before they trace it, and a load of four words at once would wait for
+    // those stores. Lane 3 is zero (only the axes' lanes are read). Plain SSE steps, as a lambda
+    // does not share this function's instruction set.
+    const auto lanesOf = [](const Float3& v) {
+        return _mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(v.x), _mm_set_ss(v.y)), _mm_set_ss(v.z));
+    };
+    const __m128 origin = lanesOf(ray.origin), direction = lanesOf(ray.direction);
     const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), direction);
     const __m128 offset = _mm_mul_ps(origin, inverse);
@@ -244,7 +246,7 @@ __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay&
     const __m128 holds =
         _mm_and_ps(_mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
                    _mm_cmp_ps(magnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ));
-    // The largest of the three axes' offsets (the fourth lane is tMin's and left out).
+    // The largest of the three axes' offsets (the fourth lane is left out).
     const __m128 yx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128 zx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(2, 2, 2, 2));
     const __m128 largest = _mm_max_ss(_mm_max_ss(magnitude, yx), zx);
