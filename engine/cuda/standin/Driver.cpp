@@ -558,7 +558,7 @@ void copyOnThreads(unsigned char* target, const unsigned char* source, std::size
     constexpr std::size_t run = std::size_t{1} << 20;
     constexpr std::size_t threadedFrom = 4 * run;
     const std::size_t runs = (bytes + run - 1) / run;
-    const std::size_t helpers = bytes < threadedFrom ? 0 : std::min<std::size_t>(threads, runs) - 1;
+    const std::size_t helpers = bytes < threadedFrom ? 0 : std::min<std::size_t>(std::max(threads, 1u), runs) - 1;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < runs; i = next++)
