@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <thread>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -280,6 +281,32 @@ TEST_F(CudaDeviceTest, LinearCopiesCannotOverflowTheirBounds)
         EXPECT_EQ(countLinesContaining("device 3: data size doesn't match memory size"), c.ok ? 0 : 1);
     }
     EXPECT_TRUE(device().freeMemory(memory));
+}
+
+// The engine asks for the free memory between an allocation and its upload; the driver's fresh
+// fill still waits for the copy, which overwrites the allocation whole: each byte is written once.
+// An allocation no upload fills still shows the fresh pattern.
+TEST_F(CudaDeviceTest, UploadsIntoFreshMemoryWriteEachByteOnce)
+{
+    std::vector<unsigned char> data(4096);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i % 251);
+    const std::uint64_t filledBefore = cudaStandIn::freshFilledBytes();
+    DeviceMemory uploaded;
+    ASSERT_TRUE(device().uploadMemory(uploaded, data.data(), data.size()));
+    EXPECT_EQ(cudaStandIn::freshFilledBytes(), filledBefore);
+    std::vector<unsigned char> back(data.size(), 0);
+    ASSERT_TRUE(device().copyMemory(back.data(), uploaded, false, 0, back.size()));
+    EXPECT_TRUE(back == data);
+
+    DeviceMemory bare = device().allocMemory(64);
+    ASSERT_FALSE(bare.empty());
+    std::vector<unsigned char> fresh(64, 0);
+    ASSERT_TRUE(device().copyMemory(fresh.data(), bare, false, 0, fresh.size()));
+    EXPECT_EQ(fresh, std::vector<unsigned char>(64, cudaStandIn::freshMemoryPattern));
+    EXPECT_EQ(cudaStandIn::freshFilledBytes(), filledBefore + 64);
+    EXPECT_TRUE(device().freeMemory(uploaded));
+    EXPECT_TRUE(device().freeMemory(bare));
 }
 
 TEST_F(CudaDeviceTest, RegionClearsAreInclusive)

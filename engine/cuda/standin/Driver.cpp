@@ -23,6 +23,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace cudaStandIn {
 
@@ -76,6 +77,8 @@ struct DriverState
         std::uint64_t generation = 0;
         unsigned char byte = 0;
     } pendingFill;
+    // Bytes of allocations written with freshByte since the last reset.
+    std::uint64_t freshFilledBytes = 0;
     std::function<void(const std::string&)> messageSink;
 
     std::map<CUctx_st*, std::unique_ptr<CUctx_st>> contexts;
@@ -160,7 +163,10 @@ void fillPending(DriverState& s)
         return;
     const auto found = s.ranges.find(pending.address);
     if (found != s.ranges.end() && found->second.generation == pending.generation)
+    {
         std::memset(found->second.storage.get(), pending.byte, found->second.bytes);
+        s.freshFilledBytes += found->second.bytes;
+    }
 }
 
 // An upload that writes the waiting allocation whole makes its fill needless.
@@ -232,8 +238,10 @@ public:
     CUresult begin(bool needsInit, bool needsContext)
     {
         // Every call may read or hand out the memory, so a fill put off waits no longer; only an
-        // upload decides for itself, as it may make the fill needless.
-        if (!defersFill)
+        // upload decides for itself, as it may make the fill needless, and a call that neither
+        // reads nor writes device memory leaves it waiting (the engine asks for the free memory
+        // between an allocation and the upload that overwrites it).
+        if (!defersFill && !leavesFillWaiting)
             fillPending(s);
         const auto fault = s.callFaults.find(name);
         if (fault != s.callFaults.end() && --fault->second.remaining == 0)
@@ -273,6 +281,7 @@ public:
     DriverState& s;
     std::unique_lock<std::mutex> guard;
     bool defersFill = false;
+    bool leavesFillWaiting = false;
     const char* name;
     std::string arguments;
     CUctx_st* context = nullptr;
@@ -534,6 +543,45 @@ std::shared_ptr<WorkerPool> poolFor(DriverState& s, CUdevice device)
     return pool;
 }
 
+// Threads a device's launches run on; its copies of many pages use as many.
+unsigned deviceThreads(const DriverState& s)
+{
+    return s.workersPerDevice == 0 ? machineCores() : s.workersPerDevice;
+}
+
+// Copies bytes on the calling thread and on up to threads - 1 more, each taking the next run of
+// pages: the copy into a fresh allocation is the first touch of its pages, whose faults alone
+// took most of a large upload's time on one thread. Small copies, and copies no thread can be
+// started for, run on the calling thread alone.
+void copyOnThreads(unsigned char* target, const unsigned char* source, std::size_t bytes, unsigned threads)
+{
+    constexpr std::size_t run = std::size_t{1} << 20;
+    constexpr std::size_t threadedFrom = 4 * run;
+    const std::size_t runs = (bytes + run - 1) / run;
+    const std::size_t helpers = bytes < threadedFrom ? 0 : std::min<std::size_t>(std::max(threads, 1u), runs) - 1;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < runs; i = next++)
+        {
+            const std::size_t begin = i * run;
+            std::memcpy(target + begin, source + begin, std::min(run, bytes - begin));
+        }
+    };
+    std::vector<std::thread> workers;
+    try
+    {
+        workers.reserve(helpers);
+        for (std::size_t t = 0; t < helpers; ++t)
+            workers.emplace_back(work);
+    }
+    catch (const std::exception&)
+    {
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------------------------
@@ -587,6 +635,7 @@ void reset()
         s.devices = {defaultDevice()};
         s.workersPerDevice = 0;
         s.freshByte = freshMemoryPattern;
+        s.freshFilledBytes = 0;
         s.messageSink = {};
         s.modules.clear();
         s.textures.clear();
@@ -663,6 +712,12 @@ void setFreshMemoryPattern(unsigned char byte)
 {
     std::lock_guard<std::mutex> guard(state().mutex);
     state().freshByte = byte;
+}
+
+std::uint64_t freshFilledBytes()
+{
+    std::lock_guard<std::mutex> guard(state().mutex);
+    return state().freshFilledBytes;
 }
 
 void failLaunch(const std::string& entry, unsigned launch)
@@ -1022,6 +1077,7 @@ CUresult cuMemFree(CUdeviceptr pointer)
 CUresult cuMemGetInfo(size_t* freeBytes, size_t* totalBytes)
 {
     Call call("cuMemGetInfo");
+    call.leavesFillWaiting = true;
     if (CUresult r = call.begin(true, true))
         return call.end(r);
     if (freeBytes == nullptr || totalBytes == nullptr)
@@ -1153,7 +1209,7 @@ CUresult cuMemcpyHtoD(CUdeviceptr destination, const void* source, size_t bytes)
         return call.end(CUDA_ERROR_INVALID_VALUE);
     if (!dropPendingFillCoveredBy(call.s, destination, bytes))
         fillPending(call.s);
-    std::memcpy(target, source, bytes);
+    copyOnThreads(target, static_cast<const unsigned char*>(source), bytes, deviceThreads(call.s));
     noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }

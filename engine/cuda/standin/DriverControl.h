@@ -59,6 +59,9 @@ void setWorkersPerDevice(unsigned workers);
 // undefined, and a missing clear must not hide behind zeros. Reset restores the default.
 constexpr unsigned char freshMemoryPattern = 0xFF;
 void setFreshMemoryPattern(unsigned char byte);
+// Bytes of allocations written with the pattern since the last reset (an allocation's tail past
+// its size aside): an upload that overwrites a fresh allocation whole writes every byte once.
+std::uint64_t freshFilledBytes();
 
 // Launches made by the calling thread from now on ask the check before each block they hand out;
 // once it answers true a launch hands out no further block and returns as a completed launch

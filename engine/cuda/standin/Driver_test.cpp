@@ -20,6 +20,7 @@
 #include <new>
 #include <set>
 #include <thread>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -255,6 +256,8 @@ TEST_F(StandInDriverTest, FreshMemoryShowsThePatternWhereverNoCopyReachedIt)
     EXPECT_EQ(readBack(whole), upload);
 
     ASSERT_EQ(cuMemAlloc(&partly, size), CUDA_SUCCESS);
+    std::size_t freeBytes = 0, totalBytes = 0;
+    ASSERT_EQ(cuMemGetInfo(&freeBytes, &totalBytes), CUDA_SUCCESS) << "a query leaves the fill waiting";
     ASSERT_EQ(cuMemcpyHtoD(partly + 8, upload.data(), 40), CUDA_SUCCESS);
     std::vector<unsigned char> expected = fresh;
     std::copy(upload.begin(), upload.begin() + 40, expected.begin() + 8);
@@ -282,6 +285,36 @@ TEST_F(StandInDriverTest, FreshMemoryShowsThePatternWhereverNoCopyReachedIt)
     ASSERT_EQ(cuMemAlloc(&untouched, size), CUDA_SUCCESS);
     EXPECT_EQ(readBack(untouched), fresh);
     EXPECT_EQ(cuMemFree(untouched), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+// A copy of many pages runs on the device's threads, each a run of pages: whatever its length and
+// place, it writes exactly the bytes a single memcpy would, and nothing on either side.
+TEST_F(StandInDriverTest, CopiesOnThreadsWriteExactlyTheirBytes)
+{
+    cudaStandIn::setWorkersPerDevice(4);
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    constexpr std::size_t size = (std::size_t{9} << 20) + 12345;
+    std::vector<unsigned char> upload(size);
+    for (std::size_t i = 0; i < size; ++i)
+        upload[i] = static_cast<unsigned char>(i * 7 + i / 4093);
+    const struct
+    {
+        std::size_t offset, bytes;
+    } cases[] = {{0, size}, {7, size - 20}, {1, (std::size_t{4} << 20) - 1}, {3, std::size_t{4} << 20}};
+    for (const auto& c : cases)
+    {
+        CUdeviceptr memory = 0;
+        ASSERT_EQ(cuMemAlloc(&memory, size), CUDA_SUCCESS);
+        ASSERT_EQ(cuMemcpyHtoD(memory + c.offset, upload.data(), c.bytes), CUDA_SUCCESS);
+        std::vector<unsigned char> expected(size, cudaStandIn::freshMemoryPattern);
+        std::copy(upload.begin(), upload.begin() + std::ptrdiff_t(c.bytes), expected.begin() + std::ptrdiff_t(c.offset));
+        std::vector<unsigned char> bytes(size, 0);
+        ASSERT_EQ(cuMemcpyDtoH(bytes.data(), memory, size), CUDA_SUCCESS);
+        EXPECT_TRUE(bytes == expected) << "offset " << c.offset << ", " << c.bytes << " bytes";
+        EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+    }
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 

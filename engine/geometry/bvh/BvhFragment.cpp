@@ -1,5 +1,13 @@
 #include "geometry/bvh/BvhFragment.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "geometry/bvh/BuildWorkers.h"
 #include "geometry/bvh/BvhBuilder.h"
 
 namespace Bvh
@@ -36,6 +44,18 @@ struct Pending
 
 // Top entries laid out between two looks at the cancel byte; each part is a look of its own.
 constexpr size_t cancelBatch = 4096;
+// The pieces of the arrays' fresh pages that the workers fault in one at a time, and the bytes of
+// parts placed that the workers copy together.
+constexpr size_t faultPieceBytes = size_t(2) << 20;
+constexpr size_t groupBytes = size_t(16) << 20;
+
+// A part's place in the laid-out arrays, for the workers to copy it there.
+struct Placed
+{
+    size_t id;
+    size_t nodeBase;
+    size_t indexBase;
+};
 
 int32_t rebased(int32_t value, size_t nodeBase, size_t indexBase)
 {
@@ -46,8 +66,9 @@ class Layout
 {
 public:
     Layout(const Fragment& top, std::vector<Fragment>& parts, bool meshFormat, const Cancelable& cancel,
-           std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
-        : top(top), parts(parts), meshFormat(meshFormat), cancel(cancel), nodes(nodes), indices(indices)
+           BuildWorkers* workers, std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
+        : top(top), parts(parts), meshFormat(meshFormat), cancel(cancel), workers(workers), nodes(nodes),
+          indices(indices)
     {
     }
 
@@ -61,9 +82,17 @@ public:
         }
         nodes.reserve(nodeCount);
         indices.reserve(indexCount);
+        walk(rootSlotZeroFirst);
+        if (workers != nullptr)
+            copyPlacedParts();
+    }
+
+private:
+    void walk(bool rootSlotZeroFirst)
+    {
         if (top.rootPart >= 0)
         {
-            appendPart(size_t(top.rootPart));
+            takePart(size_t(top.rootPart));
             return;
         }
         if (top.rootValue >= 0)
@@ -90,7 +119,7 @@ public:
                 copyLeaf(entry.id);
                 break;
             case Kind::part:
-                value = appendPart(entry.id);
+                value = takePart(entry.id);
                 break;
             }
             atRoot = false;
@@ -99,7 +128,83 @@ public:
         }
     }
 
-private:
+    // With workers a part only takes its place here; they copy the parts placed so far once
+    // they add up to a group, and the rest at the end.
+    int32_t takePart(size_t id) { return workers != nullptr ? placePart(id) : appendPart(id); }
+
+    int32_t placePart(size_t id)
+    {
+        const Fragment& part = parts[id];
+        const size_t nodeBase = nodes.size(), indexBase = indices.size();
+        faultInAhead(nodeBase + part.nodes.size(), indexBase + part.indices.size());
+        nodes.resize(nodeBase + part.nodes.size());
+        indices.resize(indexBase + part.indices.size());
+        placed.push_back({id, nodeBase, indexBase});
+        placedBytes += part.nodes.size() * sizeof(VNode) + part.indices.size() * sizeof(uint32_t);
+        const int32_t value = rebased(part.rootValue, nodeBase, indexBase);
+        if (placedBytes >= groupBytes)
+            copyPlacedParts();
+        return value;
+    }
+
+    // Each worker writes the places of the parts it takes, as appendPart would have, and lets the
+    // part go; a cancelled layout copies no more.
+    void copyPlacedParts()
+    {
+        workers->run(placed.size(), [this](size_t i) {
+            if (cancel.isCanceled())
+                return;
+            const Placed& place = placed[i];
+            Fragment& part = parts[place.id];
+            VNode* to = nodes.data() + place.nodeBase;
+            for (VNode node : part.nodes)
+            {
+                for (int side = 0; side < 2; ++side)
+                    if (!isEmpty(node, side))
+                        node.child[side] = rebased(node.child[side], place.nodeBase, place.indexBase);
+                *to++ = node;
+            }
+            std::copy(part.indices.begin(), part.indices.end(), indices.begin() + std::ptrdiff_t(place.indexBase));
+            part = Fragment();
+        });
+        placed.clear();
+        placedBytes = 0;
+    }
+
+    // The arrays' fresh pages up to the given sizes, and a group further, are faulted in by the
+    // workers at once, before this thread writes them: faulting in hundreds of megabytes takes
+    // one thread longer than writing them. Only a group ahead, so that the parts not yet copied
+    // and their places are never held together much longer than a group. Nothing is written;
+    // where the system cannot, the writes fault the pages in themselves.
+    void faultInAhead(size_t nodeEnd, size_t indexEnd)
+    {
+        std::vector<std::pair<uintptr_t, uintptr_t>> pieces;
+        addPieces(pieces, nodes, nodesFaulted, nodeEnd);
+        addPieces(pieces, indices, indicesFaulted, indexEnd);
+        if (!pieces.empty())
+            workers->run(pieces.size(), [&](size_t i) {
+                madvise(reinterpret_cast<void*>(pieces[i].first), pieces[i].second - pieces[i].first,
+                        MADV_POPULATE_WRITE);
+            });
+    }
+
+    // The whole pages of array's room from faulted on, up to end elements and a group further
+    // within its capacity, when end lies past faulted; faulted moves on to the new end.
+    template <typename T>
+    static void addPieces(std::vector<std::pair<uintptr_t, uintptr_t>>& pieces, std::vector<T>& array,
+                          size_t& faulted, size_t end)
+    {
+        if (end <= faulted)
+            return;
+        const size_t upTo = std::min(array.capacity(), end + groupBytes / sizeof(T));
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = (uintptr_t(array.data() + faulted) + page - 1) / page * page;
+        const uintptr_t last = uintptr_t(array.data() + upTo) / page * page;
+        for (uintptr_t at = begin; at < last; at += faultPieceBytes)
+            pieces.emplace_back(at, std::min<uintptr_t>(last, at + faultPieceBytes));
+        faulted = upTo;
+    }
+
     // A one-thread build pushes slot 0, then slot 1, and takes the last pushed first.
     void pushChildren(size_t node, size_t laidOut, bool slotZeroFirst)
     {
@@ -159,15 +264,21 @@ private:
     std::vector<Fragment>& parts;
     bool meshFormat;
     const Cancelable& cancel;
+    BuildWorkers* workers;
     std::vector<VNode>& nodes;
     std::vector<uint32_t>& indices;
     std::vector<Pending> stack;
+    // Parts placed and not yet copied, and their bytes; how far each array's pages are faulted in.
+    std::vector<Placed> placed;
+    size_t placedBytes = 0;
+    size_t nodesFaulted = 0;
+    size_t indicesFaulted = 0;
 };
 } // namespace fragmentLayout
 
 void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
-            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
+            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices, BuildWorkers* workers)
 {
-    fragmentLayout::Layout(top, parts, meshFormat, cancel, nodes, indices).run(rootSlotZeroFirst);
+    fragmentLayout::Layout(top, parts, meshFormat, cancel, workers, nodes, indices).run(rootSlotZeroFirst);
 }
 } // namespace Bvh

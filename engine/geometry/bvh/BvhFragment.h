@@ -13,6 +13,8 @@
 #include "geometry/Cancelable.h"
 #include "geometry/bvh/PageAllocator.h"
 
+class BuildWorkers;
+
 namespace Bvh
 {
 struct Fragment
@@ -44,7 +46,9 @@ private:
 // otherwise with its first inverted entry. A large tree takes a loaded machine hundreds of
 // milliseconds to lay out: the cancel byte is read before every part and every few thousand top
 // entries, and a cancelled layout stops with nodes and indices incomplete, for the caller to
-// discard.
+// discard. With workers, this thread only gives every part its place, and the workers copy the
+// parts there (the same bytes as the one-thread layout's).
 void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
-            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices);
+            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices,
+            BuildWorkers* workers = nullptr);
 } // namespace Bvh

@@ -642,7 +642,8 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, BuildWorkers& wor
     fragments.reserve(parts.size());
     for (Part& part : parts)
         fragments.push_back(std::move(part.out));
-    Bvh::layOut(top.out, fragments, false, true, Cancelable(builder.cancelFlag), builder.nodes, builder.indices);
+    Bvh::layOut(top.out, fragments, false, true, Cancelable(builder.cancelFlag), builder.nodes, builder.indices,
+                &workers);
     if (builder.isCanceled())
         DeferredRelease::hand(std::move(fragments));
 }
