@@ -35,7 +35,7 @@ AttributeContainer::AttributeContainer(const AttributeLayout* layout) : attribut
 }
 
 AttributeContainer::AttributeContainer(const AttributeContainer& other)
-    : time(other.time), anyDirty(other.anyDirty), attributeLayout(other.attributeLayout)
+    : attributeLayout(other.attributeLayout), anyDirty(other.anyDirty), time(other.time)
 {
     allocateTable();
     try
@@ -52,7 +52,7 @@ AttributeContainer::AttributeContainer(const AttributeContainer& other)
 }
 
 AttributeContainer::AttributeContainer(const AttributeLayout* layout, const AttributeContainer& other)
-    : time(other.time), anyDirty(other.anyDirty), attributeLayout(layout)
+    : attributeLayout(layout), anyDirty(other.anyDirty), time(other.time)
 {
     allocateTable();
     try
@@ -139,15 +139,19 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
 {
     if (firstBlock == 0)
     {
-        firstBlock = uint16_t(std::min(count(), std::max(minimumBlock, attributeLayout->ownValuesNeeded())));
+        const uint32_t needed = attributeLayout->ownValuesNeeded();
+        blockUnit = uint16_t(std::min(count(), std::max(minimumBlock, needed)));
+        // Where one block covers the layout there is no second to take the rest.
+        firstBlock = blockCount > 1 ? uint16_t(std::min(uint32_t(blockUnit), std::max(1u, needed))) : blockUnit;
         table[0] = ::operator new(firstBlock * sizeof(AttributeValue));
     }
-    else if (fillOffset == (uint32_t(firstBlock) << lastBlock))
+    else if (fillOffset == blockSize(lastBlock))
     {
-        // Room for every value is made before the blocks run out: the first holds at least
-        // minimumBlock values, and blockCount blocks of those cover the layout.
+        // Room for every value is made before the blocks run out: blocks 0 .. k together hold
+        // blockUnit * (2^(k+1) - 1) values, blockUnit is at least minimumBlock, and blockCount
+        // blocks of minimumBlock that way cover the layout.
         ++lastBlock;
-        table[lastBlock] = ::operator new((size_t(firstBlock) << lastBlock) * sizeof(AttributeValue));
+        table[lastBlock] = ::operator new(size_t(blockSize(lastBlock)) * sizeof(AttributeValue));
         fillOffset = 0;
     }
     AttributeValue* value = static_cast<AttributeValue*>(table[lastBlock]) + fillOffset;
@@ -202,6 +206,7 @@ void AttributeContainer::swapState(AttributeContainer& other)
     std::swap(attributeLayout, other.attributeLayout);
     std::swap(table, other.table);
     std::swap(owned, other.owned);
+    std::swap(blockUnit, other.blockUnit);
     std::swap(firstBlock, other.firstBlock);
     std::swap(fillOffset, other.fillOffset);
     std::swap(blockCount, other.blockCount);

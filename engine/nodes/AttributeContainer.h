@@ -22,11 +22,6 @@ class AttributeInfoSet;
 class AttributeContainer
 {
 public:
-    // The time at which the animators were last applied.
-    float time = 0.0f;
-    // Some value was marked dirty since the flags were last cleared.
-    bool anyDirty = false;
-
     explicit AttributeContainer(const AttributeLayout* layout);
     AttributeContainer(const AttributeContainer& other);
     // Values for the layout: copies of the other container's values with the same id, defaults
@@ -137,8 +132,12 @@ public:
     std::unique_ptr<AttributeContainer> upgradeToCurrentLayout();
 
 private:
-    // Own values live in blocks made as they fill, none ever moves: the first as large as the
-    // layout's items have needed so far (at least minimumBlock), each next one twice the last.
+    // Own values live in blocks made as they fill, none ever moves. Block k past the first holds
+    // blockUnit << k values, blockUnit being as many as the layout's items have needed so far,
+    // at least minimumBlock; the first holds only as many as they needed (at least one), and the
+    // second takes what the first leaves of blockUnit, so that blockCount blocks still cover the
+    // layout. An item of a layout whose items own a value or two (a scene's transforms) pays for
+    // those alone.
     static constexpr uint32_t minimumBlock = 4;
     // A place is 1 + (block << offsetBits | offset); 0 stands for the layout's default.
     static constexpr uint32_t offsetBits = 12;
@@ -149,10 +148,26 @@ private:
     // of each attribute index.
     void** table = nullptr;
     uint16_t owned = 0;
-    uint16_t firstBlock = 0; // 0 until the first own value
+    uint16_t blockUnit = 0;
+    uint16_t firstBlock = 0; // the first block's values; 0 until the first own value
     uint16_t fillOffset = 0; // the next free offset in the last block
     uint8_t blockCount = 0;
     uint8_t lastBlock = 0;
+
+public:
+    // After the private fields, where they fill the padding the block fields leave: a scene
+    // holds an item's container for each of its millions of nodes.
+    // Some value was marked dirty since the flags were last cleared.
+    bool anyDirty = false;
+    // The time at which the animators were last applied.
+    float time = 0.0f;
+
+private:
+    // The values block k holds.
+    uint32_t blockSize(uint32_t block) const
+    {
+        return block == 0 ? firstBlock : (uint32_t(blockUnit) << block) + (block == 1 ? blockUnit - firstBlock : 0u);
+    }
 
     uint16_t* placeOf() const { return reinterpret_cast<uint16_t*>(table + blockCount); }
     // Acquire: a place seen is a value made (the block pointer and the copy come before it).

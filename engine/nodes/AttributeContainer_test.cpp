@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,50 @@ TEST(AttributeContainer, ReadsMakeNoValuesAndWrittenOnesStayWhereTheyAre)
     EXPECT_EQ(&size, c.find(A_SIZE));
     EXPECT_EQ(read.find(A_PIN_COUNT)->getInt(), 12);
     EXPECT_EQ(read.find(A_VERTICES)->getFloat3Array()->size(), 2u);
+}
+
+// Items of a layout whose first items owned only a value or two get a first block of that
+// size; an item that then writes every attribute must still find room for each (ASan reports a
+// value placed past its block or a block pointer past the table) and keep every reference.
+TEST(AttributeContainer, AnItemWritesEveryValueAfterItemsThatOwnedFew)
+{
+    // 12 attributes take exactly the two blocks a layout of that size indexes; 3 take one.
+    for (const uint32_t size : {12u, 3u, 5u})
+    {
+        SCOPED_TRACE(size);
+        std::vector<AttributeInfo> infos;
+        for (uint32_t i = 0; i < size; ++i)
+            infos.push_back(AttributeInfo::makeInt(AttributeId(i + 1), "", -1));
+        for (const uint32_t fewFirst : {1u, 2u})
+        {
+            SCOPED_TRACE(fewFirst);
+            // A set of its own: its layout has seen no item yet.
+            const AttributeInfoSet set(infos.data(), size);
+            const AttributeLayout* layout = set.layoutForVersion(currentEngineVersion);
+            for (uint32_t first = 0; first < fewFirst; ++first)
+            {
+                AttributeContainer few(layout);
+                few.at(first).setInt(int(first));
+                EXPECT_EQ(few.find(AttributeId(first + 1))->getInt(), int(first));
+            }
+            AttributeContainer every(layout);
+            std::vector<AttributeValue*> held;
+            for (uint32_t i = 0; i < size; ++i)
+            {
+                held.push_back(&every.at(size - 1 - i));
+                held.back()->setInt(int(100 + i));
+            }
+            EXPECT_EQ(every.ownCount(), size);
+            for (uint32_t i = 0; i < size; ++i)
+            {
+                EXPECT_EQ(held[i], &every.at(size - 1 - i));
+                EXPECT_EQ(std::as_const(every).at(size - 1 - i).getInt(), int(100 + i));
+            }
+            const AttributeContainer copy(every);
+            for (uint32_t i = 0; i < size; ++i)
+                EXPECT_EQ(copy.at(i).getInt(), int(100 + size - 1 - i));
+        }
+    }
 }
 
 TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)

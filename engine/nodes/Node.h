@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/DestinationPins.h"
 #include "nodes/DynamicPinIndex.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NodePin.h"
@@ -68,7 +69,7 @@ public:
     };
 
     // The pins connected to a node, in an order that is the same on every run.
-    using DestinationSet = std::set<NodePin*, PinOrder>;
+    using DestinationSet = DestinationPins;
 
     Node(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position);
     // Without owner, name or initial nodes, version 0 (the null node).

@@ -15,6 +15,14 @@ namespace nodePinDetail
 {
 std::atomic<uint64_t> pinSerialCounter{0};
 
+std::unique_ptr<char[]> copiedText(const std::string& text)
+{
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    std::copy(text.begin(), text.end(), copy.get());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
 // The graph that owns a linker, or the null graph when a pin owns it.
 NodeGraph& graphOfLinker(const Node& linker)
 {
@@ -56,8 +64,8 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
 }
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText, bool createInitial)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), ownName(std::make_unique<std::string>(ownText)),
-      pinName(ownName->c_str()), pinLabel(ownName->c_str()), pinSerial(++nodePinDetail::pinSerialCounter),
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), ownName(nodePinDetail::copiedText(ownText)),
+      pinName(ownName.get()), pinLabel(ownName.get()), pinSerial(++nodePinDetail::pinSerialCounter),
       pinNodeId(node.id())
 {
     initLogarithmic();

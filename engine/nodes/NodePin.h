@@ -108,7 +108,9 @@ private:
     NodeItem* owned = nullptr;
     Node* connected = nullptr;
     uint8_t flags = 0;
-    std::unique_ptr<std::string> ownName;
+    // A dynamic pin's name, of its own length: a string object cost every dynamic pin of a large
+    // scene (a slot of each mesh, an input of its group) a larger block.
+    std::unique_ptr<char[]> ownName;
     const char* pinName;
     const char* pinLabel;
     uint64_t pinSerial;

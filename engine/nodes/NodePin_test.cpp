@@ -1,6 +1,10 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace liveGraphTest
 {
 namespace
@@ -104,6 +108,59 @@ TEST_F(NodePinTest, ConnectingOverAnOwnedValueNodeDeletesItBeforeTheConnectionEv
     consumer->pin(P_AMOUNT).connectTo(nullptr, 0);
     EXPECT_TRUE(observer.events.empty());
     changes().stopObserving(&observer);
+}
+
+// A node keeps the pins it feeds in pin order (node id, then pin serial) whether it holds them in
+// place (two or fewer) or in a tree (more): as pins connect and leave in mixed orders, its
+// destinations read as an ordered set of them would, copies too.
+TEST_F(NodePinTest, DestinationsStayInPinOrderAsPinsConnectAndLeave)
+{
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    std::vector<NodePin*> pins;
+    for (int i = 0; i < 6; ++i)
+        pins.push_back(&node(*root, TV_MIXER, "reader " + std::to_string(i))->pin(P_AMOUNT));
+    const struct
+    {
+        const char* what;
+        std::vector<int> connect;
+        std::vector<int> leave;
+    } cases[] = {
+        {"in creation order", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}},
+        {"backwards", {5, 4, 3, 2, 1, 0}, {5, 4, 3, 2, 1, 0}},
+        {"mixed, up to two", {1, 0}, {0, 1}},
+        {"mixed, through the tree and back", {3, 0, 5, 1, 4, 2}, {4, 0, 2, 5, 3, 1}},
+        {"three, the middle one leaving first", {2, 0, 1}, {1, 2, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::set<NodePin*, PinOrder> model;
+        const auto expectModel = [&](const char* step) {
+            SCOPED_TRACE(step);
+            const Node::DestinationSet copy = source->destinations();
+            for (const Node::DestinationSet* pinsRead : {&source->destinations(), &copy})
+            {
+                EXPECT_EQ(std::vector<NodePin*>(pinsRead->begin(), pinsRead->end()),
+                          std::vector<NodePin*>(model.begin(), model.end()));
+                EXPECT_EQ(pinsRead->size(), model.size());
+                EXPECT_EQ(pinsRead->empty(), model.empty());
+                for (NodePin* pin : pins)
+                    EXPECT_EQ(pinsRead->count(pin), model.count(pin));
+            }
+        };
+        for (int i : c.connect)
+        {
+            pins[size_t(i)]->connectTo(source, 0);
+            model.insert(pins[size_t(i)]);
+            expectModel("connected");
+        }
+        for (int i : c.leave)
+        {
+            pins[size_t(i)]->connectTo(nullptr, 0);
+            model.erase(pins[size_t(i)]);
+            expectModel("left");
+        }
+    }
 }
 
 TEST_F(NodePinTest, ConnectToEvaluatesTheNodeOnlyFromModeThree)

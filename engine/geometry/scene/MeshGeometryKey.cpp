@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -234,10 +235,12 @@ std::atomic<int32_t> nextGeometryId{1};
 } // namespace meshGeometryKeyDetail
 
 // One stored geometry. The value record goes before the key's owned data (members are destroyed
-// in reverse order), since compiled data may refer to the arrays the key keeps alive.
+// in reverse order), since compiled data may refer to the arrays the key keeps alive. The stored
+// attributes live in the entry: an allocation of their own cost every distinct geometry one more
+// block.
 struct MeshGeometryEntry
 {
-    std::unique_ptr<AttributeContainer> attributes;
+    std::optional<AttributeContainer> attributes;
     std::unique_ptr<DisplacementMaterialData[]> displacement;
     std::unique_ptr<uint8_t[]> roundedEdges;
     MeshGeometryKey key; // plain fields over the data above, never a handle
@@ -275,7 +278,7 @@ struct MeshGeometryTable
     {
         const auto range = map.equal_range(handle.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (it->second->attributes.get() == handle.keyAttributes)
+            if (&*it->second->attributes == handle.keyAttributes)
                 return it;
         return map.end();
     }
@@ -284,7 +287,7 @@ struct MeshGeometryTable
     {
         auto entry = std::make_unique<MeshGeometryEntry>();
         const AttributeContainer& source = *probe.keyAttributes;
-        entry->attributes = std::make_unique<AttributeContainer>(layouts.layoutFor(source), source);
+        entry->attributes.emplace(layouts.layoutFor(source), source);
         entry->attributes->time = source.time;
         const uint32_t slots = materialNamesOf(source);
         if (probe.keyDisplacement)
@@ -298,7 +301,7 @@ struct MeshGeometryTable
             std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry->roundedEdges.get());
         }
         MeshGeometryKey& key = entry->key;
-        key.keyAttributes = entry->attributes.get();
+        key.keyAttributes = &*entry->attributes;
         key.keyDisplacement = entry->displacement.get();
         key.keyRoundedEdges = entry->roundedEdges.get();
         key.keyHash = probe.keyHash;

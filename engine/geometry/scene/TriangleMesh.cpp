@@ -232,10 +232,21 @@ public:
     {
         if (readTrianglesInRuns(source, cache, cancel))
             return;
+        RefVector<Float4>& records = mesh.primitiveData.write();
+        // Most meshes give no extra UVs: the mesh makes its table only for those that do (or
+        // keeps the one its hair made).
+        RefVector<Float2> ownUvs;
+        const bool madeUvs = mesh.uvData.get() == nullptr;
+        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.uvData.write());
+        if (madeUvs && !ownUvs.empty())
+            static_cast<std::vector<Float2>&>(mesh.uvData.write()) = std::move(static_cast<std::vector<Float2>&>(ownUvs));
+    }
+
+    void readTrianglesOneByOne(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel,
+                               RefVector<Float4>& records, RefVector<Float2>& uvs)
+    {
         SourceTriangle fixed;
         size_t read = 0;
-        RefVector<Float4>& records = mesh.primitiveData.write();
-        RefVector<Float2>& uvs = mesh.uvData.write();
         while (const SourceTriangle* given = source.nextTriangle())
         {
             if (read++ % cancelBatch == 0 && cancel.isCanceled())
@@ -553,7 +564,9 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     try
     {
         primitiveData.write().clear();
-        uvData.write().clear();
+        // Most meshes have no extra UV table: one never written keeps no vector.
+        if (uvData.get() != nullptr)
+            uvData.write().clear();
         materialAreas.write().clear();
         triangleReferences.clear();
         triangleAreas.clear();

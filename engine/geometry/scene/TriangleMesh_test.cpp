@@ -189,6 +189,7 @@ TEST(TriangleMesh, RecompilingRaisesTheLevelByOneAndLeavesSnapshotsTheirArrays)
     ASSERT_TRUE(result.ok);
     TriangleMesh& mesh = *result.mesh;
     EXPECT_EQ(mesh.changeLevel, 1u);
+    EXPECT_EQ(mesh.uvData.get(), nullptr) << "a mesh without extra UVs keeps no table for them";
     GeometryData snapshot;
     mesh.toGeometryData(snapshot);
     const RefVector<Float4>* before = snapshot.primitiveData.ref.get();
