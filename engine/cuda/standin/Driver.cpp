@@ -552,7 +552,9 @@ unsigned deviceThreads(const DriverState& s)
 // Copies bytes on the calling thread and on up to threads - 1 more, each taking the next run of
 // pages: the copy into a fresh allocation is the first touch of its pages, whose faults alone
 // took most of a large upload's time on one thread. Small copies, and copies no thread can be
-// started for, run on the calling thread alone.
+// started for, run on the calling thread alone. Threads of its own, not the device's pool: the
+// copy runs under the driver's lock, which a launch's blocks on that pool take, so a copy waiting
+// for the pool behind another thread's launch would never get it.
 void copyOnThreads(unsigned char* target, const unsigned char* source, std::size_t bytes, unsigned threads)
 {
     constexpr std::size_t run = std::size_t{1} << 20;

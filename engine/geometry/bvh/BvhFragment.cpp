@@ -157,13 +157,8 @@ private:
             const Placed& place = placed[i];
             Fragment& part = parts[place.id];
             VNode* to = nodes.data() + place.nodeBase;
-            for (VNode node : part.nodes)
-            {
-                for (int side = 0; side < 2; ++side)
-                    if (!isEmpty(node, side))
-                        node.child[side] = rebased(node.child[side], place.nodeBase, place.indexBase);
-                *to++ = node;
-            }
+            for (const VNode& node : part.nodes)
+                *to++ = rebasedNode(node, place.nodeBase, place.indexBase);
             std::copy(part.indices.begin(), part.indices.end(), indices.begin() + std::ptrdiff_t(place.indexBase));
             part = Fragment();
         });
@@ -243,17 +238,21 @@ private:
         }
     }
 
+    // A part's node with its children's references moved to the part's place.
+    VNode rebasedNode(VNode node, size_t nodeBase, size_t indexBase) const
+    {
+        for (int side = 0; side < 2; ++side)
+            if (!isEmpty(node, side))
+                node.child[side] = rebased(node.child[side], nodeBase, indexBase);
+        return node;
+    }
+
     int32_t appendPart(size_t id)
     {
         const Fragment& part = parts[id];
         const size_t nodeBase = nodes.size(), indexBase = indices.size();
-        for (VNode node : part.nodes)
-        {
-            for (int side = 0; side < 2; ++side)
-                if (!isEmpty(node, side))
-                    node.child[side] = rebased(node.child[side], nodeBase, indexBase);
-            nodes.push_back(node);
-        }
+        for (const VNode& node : part.nodes)
+            nodes.push_back(rebasedNode(node, nodeBase, indexBase));
         indices.insert(indices.end(), part.indices.begin(), part.indices.end());
         const int32_t value = rebased(part.rootValue, nodeBase, indexBase);
         parts[id] = Fragment();
