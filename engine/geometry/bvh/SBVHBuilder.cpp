@@ -170,19 +170,21 @@ struct SBVHBuilder::SplitChoice
 
 // Where a range's bins lie: the bin count, the axes that take part, and on every axis the planes,
 // the tolerance by which a reference may cross a plane unsplit, and the map from a centre to its
-// bin (in register lanes, one an axis, as the binning and the partition both read it).
+// bin (in register lanes, one an axis, as the binning and the partition both read it). The
+// planes are placed only for a range that may be clipped at them: most ranges are small, and the
+// partition reads the centres' map alone.
 struct SBVHBuilder::BinLayout
 {
     int32_t binCount = 0;
     int usedAxes = 0;
     int axes[3] = {};
-    float pos[3][maxBins + 1] = {};
+    float pos[3][maxBins + 1];
     float tolerance[3] = {};
     // A reference no larger than this on an axis lies well inside the range there.
     float insideExtent[3] = {};
     __m128 origin, scale, lastBin, binLimit;
 
-    BinLayout(const Aabb& box, int32_t c)
+    BinLayout(const Aabb& box, int32_t c, bool placePlanes)
     {
         binCount = binCountOf(c);
         const float s = c > 0 ? std::min(1.0f, float(centreBinnedCount) / float(c)) : 1.0f;
@@ -196,6 +198,8 @@ struct SBVHBuilder::BinLayout
                 continue;
             axes[usedAxes++] = axis;
             tolerance[axis] = s * s * e;
+            if (!placePlanes)
+                continue;
             for (int p = 0; p <= binCount; ++p)
                 pos[axis][p] = float(p) * e / float(binCount) + box.min[axis];
             pos[axis][binCount] = box.max[axis];
@@ -229,18 +233,22 @@ struct SBVHBuilder::BinLayout
 // the references whose centres fall in every bin, and those excluded on the axis.
 struct SBVHBuilder::ObjectBins
 {
+    // Only the first bins of a range's count are set and read.
     Box box[maxBins];
-    int32_t count[maxBins] = {};
+    int32_t count[maxBins];
     int32_t excluded = 0;
     // The references' extents summed, in extentUnits a bin: in integers, so that parts summed in
     // any order give the same; and the largest, in bins.
     int64_t extentSum = 0;
     float extentMax = 0.0f;
 
-    ObjectBins()
+    explicit ObjectBins(int32_t bins = maxBins)
     {
-        for (Box& b : box)
-            b = Box::empty();
+        for (int32_t b = 0; b < bins; ++b)
+        {
+            box[b] = Box::empty();
+            count[b] = 0;
+        }
     }
     void merge(const ObjectBins& other)
     {
@@ -287,7 +295,7 @@ class SBVHBuilder::Sides
 {
 public:
     Sides(const SbvhItem& item, const SplitChoice& choice)
-        : layout(item.box, choice.binnedCount), axis(choice.axis), plane(choice.plane), spatial(choice.spatial)
+        : layout(item.box, choice.binnedCount, false), axis(choice.axis), plane(choice.plane), spatial(choice.spatial)
     {
     }
     bool isLeft(const SbvhRef& ref) const
@@ -1002,13 +1010,15 @@ unsigned SBVHBuilder::spatialAxes(const SbvhItem& item, const BinLayout& layout,
 
 bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers)
 {
-    const BinLayout layout(item.box, item.count);
+    // Ranges binned by centres alone never reach the planes.
+    const BinLayout layout(item.box, item.count, item.count > centreBinnedCount);
     const bool inChunks = binsInChunks(item, workers);
     const size_t chunks = size_t((item.count + binChunk - 1) / binChunk);
     const auto chunkOf = [&](size_t c) {
         return std::make_pair(int32_t(c) * binChunk, std::min(int32_t(c + 1) * binChunk, item.count));
     };
-    ObjectBins objectBins[3];
+    ObjectBins objectBins[3] = {ObjectBins(layout.binCount), ObjectBins(layout.binCount),
+                                ObjectBins(layout.binCount)};
     if (!inChunks)
     {
         if (!binObjects(item, layout, 0, item.count, objectBins))
@@ -1076,10 +1086,40 @@ bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t
     return true;
 }
 
+// Whether the range would become a leaf whatever its best split: most ranges near the leaves are
+// told without binning them. A range binned by centres alone splits only by objects, and an object
+// split's children each hold the boxes of their references, so the split costs at least the sum
+// of the references' areas; where even that leaves the split not worth its node, the range is a
+// leaf. A reference excluded on an axis would leave the leaf on the binned path: such ranges bin.
+bool SBVHBuilder::surelyLeaf(const SbvhItem& item)
+{
+    if (item.parent == buildRoot)
+        return false;
+    if (item.count <= 1)
+        return true;
+    if (item.count > centreBinnedCount)
+        return false;
+    float areas = 0.0f;
+    for (int32_t r = 0; r < item.count; ++r)
+    {
+        const SbvhRef& ref = item.first[r];
+        if (ref.startPlane[0] == -1 || ref.startPlane[1] == -1 || ref.startPlane[2] == -1)
+            return false;
+        areas += Bvh::halfArea(ref.box);
+    }
+    if (item.depth > maxLeafDepth)
+        return true;
+    // The sums round by far less than the margin: a split worth its node never reads as a leaf.
+    const float nodeArea = Bvh::halfArea(item.box);
+    return nodeArea > 0.0f && float(item.count) - 0.999f * areas / nodeArea <= 2.0f;
+}
+
 void SBVHBuilder::splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers)
 {
     if (builder.isCanceled())
         return;
+    if (surelyLeaf(item))
+        return makeLeaf(item, part);
     SplitChoice choice;
     int32_t excluded = 0;
     if (!findBestSplit(item, choice, excluded, workers))

@@ -106,6 +106,8 @@ private:
     // taken from the stack.
     void drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail = nullptr);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
+    // Whether the range becomes a leaf however it would split, told without binning it.
+    static bool surelyLeaf(const SbvhItem& item);
     // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.
     static bool binsInChunks(const SbvhItem& item, const BuildWorkers* workers);
     // The cheapest object split, and where spatial binning may find a cheaper one, the cheapest
