@@ -1231,6 +1231,8 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
         }
         item.count = appended;
     }
+    if (!choice.spatial)
+        return partitionByCentres(item, choice, sides);
     // Left side first: two cursors swapping misplaced references.
     int32_t front = 0, back = item.count - 1;
     for (int32_t swaps = 1;; ++swaps)
@@ -1248,6 +1250,59 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     // The counts come from the walk: they equal the binned ones unless a part clipped away.
     choice.left = front;
     choice.right = item.count - front;
+    return true;
+}
+
+// The walk of two cursors above, where the left side's count is known beforehand (an object
+// split's bins counted it): the references of the right side below it are met in order from the
+// front and those of the left side at or above it from the back, a block of each at a time, and
+// the i-th of one list swaps with the i-th of the other, as the cursors pair them. The lists are
+// gathered without a branch on the side, which the cursors mispredicted at about every
+// other reference.
+bool SBVHBuilder::partitionByCentres(SbvhItem& item, SplitChoice& choice, const Sides& sides) const
+{
+    constexpr int32_t block = 256;
+    static_assert(cancelBatch % block == 0, "the cancel byte is read at block bounds");
+    const int32_t n = item.count, leftCount = choice.left;
+    SbvhRef* refs = item.first;
+    int32_t frontAt[block], backAt[block];
+    int32_t front = 0, back = n, frontTaken = 0, frontCount = 0, backTaken = 0, backCount = 0;
+    for (int32_t scanned = 0;;)
+    {
+        while (frontTaken == frontCount && front < leftCount)
+        {
+            if ((scanned += block) % cancelBatch == 0 && builder.isCanceled())
+                return false;
+            const int32_t end = std::min(front + block, leftCount);
+            frontTaken = frontCount = 0;
+            for (; front < end; ++front)
+            {
+                frontAt[frontCount] = front;
+                frontCount += !sides.isLeft(refs[front]);
+            }
+        }
+        while (backTaken == backCount && back > leftCount)
+        {
+            if ((scanned += block) % cancelBatch == 0 && builder.isCanceled())
+                return false;
+            const int32_t begin = std::max(back - block, leftCount);
+            backTaken = backCount = 0;
+            while (back > begin)
+            {
+                --back;
+                backAt[backCount] = back;
+                backCount += sides.isLeft(refs[back]);
+            }
+        }
+        const int32_t pairs = std::min(frontCount - frontTaken, backCount - backTaken);
+        if (pairs == 0)
+            break;
+        for (int32_t i = 0; i < pairs; ++i)
+            std::swap(refs[frontAt[frontTaken + i]], refs[backAt[backTaken + i]]);
+        frontTaken += pairs;
+        backTaken += pairs;
+    }
+    choice.right = n - leftCount;
     return true;
 }
 

@@ -134,6 +134,8 @@ private:
     // binnedInChunks: the references are still where findBestSplit binned them in chunks.
     bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
                                bool binnedInChunks);
+    // An object split's partition; false when the build was cancelled.
+    bool partitionByCentres(SbvhItem& item, SplitChoice& choice, const Sides& sides) const;
     bool duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& choice, BuildWorkers& workers);
     // Where the chosen plane of the item lies on its axis.
     static float planePosition(const SbvhItem& item, const SplitChoice& choice);
