@@ -749,11 +749,7 @@ bool SBVHBuilder::binObjects(const SbvhItem& item, const BinLayout& layout, int3
         }
         extentSum = _mm_setzero_ps();
     };
-    for (int32_t r = begin; r < end; ++r)
-    {
-        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
-            return false;
-        const SbvhRef& ref = item.first[r];
+    const auto binOne = [&](const SbvhRef& ref) {
         const Box box = Box::of(ref.box);
         int32_t at[4];
         layout.centreBins(box, at);
@@ -773,8 +769,63 @@ bool SBVHBuilder::binObjects(const SbvhItem& item, const BinLayout& layout, int3
             bin.box[at[axis]].grow(box);
             ++bin.count[at[axis]];
         }
-        if ((r + 1) % binChunk == 0)
+    };
+    // Two references at a time: neighbours mostly share their bins, and one growth of a bin by
+    // both costs half the chain of loads and stores through it. Both grow first, the earlier one
+    // kept where they tie, as the bin growing by one and then the other would.
+    const auto binTwo = [&](const SbvhRef& first, const SbvhRef& second) {
+        const Box box = Box::of(first.box), next = Box::of(second.box);
+        int32_t at[4], nextAt[4];
+        layout.centreBins(box, at);
+        layout.centreBins(next, nextAt);
+        const __m128 extent = layout.extents(box), nextExtent = layout.extents(next);
+        extentSum = _mm_add_ps(_mm_add_ps(extentSum, extent), nextExtent);
+        extentMax = _mm_max_ps(nextExtent, _mm_max_ps(extent, extentMax));
+        Box both = box;
+        both.grow(next);
+        for (int u = 0; u < layout.usedAxes; ++u)
+        {
+            const int axis = layout.axes[u];
+            ObjectBins& bin = bins[axis];
+            if (at[axis] == nextAt[axis])
+            {
+                bin.box[at[axis]].grow(both);
+                bin.count[at[axis]] += 2;
+                continue;
+            }
+            bin.box[at[axis]].grow(box);
+            ++bin.count[at[axis]];
+            bin.box[nextAt[axis]].grow(next);
+            ++bin.count[nextAt[axis]];
+        }
+    };
+    const auto excludedAnywhere = [](const SbvhRef& ref) {
+        return (ref.startPlane[0] == -1) | (ref.startPlane[1] == -1) | (ref.startPlane[2] == -1);
+    };
+    // Pairs start at even offsets from the range's start, which the chunks' bounds and the cancel
+    // stride are too.
+    int32_t r = begin;
+    for (; r + 1 < end; r += 2)
+    {
+        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
+            return false;
+        const SbvhRef& first = item.first[r];
+        const SbvhRef& second = item.first[r + 1];
+        if (excludedAnywhere(first) | excludedAnywhere(second))
+        {
+            binOne(first);
+            binOne(second);
+        }
+        else
+            binTwo(first, second);
+        if ((r + 2) % binChunk == 0)
             flush();
+    }
+    if (r < end)
+    {
+        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
+            return false;
+        binOne(item.first[r]);
     }
     flush();
     return true;
