@@ -125,6 +125,26 @@ inline float overlapArea(const Aabb& a, const Aabb& b)
     return Bvh::halfArea(common);
 }
 
+// Asks for huge pages under the whole huge pages of a large array about to be filled: a tree of
+// millions of nodes written through small pages faults once every 64 of them. The pages of its
+// unwritten tail are never faulted in, whole or small.
+void adviseHugePages(const void* data, size_t bytes)
+{
+    if (bytes < hugeArrayBytes)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / hugePageBytes * hugePageBytes;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <typename Vector>
+void reserveOnHugePages(Vector& array, size_t count)
+{
+    array.reserve(count);
+    adviseHugePages(array.data(), array.capacity() * sizeof(array[0]));
+}
+
 Aabb aabbOf(const Box& box)
 {
     Aabb out;
@@ -565,6 +585,8 @@ void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
     drain(stack, top, nullptr, &tail);
     // The references are done with: the tree is copied out without them beside it.
     top.arrays.clear();
+    reserveOnHugePages(builder.nodes, top.out.nodes.size());
+    reserveOnHugePages(builder.indices, top.out.indices.size());
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
@@ -575,8 +597,8 @@ void SBVHBuilder::reserveFor(Part& part, int32_t count)
     // About what a mesh's tree of count references takes (leaves of two or three references, one
     // end mark each): the fragment then rarely grows, and grows once at most, instead of copying
     // itself to fresh pages at every doubling. Pages reserved and never written cost nothing.
-    part.out.nodes.reserve(size_t(count) / 2 + 1);
-    part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
+    reserveOnHugePages(part.out.nodes, size_t(count) / 2 + 1);
+    reserveOnHugePages(part.out.indices, size_t(count) + size_t(count) / 2 + 2);
 }
 
 void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail)
