@@ -1304,7 +1304,9 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
         }
         item.count = appended;
     }
-    if (!choice.spatial)
+    // An object split's bins count its sides unless spatial binning excluded more references on
+    // its axis after them, which the splitting then left out.
+    if (!choice.spatial && choice.left + choice.right == item.count)
         return partitionByCentres(item, choice, sides);
     // Left side first: two cursors swapping misplaced references.
     int32_t front = 0, back = item.count - 1;
