@@ -125,6 +125,26 @@ inline float overlapArea(const Aabb& a, const Aabb& b)
     return Bvh::halfArea(common);
 }
 
+// Asks for huge pages under the whole huge pages of a large array about to be filled: a tree of
+// millions of nodes written through small pages faults once every 64 of them. The pages of its
+// unwritten tail are never faulted in, whole or small.
+void adviseHugePages(const void* data, size_t bytes)
+{
+    if (bytes < hugeArrayBytes)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) / hugePageBytes * hugePageBytes;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <typename Vector>
+void reserveOnHugePages(Vector& array, size_t count)
+{
+    array.reserve(count);
+    adviseHugePages(array.data(), array.capacity() * sizeof(array[0]));
+}
+
 Aabb aabbOf(const Box& box)
 {
     Aabb out;
@@ -170,19 +190,21 @@ struct SBVHBuilder::SplitChoice
 
 // Where a range's bins lie: the bin count, the axes that take part, and on every axis the planes,
 // the tolerance by which a reference may cross a plane unsplit, and the map from a centre to its
-// bin (in register lanes, one an axis, as the binning and the partition both read it).
+// bin (in register lanes, one an axis, as the binning and the partition both read it). The
+// planes are placed only for a range that may be clipped at them: most ranges are small, and the
+// partition reads the centres' map alone.
 struct SBVHBuilder::BinLayout
 {
     int32_t binCount = 0;
     int usedAxes = 0;
     int axes[3] = {};
-    float pos[3][maxBins + 1] = {};
+    float pos[3][maxBins + 1];
     float tolerance[3] = {};
     // A reference no larger than this on an axis lies well inside the range there.
     float insideExtent[3] = {};
     __m128 origin, scale, lastBin, binLimit;
 
-    BinLayout(const Aabb& box, int32_t c)
+    BinLayout(const Aabb& box, int32_t c, bool placePlanes)
     {
         binCount = binCountOf(c);
         const float s = c > 0 ? std::min(1.0f, float(centreBinnedCount) / float(c)) : 1.0f;
@@ -196,6 +218,8 @@ struct SBVHBuilder::BinLayout
                 continue;
             axes[usedAxes++] = axis;
             tolerance[axis] = s * s * e;
+            if (!placePlanes)
+                continue;
             for (int p = 0; p <= binCount; ++p)
                 pos[axis][p] = float(p) * e / float(binCount) + box.min[axis];
             pos[axis][binCount] = box.max[axis];
@@ -229,18 +253,22 @@ struct SBVHBuilder::BinLayout
 // the references whose centres fall in every bin, and those excluded on the axis.
 struct SBVHBuilder::ObjectBins
 {
+    // Only the first bins of a range's count are set and read.
     Box box[maxBins];
-    int32_t count[maxBins] = {};
+    int32_t count[maxBins];
     int32_t excluded = 0;
     // The references' extents summed, in extentUnits a bin: in integers, so that parts summed in
     // any order give the same; and the largest, in bins.
     int64_t extentSum = 0;
     float extentMax = 0.0f;
 
-    ObjectBins()
+    explicit ObjectBins(int32_t bins = maxBins)
     {
-        for (Box& b : box)
-            b = Box::empty();
+        for (int32_t b = 0; b < bins; ++b)
+        {
+            box[b] = Box::empty();
+            count[b] = 0;
+        }
     }
     void merge(const ObjectBins& other)
     {
@@ -287,7 +315,7 @@ class SBVHBuilder::Sides
 {
 public:
     Sides(const SbvhItem& item, const SplitChoice& choice)
-        : layout(item.box, choice.binnedCount), axis(choice.axis), plane(choice.plane), spatial(choice.spatial)
+        : layout(item.box, choice.binnedCount, false), axis(choice.axis), plane(choice.plane), spatial(choice.spatial)
     {
     }
     bool isLeft(const SbvhRef& ref) const
@@ -557,6 +585,8 @@ void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
     drain(stack, top, nullptr, &tail);
     // The references are done with: the tree is copied out without them beside it.
     top.arrays.clear();
+    reserveOnHugePages(builder.nodes, top.out.nodes.size());
+    reserveOnHugePages(builder.indices, top.out.indices.size());
     builder.nodes.assign(top.out.nodes.begin(), top.out.nodes.end());
     builder.indices.assign(top.out.indices.begin(), top.out.indices.end());
     top.out = Bvh::Fragment();
@@ -567,8 +597,8 @@ void SBVHBuilder::reserveFor(Part& part, int32_t count)
     // About what a mesh's tree of count references takes (leaves of two or three references, one
     // end mark each): the fragment then rarely grows, and grows once at most, instead of copying
     // itself to fresh pages at every doubling. Pages reserved and never written cost nothing.
-    part.out.nodes.reserve(size_t(count) / 2 + 1);
-    part.out.indices.reserve(size_t(count) + size_t(count) / 2 + 2);
+    reserveOnHugePages(part.out.nodes, size_t(count) / 2 + 1);
+    reserveOnHugePages(part.out.indices, size_t(count) + size_t(count) / 2 + 2);
 }
 
 void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail)
@@ -741,11 +771,7 @@ bool SBVHBuilder::binObjects(const SbvhItem& item, const BinLayout& layout, int3
         }
         extentSum = _mm_setzero_ps();
     };
-    for (int32_t r = begin; r < end; ++r)
-    {
-        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
-            return false;
-        const SbvhRef& ref = item.first[r];
+    const auto binOne = [&](const SbvhRef& ref) {
         const Box box = Box::of(ref.box);
         int32_t at[4];
         layout.centreBins(box, at);
@@ -765,8 +791,63 @@ bool SBVHBuilder::binObjects(const SbvhItem& item, const BinLayout& layout, int3
             bin.box[at[axis]].grow(box);
             ++bin.count[at[axis]];
         }
-        if ((r + 1) % binChunk == 0)
+    };
+    // Two references at a time: neighbours mostly share their bins, and one growth of a bin by
+    // both costs half the chain of loads and stores through it. Both grow first, the earlier one
+    // kept where they tie, as the bin growing by one and then the other would.
+    const auto binTwo = [&](const SbvhRef& first, const SbvhRef& second) {
+        const Box box = Box::of(first.box), next = Box::of(second.box);
+        int32_t at[4], nextAt[4];
+        layout.centreBins(box, at);
+        layout.centreBins(next, nextAt);
+        const __m128 extent = layout.extents(box), nextExtent = layout.extents(next);
+        extentSum = _mm_add_ps(_mm_add_ps(extentSum, extent), nextExtent);
+        extentMax = _mm_max_ps(nextExtent, _mm_max_ps(extent, extentMax));
+        Box both = box;
+        both.grow(next);
+        for (int u = 0; u < layout.usedAxes; ++u)
+        {
+            const int axis = layout.axes[u];
+            ObjectBins& bin = bins[axis];
+            if (at[axis] == nextAt[axis])
+            {
+                bin.box[at[axis]].grow(both);
+                bin.count[at[axis]] += 2;
+                continue;
+            }
+            bin.box[at[axis]].grow(box);
+            ++bin.count[at[axis]];
+            bin.box[nextAt[axis]].grow(next);
+            ++bin.count[nextAt[axis]];
+        }
+    };
+    const auto excludedAnywhere = [](const SbvhRef& ref) {
+        return (ref.startPlane[0] == -1) | (ref.startPlane[1] == -1) | (ref.startPlane[2] == -1);
+    };
+    // Pairs start at even offsets from the range's start, which the chunks' bounds and the cancel
+    // stride are too.
+    int32_t r = begin;
+    for (; r + 1 < end; r += 2)
+    {
+        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
+            return false;
+        const SbvhRef& first = item.first[r];
+        const SbvhRef& second = item.first[r + 1];
+        if (excludedAnywhere(first) | excludedAnywhere(second))
+        {
+            binOne(first);
+            binOne(second);
+        }
+        else
+            binTwo(first, second);
+        if ((r + 2) % binChunk == 0)
             flush();
+    }
+    if (r < end)
+    {
+        if ((r - begin) % objectCancelStride == 0 && builder.isCanceled())
+            return false;
+        binOne(item.first[r]);
     }
     flush();
     return true;
@@ -1002,13 +1083,15 @@ unsigned SBVHBuilder::spatialAxes(const SbvhItem& item, const BinLayout& layout,
 
 bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers)
 {
-    const BinLayout layout(item.box, item.count);
+    // Ranges binned by centres alone never reach the planes.
+    const BinLayout layout(item.box, item.count, item.count > centreBinnedCount);
     const bool inChunks = binsInChunks(item, workers);
     const size_t chunks = size_t((item.count + binChunk - 1) / binChunk);
     const auto chunkOf = [&](size_t c) {
         return std::make_pair(int32_t(c) * binChunk, std::min(int32_t(c + 1) * binChunk, item.count));
     };
-    ObjectBins objectBins[3];
+    ObjectBins objectBins[3] = {ObjectBins(layout.binCount), ObjectBins(layout.binCount),
+                                ObjectBins(layout.binCount)};
     if (!inChunks)
     {
         if (!binObjects(item, layout, 0, item.count, objectBins))
@@ -1076,10 +1159,40 @@ bool SBVHBuilder::findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t
     return true;
 }
 
+// Whether the range would become a leaf whatever its best split: most ranges near the leaves are
+// told without binning them. A range binned by centres alone splits only by objects, and an object
+// split's children each hold the boxes of their references, so the split costs at least the sum
+// of the references' areas; where even that leaves the split not worth its node, the range is a
+// leaf. A reference excluded on an axis would leave the leaf on the binned path: such ranges bin.
+bool SBVHBuilder::surelyLeaf(const SbvhItem& item)
+{
+    if (item.parent == buildRoot)
+        return false;
+    if (item.count <= 1)
+        return true;
+    if (item.count > centreBinnedCount)
+        return false;
+    float areas = 0.0f;
+    for (int32_t r = 0; r < item.count; ++r)
+    {
+        const SbvhRef& ref = item.first[r];
+        if (ref.startPlane[0] == -1 || ref.startPlane[1] == -1 || ref.startPlane[2] == -1)
+            return false;
+        areas += Bvh::halfArea(ref.box);
+    }
+    if (item.depth > maxLeafDepth)
+        return true;
+    // The sums round by far less than the margin: a split worth its node never reads as a leaf.
+    const float nodeArea = Bvh::halfArea(item.box);
+    return nodeArea > 0.0f && float(item.count) - 0.999f * areas / nodeArea <= 2.0f;
+}
+
 void SBVHBuilder::splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers)
 {
     if (builder.isCanceled())
         return;
+    if (surelyLeaf(item))
+        return makeLeaf(item, part);
     SplitChoice choice;
     int32_t excluded = 0;
     if (!findBestSplit(item, choice, excluded, workers))
@@ -1191,6 +1304,10 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
         }
         item.count = appended;
     }
+    // An object split's bins count its sides unless spatial binning excluded more references on
+    // its axis after them, which the splitting then left out.
+    if (!choice.spatial && choice.left + choice.right == item.count)
+        return partitionByCentres(item, choice, sides);
     // Left side first: two cursors swapping misplaced references.
     int32_t front = 0, back = item.count - 1;
     for (int32_t swaps = 1;; ++swaps)
@@ -1208,6 +1325,59 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     // The counts come from the walk: they equal the binned ones unless a part clipped away.
     choice.left = front;
     choice.right = item.count - front;
+    return true;
+}
+
+// The walk of two cursors above, where the left side's count is known beforehand (an object
+// split's bins counted it): the references of the right side below it are met in order from the
+// front and those of the left side at or above it from the back, a block of each at a time, and
+// the i-th of one list swaps with the i-th of the other, as the cursors pair them. The lists are
+// gathered without a branch on the side, which the cursors mispredicted at about every
+// other reference.
+bool SBVHBuilder::partitionByCentres(SbvhItem& item, SplitChoice& choice, const Sides& sides) const
+{
+    constexpr int32_t block = 256;
+    static_assert(cancelBatch % block == 0, "the cancel byte is read at block bounds");
+    const int32_t n = item.count, leftCount = choice.left;
+    SbvhRef* refs = item.first;
+    int32_t frontAt[block], backAt[block];
+    int32_t front = 0, back = n, frontTaken = 0, frontCount = 0, backTaken = 0, backCount = 0;
+    for (int32_t scanned = 0;;)
+    {
+        while (frontTaken == frontCount && front < leftCount)
+        {
+            if ((scanned += block) % cancelBatch == 0 && builder.isCanceled())
+                return false;
+            const int32_t end = std::min(front + block, leftCount);
+            frontTaken = frontCount = 0;
+            for (; front < end; ++front)
+            {
+                frontAt[frontCount] = front;
+                frontCount += !sides.isLeft(refs[front]);
+            }
+        }
+        while (backTaken == backCount && back > leftCount)
+        {
+            if ((scanned += block) % cancelBatch == 0 && builder.isCanceled())
+                return false;
+            const int32_t begin = std::max(back - block, leftCount);
+            backTaken = backCount = 0;
+            while (back > begin)
+            {
+                --back;
+                backAt[backCount] = back;
+                backCount += sides.isLeft(refs[back]);
+            }
+        }
+        const int32_t pairs = std::min(frontCount - frontTaken, backCount - backTaken);
+        if (pairs == 0)
+            break;
+        for (int32_t i = 0; i < pairs; ++i)
+            std::swap(refs[frontAt[frontTaken + i]], refs[backAt[backTaken + i]]);
+        frontTaken += pairs;
+        backTaken += pairs;
+    }
+    choice.right = n - leftCount;
     return true;
 }
 

@@ -106,6 +106,8 @@ private:
     // taken from the stack.
     void drain(Stack& stack, Part& part, BuildWorkers* workers, ReleasedTail* tail = nullptr);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
+    // Whether the range becomes a leaf however it would split, told without binning it.
+    static bool surelyLeaf(const SbvhItem& item);
     // Whether the workers bin the item in chunks, each into chunkObjectBins and chunkBins.
     static bool binsInChunks(const SbvhItem& item, const BuildWorkers* workers);
     // The cheapest object split, and where spatial binning may find a cheaper one, the cheapest
@@ -132,6 +134,8 @@ private:
     // binnedInChunks: the references are still where findBestSplit binned them in chunks.
     bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
                                bool binnedInChunks);
+    // An object split's partition; false when the build was cancelled.
+    bool partitionByCentres(SbvhItem& item, SplitChoice& choice, const Sides& sides) const;
     bool duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& choice, BuildWorkers& workers);
     // Where the chosen plane of the item lies on its axis.
     static float planePosition(const SbvhItem& item, const SplitChoice& choice);

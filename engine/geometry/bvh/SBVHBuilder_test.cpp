@@ -91,6 +91,18 @@ size_t referenceEntries(const Bvh::Builder& builder)
         count += entry != Bvh::emptyChild;
     return count;
 }
+
+// The most references any leaf holds.
+size_t largestLeaf(const Bvh::Builder& builder)
+{
+    size_t largest = 0, run = 0;
+    for (uint32_t entry : builder.indices)
+    {
+        run = entry == Bvh::emptyChild ? 0 : run + 1;
+        largest = std::max(largest, run);
+    }
+    return largest;
+}
 } // namespace sbvhBuilderTest
 
 using namespace sbvhBuilderTest;
@@ -160,6 +172,46 @@ TEST(SBVHBuilder, CapacityIsSharedInProportionAndTheRightBlockMoves)
             right.insert(refs[size_t(k + i)].startPlane[0]), expectedRight.insert(c.left + i);
         EXPECT_EQ(left, expectedLeft);
         EXPECT_EQ(right, expectedRight);
+    }
+}
+
+// Ranges near the leaves are mostly told leaves without binning: small triangles far apart still
+// split down to leaves of at most three (in a row, a split of three costs about as much as their
+// leaf), and a stack of triangles on one spot stays one leaf.
+TEST(SBVHBuilder, FewSmallTrianglesFarApartSplitAStackOnOneSpotDoesNot)
+{
+    enum Layout
+    {
+        row,
+        grid,
+        stack
+    };
+    struct Case
+    {
+        int count;
+        Layout layout;
+        size_t largestLeaf;
+    };
+    // Four in a row split at the root, which is always split.
+    const Case cases[] = {{4, row, 2},   {9, row, 3},   {30, row, 3},  {4, grid, 2},
+                          {12, grid, 2}, {61, grid, 3}, {5, stack, 5}, {20, stack, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " in layout " << int(c.layout));
+        meshTest::VectorSource source;
+        for (int i = 0; i < c.count; ++i)
+        {
+            // A staggered grid: seven rows, a triangle in a column.
+            const float x = c.layout == stack ? 0.0f : float(i), y = c.layout == grid ? float(i * i % 7) : 0.0f;
+            source.triangles.push_back(
+                primitiveTest::flatTriangle({x, y, 0}, {x + 0.01f, y, 0.002f}, {x, y + 0.01f, 0.004f}));
+        }
+        Primitives primitives;
+        primitives.addTriangles(source);
+        const Bvh::Builder built = buildSplit(primitives, 1);
+        EXPECT_EQ(primitives.validate(built), "");
+        EXPECT_EQ(referenceEntries(built), size_t(c.count));
+        EXPECT_EQ(largestLeaf(built), c.largestLeaf);
     }
 }
 
