@@ -54,6 +54,12 @@ void takeGroup(BaseObject* op, HierarchyData& rec)
 
 } // namespace
 
+const Matrix64& HierarchyData::identityMatrix()
+{
+    static const Matrix64 identity;
+    return identity;
+}
+
 Int32 meshGroupOf(BaseTag& objectTag)
 {
     return std::clamp(getParameterLong(objectTag, OBJECTTAG_GROUP, 0), 0, Int32(MESH_GROUP_COUNT - 1));
@@ -90,7 +96,7 @@ void setHDATAVisibility(BaseDocument* doc, BaseObject* op, HierarchyData& rec)
             {
                 rec.textureTag = nullptr;
                 rec.noTagMaterial = 1;
-                rec.textureMatrix = rec.matrix;
+                rec.setTextureMatrix(rec.matrix);
             }
             else
             {
@@ -121,7 +127,7 @@ void setHDATAVisibility(BaseDocument* doc, BaseObject* op, HierarchyData& rec)
     if (candidate != nullptr)
     {
         rec.textureTag = candidate;
-        rec.textureMatrix = rec.matrix;
+        rec.setTextureMatrix(rec.matrix);
         rec.material = candidateMaterial;
     }
     if (LayerObject* layer = op->GetLayerObject(doc))

@@ -3,6 +3,7 @@
 // does not set itself. Pointers are borrowed from the document the record was taken from.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "PluginIds.h"
@@ -61,9 +62,18 @@ public:
     BaseTag* objectTag = nullptr;
     BaseMaterial* material = nullptr;
     Matrix64 matrix;
-    Matrix64 textureMatrix;
     String path;
     String name;
+
+    // The matrix of the object whose texture tag the record's object takes (the identity where
+    // none set it). Held apart and shared by the records that inherit it: most objects have no
+    // texture tag, and a record is kept for every object of the scene.
+    const Matrix64& textureMatrix() const { return textureMatrixHeld != nullptr ? *textureMatrixHeld : identityMatrix(); }
+    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = std::make_shared<const Matrix64>(m); }
+
+private:
+    static const Matrix64& identityMatrix();
+    std::shared_ptr<const Matrix64> textureMatrixHeld;
 };
 
 // The mesh group the object tag asks for, clamped to the export's groups.
