@@ -18,9 +18,6 @@ public:
     ObjectLink() = default;
     ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
 
-    // Set by the instance collector for its links; the others leave it empty (their objects
-    // hold their names: a copy per link would only cost memory).
-    String name;
     String ipPath;
     // The record of the current walk; valid until the next check.
     HierarchyData* record = nullptr;

@@ -590,10 +590,10 @@ bool ObjectPass::generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 
     if (link.needChecksum && !finalRenderRunning())
     {
         MeshCollector sums;
-        rec.checksum = sums.calcCheckSum(&rec);
-        if ((rec.checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
+        const Vector64 checksum = sums.calcCheckSum(&rec);
+        if ((checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
             rebuild = false;
-        link.checksum = rec.checksum;
+        link.checksum = checksum;
     }
     if (link.mesh != nullptr && !rebuild)
         return false;
