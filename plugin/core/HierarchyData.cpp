@@ -23,15 +23,14 @@ void readObjectTag(BaseTag& tag, HierarchyData& rec)
         rec.matchByPath = 0;
     const Int32 force = getParameterLong(tag, OBJECTTAG_FORCE_LAYER, 0);
     rec.layerId = getParameterLong(tag, OBJECTTAG_LAYER_ID, 1);
-    rec.tagNumber1310 = getParameterLong(tag, OBJECTTAG_NUMBER_1310, 1);
+    const Int32 tagNumber1310 = getParameterLong(tag, OBJECTTAG_NUMBER_1310, 1);
     rec.particleMode = getParameterLong(tag, OBJECTTAG_PARTICLE_MODE, 0);
     rec.renderAsHair = getParameterLong(tag, OBJECTTAG_RENDER_AS_HAIR, 0);
-    rec.tagSwitch1304 = getParameterLong(tag, OBJECTTAG_SWITCH_1304, 0);
     rec.subdivisionLevel = getParameterLong(tag, OBJECTTAG_SUBD_LEVEL, 0);
     rec.subdivisionSharpness = getParameterReal(tag, OBJECTTAG_SUBD_SHARPNESS, 0.0);
     rec.objectTag = &tag;
     rec.visibility = visibility;
-    if (force != 0 || rec.layerId > 1 || rec.tagNumber1310 > 1)
+    if (force != 0 || rec.layerId > 1 || tagNumber1310 > 1)
         rec.needsObjectLayer = 1;
 }
 
@@ -53,6 +52,12 @@ void takeGroup(BaseObject* op, HierarchyData& rec)
 }
 
 } // namespace
+
+const Matrix64& HierarchyData::identityMatrix()
+{
+    static const Matrix64 identity;
+    return identity;
+}
 
 Int32 meshGroupOf(BaseTag& objectTag)
 {
@@ -84,13 +89,12 @@ void setHDATAVisibility(BaseDocument* doc, BaseObject* op, HierarchyData& rec)
         case Ttexture:
         {
             auto* textureTag = static_cast<TextureTag*>(tag);
-            rec.textureTagDirty = Int32(tag->GetDirty(DIRTYFLAGS_ALL));
             BaseMaterial* material = textureTag->GetMaterial();
             if (getParameterString(*tag, TEXTURETAG_RESTRICTION).Content() || material == nullptr)
             {
                 rec.textureTag = nullptr;
                 rec.noTagMaterial = 1;
-                rec.textureMatrix = rec.matrix;
+                rec.setTextureMatrix(rec.matrix);
             }
             else
             {
@@ -121,7 +125,7 @@ void setHDATAVisibility(BaseDocument* doc, BaseObject* op, HierarchyData& rec)
     if (candidate != nullptr)
     {
         rec.textureTag = candidate;
-        rec.textureMatrix = rec.matrix;
+        rec.setTextureMatrix(rec.matrix);
         rec.material = candidateMaterial;
     }
     if (LayerObject* layer = op->GetLayerObject(doc))
@@ -169,7 +173,6 @@ void realObjCollector(BaseDocument* doc, GeDynamicArray<HierarchyData>* list, Ba
         return;
     rec.object = op;
     rec.matrix = op->GetMg();
-    rec.relativeRotation += op->GetRelRot();
     setHDATAVisibility(doc, op, rec);
     if (typeMatches(op, type))
         list->Push(rec);

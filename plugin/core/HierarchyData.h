@@ -3,6 +3,7 @@
 // does not set itself. Pointers are borrowed from the document the record was taken from.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "PluginIds.h"
@@ -30,20 +31,17 @@ public:
     Int32 renderAsHair = 0;
     // Set by the change check when the object's export (a hair mesh) must be built again.
     Int32 changed = 0;
-    Int32 tagSwitch1304 = 0;
     // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
     Int32 group = 0;
     Int32 subdivisionLevel = 0;
     Int32 motionBlurType = 0;
     Int32 layerId = 1;
-    Int32 tagNumber1310 = 1;
     Int32 cloneIndex = -1;
     Int32 seenCount = 0;
     Int32 particleMode = 0;
     Int32 checkGeometry = 0;
     Int32 dataDirty = 0;
     Int32 matrixDirty = 0;
-    Int32 textureTagDirty = 0;
     Int32 tagDirty = 0;
     Int32 shaderDirty = 0;
     // 1 when the check's walk kept this record from its last walk: nothing it is made from
@@ -52,8 +50,6 @@ public:
     Float visibility = 1.0;
     Float subdivisionSharpness = 0.0;
     UInt64 guidSum = 0;
-    Vector64 relativeRotation;
-    Vector64 checksum;
     BaseObject* object = nullptr;
     BaseObject* reachedFrom = nullptr;
     MgHelper* mgHelper = nullptr;
@@ -61,9 +57,17 @@ public:
     BaseTag* objectTag = nullptr;
     BaseMaterial* material = nullptr;
     Matrix64 matrix;
-    Matrix64 textureMatrix;
     String path;
-    String name;
+
+    // The matrix of the object whose texture tag the record's object takes (the identity where
+    // none set it). Held apart and shared by the records that inherit it: most objects have no
+    // texture tag, and a record is kept for every object of the scene.
+    const Matrix64& textureMatrix() const { return textureMatrixHeld != nullptr ? *textureMatrixHeld : identityMatrix(); }
+    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = std::make_shared<const Matrix64>(m); }
+
+private:
+    static const Matrix64& identityMatrix();
+    std::shared_ptr<const Matrix64> textureMatrixHeld;
 };
 
 // The mesh group the object tag asks for, clamped to the export's groups.

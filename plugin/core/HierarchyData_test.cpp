@@ -116,7 +116,7 @@ TEST_F(PluginTest, ChildrenInheritWhatTheyDoNotSetThemselves)
         {
             EXPECT_EQ(rec.textureTag, parentTag);
             EXPECT_EQ(rec.material, red);
-            EXPECT_EQ(rec.textureMatrix, parentMatrix);
+            EXPECT_EQ(rec.textureMatrix(), parentMatrix);
         }
     }
     // A restricted tag clears the texture tag and keeps the inherited material; its own matrix
@@ -124,7 +124,7 @@ TEST_F(PluginTest, ChildrenInheritWhatTheyDoNotSetThemselves)
     const HierarchyData& restricted = records.at("Restricted");
     EXPECT_EQ(restricted.textureTag, nullptr);
     EXPECT_EQ(restricted.material, red);
-    EXPECT_EQ(restricted.textureMatrix, scene.objectNamed("Restricted")->GetMg());
+    EXPECT_EQ(restricted.textureMatrix(), scene.objectNamed("Restricted")->GetMg());
     EXPECT_NE(records.at("Plain").matrix, parentMatrix);
     EXPECT_EQ(records.at("Half").visibility, 0.5);
 }

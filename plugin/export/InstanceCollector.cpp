@@ -231,7 +231,6 @@ Int32 InstanceCollector::checkBaseChilds(BaseDocument*, std::vector<HierarchyDat
             entry.changed = force;
             ObjectLink& link = n.links[size_t(i)];
             link.record = &entry;
-            link.name = entry.object->GetName();
             // A new link takes its part's state at once, so the next check of an unchanged
             // base finds nothing; its part is built as new.
             const bool fresh = i >= m;
@@ -264,7 +263,6 @@ void InstanceCollector::childsCollector(GeDynamicArray<HierarchyData>* list, Bas
         firstObject = 0;
     }
     rec.matrix = rec.matrix * local;
-    rec.relativeRotation += op->GetRelRot();
     setHDATAVisibility(document, op, rec);
     if (cacheParent != nullptr)
     {

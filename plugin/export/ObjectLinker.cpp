@@ -1,6 +1,7 @@
 #include "ObjectLinker.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/HostParameters.h"
 #include "meshcollector.h"
@@ -8,6 +9,35 @@
 ObjectLinker* objectLinker = nullptr;
 
 ObjectLink::ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode) : object(op), mesh(meshNode) {}
+
+namespace {
+
+// Bit for bit: a matrix told apart from another by the sign of a zero is written as it was.
+bool sameMatrix(const Matrix64& a, const Matrix64& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix64)) == 0;
+}
+
+} // namespace
+
+void ObjectLink::setSentMatrix(const Matrix64& matrix)
+{
+    if (sameMatrix(matrix, lastMatrix))
+        sentApart.reset();
+    else
+        sentApart = std::make_shared<const Matrix64>(matrix);
+}
+
+void ObjectLink::seeMatrix(const Matrix64& matrix)
+{
+    // Only a batched link's sent matrix is read before it is written again (every link that
+    // joins a shared scatter writes its own).
+    if (batched != 0 && sentApart == nullptr && !sameMatrix(matrix, lastMatrix))
+        sentApart = std::make_shared<const Matrix64>(lastMatrix);
+    else if (sentApart != nullptr && sameMatrix(matrix, *sentApart))
+        sentApart.reset();
+    lastMatrix = matrix;
+}
 
 void ObjectLinker::calcC4dObjects()
 {
@@ -190,7 +220,7 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
         }
         matrixChanged = r.matrix == lastMatrix ? 0 : 1;
         matrixDirty = r.matrixDirty;
-        lastMatrix = r.matrix;
+        seeMatrix(r.matrix);
         code = 1;
     }
     const Float ratio = cloneTotal > 0 ? Float(r.cloneIndex) / Float(cloneTotal) : 0.0;

@@ -4,6 +4,7 @@
 // group meshes of its first export, the send thread one per mesh group.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "api/zizuza.h"
@@ -17,11 +18,7 @@ public:
     ObjectLink() = default;
     ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
 
-    // Set by the instance collector for its links; the others leave it empty (their objects
-    // hold their names: a copy per link would only cost memory).
-    String name;
     String ipPath;
-    Matrix64 sentMatrix;
     // The record of the current walk; valid until the next check.
     HierarchyData* record = nullptr;
     Int32 updated = 0;
@@ -57,6 +54,7 @@ public:
     KeptNode mesh;
     KeptNode scatter;
     KeptNode layerMap;
+    // The object's matrix the link last saw; seeMatrix writes it keeping the sent matrix.
     Matrix64 lastMatrix;
     MgHelper* mgHelper = nullptr;
     // Every engine node of a merged group mesh.
@@ -74,6 +72,21 @@ public:
         updated = 0;
         object = op;
     }
+    // The object's matrix its shared scatter's transforms were last written with, while the link
+    // is batched: a chunk's transforms are written whole, from those of its links. Every link
+    // that joins a chunk writes it, and a link with a scatter of its own never reads it. Most of
+    // the time it is the matrix the link last saw, so only one that differs from that is held,
+    // apart: a link costs a matrix less.
+    const Matrix64& sentMatrix() const { return sentApart != nullptr ? *sentApart : lastMatrix; }
+    void setSentMatrix(const Matrix64& matrix);
+    // lastMatrix takes the matrix; the sent matrix of a batched link stays the one it was.
+    void seeMatrix(const Matrix64& matrix);
+    // The object's transform is no longer one of a shared scatter's (batched 0).
+    void leaveSharedScatter()
+    {
+        batched = 0;
+        sentApart.reset();
+    }
     // The host link leaves the record: the caller owns it from here on.
     BaseLink* releaseHostLink()
     {
@@ -81,6 +94,11 @@ public:
         hostLink = nullptr;
         return link;
     }
+
+private:
+    // The sent matrix where it differs from lastMatrix; shared by copies of the link, never
+    // changed in place.
+    std::shared_ptr<const Matrix64> sentApart;
 };
 
 class ObjectLinker

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "testing/PluginTestFixture.h"
@@ -88,6 +89,49 @@ TEST_F(ObjectLinkTest, TwoVisibilityChangesAreTakenOneACall)
     EXPECT_EQ(link().checkUpdate(0, box), 3);
     EXPECT_EQ(link().checkUpdate(0, box), 4);
     EXPECT_EQ(link().checkUpdate(0, box), 0);
+}
+
+// A shared scatter's transforms are written whole from its links' sent matrices: a batched link
+// keeps the matrix it was written with while its compares see the object move, and a copy of the
+// link keeps it too. Matrices are told apart bit for bit.
+TEST_F(ObjectLinkTest, ABatchedLinkKeepsItsSentMatrixWhileItSeesItsObjectMove)
+{
+    const Matrix64 start = rec.matrix;
+    Matrix64 moved = start;
+    moved.off = Vector64(5, 0, 0);
+    Matrix64 negativeZero = start;
+    negativeZero.v3.x = -0.0;
+    const auto sameBits = [](const Matrix64& a, const Matrix64& b) { return std::memcmp(&a, &b, sizeof(Matrix64)) == 0; };
+    struct Case
+    {
+        const char* name;
+        Matrix64 sent, seen;
+    };
+    const Case cases[] = {
+        {"moved after it was sent", start, moved},
+        {"sent the matrix it sees next", moved, moved},
+        {"moved back to the matrix sent", moved, start},
+        {"sent a negative zero", negativeZero, start},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        link().batched = 1;
+        link().setSentMatrix(c.sent);
+        rec.matrix = c.seen;
+        link().checkUpdate(0, box);
+        EXPECT_TRUE(sameBits(link().lastMatrix, c.seen));
+        EXPECT_TRUE(sameBits(link().sentMatrix(), c.sent));
+        const ObjectLink copy = link();
+        rec.matrix = moved;
+        link().checkUpdate(0, box);
+        EXPECT_TRUE(sameBits(link().sentMatrix(), c.sent)) << "a second move";
+        EXPECT_TRUE(sameBits(copy.sentMatrix(), c.sent)) << "the copy";
+        link().setSentMatrix(moved);
+        EXPECT_TRUE(sameBits(link().sentMatrix(), moved)) << "written again";
+        EXPECT_TRUE(sameBits(copy.sentMatrix(), c.sent)) << "the copy, after the link was written again";
+    }
 }
 
 TEST_F(ObjectLinkTest, CheckUpdatesSkipsALinkWhoseObjectIsGoneAndComparesTheRest)

@@ -147,7 +147,6 @@ bool ObjectPass::sendTransform(ObjectLink& link, HierarchyData& rec, bool marked
         Zizuza::Matrix<float> transform;
         matrixToZizuza(m, Vector64(1, 1, -1), &transform, float(sceneScale));
         scatter->set(A_TRANSFORMS, &transform, 1, true);
-        link.sentMatrix = m;
         return true;
     }
     MotionProcessor& processor = exportState()->motionProcessor;
@@ -345,7 +344,7 @@ bool ObjectPass::rewriteSharedTransform(Int32 g, ObjectLink& link, const Hierarc
     Matrix64 m = rec.matrix;
     matrixToZizuza(m, Vector64(1, 1, -1), &transforms[size_t(link.batchSlot)], float(sceneScale));
     scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
-    link.sentMatrix = rec.matrix;
+    link.setSentMatrix(rec.matrix);
     return true;
 }
 
@@ -449,7 +448,7 @@ bool ObjectPass::placeGroupObjects(Int32 g, Int32 motion, Int32 update, const Gr
             continue;
         if (link.mesh == nullptr)
         {
-            link.batched = 0;
+            link.leaveSharedScatter();
             continue;
         }
         const auto shared = meshes.sharers.find(link.mesh.get());
@@ -481,7 +480,7 @@ void ObjectPass::joinSharedPlacement(ObjectLink& link, const HierarchyData& rec,
     // An object that joins, got another mesh or chunk or moved changes its chunk's transforms.
     if (link.batched != placement.chunk + 1 || meshChanged || link.matrixChanged)
     {
-        link.sentMatrix = rec.matrix;
+        link.setSentMatrix(rec.matrix);
         placement.changed = true;
     }
     if (link.scatter != nullptr)
@@ -547,7 +546,7 @@ bool ObjectPass::placeTogether(Int32 g, const std::vector<SharedPlacement>& toge
             std::vector<Zizuza::Matrix<float>> transforms(placement.links.size());
             for (size_t k = 0; k < placement.links.size(); ++k)
             {
-                Matrix64 m = placement.links[k]->sentMatrix;
+                Matrix64 m = placement.links[k]->sentMatrix();
                 matrixToZizuza(m, Vector64(1, 1, -1), &transforms[k], float(sceneScale));
             }
             shared.scatter->set(A_TRANSFORMS, transforms.data(), transforms.size(), true);
@@ -591,10 +590,10 @@ bool ObjectPass::generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 
     if (link.needChecksum && !finalRenderRunning())
     {
         MeshCollector sums;
-        rec.checksum = sums.calcCheckSum(&rec);
-        if ((rec.checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
+        const Vector64 checksum = sums.calcCheckSum(&rec);
+        if ((checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
             rebuild = false;
-        link.checksum = rec.checksum;
+        link.checksum = checksum;
     }
     if (link.mesh != nullptr && !rebuild)
         return false;
@@ -614,7 +613,7 @@ bool ObjectPass::placeLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 m
     bool changed = false;
     // An object that leaves a shared placement gets its own transform again.
     bool marked = link.matrixChanged != 0 || link.batched != 0;
-    link.batched = 0;
+    link.leaveSharedScatter();
     if (link.scatter == nullptr)
     {
         link.scatter = createRootNode(NT_GEO_SCATTER);

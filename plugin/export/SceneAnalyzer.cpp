@@ -289,7 +289,6 @@ HierarchyData* SceneAnalyzer::addObjeHolder(const HierarchyData& rec)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     HierarchyData holder = rec;
-    holder.name = rec.object != nullptr ? rec.object->GetName() : String();
     holder.seenCount = 0;
     holders.Push(holder);
     return &holders[holders.GetCount() - 1];

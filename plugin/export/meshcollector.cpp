@@ -65,7 +65,7 @@ Int32 applyTextureTag(HierarchyData* rec, PolygonObject* source, mFace* faces, T
     Vector64 offset(getParameterReal(*tag, TEXTURETAG_OFFSETX, 0.0), getParameterReal(*tag, TEXTURETAG_OFFSETY, 0.0), 0.0);
     if (tiles.y != 0.0)
         offset.y += 1.0 / tiles.y;
-    myUVWTexMap map(tag, rec->textureMatrix);
+    myUVWTexMap map(tag, rec->textureMatrix());
     map.init(source, rec->matrix, nullptr);
     UVWTag* uvw = map.uvwTag();
     ConstUVWHandle data = uvw != nullptr ? uvw->GetDataAddressR() : nullptr;

@@ -152,7 +152,6 @@ void myParticle::collectChilds(GeDynamicArray<HierarchyData>& list, BaseObject* 
     if (firstObject)
         local = Matrix64();
     rec.matrix = rec.matrix * local;
-    rec.relativeRotation += op->GetRelRot();
     setHDATAVisibility(op->GetDocument(), op, rec);
     if (firstObject)
     {

@@ -105,7 +105,6 @@ void testCollect2(BaseDocument* doc, BaseObject* op, HierarchyData record)
         return;
     record.object = op;
     record.matrix = op->GetMg();
-    record.relativeRotation = record.relativeRotation + op->GetRelRot();
     setHDATAVisibility(doc, op, record);
     if (BaseObject* deformed = op->GetDeformCache())
         testCollect2(doc, deformed, record);

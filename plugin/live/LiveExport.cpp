@@ -188,7 +188,6 @@ void LiveExport::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
         collectRecursive(op, cache, rec, c++);
     else
     {
-        rec.relativeRotation += op->GetRelRot();
         if (rec.renderVisible && !notExported)
         {
             if (rec.cloneIndex != -1 && rec.mgHelper != nullptr)

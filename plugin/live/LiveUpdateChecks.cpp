@@ -137,7 +137,6 @@ void LiveUpdateChecks::collectOthers(BaseDocument* doc, BaseObject* op, Hierarch
         ++othersMet;
     rec.object = op;
     rec.matrix = op->GetMg();
-    rec.relativeRotation += op->GetRelRot();
     setHDATAVisibility(doc, op, rec);
     if (BaseObject* deformed = op->GetDeformCache())
         collectOthers(doc, deformed, rec);
