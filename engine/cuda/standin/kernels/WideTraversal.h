@@ -36,6 +36,11 @@ public:
     WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes = Lanes::Fastest);
 
     TraversalHit closestHit(const TraversalRay& ray) const;
+    // hits[i] = closestHit(rays[i]) for each of `count` rays, to the bit. Rays that run alike (a
+    // tile's camera rays, which start at one point in directions of one octant) walk the layout
+    // eight at a time: each node is met once for the rays that enter it, its boxes tested for
+    // them all at once, and a subtree that only one of them enters is walked by that ray alone.
+    void closestHits(const TraversalRay* rays, unsigned count, TraversalHit* hits) const;
     bool anyHit(const TraversalRay& ray) const;
     // Whether the walk goes through the layout (else through the binary hierarchy).
     bool walksLayout() const { return layout != nullptr; }
@@ -52,6 +57,12 @@ private:
     struct RayLanes;
     struct ClosestVisitor;
     struct AnyVisitor;
+    struct PacketRays;
+    struct PacketPending;
+    // The walk of up to eight rays together; false (with nothing answered) for rays the fused box
+    // test does not hold for, or whose directions lie in different octants.
+    template <bool fetchAhead>
+    bool walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const;
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters;
