@@ -937,6 +937,16 @@ __attribute__((target("avx2,fma"))) inline unsigned raysBeyond(__m256 entries, _
 
 } // namespace wideTraversalDetail
 
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx2,fma,popcnt"), flatten, noinline)) WideTraversal::Outcome
+WideTraversal::walkWorldAlone(Pending current, const TraversalRay& ray, Stack& stack, float& tMax,
+                              Visitor& visitor) const
+{
+    return layout->holdsInstanceRoots()
+               ? walkFrom<Isa::Fma, true, fetchAhead>(current, ray, 0xFFFFFFFFu, stack, tMax, visitor)
+               : walkFrom<Isa::Fma, false, fetchAhead>(current, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+}
+
 template <bool fetchAhead>
 __attribute__((target("avx2,fma,popcnt"), flatten)) bool
 WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const
@@ -980,7 +990,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
     Stack alone;
     const auto walkAlone = [&](unsigned r, int32_t reference, float entry) {
         ClosestVisitor visitor{wide, this->reference, best[r]};
-        walkInstanceWithFma<fetchAhead>({reference, entry}, rays[r], 0xFFFFFFFFu, alone, limits[r], visitor);
+        walkWorldAlone<fetchAhead>({reference, entry}, rays[r], alone, limits[r], visitor);
         best[r] = visitor.best;
     };
     alignas(32) PacketPending stack[packetStackSize];
@@ -1005,6 +1015,24 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
                 const unsigned r = unsigned(__builtin_ctz(rest));
                 ClosestVisitor visitor{wide, reference, best[r]};
                 visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
+                best[r] = visitor.best;
+            }
+            limitLanes = _mm256_load_ps(limits);
+        }
+        else if (const WideBvh::Node& root = wide.node(uint32_t(current.reference));
+                 __builtin_expect(root.instanceSlot >= 0, 0))
+        {
+            // An instance root: each ray walks its subtree in the mesh's space as its own walk
+            // does.
+            for (unsigned rest = current.rays; rest != 0; rest &= rest - 1)
+            {
+                const unsigned r = unsigned(__builtin_ctz(rest));
+                TraversalRay local;
+                if (!reference.instanceRay(uint32_t(root.instanceSlot), root.instanceFlag == 1, rays[r], local))
+                    continue;
+                ClosestVisitor visitor{wide, reference, best[r]};
+                walkInstanceWithFma<fetchAhead>({current.reference, lane(current.entries, int(r))}, local,
+                                                uint32_t(root.instanceSlot), alone, limits[r], visitor);
                 best[r] = visitor.best;
             }
             limitLanes = _mm256_load_ps(limits);
@@ -1122,8 +1150,8 @@ void WideTraversal::closestHits(const TraversalRay* rays, unsigned count, Traver
     for (unsigned first = 0; first < count; first += WideBvh::width)
     {
         const unsigned size = std::min(count - first, unsigned(WideBvh::width));
-        // The packet's walk takes the fused box test, and the world's space only.
-        const bool together = size > 1 && layout != nullptr && isa == Isa::Fma && !layout->holdsInstanceRoots();
+        // The packet's walk takes the fused box test.
+        const bool together = size > 1 && layout != nullptr && isa == Isa::Fma;
         if (together && (fetchAhead ? walkPacket<true>(rays + first, size, hits + first)
                                     : walkPacket<false>(rays + first, size, hits + first)))
             continue;

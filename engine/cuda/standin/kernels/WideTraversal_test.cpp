@@ -572,7 +572,6 @@ int packetDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vec
     const cudaStandIn::WideBvh layout(arrays);
     const cudaStandIn::WideTraversal walk(arrays, &layout);
     EXPECT_TRUE(walk.walksLayout());
-    EXPECT_FALSE(layout.holdsInstanceRoots()) << "the packets walk the world's space";
     std::vector<TraversalHit> found(rays.size());
     for (size_t first = 0; first < rays.size(); first += size)
         walk.closestHits(&rays[first], unsigned(std::min<size_t>(size, rays.size() - first)), &found[first]);
@@ -721,4 +720,40 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetTheTrianglesOfTheirOwnLeavesInSharedP
         EXPECT_EQ(packetDisagreements(leaves.arrays(), rays, 8), 0);
         EXPECT_EQ(packetDisagreements(leaves.arrays(), rays, 3), 0);
     }
+}
+
+TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAloneAmongInstances)
+{
+    // The tie scene's grids: placed twice at the same place, a cell over and turned (one of them
+    // moving over the shutter), beside a grid of the world's own in their plane. The packets walk
+    // the world's nodes together and each ray the instances' subtrees alone.
+    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
+    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
+    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
+    RefPtr<TransformSceneGraphNode> turned =
+        transformNode(cellsNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f), rotationZ(0.5f, 1.0f, 0.0f, 0.0f)});
+    RefPtr<GroupSceneGraphNode> root = groupNode({first.get(), same.get(), over.get(), turned.get(), plainNode.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    ASSERT_TRUE(cudaStandIn::WideBvh(arrays).holdsInstanceRoots());
+
+    std::vector<TraversalRay> rays = cameraTiles({3, -4, 5}, {0, 0.9f, -1}, {0.9f, 0, 0}, {0, 0.6f, 0.5f}, 64, 32);
+    for (size_t i = 0; i < rays.size(); ++i)
+        rays[i].time = float(i % 7) / 6.0f;
+    std::vector<TraversalRay> ties;
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 0; x < 16; ++x)
+            ties.push_back(wideRay({0.5f * float(x) - 1.25f, 0.5f * float(y) - 0.625f, 5}, {0.25f, 0.125f, -1}));
+    rays.insert(rays.end(), ties.begin(), ties.end());
+    EXPECT_EQ(packetDisagreements(arrays, rays, 8), 0);
+    EXPECT_EQ(packetDisagreements(arrays, rays, 3), 0);
+
+    const ReferenceTraversal reference(arrays);
+    int instancedHits = 0;
+    for (const TraversalRay& ray : rays)
+        instancedHits += reference.closestHit(ray).instance != 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT(instancedHits, 200);
 }
