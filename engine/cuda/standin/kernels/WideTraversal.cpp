@@ -952,6 +952,7 @@ __attribute__((target("avx2,fma,popcnt"), flatten)) bool
 WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const
 {
     PacketRays packet;
+    // The rays' inverses and offsets by axis, their slacks and window starts, a lane each.
     alignas(32) float words[8][WideBvh::width];
     alignas(32) float limits[WideBvh::width];
     for (unsigned r = 0; r < unsigned(WideBvh::width); ++r)
@@ -966,7 +967,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             packet.farX = fused.farX, packet.farY = fused.farY, packet.farZ = fused.farZ;
         }
         else if (fused.nearX != packet.nearX || fused.nearY != packet.nearY || fused.nearZ != packet.nearZ)
-            return false;
+            return false; // another octant (the leaving rows follow from the entering ones)
         words[0][r] = _mm256_cvtss_f32(fused.inverseX), words[1][r] = _mm256_cvtss_f32(fused.inverseY);
         words[2][r] = _mm256_cvtss_f32(fused.inverseZ), words[3][r] = _mm256_cvtss_f32(fused.offsetX);
         words[4][r] = _mm256_cvtss_f32(fused.offsetY), words[5][r] = _mm256_cvtss_f32(fused.offsetZ);
@@ -981,7 +982,8 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
     const WideBvh& wide = *layout;
     TraversalHit best[WideBvh::width];
     __m256 limitLanes = _mm256_load_ps(limits);
-    // Ray r's hit at t in lane `lane` of a pack, kept when it improves on its best.
+    // Ray r's hit at t on a triangle of the world, kept (and its limit cut to it) when it improves
+    // on the ray's best.
     const auto take = [&](unsigned r, float t, uint32_t primitive) {
         if (best[r].take(t, primitive, 0xFFFFFFFFu))
             limits[r] = t;

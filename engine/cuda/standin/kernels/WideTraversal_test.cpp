@@ -599,8 +599,9 @@ std::vector<TraversalRay> cameraTiles(Float3 eye, Float3 forward, Float3 right, 
                 {
                     const float sx = 2.0f * (float(x) + 0.5f) / float(columns) - 1.0f;
                     const float sy = 1.0f - 2.0f * (float(y) + 0.5f) / float(rows);
-                    rays.push_back(wideRay(eye, {forward.x + sx * right.x + sy * up.x, forward.y + sx * right.y + sy * up.y,
-                                                 forward.z + sx * right.z + sy * up.z}));
+                    const Float3 direction{forward.x + sx * right.x + sy * up.x, forward.y + sx * right.y + sy * up.y,
+                                           forward.z + sx * right.z + sy * up.z};
+                    rays.push_back(wideRay(eye, direction));
                 }
     return rays;
 }
@@ -616,7 +617,8 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAlone)
     const int side = 40;
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x)
-            vertices.push_back({float(x) * 0.5f, float(y) * 0.5f, 1.5f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f)});
+            vertices.push_back(
+                {float(x) * 0.5f, float(y) * 0.5f, 1.5f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f)});
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
         {
@@ -645,7 +647,8 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAlone)
     std::vector<TraversalRay> ties;
     for (int y = 0; y <= 20; ++y)
         for (int x = 0; x < 24; ++x)
-            ties.push_back(wideRay({24.0f + 0.5f * float(x) - 1.25f, 0.5f * float(y) - 0.625f, 5}, {0.25f, 0.125f, -1}));
+            ties.push_back(
+                wideRay({24.0f + 0.5f * float(x) - 1.25f, 0.5f * float(y) - 0.625f, 5}, {0.25f, 0.125f, -1}));
     // From one point in directions spread over an octant: the rays part at the root.
     std::vector<TraversalRay> diverging;
     std::mt19937 random(7);
