@@ -26,7 +26,8 @@
 // Walk: ours is the kernels' wide walk (WideTraversal) in blocks of 1024 rays over the layout the
 // driver makes once per upload, as a launch hands it over; Embree's is rtcIntersect1. Both on one
 // thread, in rounds that alternate the two (medians of the rounds), with the rays whose hits
-// disagree counted. The camera rays alone are walked again in the same rounds: ours, Embree's
+// disagree counted. The camera rays alone are walked again in the same rounds: ours with a packet
+// of each tile, as the path kernel's camera stage walks its groups' rays (closestHits), Embree's
 // rtcIntersect1 and rtcIntersect8 with a packet of each tile (a coherent context). The last
 // line gives, for the largest mesh, the walk's rate over rtcIntersect1's (goal at least 1.0), the
 // camera rays' over rtcIntersect8's (goal at least 0.9), our counted bytes per triangle over
@@ -380,6 +381,23 @@ double oursRate(const ReferenceTraversal::Arrays& arrays, const cudaStandIn::Wid
     return double(range.size()) / secondsSince(start);
 }
 
+// Ours over the camera rays as the path kernel's camera stage traces them: a packet of each tile
+// (WideTraversal::closestHits).
+double oursPacketRate(const ReferenceTraversal::Arrays& arrays, const cudaStandIn::WideBvh& layout,
+                      const std::vector<TraversalRay>& rays, RayRange range, std::vector<TraversalHit>& hits)
+{
+    hits.resize(rays.size());
+    const Clock::time_point start = Clock::now();
+    for (size_t first = range.first; first < range.end; first += 1024)
+    {
+        const cudaStandIn::WideTraversal block(arrays, &layout);
+        const size_t end = std::min(range.end, first + 1024);
+        for (size_t i = first; i < end; i += packetSize)
+            block.closestHits(&rays[i], unsigned(std::min(end - i, size_t(packetSize))), &hits[i]);
+    }
+    return double(range.size()) / secondsSince(start);
+}
+
 double embreeRate(RTCScene scene, const std::vector<TraversalRay>& rays, RayRange range,
                   std::vector<RTCRayHit>& results)
 {
@@ -485,7 +503,7 @@ void measureWalks(const Mesh& mesh, bool comparison, int rounds, RTCDevice devic
         ourRates.push_back(oursRate(arrays, layout, rays, all, hits));
         embreeRates.push_back(embreeRate(embree, rays, all, results));
         ratios.push_back(ourRates.back() / embreeRates.back());
-        cameraRates.push_back(oursRate(arrays, layout, rays, camera, cameraHits));
+        cameraRates.push_back(oursPacketRate(arrays, layout, rays, camera, cameraHits));
         cameraEmbreeRates.push_back(embreeRate(embree, rays, camera, cameraResults));
         packetRates.push_back(embreePacketRate(embree, rays, camera, packetDistances));
         cameraRatios.push_back(cameraRates.back() / cameraEmbreeRates.back());

@@ -1,5 +1,6 @@
 #include "cuda/standin/kernels/DeviceScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,10 +87,26 @@ bool DeviceScene::instanceTransformAt(uint32_t recordOffset, float time, instanc
 
 SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
 {
+    return isEmpty() ? SceneHit{} : surfaceHit(ray, walk.closestHit(ray));
+}
+
+void DeviceScene::closestHits(const TraversalRay* rays, unsigned count, SceneHit* hits) const
+{
+    for (unsigned first = 0; first < count; first += WideBvh::width)
+    {
+        const unsigned size = std::min(count - first, unsigned(WideBvh::width));
+        TraversalHit where[WideBvh::width];
+        if (!isEmpty())
+            walk.closestHits(rays + first, size, where);
+        for (unsigned i = 0; i < size; ++i)
+            hits[first + i] = surfaceHit(rays[first + i], where[i]);
+    }
+}
+
+SceneHit DeviceScene::surfaceHit(const TraversalRay& ray, const TraversalHit& where) const
+{
     SceneHit hit;
-    if (isEmpty())
-        return hit;
-    hit.where = walk.closestHit(ray);
+    hit.where = where;
     if (!hit.isHit())
         return hit;
     instanceTransform::Header header;

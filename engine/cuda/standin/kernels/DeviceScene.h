@@ -63,6 +63,9 @@ public:
 
     bool isEmpty() const { return arrays.nodeCount == 0; }
     SceneHit closestHit(const TraversalRay& ray) const;
+    // hits[i] = closestHit(rays[i]) for each of `count` rays, which are walked together where
+    // they run alike (a group's camera rays: WideTraversal::closestHits).
+    void closestHits(const TraversalRay* rays, unsigned count, SceneHit* hits) const;
     // Which primitive of which instance the ray meets first, and where, without its surface.
     TraversalHit nearest(const TraversalRay& ray) const { return isEmpty() ? TraversalHit{} : walk.closestHit(ray); }
     bool occluded(const TraversalRay& ray) const;
@@ -90,6 +93,8 @@ public:
     uint32_t renderLayerId(uint32_t slot) const;
 
 private:
+    // The surface of the scene at the ray's hit `where`.
+    SceneHit surfaceHit(const TraversalRay& ray, const TraversalHit& where) const;
     bool instanceAt(const SceneHit& hit, float time, instanceTransform::Header& header,
                     instanceTransform::Sample& sample) const;
 

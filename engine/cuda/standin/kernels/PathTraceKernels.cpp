@@ -32,14 +32,16 @@ void forEachPass(const BlockContext& block, const unsigned char* params, const R
             return;
 }
 
-// The samples of PathTracer::startedTogether pixels of a block at most, in the order the block
-// visits them, whose paths start together (PathStart): each path is traced and splat as it would
-// be alone, and its numbers are its pixel's own, so the image is the one the pixels give one at a
-// time.
+// The samples of two sets of PathTracer::startedTogether pixels of a block at most, in the order
+// the block visits them, whose paths start together (PathStart) and whose camera rays, neighbours
+// that run alike, are walked together (PathTracer::firstHits): each path is traced and splat as
+// it would be alone, and its numbers are its pixel's own, so the image is the one the pixels give
+// one at a time.
 class PathGroup
 {
 public:
-    static constexpr unsigned size = PathTracer::startedTogether;
+    static constexpr unsigned startedTogether = PathTracer::startedTogether;
+    static constexpr unsigned size = 2 * startedTogether;
 
     PathGroup(BlockContext& block, const PathTraceBatch& batch, const PathTracer& tracer)
         : block(block), batch(batch), tracer(tracer)
@@ -58,22 +60,27 @@ public:
     {
         if (count == 0)
             return !failed;
-        // A short group repeats its last pixel; the repeats start paths that are never traced.
+        // A short set repeats the group's last pixel; the repeats start paths that are never
+        // traced, and a set of repeats alone is not started.
         for (unsigned i = count; i < size; ++i)
         {
             xs[i] = xs[count - 1];
             ys[i] = ys[count - 1];
         }
-        static_assert(size == 4, "one sample set a pixel of the group");
-        PathSamples samples[size] = {
-            {batch, xs[0], ys[0]}, {batch, xs[1], ys[1]}, {batch, xs[2], ys[2]}, {batch, xs[3], ys[3]}};
-        tracer.start(xs, ys, samples, starts);
+        static_assert(startedTogether == 4, "one sample set a pixel of each set");
+        PathSamples samples[size] = {{batch, xs[0], ys[0]}, {batch, xs[1], ys[1]}, {batch, xs[2], ys[2]},
+                                     {batch, xs[3], ys[3]}, {batch, xs[4], ys[4]}, {batch, xs[5], ys[5]},
+                                     {batch, xs[6], ys[6]}, {batch, xs[7], ys[7]}};
+        for (unsigned first = 0; first < count; first += startedTogether)
+            tracer.start(xs + first, ys + first, samples + first, starts + first);
+        SceneHit firstHits[size];
+        tracer.firstHits(starts, count, firstHits);
         for (unsigned i = 0; i < count && !failed; ++i)
         {
             prefetchSplat(batch, xs[i], ys[i]);
             FilmSample film;
             film.writtenSlots = 0;
-            tracer.traceFrom(starts[i], samples[i], film);
+            tracer.traceFrom(starts[i], samples[i], film, &firstHits[i]);
             failed = !splat(block, batch, xs[i], ys[i], film);
         }
         count = 0;

@@ -611,7 +611,28 @@ void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32
     context.camera.rays(points, rays);
 }
 
-void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const
+void PathTracer::firstHits(const PathStart* starts, unsigned count, SceneHit* hits) const
+{
+    TraversalRay rays[WideBvh::width];
+    unsigned traced[WideBvh::width];
+    for (unsigned first = 0; first < count; first += WideBvh::width)
+    {
+        unsigned valid = 0;
+        for (unsigned i = first; i < std::min(count, first + WideBvh::width); ++i)
+            if (starts[i].ray.valid)
+            {
+                traced[valid] = i;
+                rays[valid++] = primaryRay(starts[i].ray);
+            }
+        SceneHit found[WideBvh::width];
+        context.scene.closestHits(rays, valid, found);
+        for (unsigned k = 0; k < valid; ++k)
+            hits[traced[k]] = found[k];
+    }
+}
+
+void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film,
+                           const SceneHit* firstHit) const
 {
     const CameraRay& cameraRay = start.ray;
     if (!cameraRay.valid)
@@ -633,7 +654,7 @@ void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSam
 
     for (int segment = 0; segment < maxSegments; ++segment)
     {
-        const SceneHit hit = context.scene.closestHit(ray);
+        const SceneHit hit = segment == 0 && firstHit != nullptr ? *firstHit : context.scene.closestHit(ray);
         if (path.inMedium())
         {
             const MediumEvent event = crossMedium(path, ray, hit.isHit() ? hit.where.t : ray.tMax, samples);

@@ -78,7 +78,12 @@ public:
     static constexpr unsigned startedTogether = CameraRays::together;
     void start(const std::uint32_t x[startedTogether], const std::uint32_t y[startedTogether],
                PathSamples samples[startedTogether], PathStart starts[startedTogether]) const;
-    void traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const;
+    // The nearest hits of the starts' camera rays, walked together (a group's rays run alike);
+    // an invalid start's hit is left as it was. traceFrom may be handed each start's.
+    void firstHits(const PathStart* starts, unsigned count, SceneHit* hits) const;
+    // With `firstHit` the camera ray's own hit (firstHits), which the path then does not look for.
+    void traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film,
+                   const SceneHit* firstHit = nullptr) const;
 
 private:
     struct Path;

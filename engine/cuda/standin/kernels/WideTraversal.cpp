@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 
 #include "contract/BvhNode.h"
@@ -868,6 +869,298 @@ struct WideTraversal::AnyVisitor
         return false;
     }
 };
+
+// ---- the walk of a packet -------------------------------------------------------------------
+
+// The fused box test's words of eight rays, ray r in lane r (a packet of fewer rays repeats its
+// first in the lanes it leaves empty, which the walk never reads): the box of one child is then
+// tested for all the rays at once, each lane with the very steps of boxesMetFused for that ray.
+// The rays share the rows they enter and leave by (their directions lie in one octant).
+struct WideTraversal::PacketRays
+{
+    __m256 inverseX, inverseY, inverseZ, offsetX, offsetY, offsetZ, slack, tMin;
+    unsigned nearX, nearY, nearZ, farX, farY, farZ;
+};
+
+// A child waiting to be walked by the rays of `rays`, entering its box at entries' lane of each.
+struct alignas(32) WideTraversal::PacketPending
+{
+    __m256 entries;
+    int32_t reference;
+    unsigned rays;
+};
+
+namespace wideTraversalDetail {
+
+// Room for the farther children of a packet's walk; where it is full a child is walked ray by ray
+// at once instead.
+constexpr int packetStackSize = 512;
+// A subtree entered by no more rays than this is walked ray by ray: the packet's test of a box
+// costs as much as eight rays' tests, whichever of them enter it.
+constexpr int fewestPacketRays = 1;
+
+__attribute__((target("avx2,fma"))) inline float lane(__m256 lanes, int index)
+{
+    alignas(32) float words[WideBvh::width];
+    _mm256_store_ps(words, lanes);
+    return words[index];
+}
+
+// The packet's rays that meet child `c`'s box within their limits, entering at `entries`' lanes:
+// boxesMetFused's steps in its order, with the child's bounds broadcast and the rays in lanes.
+template <typename Packet>
+__attribute__((target("avx2,fma"), always_inline)) inline unsigned raysMeetingBox(const WideBvh::Node& node, int c,
+                                                                                 const Packet& rays, __m256 limits,
+                                                                                 __m256& entries)
+{
+    const char* rows = reinterpret_cast<const char*>(&node) + c * int(sizeof(float));
+#define bound(bytes) _mm256_broadcast_ss(reinterpret_cast<const float*>(rows + (bytes)))
+    const __m256 entryX = _mm256_fmsub_ps(bound(rays.nearX), rays.inverseX, rays.offsetX);
+    const __m256 entryY = _mm256_fmsub_ps(bound(rays.nearY), rays.inverseY, rays.offsetY);
+    const __m256 entryZ = _mm256_fmsub_ps(bound(rays.nearZ), rays.inverseZ, rays.offsetZ);
+    const __m256 exitX = _mm256_fmsub_ps(bound(rays.farX), rays.inverseX, rays.offsetX);
+    const __m256 exitY = _mm256_fmsub_ps(bound(rays.farY), rays.inverseY, rays.offsetY);
+    const __m256 exitZ = _mm256_fmsub_ps(bound(rays.farZ), rays.inverseZ, rays.offsetZ);
+#undef bound
+    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, rays.tMin));
+    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, limits));
+    entries = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), rays.slack);
+    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), rays.slack);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(entries, farT, _CMP_LE_OS)));
+}
+
+// The rays whose entry lies beyond their limit, as the single walk's entry > limit has them.
+__attribute__((target("avx2,fma"))) inline unsigned raysBeyond(__m256 entries, __m256 limits)
+{
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(entries, limits, _CMP_GT_OQ)));
+}
+
+} // namespace wideTraversalDetail
+
+template <bool fetchAhead, typename Visitor>
+__attribute__((target("avx2,fma,popcnt"), flatten, noinline)) WideTraversal::Outcome
+WideTraversal::walkWorldAlone(Pending current, const TraversalRay& ray, Stack& stack, float& tMax,
+                              Visitor& visitor) const
+{
+    return layout->holdsInstanceRoots()
+               ? walkFrom<Isa::Fma, true, fetchAhead>(current, ray, 0xFFFFFFFFu, stack, tMax, visitor)
+               : walkFrom<Isa::Fma, false, fetchAhead>(current, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+}
+
+template <bool fetchAhead>
+__attribute__((target("avx2,fma,popcnt"), flatten)) bool
+WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const
+{
+    PacketRays packet;
+    // The rays' inverses and offsets by axis, their slacks and window starts, a lane each.
+    alignas(32) float words[8][WideBvh::width];
+    alignas(32) float limits[WideBvh::width];
+    for (unsigned r = 0; r < unsigned(WideBvh::width); ++r)
+    {
+        const TraversalRay& ray = rays[r < count ? r : 0];
+        const FusedRay fused = fusedRay(ray);
+        if (!fused.usable)
+            return false;
+        if (r == 0)
+        {
+            packet.nearX = fused.nearX, packet.nearY = fused.nearY, packet.nearZ = fused.nearZ;
+            packet.farX = fused.farX, packet.farY = fused.farY, packet.farZ = fused.farZ;
+        }
+        else if (fused.nearX != packet.nearX || fused.nearY != packet.nearY || fused.nearZ != packet.nearZ)
+            return false; // another octant (the leaving rows follow from the entering ones)
+        words[0][r] = _mm256_cvtss_f32(fused.inverseX), words[1][r] = _mm256_cvtss_f32(fused.inverseY);
+        words[2][r] = _mm256_cvtss_f32(fused.inverseZ), words[3][r] = _mm256_cvtss_f32(fused.offsetX);
+        words[4][r] = _mm256_cvtss_f32(fused.offsetY), words[5][r] = _mm256_cvtss_f32(fused.offsetZ);
+        words[6][r] = _mm256_cvtss_f32(fused.slack), words[7][r] = ray.tMin;
+        limits[r] = ray.tMax;
+    }
+    packet.inverseX = _mm256_load_ps(words[0]), packet.inverseY = _mm256_load_ps(words[1]);
+    packet.inverseZ = _mm256_load_ps(words[2]), packet.offsetX = _mm256_load_ps(words[3]);
+    packet.offsetY = _mm256_load_ps(words[4]), packet.offsetZ = _mm256_load_ps(words[5]);
+    packet.slack = _mm256_load_ps(words[6]), packet.tMin = _mm256_load_ps(words[7]);
+
+    const WideBvh& wide = *layout;
+    TraversalHit best[WideBvh::width];
+    __m256 limitLanes = _mm256_load_ps(limits);
+    // Ray r's hit at t on a triangle of the world, kept (and its limit cut to it) when it improves
+    // on the ray's best.
+    const auto take = [&](unsigned r, float t, uint32_t primitive) {
+        if (best[r].take(t, primitive, 0xFFFFFFFFu))
+            limits[r] = t;
+    };
+    // The subtree at `reference` walked by ray r alone, on the single walk's own stack.
+    Stack alone;
+    const auto walkAlone = [&](unsigned r, int32_t reference, float entry) {
+        ClosestVisitor visitor{wide, this->reference, best[r]};
+        walkWorldAlone<fetchAhead>({reference, entry}, rays[r], alone, limits[r], visitor);
+        best[r] = visitor.best;
+    };
+    alignas(32) PacketPending stack[packetStackSize];
+    int depth = 0;
+    PacketPending current{_mm256_set1_ps(-FLT_MAX), 0, (1u << count) - 1u};
+    for (;;)
+    {
+        if (__builtin_popcount(current.rays) <= fewestPacketRays)
+        {
+            for (unsigned rest = current.rays; rest != 0; rest &= rest - 1)
+            {
+                const unsigned r = unsigned(__builtin_ctz(rest));
+                walkAlone(r, current.reference, lane(current.entries, int(r)));
+            }
+            limitLanes = _mm256_load_ps(limits);
+        }
+        else if (current.reference < 0)
+        {
+            const WideBvh::Leaf& leaf = wide.leaf(uint32_t(~current.reference));
+            for (unsigned rest = current.rays; rest != 0; rest &= rest - 1)
+            {
+                const unsigned r = unsigned(__builtin_ctz(rest));
+                ClosestVisitor visitor{wide, reference, best[r]};
+                visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
+                best[r] = visitor.best;
+            }
+            limitLanes = _mm256_load_ps(limits);
+        }
+        else if (const WideBvh::Node& root = wide.node(uint32_t(current.reference));
+                 __builtin_expect(root.instanceSlot >= 0, 0))
+        {
+            // An instance root: each ray walks its subtree in the mesh's space as its own walk
+            // does.
+            for (unsigned rest = current.rays; rest != 0; rest &= rest - 1)
+            {
+                const unsigned r = unsigned(__builtin_ctz(rest));
+                TraversalRay local;
+                if (!reference.instanceRay(uint32_t(root.instanceSlot), root.instanceFlag == 1, rays[r], local))
+                    continue;
+                ClosestVisitor visitor{wide, reference, best[r]};
+                walkInstanceWithFma<fetchAhead>({current.reference, lane(current.entries, int(r))}, local,
+                                                uint32_t(root.instanceSlot), alone, limits[r], visitor);
+                best[r] = visitor.best;
+            }
+            limitLanes = _mm256_load_ps(limits);
+        }
+        else
+        {
+            const WideBvh::Node& node = wide.node(uint32_t(current.reference));
+            alignas(32) float entries[WideBvh::width][WideBvh::width];
+            unsigned met[WideBvh::width];
+            unsigned children = 0;
+            for (unsigned rest = node.lanes; rest != 0; rest &= rest - 1)
+            {
+                const int c = __builtin_ctz(rest);
+                __m256 entered;
+                met[c] = raysMeetingBox(node, c, packet, limitLanes, entered) & current.rays;
+                _mm256_store_ps(entries[c], entered);
+                children |= met[c] != 0 ? 1u << c : 0u;
+            }
+            const unsigned childNodes = children & ~node.inlineLeaves;
+            if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != children))
+                for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
+                    if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
+                        prefetch(wide.node(uint32_t(child)));
+            if (const unsigned inlined = children & node.inlineLeaves; inlined != 0)
+            {
+                // Each ray meets the triangles of the leaves it entered, as its own walk would.
+                uint64_t places[WideBvh::width] = {};
+                unsigned withTriangles = 0;
+                for (unsigned rest = inlined; rest != 0; rest &= rest - 1)
+                {
+                    const int c = __builtin_ctz(rest);
+                    const unsigned size = node.leafCount[c];
+                    const uint64_t run = (size >= 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1) << node.leafFirst[c];
+                    withTriangles |= met[c];
+                    for (unsigned entering = met[c]; entering != 0; entering &= entering - 1)
+                        places[__builtin_ctz(entering)] |= run;
+                }
+                for (unsigned rest = withTriangles; rest != 0; rest &= rest - 1)
+                {
+                    const unsigned r = unsigned(__builtin_ctz(rest));
+                    for (PacksEntered packs(places[r], node.pack); !packs.done(); packs.next())
+                    {
+                        const WideBvh::TrianglePack& pack = wide.pack(packs.pack);
+                        float t[WideBvh::width];
+                        for (unsigned found = trianglesMetAvx(pack, rays[r], limits[r], t) & packs.lanes(); found != 0;
+                             found &= found - 1)
+                        {
+                            const int at = __builtin_ctz(found);
+                            take(r, t[at], pack.primitive[at]);
+                        }
+                    }
+                }
+                limitLanes = _mm256_load_ps(limits);
+                children &= ~inlined;
+                for (unsigned rest = children; rest != 0; rest &= rest - 1)
+                {
+                    const int c = __builtin_ctz(rest);
+                    met[c] &= ~raysBeyond(_mm256_load_ps(entries[c]), limitLanes);
+                    if (met[c] == 0)
+                        children &= ~(1u << c);
+                }
+            }
+            if (children != 0)
+            {
+                // Nearest first by the entry of the lowest ray that enters each box.
+                int order[WideBvh::width];
+                float keys[WideBvh::width];
+                int n = 0;
+                for (unsigned rest = children; rest != 0; rest &= rest - 1, ++n)
+                {
+                    const int c = __builtin_ctz(rest);
+                    keys[c] = entries[c][__builtin_ctz(met[c])];
+                    int at = n;
+                    for (; at > 0 && keys[c] < keys[order[at - 1]]; --at)
+                        order[at] = order[at - 1];
+                    order[at] = c;
+                }
+                for (int i = n - 1; i > 0; --i)
+                {
+                    const int c = order[i];
+                    if (depth < packetStackSize)
+                        stack[depth++] = {_mm256_load_ps(entries[c]), node.child[c], met[c]};
+                    else
+                    {
+                        for (unsigned rest = met[c]; rest != 0; rest &= rest - 1)
+                        {
+                            const unsigned r = unsigned(__builtin_ctz(rest));
+                            walkAlone(r, node.child[c], entries[c][r]);
+                        }
+                        limitLanes = _mm256_load_ps(limits);
+                    }
+                }
+                const int c = order[0];
+                current = {_mm256_load_ps(entries[c]), node.child[c], met[c]};
+                continue;
+            }
+        }
+        // The rays that now enter a waiting box beyond their nearest hit so far leave it out.
+        do
+        {
+            if (depth == 0)
+            {
+                for (unsigned r = 0; r < count; ++r)
+                    hits[r] = best[r];
+                return true;
+            }
+            current = stack[--depth];
+            current.rays &= ~raysBeyond(current.entries, limitLanes);
+        } while (current.rays == 0);
+    }
+}
+
+void WideTraversal::closestHits(const TraversalRay* rays, unsigned count, TraversalHit* hits) const
+{
+    for (unsigned first = 0; first < count; first += WideBvh::width)
+    {
+        const unsigned size = std::min(count - first, unsigned(WideBvh::width));
+        // The packet's walk takes the fused box test.
+        const bool together = size > 1 && layout != nullptr && isa == Isa::Fma;
+        if (together && (fetchAhead ? walkPacket<true>(rays + first, size, hits + first)
+                                    : walkPacket<false>(rays + first, size, hits + first)))
+            continue;
+        for (unsigned i = first; i < first + size; ++i)
+            hits[i] = closestHit(rays[i]);
+    }
+}
 
 TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 {

@@ -36,6 +36,12 @@ public:
     WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh* layout, Lanes lanes = Lanes::Fastest);
 
     TraversalHit closestHit(const TraversalRay& ray) const;
+    // hits[i] = closestHit(rays[i]) for each of `count` rays, to the bit. Rays that run alike (a
+    // tile's camera rays, which start at one point in directions of one octant) walk the layout
+    // eight at a time: each node of the world is met once for the rays that enter it, its boxes
+    // tested for them all at once; a subtree that only one of them enters, and an instance's
+    // subtree (in the mesh's space of each ray), is walked by each ray alone.
+    void closestHits(const TraversalRay* rays, unsigned count, TraversalHit* hits) const;
     bool anyHit(const TraversalRay& ray) const;
     // Whether the walk goes through the layout (else through the binary hierarchy).
     bool walksLayout() const { return layout != nullptr; }
@@ -52,6 +58,16 @@ private:
     struct RayLanes;
     struct ClosestVisitor;
     struct AnyVisitor;
+    struct PacketRays;
+    struct PacketPending;
+    // The walk of up to eight rays together; false (with nothing answered) for rays the fused box
+    // test does not hold for, or whose directions lie in different octants.
+    template <bool fetchAhead>
+    bool walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const;
+    // A subtree of the world that one ray of a packet walks alone, out of the packet walk's line.
+    template <bool fetchAhead, typename Visitor>
+    Outcome walkWorldAlone(Pending current, const TraversalRay& ray, Stack& stack, float& tMax,
+                           Visitor& visitor) const;
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters;

@@ -561,3 +561,202 @@ TEST(WideTraversal, ALayoutOfMovedInstancesIsRefittedAndAnswersAsTheReferenceWal
     const OwnArrays fewerBuffers(sceneArrays(fewer.data));
     EXPECT_EQ(cudaStandIn::WideBvh::refitted(*old, fewerBuffers.arrays()), nullptr);
 }
+
+namespace wideTraversalTest {
+
+// Each ray's closest hit walked in packets of `size` (the last may be smaller) against the
+// reference walk's, to the bit; the number that differ, the first few reported.
+int packetDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays, unsigned size)
+{
+    const ReferenceTraversal reference(arrays);
+    const cudaStandIn::WideBvh layout(arrays);
+    const cudaStandIn::WideTraversal walk(arrays, &layout);
+    EXPECT_TRUE(walk.walksLayout());
+    std::vector<TraversalHit> found(rays.size());
+    for (size_t first = 0; first < rays.size(); first += size)
+        walk.closestHits(&rays[first], unsigned(std::min<size_t>(size, rays.size() - first)), &found[first]);
+    int differing = 0;
+    for (size_t i = 0; i < rays.size(); ++i)
+    {
+        const TraversalHit expected = reference.closestHit(rays[i]);
+        if (!sameHit(found[i], expected) && ++differing <= 3)
+            ADD_FAILURE() << "packet of " << size << ", lane " << i % size << ": primitive " << found[i].primitive
+                          << " at " << found[i].t << " where the reference has " << expected.primitive << " at "
+                          << expected.t;
+    }
+    return differing;
+}
+
+// Rays from `eye` through the pixels of a columns x rows view about `forward`, in tiles of 4 x 2
+// pixels one after another, as the path kernel's camera stage traces them.
+std::vector<TraversalRay> cameraTiles(Float3 eye, Float3 forward, Float3 right, Float3 up, int columns, int rows)
+{
+    std::vector<TraversalRay> rays;
+    for (int tileY = 0; tileY < rows; tileY += 2)
+        for (int tileX = 0; tileX < columns; tileX += 4)
+            for (int y = tileY; y < tileY + 2; ++y)
+                for (int x = tileX; x < tileX + 4; ++x)
+                {
+                    const float sx = 2.0f * (float(x) + 0.5f) / float(columns) - 1.0f;
+                    const float sy = 1.0f - 2.0f * (float(y) + 0.5f) / float(rows);
+                    const Float3 direction{forward.x + sx * right.x + sy * up.x, forward.y + sx * right.y + sy * up.y,
+                                           forward.z + sx * right.z + sy * up.z};
+                    rays.push_back(wideRay(eye, direction));
+                }
+    return rays;
+}
+
+} // namespace wideTraversalTest
+
+TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAlone)
+{
+    // A bumpy field of slanted triangles, whose hills hide one another from the camera, beside a
+    // flat grid whose corners several triangles share (hits at the same distance).
+    std::vector<Vec3f> vertices;
+    std::vector<int> indices;
+    const int side = 40;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            vertices.push_back(
+                {float(x) * 0.5f, float(y) * 0.5f, 1.5f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.45f)});
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    const MeshAttributes flat = grid(12, 10, 24.0f, 0.0f);
+    const int flatFirst = int(vertices.size());
+    const auto flatVertices = flat.attributes.find(A_VERTICES)->getFloat3Array();
+    const auto flatCorners = flat.attributes.find(A_POLY_VERTEX_INDICES)->getIntArray();
+    vertices.insert(vertices.end(), flatVertices->begin(), flatVertices->end());
+    for (auto corner = flatCorners->begin(); corner != flatCorners->end(); ++corner)
+        indices.push_back(flatFirst + *corner);
+    const MeshAttributes surface(vertices, indices);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
+    const kernelTest::CompiledScene compiled(mesh.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const ReferenceTraversal reference(arrays);
+
+    // Tiles of a view wider than the meshes: packets whose lanes all hit, some of whose lanes
+    // meet nothing, and tiles where the hills part the rays between subtrees.
+    const std::vector<TraversalRay> camera =
+        cameraTiles({10, -9, 9}, {0.55f, 1, -0.6f}, {1.1f, -0.25f, 0}, {0, 0.3f, 0.5f}, 96, 40);
+    // Down through the flat grid's corners and edge midpoints, eight neighbours a packet.
+    std::vector<TraversalRay> ties;
+    for (int y = 0; y <= 20; ++y)
+        for (int x = 0; x < 24; ++x)
+            ties.push_back(
+                wideRay({24.0f + 0.5f * float(x) - 1.25f, 0.5f * float(y) - 0.625f, 5}, {0.25f, 0.125f, -1}));
+    // From one point in directions spread over an octant: the rays part at the root.
+    std::vector<TraversalRay> diverging;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(0.02f, 3.0f);
+    for (int i = 0; i < 400; ++i)
+        diverging.push_back(wideRay({1, 1, 6}, {spread(random), spread(random), -1}));
+    // Camera rays whose windows end at, just before and well before their hit, or start late:
+    // lanes that end their walks early, and hits that fall on a lane's very limit.
+    std::vector<TraversalRay> windows = camera;
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        const TraversalHit alone = reference.closestHit(windows[i]);
+        if (!alone.isHit())
+            continue;
+        switch (i % 5)
+        {
+        case 0: windows[i].tMax = alone.t; break;
+        case 1: windows[i].tMax = std::nextafter(alone.t, 0.0f); break;
+        case 2: windows[i].tMax = 0.4f * alone.t; break;
+        case 3: windows[i].tMin = 0.98f * alone.t; break;
+        default: break;
+        }
+    }
+    // Packets the walk cannot take together: a lane in another octant, a window from below 0.
+    std::vector<TraversalRay> mixed = camera;
+    for (size_t i = 0; i < mixed.size(); i += 8)
+    {
+        mixed[i].direction.x = -mixed[i].direction.x;
+        if (i + 3 < mixed.size())
+            mixed[i + 3].tMin = -1.0f;
+    }
+    const struct
+    {
+        const char* name;
+        const std::vector<TraversalRay>& rays;
+    } cases[] = {{"camera tiles", camera}, {"ties", ties}, {"diverging", diverging}, {"windows", windows},
+                 {"mixed", mixed}};
+    for (const auto& packets : cases)
+        for (const unsigned size : {8u, 5u, 2u})
+        {
+            SCOPED_TRACE(packets.name);
+            EXPECT_EQ(packetDisagreements(arrays, packets.rays, size), 0);
+        }
+
+    // The packets do see hills hide hills, miss, and meet the flat grid at its corners.
+    int hits = 0, flatHits = 0;
+    for (const TraversalRay& ray : camera)
+        hits += reference.closestHit(ray).isHit() ? 1 : 0;
+    for (const TraversalRay& ray : ties)
+        flatHits += reference.closestHit(ray).isHit() ? 1 : 0;
+    EXPECT_GT(hits, int(camera.size()) / 3);
+    EXPECT_LT(hits, int(camera.size()) * 9 / 10);
+    EXPECT_GT(flatHits, int(ties.size()) * 3 / 4);
+}
+
+TEST(WideTraversal, RaysWalkedInPacketsMeetTheTrianglesOfTheirOwnLeavesInSharedPacks)
+{
+    // Leaves of one node whose triangles share and cross packs, and leaves too large for a run,
+    // in packs of their own: the rays of a packet enter different leaves, and each meets only
+    // the triangles of the leaves it entered.
+    for (const std::vector<int>& sizes : std::vector<std::vector<int>>{{9, 30, 30, 9, 2, 40, 1, 1, 1, 33}, {64, 1, 63}})
+    {
+        SCOPED_TRACE(::testing::PrintToString(sizes));
+        const StackedLeaves leaves(sizes);
+        std::vector<TraversalRay> rays;
+        for (int shift = 0; shift < 8; ++shift)
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const int k = (lane + shift * (lane % 3)) % int(sizes.size());
+                rays.push_back(wideRay({float(k) + 0.3f, 0.2f + 0.05f * float(shift), 5}, {0.02f, 0.01f, -1}));
+            }
+        EXPECT_EQ(packetDisagreements(leaves.arrays(), rays, 8), 0);
+        EXPECT_EQ(packetDisagreements(leaves.arrays(), rays, 3), 0);
+    }
+}
+
+TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAloneAmongInstances)
+{
+    // The tie scene's grids: placed twice at the same place, a cell over and turned (one of them
+    // moving over the shutter), beside a grid of the world's own in their plane. The packets walk
+    // the world's nodes together and each ray the instances' subtrees alone.
+    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
+    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
+    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
+    RefPtr<TransformSceneGraphNode> turned =
+        transformNode(cellsNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f), rotationZ(0.5f, 1.0f, 0.0f, 0.0f)});
+    RefPtr<GroupSceneGraphNode> root = groupNode({first.get(), same.get(), over.get(), turned.get(), plainNode.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    ASSERT_TRUE(cudaStandIn::WideBvh(arrays).holdsInstanceRoots());
+
+    std::vector<TraversalRay> rays = cameraTiles({3, -4, 5}, {0, 0.9f, -1}, {0.9f, 0, 0}, {0, 0.6f, 0.5f}, 64, 32);
+    for (size_t i = 0; i < rays.size(); ++i)
+        rays[i].time = float(i % 7) / 6.0f;
+    std::vector<TraversalRay> ties;
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 0; x < 16; ++x)
+            ties.push_back(wideRay({0.5f * float(x) - 1.25f, 0.5f * float(y) - 0.625f, 5}, {0.25f, 0.125f, -1}));
+    rays.insert(rays.end(), ties.begin(), ties.end());
+    EXPECT_EQ(packetDisagreements(arrays, rays, 8), 0);
+    EXPECT_EQ(packetDisagreements(arrays, rays, 3), 0);
+
+    const ReferenceTraversal reference(arrays);
+    int instancedHits = 0;
+    for (const TraversalRay& ray : rays)
+        instancedHits += reference.closestHit(ray).instance != 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT(instancedHits, 200);
+}
