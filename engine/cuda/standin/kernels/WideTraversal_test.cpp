@@ -115,23 +115,28 @@ struct OwnArrays
     }
 };
 
+// One grid placed four times: twice at the same place (every hit there is met in both
+// instances at the same distance), once a cell over (its corners fall on the others' edge
+// midpoints) and once turned by `turned`'s matrices; a second grid lies in the same plane
+// untransformed, so different primitives tie as well.
+RefPtr<GroupSceneGraphNode> tieScene(const std::vector<Matrix>& turned)
+{
+    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
+    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
+    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
+    RefPtr<TransformSceneGraphNode> turnedNode = transformNode(cellsNode.get(), turned);
+    return groupNode({first.get(), same.get(), over.get(), turnedNode.get(), plainNode.get()});
+}
+
 } // namespace wideTraversalTest
 
 using namespace wideTraversalTest;
 
 TEST(WideTraversal, BreaksTiesAsTheReferenceWalkDoesAcrossInstancesAndSharedEdges)
 {
-    // One grid placed four times: twice at the same place (every hit there is met in both
-    // instances at the same distance), once a cell over (its corners fall on the others' edge
-    // midpoints) and once turned; a second grid lies in the same plane untransformed, so
-    // different primitives tie as well.
-    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
-    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
-    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
-    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
-    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
-    RefPtr<TransformSceneGraphNode> turned = transformNode(cellsNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
-    RefPtr<GroupSceneGraphNode> root = groupNode({first.get(), same.get(), over.get(), turned.get(), plainNode.get()});
+    RefPtr<GroupSceneGraphNode> root = tieScene({rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
     const kernelTest::CompiledScene compiled(root.get());
     ASSERT_TRUE(compiled.scene->done);
     const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
@@ -727,17 +732,10 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetTheTrianglesOfTheirOwnLeavesInSharedP
 
 TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAloneAmongInstances)
 {
-    // The tie scene's grids: placed twice at the same place, a cell over and turned (one of them
-    // moving over the shutter), beside a grid of the world's own in their plane. The packets walk
-    // the world's nodes together and each ray the instances' subtrees alone.
-    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
-    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
-    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
-    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
-    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
-    RefPtr<TransformSceneGraphNode> turned =
-        transformNode(cellsNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f), rotationZ(0.5f, 1.0f, 0.0f, 0.0f)});
-    RefPtr<GroupSceneGraphNode> root = groupNode({first.get(), same.get(), over.get(), turned.get(), plainNode.get()});
+    // The tie scene with its turned grid moving over the shutter. The packets walk the world's
+    // nodes together and each ray the instances' subtrees alone.
+    RefPtr<GroupSceneGraphNode> root =
+        tieScene({rotationZ(0.3f, 1.0f, 0.0f, 0.0f), rotationZ(0.5f, 1.0f, 0.0f, 0.0f)});
     const kernelTest::CompiledScene compiled(root.get());
     ASSERT_TRUE(compiled.scene->done);
     const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
