@@ -96,7 +96,7 @@ public:
             used = 0;
         }
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
-        if (made->kind() == MOVING_TRIANGLE)
+        if (made->CompiledTriangle::kind() == MOVING_TRIANGLE)
         {
             try
             {
@@ -259,6 +259,8 @@ public:
                 triangle = &fixed;
             }
             GeoPrimitive* primitive = nullptr;
+            PrimitiveKind kind = DISPLACED_TRIANGLE;
+            float area = 0.0f;
             if (isDisplaced(*triangle, cache))
             {
                 std::unique_ptr<GeoPrimitive> displaced = makeTrianglePrimitive(*triangle, cache);
@@ -266,28 +268,34 @@ public:
                     continue;
                 displaced->emit(records, uvs);
                 primitive = displaced.get();
+                kind = displaced->kind();
+                area = displaced->area();
                 owned.push_back(std::move(displaced));
             }
             else
             {
+                // Called as the flat triangle's own functions, not through the virtual table: a large
+                // mesh makes millions of these calls.
                 CompiledTriangle* made = flat.make(*triangle, records, uvs);
-                if (made->isInvalid())
+                if (made->CompiledTriangle::isInvalid())
                 {
                     flat.dropLast();
                     continue;
                 }
                 primitive = made;
+                kind = made->CompiledTriangle::kind();
+                area = made->CompiledTriangle::area();
             }
-            mesh.triangleReferences.push_back(primitive->reference());
-            if (primitive->kind() == DISPLACED_TRIANGLE)
+            mesh.triangleReferences.push_back(primitiveReference(uint32_t(primitive->index), kind));
+            if (kind == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
             else
                 ++mesh.triangleCount;
             const uint32_t material = uint32_t(triangle->materialIndex);
-            mesh.triangleAreas.push_back(primitive->area());
+            mesh.triangleAreas.push_back(area);
             mesh.triangleMaterials.push_back(material);
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += primitive->area();
+            mesh.materialAreas.write()[material] += area;
             ++mesh.materialTriangleCounts[material];
             primitives.push_back(primitive);
         }
@@ -379,7 +387,7 @@ private:
                 return;
             }
             CompiledTriangle* made = out.flat.make(*triangle, out.records, out.uvs);
-            if (made->isInvalid())
+            if (made->CompiledTriangle::isInvalid())
             {
                 out.flat.dropLast();
                 continue;
@@ -448,10 +456,12 @@ private:
             TriangleRun& run = runs[r];
             for (size_t i = 0, at = triangleBase[r]; i < run.primitives.size(); ++i, ++at)
             {
-                GeoPrimitive* primitive = run.primitives[i];
+                // A run holds flat triangles alone.
+                auto* primitive = static_cast<CompiledTriangle*>(run.primitives[i]);
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences.values[at] = primitive->reference();
-                mesh.triangleAreas[at] = primitive->area();
+                mesh.triangleReferences.values[at] =
+                    primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
+                mesh.triangleAreas[at] = primitive->CompiledTriangle::area();
                 mesh.triangleMaterials.values[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
