@@ -61,6 +61,43 @@ constexpr int mostReadThreads = 8;
 // The pages one worker faults in at a time, and the records of the runs moved in at once.
 constexpr size_t faultPieceBytes = size_t(2) << 20;
 constexpr size_t recordGroupBytes = size_t(96) << 20;
+
+// Faults in the room an array grows into, a piece ahead of its end at a time, in one call
+// rather than a fault at each page: the one-thread read appends to arrays of hundreds of
+// megabytes, and a fault a page took about a tenth of its time. Nothing is written; where the
+// system cannot, the appends fault the pages in themselves.
+template <typename T>
+class RoomAhead
+{
+public:
+    RoomAhead(std::vector<T>& array, size_t aheadBytes) : array(array), aheadBytes(aheadBytes) {}
+
+    void keepAhead()
+    {
+        const auto base = reinterpret_cast<uintptr_t>(array.data());
+        const uintptr_t end = base + array.size() * sizeof(T);
+        if (base != lastBase)
+        {
+            // A fresh block: what lies before its end is written already.
+            lastBase = base;
+            populatedEnd = end;
+        }
+        if (populatedEnd >= end + aheadBytes / 2)
+            return;
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = (std::max(populatedEnd, end) + page - 1) / page * page;
+        const uintptr_t limit = std::min(base + array.capacity() * sizeof(T), end + aheadBytes) / page * page;
+        if (limit > start)
+            madvise(reinterpret_cast<void*>(start), limit - start, MADV_POPULATE_WRITE);
+        populatedEnd = std::max(populatedEnd, limit);
+    }
+
+private:
+    std::vector<T>& array;
+    const size_t aheadBytes;
+    uintptr_t lastBase = 0;
+    uintptr_t populatedEnd = 0;
+};
 } // namespace triangleMeshDetail
 
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
@@ -93,6 +130,9 @@ public:
         if (used == blockSize)
         {
             blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
+            // Its pages in one call rather than a fault at each: the triangles fill it front
+            // to back at once.
+            madvise(blocks.back().get(), blockBytes, MADV_POPULATE_WRITE);
             used = 0;
         }
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
@@ -247,10 +287,23 @@ public:
     {
         SourceTriangle fixed;
         size_t read = 0;
+        RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
+        RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
+        RoomAhead<float> areaRoom(mesh.triangleAreas, size_t(64) << 10);
+        RoomAhead<uint32_t> materialRoom(mesh.triangleMaterials.values, size_t(64) << 10);
+        RoomAhead<GeoPrimitive*> primitiveRoom(primitives, size_t(128) << 10);
         while (const SourceTriangle* given = source.nextTriangle())
         {
-            if (read++ % cancelBatch == 0 && cancel.isCanceled())
-                return;
+            if (read++ % cancelBatch == 0)
+            {
+                if (cancel.isCanceled())
+                    return;
+                recordRoom.keepAhead();
+                referenceRoom.keepAhead();
+                areaRoom.keepAhead();
+                materialRoom.keepAhead();
+                primitiveRoom.keepAhead();
+            }
             const SourceTriangle* triangle = given;
             if (checkedMaterial(given->materialIndex) != given->materialIndex)
             {
@@ -342,6 +395,10 @@ public:
         // The list of primitives is the build's to let go: the references name them.
         builder.buildSplit(std::move(primitives), progress, progressData);
     }
+
+    // Room for the primitives a source estimates, in one block: grown one at a time, the list of
+    // a large mesh would be copied a score of times.
+    void reservePrimitives(size_t count) { primitives.reserve(count); }
 
     bool empty() const { return primitives.empty(); }
     void dropPrimitives()
@@ -593,6 +650,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             triangleMaterials.reserve(size_t(t + h));
         }
         Compilation compilation(*this, materialSlots);
+        compilation.reservePrimitives(size_t(t + h));
         const Cancelable cancel(cancelFlag);
         compilation.readHair(source, cancel);
         compilation.readTriangles(source, displacementCache, cancel);
