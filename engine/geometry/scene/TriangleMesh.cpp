@@ -64,7 +64,8 @@ constexpr size_t recordGroupBytes = size_t(96) << 20;
 
 // Faults in the room an array grows into, a piece ahead of its end at a time, in one call
 // rather than a fault at each page: the one-thread read appends to arrays of hundreds of
-// megabytes, and a fault a page took about a tenth of its time. Nothing is written; where the
+// megabytes, and with its flat triangles' blocks a fault a page took about a fifth of its time
+// (the workers of a read in runs gained nothing measurable from it). Nothing is written; where the
 // system cannot, the appends fault the pages in themselves.
 template <typename T>
 class RoomAhead
