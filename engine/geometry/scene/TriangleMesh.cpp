@@ -131,9 +131,8 @@ public:
         if (used == blockSize)
         {
             blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
-            // Its pages in one call rather than a fault at each: the triangles fill it front
-            // to back at once.
-            madvise(blocks.back().get(), blockBytes, MADV_POPULATE_WRITE);
+            if (wholeBlocks)
+                madvise(blocks.back().get(), blockBytes, MADV_POPULATE_WRITE);
             used = 0;
         }
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
@@ -153,6 +152,12 @@ public:
         }
         return made;
     }
+    // Each block's pages in one call as it is made, rather than a fault at each: for the one
+    // reader of a whole mesh, which leaves at most one block partly unused. The runs of a split
+    // read leave theirs to fault page by page: the unused room of their many last blocks would
+    // sit on the compile's peak.
+    void faultInWholeBlocks() { wholeBlocks = true; }
+
     // The last one made (an invalid one) gives its place to the next.
     void dropLast()
     {
@@ -184,6 +189,7 @@ private:
     std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
     size_t used = blockSize;
     std::vector<CompiledTriangle*> owners;
+    bool wholeBlocks = false;
 };
 
 using namespace triangleMeshDetail;
@@ -288,6 +294,7 @@ public:
     {
         SourceTriangle fixed;
         size_t read = 0;
+        flat.faultInWholeBlocks();
         RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
         RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
         RoomAhead<float> areaRoom(mesh.triangleAreas, size_t(64) << 10);
