@@ -52,6 +52,20 @@ bool hasF16c()
     return supported;
 }
 
+// The instruction rounds every finite and infinite float as the portable path does (checked over
+// all 2^32 floats, with and without flush-to-zero); it keeps other payload bits of a NaN, which
+// takes the portable path. The fourth lane is 0, so the top 16 bits stay zero.
+__attribute__((target("avx,f16c"))) uint64_t toHalf3F16c(float x, float y, float z)
+{
+    const __m128i halves = _mm_cvtps_ph(_mm_set_ps(0.0f, z, y, x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return uint64_t(_mm_cvtsi128_si64(halves));
+}
+
+uint64_t toHalf3Portable(float x, float y, float z)
+{
+    return uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32;
+}
+
 } // namespace halfFloatDetail
 
 // Asked of the processor itself: clang's __builtin_cpu_supports knows no "f16c". The AVX registers
@@ -73,9 +87,13 @@ Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
     return {half(value.x), half(value.y), half(value.z)};
 }
 
+// Every triangle record narrows three to five vectors: a compile of millions of triangles spent
+// a tenth of its read in the portable conversion.
 uint64_t toHalf3(float x, float y, float z)
 {
-    return uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32;
+    using namespace halfFloatDetail;
+    const bool anyNaN = x != x || y != y || z != z;
+    return hasF16c() && !anyNaN ? toHalf3F16c(x, y, z) : toHalf3Portable(x, y, z);
 }
 
 void floatToHalf(half* out, const float* in, size_t count)

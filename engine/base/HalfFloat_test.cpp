@@ -162,3 +162,27 @@ TEST(HalfFloat, PackedHalfVectorHoldsXYZInTheLow48Bits)
     EXPECT_TRUE(isHalfNaN(uint16_t(withNaN >> 32)));
     EXPECT_EQ(withNaN >> 48, 0u);
 }
+
+// The triangle records are compared byte for byte between builds: the packed vector gives
+// Imath's bits in every lane, NaN payloads (quiet and signalling, either sign) included.
+TEST(HalfFloat, PackedHalfVectorGivesImathsBitsInEveryLane)
+{
+    std::vector<uint32_t> patterns = {0x7f800001u, 0xff800001u, 0x7fc00000u, 0xffc00001u, 0x7f802000u,
+                                      0x7fbfffffu, 0x7f801fffu, 0x00000001u, 0x38800000u, 0x33000001u};
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 65521)
+        patterns.push_back(uint32_t(bits));
+    const auto floatOf = [](uint32_t bits) {
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    };
+    for (size_t i = 0; i < patterns.size(); ++i)
+    {
+        const float x = floatOf(patterns[i]);
+        const float y = floatOf(patterns[(i + 1) % patterns.size()]);
+        const float z = floatOf(patterns[(i + 7) % patterns.size()]);
+        const uint64_t expected = uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 |
+                                  uint64_t(half(z).bits()) << 32;
+        ASSERT_EQ(toHalf3(x, y, z), expected) << std::hex << patterns[i];
+    }
+}

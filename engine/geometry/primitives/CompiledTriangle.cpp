@@ -1,6 +1,7 @@
 #include "geometry/primitives/CompiledTriangle.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "contract/GeoMath.h"
 #include "contract/TriangleRecordLayout.h"
@@ -101,6 +102,12 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
     uint8_t* image = out.image + triangleRecordStart;
     const Offsets& at = moving ? movingOffsets : staticOffsets;
     const bool shortForm = isShortForm(out);
+    // Every byte of the record is written below but the ends of the normals of the short form
+    // (in its fourth float4) and what follows the last field in its last float4: those two are
+    // cleared first. A moving triangle's leading float4 are written whole by interleaveMotion.
+    const int lastFloat4 = float4sFor(recordBytes(out) + (hasExtraVectors ? extraVectorBytes : 0)) - 1;
+    std::memset(image + 48, 0, 16);
+    std::memset(image + 16 * lastFloat4, 0, 16);
     putFloat3(image, 0, positions[0]);
     putFloat3(image, 16, sub(positions[1], positions[0]));
     putFloat3(image, 32, sub(positions[2], positions[0]));

@@ -47,8 +47,9 @@ private:
     struct Record
     {
         // From float4 -2 on: the two leading float4 of a moving triangle, then the record
-        // proper (4 to 9 float4).
-        uint8_t image[16 * (motionFloat4Count + longestFloat4Count)] = {};
+        // proper (4 to 9 float4). Not cleared when made: buildRecord clears the float4s whose
+        // bytes it leaves out (a large compile makes millions of these on the stack).
+        uint8_t image[16 * (motionFloat4Count + longestFloat4Count)];
         Float2 uv1[3];
         Float2 uv2[3];
         Float2 uv3[3];

@@ -202,6 +202,58 @@ TEST(CompiledTriangle, SecondaryUvSetsAddTenFloat2WithDerivatives)
     }
 }
 
+// Fills the stack below the caller with a pattern, so that a record built on the stack next
+// finds it wherever the record leaves a byte unwritten.
+__attribute__((noinline)) void dirtyStack()
+{
+    volatile uint8_t filler[4096];
+    for (size_t i = 0; i < sizeof filler; ++i)
+        filler[i] = uint8_t(0xA5 ^ i);
+}
+
+// A triangle emitted as it is made builds its record on the stack, uncleared; one emitted later
+// built it cleared. Both give the same bytes in every form.
+TEST(CompiledTriangle, RecordsEmittedAsMadeEqualTheOnesEmittedLater)
+{
+    struct Form
+    {
+        const char* what;
+        bool uvs, extras, moving, secondUvs;
+    };
+    const Form forms[] = {
+        {"short", false, false, false, false},        {"short with extra vectors", false, true, false, false},
+        {"full", true, false, false, false},          {"full with extra vectors", true, true, false, false},
+        {"moving", true, false, true, false},         {"moving with extra vectors", false, true, true, false},
+        {"full naming extra UVs", true, false, false, true},
+    };
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.what);
+        SourceTriangle source = unitSource();
+        for (int v = 0; v < 3; ++v)
+        {
+            if (!form.uvs)
+                source.uv[v] = {0, 0};
+            if (form.moving)
+                source.endPositions[v] = {source.positions[v].x + 1, source.positions[v].y, 0.5f};
+            if (form.secondUvs)
+                source.uv2[v] = {0.25f * float(v), 0.5f};
+            source.extraVectorsA[v] = {0, float(v), 1};
+            source.extraVectorsB[v] = {1, 0, float(v)};
+        }
+        source.hasExtraVectors = form.extras ? 1 : 0;
+        CompiledTriangle later(source);
+        const Emitted expected(later);
+        RefVector<Float4> primitives;
+        RefVector<Float2> uvs;
+        dirtyStack();
+        const CompiledTriangle made(source, primitives, uvs);
+        EXPECT_EQ(made.kind(), later.kind());
+        EXPECT_EQ(bytesOf(primitives), bytesOf(expected.primitives));
+        EXPECT_EQ(uvs.size(), expected.uvs.size());
+    }
+}
+
 TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexAAndEachVertexTakesItsValues)
 {
     struct Case

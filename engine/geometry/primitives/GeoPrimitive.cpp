@@ -49,23 +49,6 @@ Aabb intersect(const Aabb& a, const Aabb& b)
 
 namespace recordImage
 {
-void putFloat(uint8_t* image, int offset, float value)
-{
-    std::memcpy(image + offset, &value, 4);
-}
-
-void putInt(uint8_t* image, int offset, int32_t value)
-{
-    std::memcpy(image + offset, &value, 4);
-}
-
-void putFloat3(uint8_t* image, int offset, const Float3& value)
-{
-    putFloat(image, offset, value.x);
-    putFloat(image, offset + 4, value.y);
-    putFloat(image, offset + 8, value.z);
-}
-
 void putHalf3(uint8_t* image, int offset, const Float3& value)
 {
     const uint64_t bits = toHalf3(value.x, value.y, value.z);

@@ -4,6 +4,7 @@
 // dropped once the hierarchy exists. A primitive is named by its reference (PrimitiveKinds.h).
 
 #include <cstdint>
+#include <cstring>
 
 #include "contract/GeometryTypes.h"
 #include "contract/PrimitiveKinds.h"
@@ -49,12 +50,18 @@ void splitPointsAndSegments(const Float3* points, int pointCount, const int (*se
 // Component-wise overlap of two boxes; an inverted result is an empty box.
 Aabb intersect(const Aabb& a, const Aabb& b);
 
-// Little-endian writes into a record image at a byte offset.
+// Little-endian writes into a record image at a byte offset; inline, as a record is a dozen of
+// these small stores and a compile makes millions of records.
 namespace recordImage
 {
-void putFloat(uint8_t* image, int offset, float value);
-void putInt(uint8_t* image, int offset, int32_t value);
-void putFloat3(uint8_t* image, int offset, const Float3& value);
+inline void putFloat(uint8_t* image, int offset, float value) { std::memcpy(image + offset, &value, 4); }
+inline void putInt(uint8_t* image, int offset, int32_t value) { std::memcpy(image + offset, &value, 4); }
+inline void putFloat3(uint8_t* image, int offset, const Float3& value)
+{
+    putFloat(image, offset, value.x);
+    putFloat(image, offset + 4, value.y);
+    putFloat(image, offset + 8, value.z);
+}
 // Three binary16 values, 6 bytes.
 void putHalf3(uint8_t* image, int offset, const Float3& value);
 void appendImage(RefVector<Float4>& primitives, const uint8_t* image, int float4Count);

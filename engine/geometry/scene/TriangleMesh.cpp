@@ -61,6 +61,44 @@ constexpr int mostReadThreads = 8;
 // The pages one worker faults in at a time, and the records of the runs moved in at once.
 constexpr size_t faultPieceBytes = size_t(2) << 20;
 constexpr size_t recordGroupBytes = size_t(96) << 20;
+
+// Faults in the room an array grows into, a piece ahead of its end at a time, in one call
+// rather than a fault at each page: the one-thread read appends to arrays of hundreds of
+// megabytes, and with its flat triangles' blocks a fault a page took about a fifth of its time
+// (the workers of a read in runs gained nothing measurable from it). Nothing is written; where the
+// system cannot, the appends fault the pages in themselves.
+template <typename T>
+class RoomAhead
+{
+public:
+    RoomAhead(std::vector<T>& array, size_t aheadBytes) : array(array), aheadBytes(aheadBytes) {}
+
+    void keepAhead()
+    {
+        const auto base = reinterpret_cast<uintptr_t>(array.data());
+        const uintptr_t end = base + array.size() * sizeof(T);
+        if (base != lastBase)
+        {
+            // A fresh block: what lies before its end is written already.
+            lastBase = base;
+            populatedEnd = end;
+        }
+        if (populatedEnd >= end + aheadBytes / 2)
+            return;
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = (std::max(populatedEnd, end) + page - 1) / page * page;
+        const uintptr_t limit = std::min(base + array.capacity() * sizeof(T), end + aheadBytes) / page * page;
+        if (limit > start)
+            madvise(reinterpret_cast<void*>(start), limit - start, MADV_POPULATE_WRITE);
+        populatedEnd = std::max(populatedEnd, limit);
+    }
+
+private:
+    std::vector<T>& array;
+    const size_t aheadBytes;
+    uintptr_t lastBase = 0;
+    uintptr_t populatedEnd = 0;
+};
 } // namespace triangleMeshDetail
 
 // The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
@@ -93,10 +131,12 @@ public:
         if (used == blockSize)
         {
             blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
+            if (wholeBlocks)
+                madvise(blocks.back().get(), blockBytes, MADV_POPULATE_WRITE);
             used = 0;
         }
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
-        if (made->kind() == MOVING_TRIANGLE)
+        if (made->CompiledTriangle::kind() == MOVING_TRIANGLE)
         {
             try
             {
@@ -112,6 +152,12 @@ public:
         }
         return made;
     }
+    // Each block's pages in one call as it is made, rather than a fault at each: for the one
+    // reader of a whole mesh, which leaves at most one block partly unused. The runs of a split
+    // read leave theirs to fault page by page: the unused room of their many last blocks would
+    // sit on the compile's peak.
+    void faultInWholeBlocks() { wholeBlocks = true; }
+
     // The last one made (an invalid one) gives its place to the next.
     void dropLast()
     {
@@ -143,6 +189,7 @@ private:
     std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
     size_t used = blockSize;
     std::vector<CompiledTriangle*> owners;
+    bool wholeBlocks = false;
 };
 
 using namespace triangleMeshDetail;
@@ -247,10 +294,24 @@ public:
     {
         SourceTriangle fixed;
         size_t read = 0;
+        flat.faultInWholeBlocks();
+        RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
+        RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
+        RoomAhead<float> areaRoom(mesh.triangleAreas, size_t(64) << 10);
+        RoomAhead<uint32_t> materialRoom(mesh.triangleMaterials.values, size_t(64) << 10);
+        RoomAhead<GeoPrimitive*> primitiveRoom(primitives, size_t(128) << 10);
         while (const SourceTriangle* given = source.nextTriangle())
         {
-            if (read++ % cancelBatch == 0 && cancel.isCanceled())
-                return;
+            if (read++ % cancelBatch == 0)
+            {
+                if (cancel.isCanceled())
+                    return;
+                recordRoom.keepAhead();
+                referenceRoom.keepAhead();
+                areaRoom.keepAhead();
+                materialRoom.keepAhead();
+                primitiveRoom.keepAhead();
+            }
             const SourceTriangle* triangle = given;
             if (checkedMaterial(given->materialIndex) != given->materialIndex)
             {
@@ -259,6 +320,8 @@ public:
                 triangle = &fixed;
             }
             GeoPrimitive* primitive = nullptr;
+            PrimitiveKind kind = DISPLACED_TRIANGLE;
+            float area = 0.0f;
             if (isDisplaced(*triangle, cache))
             {
                 std::unique_ptr<GeoPrimitive> displaced = makeTrianglePrimitive(*triangle, cache);
@@ -266,28 +329,34 @@ public:
                     continue;
                 displaced->emit(records, uvs);
                 primitive = displaced.get();
+                kind = displaced->kind();
+                area = displaced->area();
                 owned.push_back(std::move(displaced));
             }
             else
             {
+                // Called as the flat triangle's own functions, not through the virtual table: a large
+                // mesh makes millions of these calls.
                 CompiledTriangle* made = flat.make(*triangle, records, uvs);
-                if (made->isInvalid())
+                if (made->CompiledTriangle::isInvalid())
                 {
                     flat.dropLast();
                     continue;
                 }
                 primitive = made;
+                kind = made->CompiledTriangle::kind();
+                area = made->CompiledTriangle::area();
             }
-            mesh.triangleReferences.push_back(primitive->reference());
-            if (primitive->kind() == DISPLACED_TRIANGLE)
+            mesh.triangleReferences.push_back(primitiveReference(uint32_t(primitive->index), kind));
+            if (kind == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
             else
                 ++mesh.triangleCount;
             const uint32_t material = uint32_t(triangle->materialIndex);
-            mesh.triangleAreas.push_back(primitive->area());
+            mesh.triangleAreas.push_back(area);
             mesh.triangleMaterials.push_back(material);
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += primitive->area();
+            mesh.materialAreas.write()[material] += area;
             ++mesh.materialTriangleCounts[material];
             primitives.push_back(primitive);
         }
@@ -335,6 +404,10 @@ public:
         builder.buildSplit(std::move(primitives), progress, progressData);
     }
 
+    // Room for the primitives a source estimates, in one block: grown one at a time, the list of
+    // a large mesh would be copied a score of times.
+    void reservePrimitives(size_t count) { primitives.reserve(count); }
+
     bool empty() const { return primitives.empty(); }
     void dropPrimitives()
     {
@@ -379,7 +452,7 @@ private:
                 return;
             }
             CompiledTriangle* made = out.flat.make(*triangle, out.records, out.uvs);
-            if (made->isInvalid())
+            if (made->CompiledTriangle::isInvalid())
             {
                 out.flat.dropLast();
                 continue;
@@ -448,10 +521,12 @@ private:
             TriangleRun& run = runs[r];
             for (size_t i = 0, at = triangleBase[r]; i < run.primitives.size(); ++i, ++at)
             {
-                GeoPrimitive* primitive = run.primitives[i];
+                // A run holds flat triangles alone.
+                auto* primitive = static_cast<CompiledTriangle*>(run.primitives[i]);
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences.values[at] = primitive->reference();
-                mesh.triangleAreas[at] = primitive->area();
+                mesh.triangleReferences.values[at] =
+                    primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
+                mesh.triangleAreas[at] = primitive->CompiledTriangle::area();
                 mesh.triangleMaterials.values[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
@@ -583,6 +658,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             triangleMaterials.reserve(size_t(t + h));
         }
         Compilation compilation(*this, materialSlots);
+        compilation.reservePrimitives(size_t(t + h));
         const Cancelable cancel(cancelFlag);
         compilation.readHair(source, cancel);
         compilation.readTriangles(source, displacementCache, cancel);
