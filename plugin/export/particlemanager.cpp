@@ -67,7 +67,7 @@ void mtrxToZizuza(Matrix64& matrix, const Vector64& axisScale, Zizuza::Matrix<fl
     out->m[2] = {float(a.z), float(b.z), float(c.z), float(o.z * scale)};
 }
 
-myParticle::myParticle(const HierarchyData& record) : hierarchy(record), object(record.object)
+myParticle::myParticle(const HierarchyData& record) : object(record.object), hierarchy(record)
 {
     link = BaseLink::Alloc();
     if (link != nullptr)
