@@ -63,7 +63,13 @@ bool fits(size_t size, const Float4* data, uint32_t reference)
     const size_t index = indexOf(reference), minimum = minimumFloat4s(reference);
     if (!(minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index))
         return false;
-    return kindOf(reference) != STATIC_TRIANGLE || index + triangleFloat4s(data, reference, false) <= size;
+    if (kindOf(reference) != STATIC_TRIANGLE)
+        return true;
+    // Room for the full form answers without the record's form word: the wide layout's build asks
+    // this of every triangle of a mesh before it reads their corners, and the word would come from
+    // memory far from the last one read.
+    constexpr size_t fullFloat4s = size_t(triangleRecord::float4sFor(triangleRecord::staticFullBytes));
+    return index + fullFloat4s <= size || index + triangleFloat4s(data, reference, false) <= size;
 }
 
 bool isShortTriangle(const Float4* data, uint32_t reference)

@@ -179,7 +179,17 @@ TEST(PrimitiveIntersection, ShortTriangleRecordsShadeAsTheirFullRecordWould)
     EXPECT_EQ(primitiveRecord::triangleMaterial(records.data.data(), reference), 6u);
     EXPECT_EQ(primitiveRecord::triangleFloat4s(records.data.data(), reference, false), 4u);
     EXPECT_EQ(primitiveRecord::triangleFloat4s(full.data(), reference, false), 6u);
-    EXPECT_FALSE(primitiveRecord::fits(5, full.data(), reference)) << "a full record needs its six float4";
+    // Whether each form fits in arrays that end at it or just before.
+    const struct
+    {
+        size_t size;
+        const Float4* data;
+        bool fits;
+    } ends[] = {{3, records.data.data(), false}, {4, records.data.data(), true}, {5, records.data.data(), true},
+                {5, full.data(), false}, {6, full.data(), true}};
+    for (const auto& end : ends)
+        EXPECT_EQ(primitiveRecord::fits(end.size, end.data, reference), end.fits)
+            << (end.data == full.data() ? "full" : "short") << " record, array of " << end.size << " float4";
     const TraversalRay ray = makeRay({0.5f, 0.45f, 4}, normalize(Float3{0.05f, -0.02f, -1}));
     float t = 0.0f;
     ASSERT_TRUE(primitiveRecord::intersect(records.data.data(), reference, ray, ray.tMax, t));
