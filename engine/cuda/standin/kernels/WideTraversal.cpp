@@ -268,6 +268,29 @@ __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay&
     return fused;
 }
 
+// The fused widened slab test in lanes: boxes' bounds against one ray's words, or one box's bounds
+// against the rays of a packet. Gives each lane's widened entry in `entries` and the lanes whose
+// entry is no farther than their widened exit. One function for both walks, so that a ray of a
+// packet meets a box exactly where its own walk does.
+template <typename Rays>
+__attribute__((target("avx2,fma"), always_inline)) inline unsigned fusedSlabs(const Rays& rays, __m256 nearX,
+                                                                             __m256 nearY, __m256 nearZ, __m256 farX,
+                                                                             __m256 farY, __m256 farZ, __m256 tMin,
+                                                                             __m256 limits, __m256& entries)
+{
+    const __m256 entryX = _mm256_fmsub_ps(nearX, rays.inverseX, rays.offsetX);
+    const __m256 entryY = _mm256_fmsub_ps(nearY, rays.inverseY, rays.offsetY);
+    const __m256 entryZ = _mm256_fmsub_ps(nearZ, rays.inverseZ, rays.offsetZ);
+    const __m256 exitX = _mm256_fmsub_ps(farX, rays.inverseX, rays.offsetX);
+    const __m256 exitY = _mm256_fmsub_ps(farY, rays.inverseY, rays.offsetY);
+    const __m256 exitZ = _mm256_fmsub_ps(farZ, rays.inverseZ, rays.offsetZ);
+    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
+    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, limits));
+    entries = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), rays.slack);
+    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), rays.slack);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(entries, farT, _CMP_LE_OS)));
+}
+
 __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh::Node& node, const FusedRay& ray,
                                                                    __m256 tMin, float tMax,
                                                                    float entries[WideBvh::width])
@@ -275,20 +298,13 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
     // A macro, not a lambda: a lambda would not share this function's instruction set.
     const char* rows = reinterpret_cast<const char*>(&node);
 #define row(bytes) _mm256_load_ps(reinterpret_cast<const float*>(rows + (bytes)))
-    const __m256 entryX = _mm256_fmsub_ps(row(ray.nearX), ray.inverseX, ray.offsetX);
-    const __m256 entryY = _mm256_fmsub_ps(row(ray.nearY), ray.inverseY, ray.offsetY);
-    const __m256 entryZ = _mm256_fmsub_ps(row(ray.nearZ), ray.inverseZ, ray.offsetZ);
-    const __m256 exitX = _mm256_fmsub_ps(row(ray.farX), ray.inverseX, ray.offsetX);
-    const __m256 exitY = _mm256_fmsub_ps(row(ray.farY), ray.inverseY, ray.offsetY);
-    const __m256 exitZ = _mm256_fmsub_ps(row(ray.farZ), ray.inverseZ, ray.offsetZ);
+    __m256 nearT;
+    const unsigned met = fusedSlabs(ray, row(ray.nearX), row(ray.nearY), row(ray.nearZ), row(ray.farX),
+                                    row(ray.farY), row(ray.farZ), tMin, _mm256_set1_ps(tMax), nearT);
 #undef row
-    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
-    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, _mm256_set1_ps(tMax)));
-    const __m256 nearT = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), ray.slack);
-    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), ray.slack);
     // Stored whether or not a box is met: a branch would cost more than the store.
     _mm256_storeu_ps(entries, nearT);
-    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
+    return met & node.lanes;
 }
 
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
@@ -907,7 +923,7 @@ __attribute__((target("avx2,fma"))) inline float lane(__m256 lanes, int index)
 }
 
 // The packet's rays that meet child `c`'s box within their limits, entering at `entries`' lanes:
-// boxesMetFused's steps in its order, with the child's bounds broadcast and the rays in lanes.
+// the slab test of fusedSlabs, with the child's bounds broadcast and the rays in lanes.
 template <typename Packet>
 __attribute__((target("avx2,fma"), always_inline)) inline unsigned raysMeetingBox(const WideBvh::Node& node, int c,
                                                                                  const Packet& rays, __m256 limits,
@@ -915,18 +931,10 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned raysMeetingBo
 {
     const char* rows = reinterpret_cast<const char*>(&node) + c * int(sizeof(float));
 #define bound(bytes) _mm256_broadcast_ss(reinterpret_cast<const float*>(rows + (bytes)))
-    const __m256 entryX = _mm256_fmsub_ps(bound(rays.nearX), rays.inverseX, rays.offsetX);
-    const __m256 entryY = _mm256_fmsub_ps(bound(rays.nearY), rays.inverseY, rays.offsetY);
-    const __m256 entryZ = _mm256_fmsub_ps(bound(rays.nearZ), rays.inverseZ, rays.offsetZ);
-    const __m256 exitX = _mm256_fmsub_ps(bound(rays.farX), rays.inverseX, rays.offsetX);
-    const __m256 exitY = _mm256_fmsub_ps(bound(rays.farY), rays.inverseY, rays.offsetY);
-    const __m256 exitZ = _mm256_fmsub_ps(bound(rays.farZ), rays.inverseZ, rays.offsetZ);
+    const unsigned met = fusedSlabs(rays, bound(rays.nearX), bound(rays.nearY), bound(rays.nearZ), bound(rays.farX),
+                                    bound(rays.farY), bound(rays.farZ), rays.tMin, limits, entries);
 #undef bound
-    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, rays.tMin));
-    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, limits));
-    entries = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), rays.slack);
-    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), rays.slack);
-    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(entries, farT, _CMP_LE_OS)));
+    return met;
 }
 
 // The rays whose entry lies beyond their limit, as the single walk's entry > limit has them.
