@@ -891,11 +891,11 @@ struct WideTraversal::AnyVisitor
 // The fused box test's words of eight rays, ray r in lane r (a packet of fewer rays repeats its
 // first in the lanes it leaves empty, which the walk never reads): the box of one child is then
 // tested for all the rays at once, each lane with the very steps of boxesMetFused for that ray.
-// The rays share the rows they enter and leave by (their directions lie in one octant).
-struct WideTraversal::PacketRays
+// The rays share the rows they enter and leave by (their directions lie in one octant). Only the
+// window starts are a packet's own: one ray's walk is handed its start apart.
+struct WideTraversal::PacketRays : wideTraversalDetail::FusedRay
 {
-    __m256 inverseX, inverseY, inverseZ, offsetX, offsetY, offsetZ, slack, tMin;
-    unsigned nearX, nearY, nearZ, farX, farY, farZ;
+    __m256 tMin;
 };
 
 // A child waiting to be walked by the rays of `rays`, entering its box at entries' lane of each.
