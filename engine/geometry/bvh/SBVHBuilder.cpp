@@ -151,6 +151,28 @@ Aabb aabbOf(const Box& box)
     box.storeTo(out);
     return out;
 }
+
+// Swaps two references through registers: std::swap goes through a copy on the stack, whose
+// 40 bytes it reads back in pieces that straddle its own stores, and the processor then waits for
+// those stores to land before each read.
+inline void swapRefs(SBVHBuilder::SbvhRef& a, SBVHBuilder::SbvhRef& b)
+{
+    auto* pa = reinterpret_cast<unsigned char*>(&a);
+    auto* pb = reinterpret_cast<unsigned char*>(&b);
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 16));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+    uint64_t a2, b2;
+    std::memcpy(&a2, pa + 32, sizeof a2);
+    std::memcpy(&b2, pb + 32, sizeof b2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pa), b0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pa + 16), b1);
+    std::memcpy(pa + 32, &b2, sizeof b2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pb), a0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pb + 16), a1);
+    std::memcpy(pb + 32, &a2, sizeof a2);
+}
 } // namespace sbvhBuilderDetail
 
 using namespace sbvhBuilderDetail;
@@ -162,7 +184,10 @@ struct SBVHBuilder::SplitChoice
     int32_t plane = 0;
     int32_t binCount = 0;
     int32_t left = 0, right = 0;
-    Aabb leftBox, rightBox;
+    // The children's boxes in register lanes: a choice is written and copied in whole lanes,
+    // which its copies then read as they were written (boxes stored field by field and copied
+    // in other pieces made every copy wait for the stores).
+    Box leftBounds = Box::empty(), rightBounds = Box::empty();
     // A spatial split sends the references starting below the plane left and those ending above
     // it right, clipping those that do both; an object split sends each reference to the side of
     // its centre's bin.
@@ -182,10 +207,12 @@ struct SBVHBuilder::SplitChoice
         binCount = bins;
         this->left = leftCount;
         this->right = rightCount;
-        leftBox = aabbOf(left);
-        rightBox = aabbOf(right);
+        leftBounds = left;
+        rightBounds = right;
         spatial = isSpatial;
     }
+    Aabb leftBox() const { return aabbOf(leftBounds); }
+    Aabb rightBox() const { return aabbOf(rightBounds); }
 };
 
 // Where a range's bins lie: the bin count, the axes that take part, and on every axis the planes,
@@ -609,6 +636,13 @@ void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, Release
         stack.pop_back();
         if (tail)
             tail->took(item.first, item.capacity);
+        for (size_t back = 1; back <= 2 && back <= stack.size(); ++back)
+        {
+            const SbvhItem& next = stack[stack.size() - back];
+            if (next.count <= 6)
+                for (int32_t r = 0; r < next.count; ++r)
+                    __builtin_prefetch(next.first[r].primitive);
+        }
         splitItem(item, part, stack, workers);
         publishProgress(part, false);
     }
@@ -997,15 +1031,28 @@ void SBVHBuilder::chooseObjectSplit(int axis, int32_t nb, const ObjectBins& bins
         rightBoxes[f] = right;
         rightCounts[f] = rightCount;
     }
-    Box left = Box::empty();
-    int32_t leftCount = 0;
+    // The cheapest plane is found first and offered alone: an offer stores its boxes, and the
+    // next plane's offer waited on those stores.
+    Box left = Box::empty(), bestLeft = left;
+    int32_t leftCount = 0, bestLeftCount = 0, bestF = 0;
+    float bestCost = best.cost;
     for (int32_t f = 1; f < filledCount; ++f)
     {
         left.grow(bins.box[filled[f - 1]]);
         leftCount += bins.count[filled[f - 1]];
         const float cost = float(leftCount) * halfAreaOf(left) + float(rightCounts[f]) * halfAreaOf(rightBoxes[f]);
-        best.offer(cost, axis, filled[f - 1] + 1, nb, leftCount, rightCounts[f], left, rightBoxes[f], false);
+        // Ties keep the earlier plane, as offer does.
+        if (bestCost > cost)
+        {
+            bestCost = cost;
+            bestF = f;
+            bestLeft = left;
+            bestLeftCount = leftCount;
+        }
     }
+    if (bestF > 0)
+        best.offer(bestCost, axis, filled[bestF - 1] + 1, nb, bestLeftCount, rightCounts[bestF], bestLeft,
+                   rightBoxes[bestF], false);
 }
 
 // Left side of plane j: references starting below j; right side: those ending above j. Ties
@@ -1061,7 +1108,7 @@ unsigned SBVHBuilder::spatialAxes(const SbvhItem& item, const BinLayout& layout,
     // No object split that leaves both sides something: only a spatial one may.
     if (best.axis < 0 || best.left == 0 || best.right == 0)
         return used;
-    if (!(overlapArea(best.leftBox, best.rightBox) > spatialOverlapShare * rootArea))
+    if (!(overlapArea(best.leftBox(), best.rightBox()) > spatialOverlapShare * rootArea))
         return 0;
     unsigned axes = 0;
     for (int u = 0; u < layout.usedAxes; ++u)
@@ -1074,7 +1121,7 @@ unsigned SBVHBuilder::spatialAxes(const SbvhItem& item, const BinLayout& layout,
         // the estimate leaves out.
         const bool longReferences = 2.0f * objectBins[axis].extentMax >= float(layout.binCount);
         if (split.axis < 0 || split.left == 0 || split.right == 0 || longReferences ||
-            spatialEstimate(axis, split.left, split.right, split.leftBox, split.rightBox,
+            spatialEstimate(axis, split.left, split.right, split.leftBox(), split.rightBox(),
                             layout.pos[axis][split.plane], crossing) < best.cost)
             axes |= 1u << axis;
     }
@@ -1218,7 +1265,7 @@ void SBVHBuilder::splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorker
         // everything on its left, so no reference is lost.
         choice.left = kept;
         choice.right = 0;
-        choice.leftBox = item.box;
+        choice.leftBounds = Box::of(item.box);
     }
     if (choice.left == 0)
         Log::warning("SBVHBuilder: left element count is zero\n");
@@ -1230,8 +1277,8 @@ void SBVHBuilder::splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorker
         return;
     const int32_t l = choice.left, r = choice.right;
     const int32_t k = shareCapacity(item.first, l, r, item.capacity, workers);
-    const Aabb leftBox = l > 0 ? choice.leftBox : Bvh::zeroBox();
-    const Aabb rightBox = r > 0 ? choice.rightBox : Bvh::zeroBox();
+    const Aabb leftBox = l > 0 ? choice.leftBox() : Bvh::zeroBox();
+    const Aabb rightBox = r > 0 ? choice.rightBox() : Bvh::zeroBox();
     const int32_t m = int32_t(part.out.nodes.size());
     part.out.nodes.push_back(Bvh::innerNode(leftBox, rightBox));
     writeChild(part.out, item.parent, item.side, m * 4);
@@ -1320,7 +1367,7 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
             --back;
         if (front >= back)
             break;
-        std::swap(item.first[front], item.first[back]);
+        swapRefs(item.first[front], item.first[back]);
     }
     // The counts come from the walk: they equal the binned ones unless a part clipped away.
     choice.left = front;
@@ -1373,7 +1420,7 @@ bool SBVHBuilder::partitionByCentres(SbvhItem& item, SplitChoice& choice, const 
         if (pairs == 0)
             break;
         for (int32_t i = 0; i < pairs; ++i)
-            std::swap(refs[frontAt[frontTaken + i]], refs[backAt[backTaken + i]]);
+            swapRefs(refs[frontAt[frontTaken + i]], refs[backAt[backTaken + i]]);
         frontTaken += pairs;
         backTaken += pairs;
     }
@@ -1480,7 +1527,7 @@ bool SBVHBuilder::duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& cho
     workers.run(swapChunks, [&](size_t c) {
         const int32_t begin = int32_t(c) * swapChunk, end = std::min(begin + swapChunk, misplaced);
         for (int32_t i = begin; i < end; ++i)
-            std::swap(item.first[frontAt[size_t(i)]], item.first[backAt[size_t(i)]]);
+            swapRefs(item.first[frontAt[size_t(i)]], item.first[backAt[size_t(i)]]);
     });
     item.count = n + made;
     choice.left = leftCount;
