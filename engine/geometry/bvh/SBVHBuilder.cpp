@@ -45,6 +45,10 @@ constexpr int32_t objectCancelStride = 1024;
 // counters hear of them.
 constexpr int32_t progressBatch = 1 << 13;
 
+// Ranges of this many references or fewer, next on a build's stack, have their primitives fetched
+// ahead for the leaves they mostly become.
+constexpr int32_t prefetchedLeafSize = 6;
+
 // n × 1.3 in float32, truncated: the spare room for duplicates.
 int32_t grownSize(int32_t n)
 {
@@ -186,8 +190,10 @@ struct SBVHBuilder::SplitChoice
     int32_t left = 0, right = 0;
     // The children's boxes in register lanes: a choice is written and copied in whole lanes,
     // which its copies then read as they were written (boxes stored field by field and copied
-    // in other pieces made every copy wait for the stores).
-    Box leftBounds = Box::empty(), rightBounds = Box::empty();
+    // in other pieces made every copy wait for the stores). Set by every offer taken and read
+    // only after one, they are left unset before: a range's three fresh choices were cleared
+    // through the string store, whose start-up took longer than the rest of a small range's choice.
+    Box leftBounds, rightBounds;
     // A spatial split sends the references starting below the plane left and those ending above
     // it right, clipping those that do both; an object split sends each reference to the side of
     // its centre's bin.
@@ -291,11 +297,11 @@ struct SBVHBuilder::ObjectBins
 
     explicit ObjectBins(int32_t bins = maxBins)
     {
+        // All counts, in a few wide stores: the range's own count of them was cleared through the
+        // string store, whose start-up costs more than the stores.
+        std::fill(count, count + maxBins, 0);
         for (int32_t b = 0; b < bins; ++b)
-        {
             box[b] = Box::empty();
-            count[b] = 0;
-        }
     }
     void merge(const ObjectBins& other)
     {
@@ -636,10 +642,12 @@ void SBVHBuilder::drain(Stack& stack, Part& part, BuildWorkers* workers, Release
         stack.pop_back();
         if (tail)
             tail->took(item.first, item.capacity);
+        // The next two ranges are mostly leaves, whose primitives lie apart in memory and have not
+        // been read since they were boxed: their misses overlap the work on this range.
         for (size_t back = 1; back <= 2 && back <= stack.size(); ++back)
         {
             const SbvhItem& next = stack[stack.size() - back];
-            if (next.count <= 6)
+            if (next.count <= prefetchedLeafSize)
                 for (int32_t r = 0; r < next.count; ++r)
                     __builtin_prefetch(next.first[r].primitive);
         }
@@ -1015,9 +1023,12 @@ void SBVHBuilder::chooseObjectSplit(int axis, int32_t nb, const ObjectBins& bins
 {
     int32_t filled[maxBins];
     int32_t filledCount = 0;
+    // Without a branch: a small range's bins are filled about every other one.
     for (int32_t b = 0; b < nb; ++b)
-        if (bins.count[b] != 0)
-            filled[filledCount++] = b;
+    {
+        filled[filledCount] = b;
+        filledCount += int32_t(bins.count[b] != 0);
+    }
     if (filledCount < 2)
         return;
     Box rightBoxes[maxBins];
