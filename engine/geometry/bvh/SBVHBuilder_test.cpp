@@ -215,6 +215,33 @@ TEST(SBVHBuilder, FewSmallTrianglesFarApartSplitAStackOnOneSpotDoesNot)
     }
 }
 
+TEST(SBVHBuilder, PlanesOfEqualCostKeepTheEarlierOne)
+{
+    // Three unit triangles in a row, one apart: one alone on the left or on the right costs the
+    // same to the bit (1 x 1 + 2 x 3), and the root takes the plane nearer the row's start.
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        SCOPED_TRACE(testing::Message() << "along axis " << axis);
+        meshTest::VectorSource source;
+        for (int i = 0; i < 3; ++i)
+        {
+            Float3 corner{0, 0, 0};
+            corner[axis] = float(2 * i);
+            Float3 along = corner, across = corner;
+            along[axis] += 1.0f;
+            across[1 - axis] += 1.0f;
+            source.triangles.push_back(primitiveTest::flatTriangle(corner, along, across));
+        }
+        Primitives primitives;
+        primitives.addTriangles(source);
+        const Bvh::Builder built = buildSplit(primitives, 1);
+        EXPECT_EQ(primitives.validate(built), "");
+        const Aabb left = Bvh::childBox(built.nodes[0], 0);
+        EXPECT_EQ(left.min[axis], 0.0f);
+        EXPECT_EQ(left.max[axis], 1.0f);
+    }
+}
+
 TEST(SBVHBuilder, SmallRangesAreNeverClippedLongThinTrianglesAre)
 {
     // Thirty long overlapping slivers: a range this small bins by centroid alone.
