@@ -66,6 +66,17 @@ uint64_t toHalf3Portable(float x, float y, float z)
     return uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32;
 }
 
+bool anyNaN(float x, float y, float z) { return x != x || y != y || z != z; }
+
+__attribute__((target("avx,f16c"))) void toHalf3sF16c(const Zizuza::Vec3<float>* values, size_t count, uint64_t* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Zizuza::Vec3<float>& v = values[i];
+        out[i] = anyNaN(v.x, v.y, v.z) ? toHalf3Portable(v.x, v.y, v.z) : toHalf3F16c(v.x, v.y, v.z);
+    }
+}
+
 } // namespace halfFloatDetail
 
 // Asked of the processor itself: clang's __builtin_cpu_supports knows no "f16c". The AVX registers
@@ -92,8 +103,17 @@ Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
 uint64_t toHalf3(float x, float y, float z)
 {
     using namespace halfFloatDetail;
-    const bool anyNaN = x != x || y != y || z != z;
-    return hasF16c() && !anyNaN ? toHalf3F16c(x, y, z) : toHalf3Portable(x, y, z);
+    return hasF16c() && !anyNaN(x, y, z) ? toHalf3F16c(x, y, z) : toHalf3Portable(x, y, z);
+}
+
+void toHalf3s(const Zizuza::Vec3<float>* values, size_t count, uint64_t* out)
+{
+    using namespace halfFloatDetail;
+    if (hasF16c())
+        toHalf3sF16c(values, count, out);
+    else
+        for (size_t i = 0; i < count; ++i)
+            out[i] = toHalf3Portable(values[i].x, values[i].y, values[i].z);
 }
 
 void floatToHalf(half* out, const float* in, size_t count)

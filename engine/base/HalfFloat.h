@@ -13,6 +13,8 @@ Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value);
 // The kernel records' half vector: x in bits 0 to 15, y in 16 to 31, z in 32 to 47, the top
 // 16 bits zero.
 uint64_t toHalf3(float x, float y, float z);
+// toHalf3 of each of `count` vectors, in one call: a compile narrows three vectors a triangle.
+void toHalf3s(const Zizuza::Vec3<float>* values, size_t count, uint64_t* out);
 
 // Whether the processor converts halves itself (F16C, with the AVX state the system saves).
 bool processorHasF16c();

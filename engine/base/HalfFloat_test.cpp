@@ -164,7 +164,8 @@ TEST(HalfFloat, PackedHalfVectorHoldsXYZInTheLow48Bits)
 }
 
 // The triangle records are compared byte for byte between builds: the packed vector gives
-// Imath's bits in every lane, NaN payloads (quiet and signalling, either sign) included.
+// Imath's bits in every lane, NaN payloads (quiet and signalling, either sign) included, one
+// vector at a time or many in one call (NaN vectors among the others).
 TEST(HalfFloat, PackedHalfVectorGivesImathsBitsInEveryLane)
 {
     std::vector<uint32_t> patterns = {0x7f800001u, 0xff800001u, 0x7fc00000u, 0xffc00001u, 0x7f802000u,
@@ -176,13 +177,19 @@ TEST(HalfFloat, PackedHalfVectorGivesImathsBitsInEveryLane)
         std::memcpy(&value, &bits, 4);
         return value;
     };
+    std::vector<Zizuza::Vec3<float>> vectors;
+    std::vector<uint64_t> expected;
     for (size_t i = 0; i < patterns.size(); ++i)
     {
         const float x = floatOf(patterns[i]);
         const float y = floatOf(patterns[(i + 1) % patterns.size()]);
         const float z = floatOf(patterns[(i + 7) % patterns.size()]);
-        const uint64_t expected = uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 |
-                                  uint64_t(half(z).bits()) << 32;
-        ASSERT_EQ(toHalf3(x, y, z), expected) << std::hex << patterns[i];
+        expected.push_back(uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32);
+        vectors.push_back(Zizuza::Vec3<float>::make(x, y, z));
+        ASSERT_EQ(toHalf3(x, y, z), expected.back()) << std::hex << patterns[i];
     }
+    std::vector<uint64_t> together(vectors.size(), ~uint64_t(0));
+    toHalf3s(vectors.data(), vectors.size(), together.data());
+    for (size_t i = 0; i < vectors.size(); ++i)
+        ASSERT_EQ(together[i], expected[i]) << std::hex << patterns[i];
 }

@@ -8,6 +8,7 @@
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/WorkerPool.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -549,6 +550,19 @@ unsigned deviceThreads(const DriverState& s)
     return s.workersPerDevice == 0 ? machineCores() : s.workersPerDevice;
 }
 
+// Faults in the whole pages inside a range in one call, rather than a fault at each page as the
+// copy first writes it: the pages of a large upload into a fresh allocation took a third of the
+// upload's time on one thread in faults (the kernel's zeroing of each page stays). Nothing is
+// written; where the system cannot, the copy faults the pages in itself.
+void populate(unsigned char* begin, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 // Copies bytes on the calling thread and on up to threads - 1 more, each taking the next run of
 // pages: the copy into a fresh allocation is the first touch of its pages, whose faults alone
 // took most of a large upload's time on one thread. Small copies, and copies no thread can be
@@ -566,6 +580,9 @@ void copyOnThreads(unsigned char* target, const unsigned char* source, std::size
         for (std::size_t i = next++; i < runs; i = next++)
         {
             const std::size_t begin = i * run;
+            // A small copy, such as a launch's parameters, most often lands on pages written before.
+            if (bytes >= threadedFrom)
+                populate(target + begin, std::min(run, bytes - begin));
             std::memcpy(target + begin, source + begin, std::min(run, bytes - begin));
         }
     };

@@ -288,13 +288,11 @@ TEST_F(StandInDriverTest, FreshMemoryShowsThePatternWhereverNoCopyReachedIt)
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 
-// A copy of many pages runs on the device's threads, each a run of pages: whatever its length and
-// place, it writes exactly the bytes a single memcpy would, and nothing on either side.
+// A copy of many pages runs on the device's threads, each a run of pages whose whole pages it
+// faults in first: whatever its length and place, and on one thread or several, it writes exactly
+// the bytes a single memcpy would, and nothing on either side (the fresh pattern stays there).
 TEST_F(StandInDriverTest, CopiesOnThreadsWriteExactlyTheirBytes)
 {
-    cudaStandIn::setWorkersPerDevice(4);
-    CUcontext context = nullptr;
-    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
     constexpr std::size_t size = (std::size_t{9} << 20) + 12345;
     std::vector<unsigned char> upload(size);
     for (std::size_t i = 0; i < size; ++i)
@@ -303,19 +301,27 @@ TEST_F(StandInDriverTest, CopiesOnThreadsWriteExactlyTheirBytes)
     {
         std::size_t offset, bytes;
     } cases[] = {{0, size}, {7, size - 20}, {1, (std::size_t{4} << 20) - 1}, {3, std::size_t{4} << 20}};
-    for (const auto& c : cases)
+    for (const unsigned threads : {1u, 4u})
     {
-        CUdeviceptr memory = 0;
-        ASSERT_EQ(cuMemAlloc(&memory, size), CUDA_SUCCESS);
-        ASSERT_EQ(cuMemcpyHtoD(memory + c.offset, upload.data(), c.bytes), CUDA_SUCCESS);
-        std::vector<unsigned char> expected(size, cudaStandIn::freshMemoryPattern);
-        std::copy(upload.begin(), upload.begin() + std::ptrdiff_t(c.bytes), expected.begin() + std::ptrdiff_t(c.offset));
-        std::vector<unsigned char> bytes(size, 0);
-        ASSERT_EQ(cuMemcpyDtoH(bytes.data(), memory, size), CUDA_SUCCESS);
-        EXPECT_TRUE(bytes == expected) << "offset " << c.offset << ", " << c.bytes << " bytes";
-        EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+        cudaStandIn::setWorkersPerDevice(threads);
+        CUcontext context = nullptr;
+        ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+        for (const auto& c : cases)
+        {
+            CUdeviceptr memory = 0;
+            ASSERT_EQ(cuMemAlloc(&memory, size), CUDA_SUCCESS);
+            ASSERT_EQ(cuMemcpyHtoD(memory + c.offset, upload.data(), c.bytes), CUDA_SUCCESS);
+            std::vector<unsigned char> expected(size, cudaStandIn::freshMemoryPattern);
+            std::copy(upload.begin(), upload.begin() + std::ptrdiff_t(c.bytes),
+                      expected.begin() + std::ptrdiff_t(c.offset));
+            std::vector<unsigned char> bytes(size, 0);
+            ASSERT_EQ(cuMemcpyDtoH(bytes.data(), memory, size), CUDA_SUCCESS);
+            EXPECT_TRUE(bytes == expected)
+                << threads << " threads, offset " << c.offset << ", " << c.bytes << " bytes";
+            EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+        }
+        EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
     }
-    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 
 TEST_F(StandInDriverTest, ModulesLoadForTheModelsTheDeviceRuns)

@@ -113,11 +113,13 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
     putFloat3(image, 32, sub(positions[2], positions[0]));
     putInt(image, at.material, int32_t(uint32_t(materialIndex) | (shortForm ? triangleRecord::shortForm : 0u)));
     putInt(image, at.objectLayer, objectLayerIndex);
+    Float3 normals[3];
     for (int i = 0; i < 3; ++i)
     {
         const Float3& normal = source.normals[vertexOrder(i)];
-        putHalf3(image, at.normals + 6 * i, moving ? sub(normal, g) : normal);
+        normals[i] = moving ? sub(normal, g) : normal;
     }
+    putHalf3s(image, at.normals, normals, 3);
     if (!shortForm)
     {
         const Float2 &ua = uv1[0], &ub = uv1[1], &uc = uv1[2];

@@ -55,6 +55,19 @@ void putHalf3(uint8_t* image, int offset, const Float3& value)
     std::memcpy(image + offset, &bits, 6);
 }
 
+void putHalf3s(uint8_t* image, int offset, const Float3* values, int count)
+{
+    constexpr int most = 8;
+    uint64_t bits[most];
+    for (int first = 0; first < count; first += most)
+    {
+        const int n = std::min(most, count - first);
+        toHalf3s(values + first, size_t(n), bits);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(image + offset + 6 * (first + i), &bits[i], 6);
+    }
+}
+
 void appendImage(RefVector<Float4>& primitives, const uint8_t* image, int float4Count)
 {
     // Element by element: a resize would write every float4 twice, zeros first.

@@ -64,5 +64,7 @@ inline void putFloat3(uint8_t* image, int offset, const Float3& value)
 }
 // Three binary16 values, 6 bytes.
 void putHalf3(uint8_t* image, int offset, const Float3& value);
+// putHalf3 of `count` vectors, one after another from offset on (6 bytes each).
+void putHalf3s(uint8_t* image, int offset, const Float3* values, int count);
 void appendImage(RefVector<Float4>& primitives, const uint8_t* image, int float4Count);
 } // namespace recordImage

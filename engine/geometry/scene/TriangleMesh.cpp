@@ -819,7 +819,9 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
     cdf.reserve(emitterCount);
     emitters.reserve(emitterRecord::triangleElements * emitterCount);
     float running = 0.0f;
-    for (size_t t = 0; t < triangleMaterials.size(); ++t)
+    // A mesh without a triangle of an emitting or portal material, most meshes, lists none: the
+    // walk over its millions of triangles is not made.
+    for (size_t t = 0; emitterCount != 0 && t < triangleMaterials.size(); ++t)
     {
         const uint32_t material = triangleMaterials[t];
         if (materialOf(material).kind == EmitterMaterialData::NotEmitting)

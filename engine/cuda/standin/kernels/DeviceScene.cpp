@@ -98,9 +98,23 @@ void DeviceScene::closestHits(const TraversalRay* rays, unsigned count, SceneHit
         TraversalHit where[WideBvh::width];
         if (!isEmpty())
             walk.closestHits(rays + first, size, where);
+        // The walk met the hits' triangles in its packs, not in their records: the records' loads
+        // are asked for together here rather than one by one as each surface is made.
+        for (unsigned i = 0; i < size; ++i)
+            if (where[i].isHit())
+                prefetchRecord(where[i].primitive);
         for (unsigned i = 0; i < size; ++i)
             hits[first + i] = surfaceHit(rays[first + i], where[i]);
     }
+}
+
+void DeviceScene::prefetchRecord(uint32_t reference) const
+{
+    // A short triangle record (64 bytes, on a float4) lies on two cache lines at most; what a
+    // longer record holds past them comes as the surface reads it.
+    const auto* record = reinterpret_cast<const unsigned char*>(arrays.primitives + (reference >> 3));
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 63);
 }
 
 SceneHit DeviceScene::surfaceHit(const TraversalRay& ray, const TraversalHit& where) const

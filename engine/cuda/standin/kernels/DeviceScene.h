@@ -93,6 +93,8 @@ public:
     uint32_t renderLayerId(uint32_t slot) const;
 
 private:
+    // Asks for the first lines of a hit primitive's record ahead of its surface.
+    void prefetchRecord(uint32_t reference) const;
     // The surface of the scene at the ray's hit `where`.
     SceneHit surfaceHit(const TraversalRay& ray, const TraversalHit& where) const;
     bool instanceAt(const SceneHit& hit, float time, instanceTransform::Header& header,

@@ -120,16 +120,6 @@ bool infoNeedsShading(const traceKernels::BatchParams& batch)
            (batch.infoChannel == AMBIENT_OCCLUSION && batch.aoAlphaShadows);
 }
 
-TraversalRay primaryRay(const CameraRay& ray)
-{
-    TraversalRay traced;
-    traced.origin = ray.origin;
-    traced.direction = ray.direction;
-    traced.tMin = ray.tMin;
-    traced.time = ray.time;
-    return traced;
-}
-
 void infoValue(const InfoContext& context, std::int32_t channel, const CameraRay& ray, const SceneHit& hit,
                traceKernels::SampleRandom& random, float value[3])
 {

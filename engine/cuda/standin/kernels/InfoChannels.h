@@ -41,8 +41,17 @@ struct InfoContext
 // Whether the batch's channel and options read the materials.
 bool infoNeedsShading(const traceKernels::BatchParams& batch);
 
-// The camera ray of a sample as the kernels trace it.
-TraversalRay primaryRay(const CameraRay& ray);
+// The camera ray of a sample as the kernels trace it. Here, to be made in place: a group's camera
+// rays, each made by a call and read back at once, waited for the call's stores.
+inline TraversalRay primaryRay(const CameraRay& ray)
+{
+    TraversalRay traced;
+    traced.origin = ray.origin;
+    traced.direction = ray.direction;
+    traced.tMin = ray.tMin;
+    traced.time = ray.time;
+    return traced;
+}
 
 // The batch channel's value of the sample's nearest surface; returns its coverage (1 where the
 // ray meets a surface, else 0 with a zero value).

@@ -617,13 +617,21 @@ void PathTracer::firstHits(const PathStart* starts, unsigned count, SceneHit* hi
     unsigned traced[WideBvh::width];
     for (unsigned first = 0; first < count; first += WideBvh::width)
     {
+        const unsigned end = std::min(count, first + WideBvh::width);
         unsigned valid = 0;
-        for (unsigned i = first; i < std::min(count, first + WideBvh::width); ++i)
+        for (unsigned i = first; i < end; ++i)
             if (starts[i].ray.valid)
             {
                 traced[valid] = i;
                 rays[valid++] = primaryRay(starts[i].ray);
             }
+        // Every ray of the group traced, as most are: the hits go to their places at once. Read
+        // back at once from a copy just made, they waited for the copy's many small stores.
+        if (valid == end - first)
+        {
+            context.scene.closestHits(rays, valid, hits + first);
+            continue;
+        }
         SceneHit found[WideBvh::width];
         context.scene.closestHits(rays, valid, found);
         for (unsigned k = 0; k < valid; ++k)
