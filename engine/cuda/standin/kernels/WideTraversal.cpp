@@ -642,6 +642,14 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             {
                 float entries[WideBvh::width];
                 unsigned hits = lanes.boxesMet(node, limit, entries);
+                // One box entered, not an inlined leaf's: the most common case goes on at once,
+                // past the work the others take (nothing to ask for ahead, nothing to order).
+                if ((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1)
+                {
+                    const int only = __builtin_ctz(hits);
+                    current = {node.child[only], entries[only]};
+                    continue;
+                }
                 // The nodes entered next are asked for now: their misses overlap with this
                 // node's triangle tests, and a stacked one's with the walk until it is popped.
                 // A lone child node with no triangles before it is loaded at once, which the
