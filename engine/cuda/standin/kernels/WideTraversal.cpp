@@ -643,8 +643,9 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 float entries[WideBvh::width];
                 unsigned hits = lanes.boxesMet(node, limit, entries);
                 // One box entered, not an inlined leaf's: the most common case goes on at once,
-                // past the work the others take (nothing to ask for ahead, nothing to order).
-                if ((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1)
+                // past the work the others take (nothing to ask for ahead, nothing to order), and
+                // laid out in the loop's line rather than jumped to.
+                if (__builtin_expect((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1, 1))
                 {
                     const int only = __builtin_ctz(hits);
                     current = {node.child[only], entries[only]};
