@@ -434,7 +434,8 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereARayEntersOneOfANodesBoxesNone
     for (const Aabb& box : boxes)
         for (const float f : {0.1f, 0.3f, 0.9f})
             for (const float g : {0.25f, 0.5f, 0.75f})
-                cases[0].rays.push_back(down(box.min.x + f * (box.max.x - box.min.x), box.min.y + g * (box.max.y - box.min.y)));
+                cases[0].rays.push_back(
+                    down(box.min.x + f * (box.max.x - box.min.x), box.min.y + g * (box.max.y - box.min.y)));
     cases[0].boxesEntered = 1, cases[0].hits = true;
     for (const float x : {5.5f, 8.5f, 11.5f, 14.5f, 17.5f, 21.0f})
         cases[1].rays.push_back(down(x, 1));
