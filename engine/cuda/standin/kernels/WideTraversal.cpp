@@ -40,9 +40,10 @@ bool fmaAvailable()
     return available;
 }
 
-// The fused box test's slack on the ray's origin term, relative (4 units in the last place) and
-// absolute (the smallest normal float), and the origin terms up to which it holds.
-constexpr float fusedSlack = 2.384185791e-7f, fusedAbsoluteSlack = FLT_MIN;
+// The fused box test's slack on the ray's origin term of an axis, relative (8 units of 2^-24, twice
+// the roundings it covers: FusedRay) and absolute (the smallest normal float, above any rounding
+// of a distance below it), and the origin terms up to which it holds.
+constexpr float fusedSlack = 4.76837158203125e-7f, fusedAbsoluteSlack = FLT_MIN;
 constexpr float largestFusedOffset = 1.2676506e30f; // 2^100
 
 inline __m128 load(const float* lanes) { return _mm_load_ps(lanes); }
@@ -188,21 +189,23 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
     return met;
 }
 
-// The widened test in one fused step a slab, with one inverse and one offset an axis for both of
-// its slabs: a slab's distance (bound - origin) x inverse is taken as bound x inverse - offset,
-// rounded once, where the offset is origin x inverse rounded: the offset's rounding moves that
-// distance by at most half a unit in the offset's last place, well within fusedSlack x |offset|.
-// The entry of all three axes (with tMin) is then moved earlier, and the exit later, by the
-// widening (above the few roundings of either test) and by that slack of the largest offset, in
-// one fused step each: both steps are monotone, so they may follow the max and the min. So each
-// entry is no later and each exit no earlier than the reference's: every box that test meets is
-// met, entering no later. Six of the ray's words instead of twelve (an inverse and an offset for
-// each slab) leave the walk the registers to keep them in; the slack of the largest offset costs
-// only visits, and only to rays that run nearly along an axis far from the origin.
+// The widened test in one fused step a slab, the widening folded into the ray's words: a slab's
+// distance D = (bound - origin) x inverse is taken as bound x inverse' - offset', rounded once,
+// with an entering slab's inverse' = inverse x entryWidening and offset' = origin x inverse x
+// entryWidening + slack, a leaving slab's with exitWidening and - slack (each word rounded). The
+// words' roundings (2^-24 each, relative) move that distance by at most 2^-24 |D| and 4 x 2^-24 of
+// the axis's origin term |origin x inverse|, which the slack (fusedSlack, twice that, and
+// fusedAbsoluteSlack) covers; the widening covers the 2^-24 |D| and the reference's own roundings
+// with room to spare. So where D >= 0 an entry is no later than the reference's and an exit no
+// earlier; where D < 0 the entry stays below 0, so below tMin (the window starts at 0 or more,
+// and an entry never precedes it), and the reference leaves the box out (its exit precedes tMin).
+// Every box the reference's test meets is met, entering no later, in one step a slab, where a
+// widening after the slabs (one more step in each of the node's chains) would wait on all of them.
 struct FusedRay
 {
     // Named one by one rather than in arrays, so that the walk keeps them in registers.
-    __m256 inverseX, inverseY, inverseZ, offsetX, offsetY, offsetZ, slack;
+    __m256 entryInverseX, entryInverseY, entryInverseZ, entryOffsetX, entryOffsetY, entryOffsetZ;
+    __m256 exitInverseX, exitInverseY, exitInverseZ, exitOffsetX, exitOffsetY, exitOffsetZ;
     // Byte offsets of the entering and leaving rows of each axis in a node.
     unsigned nearX, nearY, nearZ, farX, farY, farZ;
     // False where the widened test does not hold, or the offsets are too large for the slack.
@@ -247,21 +250,20 @@ __attribute__((target("avx2,fma"))) inline FusedRay fusedRay(const TraversalRay&
     const __m128 holds =
         _mm_and_ps(_mm_cmp_ps(_mm_and_ps(inverse, absolute), _mm_set1_ps(largestWidenedInverse), _CMP_LE_OQ),
                    _mm_cmp_ps(magnitude, _mm_set1_ps(largestFusedOffset), _CMP_LE_OQ));
-    // The largest of the three axes' offsets (the fourth lane is left out).
-    const __m128 yx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 zx = _mm_shuffle_ps(magnitude, magnitude, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m128 largest = _mm_max_ss(_mm_max_ss(magnitude, yx), zx);
-    const float slack = _mm_cvtss_f32(
-        _mm_add_ss(_mm_mul_ss(largest, _mm_set_ss(fusedSlack)), _mm_set_ss(fusedAbsoluteSlack)));
+    const __m128 slack = _mm_add_ps(_mm_mul_ps(magnitude, _mm_set1_ps(fusedSlack)), _mm_set1_ps(fusedAbsoluteSlack));
+    const __m128 entering = _mm_set1_ps(entryWidening), leaving = _mm_set1_ps(exitWidening);
+    const __m128 entryInverse = _mm_mul_ps(inverse, entering), exitInverse = _mm_mul_ps(inverse, leaving);
+    const __m128 entryOffset = _mm_fmadd_ps(offset, entering, slack), exitOffset = _mm_fmsub_ps(offset, leaving, slack);
     FusedRay fused;
     fused.usable = (_mm_movemask_ps(holds) & 7) == 7 && ray.tMin >= 0.0f;
-    fused.slack = _mm256_set1_ps(slack);
-    fused.inverseX = _mm256_broadcastss_ps(inverse);
-    fused.inverseY = _mm256_broadcastss_ps(_mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(1, 1, 1, 1)));
-    fused.inverseZ = _mm256_broadcastss_ps(_mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2)));
-    fused.offsetX = _mm256_broadcastss_ps(offset);
-    fused.offsetY = _mm256_broadcastss_ps(_mm_shuffle_ps(offset, offset, _MM_SHUFFLE(1, 1, 1, 1)));
-    fused.offsetZ = _mm256_broadcastss_ps(_mm_shuffle_ps(offset, offset, _MM_SHUFFLE(2, 2, 2, 2)));
+#define axisLanes(lanes, axis) _mm256_broadcastss_ps(_mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(axis, axis, axis, axis)))
+    fused.entryInverseX = axisLanes(entryInverse, 0), fused.entryInverseY = axisLanes(entryInverse, 1);
+    fused.entryInverseZ = axisLanes(entryInverse, 2), fused.entryOffsetX = axisLanes(entryOffset, 0);
+    fused.entryOffsetY = axisLanes(entryOffset, 1), fused.entryOffsetZ = axisLanes(entryOffset, 2);
+    fused.exitInverseX = axisLanes(exitInverse, 0), fused.exitInverseY = axisLanes(exitInverse, 1);
+    fused.exitInverseZ = axisLanes(exitInverse, 2), fused.exitOffsetX = axisLanes(exitOffset, 0);
+    fused.exitOffsetY = axisLanes(exitOffset, 1), fused.exitOffsetZ = axisLanes(exitOffset, 2);
+#undef axisLanes
     const RowBytes& rows = rowBytesBySign[unsigned(_mm_movemask_ps(inverse)) & 7u];
     fused.nearX = rows.nearX, fused.nearY = rows.nearY, fused.nearZ = rows.nearZ;
     fused.farX = rows.farX, fused.farY = rows.farY, fused.farZ = rows.farZ;
@@ -278,16 +280,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned fusedSlabs(co
                                                                              __m256 farY, __m256 farZ, __m256 tMin,
                                                                              __m256 limits, __m256& entries)
 {
-    const __m256 entryX = _mm256_fmsub_ps(nearX, rays.inverseX, rays.offsetX);
-    const __m256 entryY = _mm256_fmsub_ps(nearY, rays.inverseY, rays.offsetY);
-    const __m256 entryZ = _mm256_fmsub_ps(nearZ, rays.inverseZ, rays.offsetZ);
-    const __m256 exitX = _mm256_fmsub_ps(farX, rays.inverseX, rays.offsetX);
-    const __m256 exitY = _mm256_fmsub_ps(farY, rays.inverseY, rays.offsetY);
-    const __m256 exitZ = _mm256_fmsub_ps(farZ, rays.inverseZ, rays.offsetZ);
-    const __m256 nearest = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
-    const __m256 farthest = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, limits));
-    entries = _mm256_fmsub_ps(nearest, _mm256_set1_ps(entryWidening), rays.slack);
-    const __m256 farT = _mm256_fmadd_ps(farthest, _mm256_set1_ps(exitWidening), rays.slack);
+    const __m256 entryX = _mm256_fmsub_ps(nearX, rays.entryInverseX, rays.entryOffsetX);
+    const __m256 entryY = _mm256_fmsub_ps(nearY, rays.entryInverseY, rays.entryOffsetY);
+    const __m256 entryZ = _mm256_fmsub_ps(nearZ, rays.entryInverseZ, rays.entryOffsetZ);
+    const __m256 exitX = _mm256_fmsub_ps(farX, rays.exitInverseX, rays.exitOffsetX);
+    const __m256 exitY = _mm256_fmsub_ps(farY, rays.exitInverseY, rays.exitOffsetY);
+    const __m256 exitZ = _mm256_fmsub_ps(farZ, rays.exitInverseZ, rays.exitOffsetZ);
+    entries = _mm256_max_ps(_mm256_max_ps(entryX, entryY), _mm256_max_ps(entryZ, tMin));
+    const __m256 farT = _mm256_min_ps(_mm256_min_ps(exitX, exitY), _mm256_min_ps(exitZ, limits));
     return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(entries, farT, _CMP_LE_OS)));
 }
 
@@ -642,6 +642,15 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             {
                 float entries[WideBvh::width];
                 unsigned hits = lanes.boxesMet(node, limit, entries);
+                // One box entered, not an inlined leaf's: the most common case goes on at once,
+                // past the work the others take (nothing to ask for ahead, nothing to order), and
+                // laid out in the loop's line rather than jumped to.
+                if (__builtin_expect((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1, 1))
+                {
+                    const int only = __builtin_ctz(hits);
+                    current = {node.child[only], entries[only]};
+                    continue;
+                }
                 // The nodes entered next are asked for now: their misses overlap with this
                 // node's triangle tests, and a stacked one's with the walk until it is popped.
                 // A lone child node with no triangles before it is loaded at once, which the
@@ -960,8 +969,8 @@ __attribute__((target("avx2,fma,popcnt"), flatten)) bool
 WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit* hits) const
 {
     PacketRays packet;
-    // The rays' inverses and offsets by axis, their slacks and window starts, a lane each.
-    alignas(32) float words[8][WideBvh::width];
+    // The rays' entering and leaving inverses and offsets by axis and their window starts, a lane each.
+    alignas(32) float words[13][WideBvh::width];
     alignas(32) float limits[WideBvh::width];
     for (unsigned r = 0; r < unsigned(WideBvh::width); ++r)
     {
@@ -976,16 +985,22 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
         }
         else if (fused.nearX != packet.nearX || fused.nearY != packet.nearY || fused.nearZ != packet.nearZ)
             return false; // another octant (the leaving rows follow from the entering ones)
-        words[0][r] = _mm256_cvtss_f32(fused.inverseX), words[1][r] = _mm256_cvtss_f32(fused.inverseY);
-        words[2][r] = _mm256_cvtss_f32(fused.inverseZ), words[3][r] = _mm256_cvtss_f32(fused.offsetX);
-        words[4][r] = _mm256_cvtss_f32(fused.offsetY), words[5][r] = _mm256_cvtss_f32(fused.offsetZ);
-        words[6][r] = _mm256_cvtss_f32(fused.slack), words[7][r] = ray.tMin;
+        words[0][r] = _mm256_cvtss_f32(fused.entryInverseX), words[1][r] = _mm256_cvtss_f32(fused.entryInverseY);
+        words[2][r] = _mm256_cvtss_f32(fused.entryInverseZ), words[3][r] = _mm256_cvtss_f32(fused.entryOffsetX);
+        words[4][r] = _mm256_cvtss_f32(fused.entryOffsetY), words[5][r] = _mm256_cvtss_f32(fused.entryOffsetZ);
+        words[6][r] = _mm256_cvtss_f32(fused.exitInverseX), words[7][r] = _mm256_cvtss_f32(fused.exitInverseY);
+        words[8][r] = _mm256_cvtss_f32(fused.exitInverseZ), words[9][r] = _mm256_cvtss_f32(fused.exitOffsetX);
+        words[10][r] = _mm256_cvtss_f32(fused.exitOffsetY), words[11][r] = _mm256_cvtss_f32(fused.exitOffsetZ);
+        words[12][r] = ray.tMin;
         limits[r] = ray.tMax;
     }
-    packet.inverseX = _mm256_load_ps(words[0]), packet.inverseY = _mm256_load_ps(words[1]);
-    packet.inverseZ = _mm256_load_ps(words[2]), packet.offsetX = _mm256_load_ps(words[3]);
-    packet.offsetY = _mm256_load_ps(words[4]), packet.offsetZ = _mm256_load_ps(words[5]);
-    packet.slack = _mm256_load_ps(words[6]), packet.tMin = _mm256_load_ps(words[7]);
+    packet.entryInverseX = _mm256_load_ps(words[0]), packet.entryInverseY = _mm256_load_ps(words[1]);
+    packet.entryInverseZ = _mm256_load_ps(words[2]), packet.entryOffsetX = _mm256_load_ps(words[3]);
+    packet.entryOffsetY = _mm256_load_ps(words[4]), packet.entryOffsetZ = _mm256_load_ps(words[5]);
+    packet.exitInverseX = _mm256_load_ps(words[6]), packet.exitInverseY = _mm256_load_ps(words[7]);
+    packet.exitInverseZ = _mm256_load_ps(words[8]), packet.exitOffsetX = _mm256_load_ps(words[9]);
+    packet.exitOffsetY = _mm256_load_ps(words[10]), packet.exitOffsetZ = _mm256_load_ps(words[11]);
+    packet.tMin = _mm256_load_ps(words[12]);
 
     const WideBvh& wide = *layout;
     TraversalHit best[WideBvh::width];

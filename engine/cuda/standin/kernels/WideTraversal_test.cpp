@@ -382,6 +382,96 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereLeavesShareAndCrossPacks)
     }
 }
 
+TEST(WideTraversal, AnswersAsTheReferenceWalkWhereARayEntersOneOfANodesBoxesNoneOrAll)
+{
+    // Eight patches apart along x, small ones (inlined leaves) and large ones (nodes), every
+    // patch's heights alternating between -0.2 and 0.2 so that its box spans both; the last is the
+    // one before it mirrored across y = 0, the two boxes touching there. The root's eight boxes
+    // (patches, or parts of one) are entered one at a time by rays down onto them, none by rays
+    // down between them or up, two (at the same distance, meeting triangles of both there) by
+    // rays down onto the mirrored patches' shared edge, and all eight by rays along the row.
+    std::vector<Vec3f> vertices;
+    std::vector<int> indices;
+    const auto patch = [&](float x0, int cells, float cell, float side) {
+        const int first = int(vertices.size());
+        for (int y = 0; y <= cells; ++y)
+            for (int x = 0; x <= cells; ++x)
+                vertices.push_back({x0 + cell * float(x), side * cell * float(y), (x + y) % 2 == 0 ? 0.2f : -0.2f});
+        for (int y = 0; y < cells; ++y)
+            for (int x = 0; x < cells; ++x)
+            {
+                const int a = first + y * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+    };
+    for (int i = 0; i < 7; ++i)
+        patch(3.0f * float(i), i % 2 == 0 ? 2 : 4, i % 2 == 0 ? 1.0f : 0.5f, 1.0f);
+    patch(18.0f, 2, 1.0f, -1.0f);
+    const MeshAttributes surface(vertices, indices);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
+    const kernelTest::CompiledScene compiled(mesh.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const cudaStandIn::WideBvh layout(arrays);
+    const cudaStandIn::WideBvh::Node& root = layout.node(0);
+    ASSERT_EQ(root.lanes, cudaStandIn::WideBvh::allLanes);
+    ASSERT_NE(root.inlineLeaves, 0u);
+    ASSERT_NE(root.lanes & ~root.inlineLeaves, 0u);
+    std::vector<Aabb> boxes;
+    for (int c = 0; c < cudaStandIn::WideBvh::width; ++c)
+        boxes.push_back(meshTest::makeBox({root.lower[0][c], root.lower[1][c], root.lower[2][c]},
+                                          {root.upper[0][c], root.upper[1][c], root.upper[2][c]}));
+
+    // Each case's rays, and how many of the root's boxes each enters (by the reference's test).
+    struct Case
+    {
+        std::vector<TraversalRay> rays;
+        int boxesEntered;
+        bool hits;
+    };
+    std::vector<Case> cases(4);
+    const auto down = [](float x, float y) { return wideRay({x, y, 2}, {0.01f, 0.02f, -1}); };
+    for (const Aabb& box : boxes)
+        for (const float f : {0.1f, 0.3f, 0.9f})
+            for (const float g : {0.25f, 0.5f, 0.75f})
+                cases[0].rays.push_back(
+                    down(box.min.x + f * (box.max.x - box.min.x), box.min.y + g * (box.max.y - box.min.y)));
+    cases[0].boxesEntered = 1, cases[0].hits = true;
+    for (const float x : {5.5f, 8.5f, 11.5f, 14.5f, 17.5f, 21.0f})
+        cases[1].rays.push_back(down(x, 1));
+    cases[1].rays.push_back(wideRay({1, 1, 2}, {0.01f, 0.02f, 1}));
+    cases[1].boxesEntered = 0, cases[1].hits = false;
+    for (const float u : {0.0f, 0.5f, 1.0f, 1.25f, 1.9f})
+        cases[2].rays.push_back(wideRay({18.0f + u, 0, 2}, {0.0001f, 0, -1})); // along the edge: the AVX tests
+    cases[2].boxesEntered = 2, cases[2].hits = true;
+    // Across y = 0 at x = 19, inside the mirrored patches' boxes, and above 0 in the others'.
+    for (const float z : {-0.15f, 0.0f, 0.19f})
+    {
+        cases[3].rays.push_back(wideRay({-1, 0.02f, z}, {1, -0.001f, 0.0001f}));
+        cases[3].rays.push_back(wideRay({21, -0.002f, z + 0.0022f}, {-1, 0.001f, -0.0001f}));
+    }
+    cases[3].boxesEntered = 8, cases[3].hits = true;
+
+    const ReferenceTraversal reference(arrays);
+    std::vector<TraversalRay> rays;
+    for (size_t k = 0; k < cases.size(); ++k)
+        for (const TraversalRay& ray : cases[k].rays)
+        {
+            const Float3 inverse{1.0f / ray.direction.x, 1.0f / ray.direction.y, 1.0f / ray.direction.z};
+            int entered = 0;
+            float entry;
+            for (const Aabb& box : boxes)
+                entered += ReferenceTraversal::hitsBox(box, ray.origin, inverse, ray.tMin, ray.tMax, entry) ? 1 : 0;
+            EXPECT_EQ(entered, cases[k].boxesEntered) << "case " << k << ", ray " << rays.size();
+            EXPECT_EQ(reference.closestHit(ray).isHit(), cases[k].hits) << "case " << k << ", ray " << rays.size();
+            rays.push_back(ray);
+        }
+    std::mt19937 random(5);
+    for (int i = 0; i < 400; ++i)
+        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+    EXPECT_EQ(wideDisagreements(arrays, rays, &layout), 0);
+}
+
 TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
 {
     // Grids deep enough that the threads take many subtrees each: in the world, placed once
