@@ -16,9 +16,17 @@ ConstRefArray<T>::ConstRefArray(const T* source, size_t sourceCount)
 {
     if (source == nullptr || sourceCount == 0)
         return;
-    elements.reset(new T[sourceCount]);
-    std::copy_n(source, sourceCount, elements.get());
+    elements = new T[sourceCount];
+    std::copy_n(source, sourceCount, elements);
     count = allocated = sourceCount;
+}
+
+template <typename T>
+ConstRefArray<T>::ConstRefArray(InRecordBlock, const T* source, size_t sourceCount) noexcept
+    : elementsInRecord(true), count(sourceCount), allocated(sourceCount),
+      elements(reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(this) + elementsOffset()))
+{
+    std::uninitialized_copy_n(source, sourceCount, elements);
 }
 
 template <typename T>
@@ -33,24 +41,42 @@ ConstRefArray<T>::ConstRefArray(std::unique_ptr<T[]> block, size_t size, size_t 
     }
     count = block ? size : 0;
     allocated = block ? capacity : 0;
-    elements = std::move(block);
+    elements = block.release();
 }
 
 template <typename T>
-ConstRefArray<T>::~ConstRefArray() = default;
+ConstRefArray<T>::~ConstRefArray()
+{
+    if (elementsInRecord)
+        std::destroy_n(elements, allocated);
+    else
+        delete[] elements;
+}
+
+template <typename T>
+size_t ConstRefArray<T>::elementsOffset() noexcept
+{
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a record's block is aligned for the record only");
+    return (sizeof(ConstRefArray) + alignof(T) - 1) / alignof(T) * alignof(T);
+}
 
 template <typename T>
 typename ConstRefArray<T>::Ptr ConstRefArray<T>::copyOf(const T* source, size_t sourceCount) noexcept
 {
-    try
-    {
-        return Ptr(new ConstRefArray(source, sourceCount));
-    }
-    catch (const std::bad_alloc&)
+    if (source == nullptr || sourceCount == 0)
+        sourceCount = 0;
+    size_t bytes = 0;
+    void* block = nullptr;
+    if (!__builtin_mul_overflow(sourceCount, sizeof(T), &bytes) && !__builtin_add_overflow(bytes, elementsOffset(), &bytes))
+        block = ::operator new(bytes, std::nothrow);
+    if (block == nullptr)
     {
         reportError("Out of memory for an array of %zu elements", sourceCount);
         return {};
     }
+    if (sourceCount == 0)
+        return Ptr(new (block) ConstRefArray());
+    return Ptr(new (block) ConstRefArray(InRecordBlock{}, source, sourceCount));
 }
 
 template <typename T>
@@ -110,10 +136,17 @@ struct TextCopier
         }
         try
         {
-            RefPtr<ConstRefArray<const char*>> array(new ConstRefArray<const char*>());
-            array->strings.reset(new const char*[count]);
-            array->text.reset(new char[std::max<size_t>(textBytes, 1)]);
-            char* next = array->text.get();
+            // One block: the record, the table behind it, the texts behind that.
+            constexpr size_t tableOffset = (sizeof(ConstRefArray<const char*>) + alignof(const char*) - 1) / alignof(const char*)
+                                           * alignof(const char*);
+            size_t bytes = 0;
+            if (__builtin_mul_overflow(count, sizeof(const char*), &bytes) || __builtin_add_overflow(bytes, tableOffset, &bytes)
+                || __builtin_add_overflow(bytes, textBytes, &bytes))
+                return failed(count);
+            unsigned char* const block = static_cast<unsigned char*>(::operator new(bytes));
+            RefPtr<ConstRefArray<const char*>> array(new (block) ConstRefArray<const char*>());
+            array->strings = reinterpret_cast<const char**>(block + tableOffset);
+            char* next = reinterpret_cast<char*>(array->strings + count);
             for (size_t i = 0; i < count; ++i)
             {
                 const TextSource source = sourceAt(i);

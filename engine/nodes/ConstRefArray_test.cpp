@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,51 @@ TEST(ConstRefArray, CopiesCallerDataOnce)
     EXPECT_NE(array->data(), source.data());
     EXPECT_EQ((*array)[0].x, 1.0f);
     EXPECT_EQ((*array)[1].z, 6.0f);
+}
+
+namespace {
+
+// Where a copy's first element lies from the record, in bytes.
+template <typename Record, typename Element>
+std::ptrdiff_t elementDistance(const Record& record, const Element* first)
+{
+    return reinterpret_cast<const char*>(first) - reinterpret_cast<const char*>(&record);
+}
+
+template <typename T>
+void expectElementsBehindTheRecord(const std::vector<T>& source)
+{
+    const auto array = ConstRefArray<T>::copyOf(source.data(), source.size());
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), source.size());
+    EXPECT_EQ(std::memcmp(array->data(), source.data(), source.size() * sizeof(T)), 0);
+    const std::ptrdiff_t distance = elementDistance(*array, array->data());
+    EXPECT_GE(distance, std::ptrdiff_t(sizeof(ConstRefArray<T>)));
+    EXPECT_LT(distance, std::ptrdiff_t(sizeof(ConstRefArray<T>) + alignof(T)));
+}
+
+} // namespace
+
+// A scene of millions of small meshes holds several copies of a few elements per mesh: each
+// copy is one block, its elements (a text array's table and texts) right behind its record.
+TEST(ConstRefArray, CopiesHoldTheirElementsInTheRecordsBlock)
+{
+    expectElementsBehindTheRecord(std::vector<Zizuza::Matrix<float>>{Zizuza::Matrix<float>::identity(), {}});
+    expectElementsBehindTheRecord(std::vector<Zizuza::Vec3<float>>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    expectElementsBehindTheRecord(std::vector<unsigned char>{1, 2, 3});
+    expectElementsBehindTheRecord(std::vector<int>{-1});
+
+    const char* texts[] = {"first", nullptr, "third"};
+    const auto textArray = copyStringArray(texts, 3);
+    ASSERT_TRUE(textArray);
+    const std::ptrdiff_t table = elementDistance(*textArray, textArray->data());
+    EXPECT_GE(table, std::ptrdiff_t(sizeof(ConstRefArray<const char*>)));
+    EXPECT_LT(table, std::ptrdiff_t(sizeof(ConstRefArray<const char*>) + alignof(const char*)));
+    EXPECT_EQ(elementDistance(*textArray, (*textArray)[0]), table + std::ptrdiff_t(3 * sizeof(const char*)));
+    EXPECT_STREQ((*textArray)[0], "first");
+    EXPECT_EQ((*textArray)[1], nullptr);
+    EXPECT_STREQ((*textArray)[2], "third");
+    EXPECT_EQ((*textArray)[2], (*textArray)[0] + 6);
 }
 
 TEST(ConstRefArray, NullOrZeroSourceGivesAnArrayWithoutData)

@@ -1,62 +1,61 @@
 #include "nodes/DynamicPinIndex.h"
 
-const uint32_t* DynamicPinIndex::find(const std::string& name) const
+#include <algorithm>
+#include <functional>
+
+uint32_t DynamicPinIndex::hashOf(const std::string& name)
 {
-    if (many)
-    {
-        const auto found = many->find(name);
-        return found == many->end() ? nullptr : &found->second;
-    }
-    for (const auto& entry : few)
-        if (entry.first == name)
-            return &entry.second;
-    return nullptr;
+    const size_t hash = std::hash<std::string>()(name);
+    return uint32_t(hash ^ (hash >> 32));
 }
 
 void DynamicPinIndex::set(const std::string& name, uint32_t position)
 {
+    const Entry entry{hashOf(name), position};
     if (many)
     {
-        (*many)[name] = position;
+        const auto range = many->equal_range(entry.first);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == position)
+                return;
+        many->emplace(entry);
         return;
     }
-    for (auto& entry : few)
-        if (entry.first == name)
-        {
-            entry.second = position;
-            return;
-        }
+    if (std::find(few.begin(), few.end(), entry) != few.end())
+        return;
     if (few.size() < listBound)
     {
-        few.emplace_back(name, position);
+        few.push_back(entry);
         return;
     }
-    auto tree = std::make_unique<std::map<std::string, uint32_t>>();
-    for (auto& entry : few)
-        tree->emplace(std::move(entry.first), entry.second);
-    (*tree)[name] = position;
-    many = std::move(tree);
-    std::vector<std::pair<std::string, uint32_t>>().swap(few);
+    auto table = std::make_unique<std::unordered_multimap<uint32_t, uint32_t>>(few.begin(), few.end());
+    table->emplace(entry);
+    many = std::move(table);
+    std::vector<Entry>().swap(few);
 }
 
-void DynamicPinIndex::erase(const std::string& name)
+void DynamicPinIndex::erase(const std::string& name, uint32_t position)
 {
+    const Entry entry{hashOf(name), position};
     if (many)
     {
-        many->erase(name);
+        const auto range = many->equal_range(entry.first);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == position)
+            {
+                many->erase(it);
+                return;
+            }
         return;
     }
-    for (auto it = few.begin(); it != few.end(); ++it)
-        if (it->first == name)
-        {
-            few.erase(it);
-            return;
-        }
+    const auto found = std::find(few.begin(), few.end(), entry);
+    if (found != few.end())
+        few.erase(found);
 }
 
 void DynamicPinIndex::clear()
 {
-    std::vector<std::pair<std::string, uint32_t>>().swap(few);
+    std::vector<Entry>().swap(few);
     many.reset();
 }
 

@@ -16,15 +16,19 @@ void finish(Node& node, bool flush)
         ChangeManager::update();
 }
 
-// The pin the index names, or null. A name can be registered without a pin (uniqueDynamicPinName
-// on its own), and its position may then be past the end or hold a pin of another name.
+// The position of the pin of that name, or DynamicPinIndex::notFound. A name can be registered
+// without a pin (uniqueDynamicPinName on its own), and its position may then be past the end or
+// hold a pin of another name.
+uint32_t indexedPosition(const DynamicPinIndex& index, const std::vector<NodePin*>& pins, const std::string& name)
+{
+    return index.find(name, [&pins](uint32_t position) { return position < pins.size() ? pins[position]->name() : nullptr; });
+}
+
+// The pin the index names, or null.
 NodePin* indexedPin(const DynamicPinIndex& index, const std::vector<NodePin*>& pins, const std::string& name)
 {
-    const uint32_t* position = index.find(name);
-    if (position == nullptr || *position >= pins.size())
-        return nullptr;
-    NodePin* pin = pins[*position];
-    return name == pin->name() ? pin : nullptr;
+    const uint32_t position = indexedPosition(index, pins, name);
+    return position == DynamicPinIndex::notFound ? nullptr : pins[position];
 }
 
 // Registers the name at the position unless a pin already has it; a name registered without a
@@ -75,7 +79,7 @@ void Node::removeDynamicPins(uint32_t count, bool flush)
     {
         NodePin* pin = dynamicPins.back();
         dynamicPins.pop_back();
-        dynamicPinIndex.erase(pin->name());
+        dynamicPinIndex.erase(pin->name(), uint32_t(dynamicPins.size()));
         delete pin;
     }
     dynamicPinsDetail::finish(*this, flush);
@@ -93,11 +97,12 @@ void Node::setDynamicPins(const std::vector<DynamicPinDescription>& descriptions
     for (const DynamicPinDescription& description : descriptions)
     {
         const std::string name = uniqueDynamicPinName(description.name);
-        NodePin* oldPin = dynamicPinsDetail::indexedPin(oldIndex, oldPins, name);
+        const uint32_t oldPosition = dynamicPinsDetail::indexedPosition(oldIndex, oldPins, name);
+        NodePin* oldPin = oldPosition == DynamicPinIndex::notFound ? nullptr : oldPins[oldPosition];
         // Unique names make each old pin the match of one description at most.
         if (oldPin != nullptr && &oldPin->info() == description.info)
         {
-            kept[*oldIndex.find(name)] = true;
+            kept[oldPosition] = true;
             dynamicPins.push_back(oldPin);
         }
         else if (oldPin != nullptr && oldPin->ownedItem() == nullptr && oldPin->type() == description.info->type)

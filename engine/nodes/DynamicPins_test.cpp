@@ -1,8 +1,11 @@
 #include "nodes/DynamicPins.h"
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "nodes/DynamicPinIndex.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
 
@@ -264,3 +267,53 @@ TEST_F(DynamicPinsTest, CopiesKeepDynamicPinsInOrderWithTheirValues)
     EXPECT_EQ(copy->pinByName("empty")->connectedItem(), nullptr);
 }
 } // namespace dynamicPinsTest
+
+// The index keeps positions by a hash of their names: only a pin of the very name asked for
+// answers, in the short list and in the table a node of many pins uses.
+TEST(DynamicPinIndex, AnswersOnlyWithAPinOfTheVeryName)
+{
+    constexpr uint32_t none = DynamicPinIndex::notFound;
+    for (const uint32_t count : {3u, 40u})
+    {
+        SCOPED_TRACE(count);
+        std::vector<std::string> pins;
+        DynamicPinIndex index;
+        const auto nameAt = [&pins](uint32_t position) { return position < pins.size() ? pins[position].c_str() : nullptr; };
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            pins.push_back("Input " + std::to_string(i + 1));
+            index.set(pins.back(), i);
+        }
+        // Names registered without a pin: at the next position, and at a position a pin of
+        // another name holds.
+        index.set("ghost", count);
+        index.set("other", 0);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(index.find(pins[i], nameAt), i) << pins[i];
+        for (const char* missing : {"ghost", "other", "Input", "Input 1 ", ""})
+            EXPECT_EQ(index.find(missing, nameAt), none) << missing;
+
+        // The next pin takes the ghost's position under the ghost's name.
+        pins.push_back("ghost");
+        EXPECT_EQ(index.find("ghost", nameAt), count);
+        // Removing the last pins forgets their registrations and no other.
+        index.erase(pins.back(), count);
+        pins.pop_back();
+        EXPECT_EQ(index.find("ghost", nameAt), none);
+        index.erase(pins.back(), count - 1);
+        EXPECT_EQ(index.find(pins.back(), nameAt), none);
+        EXPECT_EQ(index.find(pins.front(), nameAt), 0u);
+        index.set(pins.back(), count - 1);
+        index.set(pins.back(), count - 1);
+        EXPECT_EQ(index.find(pins.back(), nameAt), count - 1);
+        index.erase(pins.back(), count - 1);
+        EXPECT_EQ(index.find(pins.back(), nameAt), none) << "a second registration of one position is none";
+
+        DynamicPinIndex moved;
+        moved.swap(index);
+        EXPECT_EQ(moved.find(pins[1], nameAt), 1u);
+        EXPECT_EQ(index.find(pins[1], nameAt), none);
+        moved.clear();
+        EXPECT_EQ(moved.find(pins[1], nameAt), none);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "geometry/DeferredRelease.h"
+
 namespace cudaStandIn {
 
 bool HierarchyLayouts::Key::sameMemory(const Key& other) const
@@ -29,7 +31,14 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
         }
     std::shared_ptr<const WideBvh> made = refittedFromKept(key);
     if (!made)
+    {
         made = std::make_shared<const WideBvh>(arrays);
+        // The build's working memory (its nodes, costs and packs, several times the layout it
+        // leaves) lies freed in the pieces the allocator keeps for reuse: a scene's first launch
+        // would keep it resident for as long as the process lives. A refit (objects moved)
+        // frees little and is the edit's road, so it gives nothing back.
+        DeferredRelease::returnFreedMemory();
+    }
     // The memory has been written since those layouts were made: no launch will ask for them.
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&key](const auto& entry) { return entry.first.sameMemory(key); }),

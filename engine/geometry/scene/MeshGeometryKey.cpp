@@ -4,7 +4,9 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/unordered_map.hpp>
@@ -236,8 +238,9 @@ std::atomic<int32_t> nextGeometryId{1};
 
 // One stored geometry. The value record goes before the key's owned data (members are destroyed
 // in reverse order), since compiled data may refer to the arrays the key keeps alive. The stored
-// attributes live in the entry: an allocation of their own cost every distinct geometry one more
-// block.
+// attributes live in the entry, and the entry in the table's node: an allocation of their own
+// cost every distinct geometry one more block. Nodes never move, so handles keep the entry's
+// address.
 struct MeshGeometryEntry
 {
     std::optional<AttributeContainer> attributes;
@@ -250,7 +253,7 @@ struct MeshGeometryEntry
 
 struct MeshGeometryTable
 {
-    using Map = boost::unordered_multimap<uint64_t, std::unique_ptr<MeshGeometryEntry>>;
+    using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry>;
 
     std::recursive_mutex lock;
     Map map{16};
@@ -268,8 +271,8 @@ struct MeshGeometryTable
     {
         const auto range = map.equal_range(key.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (it->second->key == key)
-                return it->second.get();
+            if (it->second.key == key)
+                return &it->second;
         return nullptr;
     }
 
@@ -278,39 +281,51 @@ struct MeshGeometryTable
     {
         const auto range = map.equal_range(handle.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (&*it->second->attributes == handle.keyAttributes)
+            if (&*it->second.attributes == handle.keyAttributes)
                 return it;
         return map.end();
     }
 
     MeshGeometryEntry& insertCopyOf(const MeshGeometryKey& probe)
     {
-        auto entry = std::make_unique<MeshGeometryEntry>();
+        const Map::iterator made = map.emplace(std::piecewise_construct, std::forward_as_tuple(probe.keyHash), std::forward_as_tuple());
+        try
+        {
+            fillCopy(made->second, probe);
+        }
+        catch (...)
+        {
+            // No handle has seen the entry yet: it leaves the table as it came.
+            map.erase(made);
+            throw;
+        }
+        return made->second;
+    }
+
+    void fillCopy(MeshGeometryEntry& entry, const MeshGeometryKey& probe)
+    {
         const AttributeContainer& source = *probe.keyAttributes;
-        entry->attributes.emplace(layouts.layoutFor(source), source);
-        entry->attributes->time = source.time;
+        entry.attributes.emplace(layouts.layoutFor(source), source);
+        entry.attributes->time = source.time;
         const uint32_t slots = materialNamesOf(source);
         if (probe.keyDisplacement)
         {
-            entry->displacement.reset(new DisplacementMaterialData[slots]);
-            std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, entry->displacement.get());
+            entry.displacement.reset(new DisplacementMaterialData[slots]);
+            std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, entry.displacement.get());
         }
         if (probe.keyRoundedEdges)
         {
-            entry->roundedEdges.reset(new uint8_t[slots]);
-            std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry->roundedEdges.get());
+            entry.roundedEdges.reset(new uint8_t[slots]);
+            std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry.roundedEdges.get());
         }
-        MeshGeometryKey& key = entry->key;
-        key.keyAttributes = &*entry->attributes;
-        key.keyDisplacement = entry->displacement.get();
-        key.keyRoundedEdges = entry->roundedEdges.get();
+        MeshGeometryKey& key = entry.key;
+        key.keyAttributes = &*entry.attributes;
+        key.keyDisplacement = entry.displacement.get();
+        key.keyRoundedEdges = entry.roundedEdges.get();
         key.keyHash = probe.keyHash;
         key.shutter[0] = probe.shutter[0];
         key.shutter[1] = probe.shutter[1];
         key.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
-        MeshGeometryEntry& inserted = *entry;
-        map.emplace(probe.keyHash, std::move(entry));
-        return inserted;
     }
 
     void acquire(MeshGeometryKey& handle, const MeshGeometryKey& probe)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
@@ -74,6 +76,41 @@ TEST(MeshGeometryKey, MeshesSharingArraysShareOneEntryUntilTheLastRelease)
     EXPECT_EQ(MeshGeometryKey::entryCount(), before + 1);
     second.release();
     EXPECT_EQ(MeshGeometryKey::entryCount(), before);
+}
+
+// A handle keeps its entry's address (its stored attributes, its value record) while the table
+// grows past many rehashes and other entries leave it.
+TEST(MeshGeometryKey, HandlesKeepTheirEntriesWhileTheTableGrowsAndShrinks)
+{
+    const size_t before = MeshGeometryKey::entryCount();
+    Mesh kept(-1.0f);
+    MeshGeometryKey handle;
+    handle.assign(probeOf(kept));
+    const AttributeContainer* stored = handle.attributes();
+    MeshGeometryValue* value = handle.value();
+    ASSERT_NE(value, nullptr);
+    value->verticesOpen = stored->valueById(A_VERTICES).getFloat3Array();
+
+    std::vector<std::unique_ptr<Mesh>> others;
+    std::vector<MeshGeometryKey> handles(2000);
+    for (size_t i = 0; i < handles.size(); ++i)
+    {
+        others.push_back(std::make_unique<Mesh>(float(i)));
+        handles[i].assign(probeOf(*others.back()));
+    }
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before + 1 + handles.size());
+    for (size_t i = 0; i < handles.size(); i += 2)
+        handles[i].release();
+
+    EXPECT_EQ(handle.attributes(), stored);
+    EXPECT_EQ(handle.value(), value);
+    EXPECT_EQ(handle.useCount(), 1);
+    EXPECT_EQ((*value->verticesOpen)[0].x, -1.0f);
+    MeshGeometryKey again;
+    again.assign(probeOf(kept));
+    EXPECT_EQ(again.geometryId(), handle.geometryId());
+    EXPECT_EQ(again.attributes(), stored);
+    EXPECT_EQ(handles[1].attributes()->valueById(A_VERTICES).getFloat3Array()->data()[0].x, 1.0f);
 }
 
 TEST(MeshGeometryKey, ShutterTimesCountOnlyForGeometryInMotion)
