@@ -107,18 +107,21 @@ private:
 // owns nothing, so its destructor, which would do nothing, is not run; a moving one owns its
 // corners at shutter close, and those few are destroyed one by one. The blocks are pages of their
 // own: made on the workers of a split read, they would otherwise stay with those threads' heaps
-// once freed.
+// once freed. A mesh that expects fewer triangles than a block holds gets a first block of its
+// size: a scene of many small meshes would otherwise map (and fault in) a whole block for each.
 class FlatTriangles
 {
     struct Unmap
     {
-        void operator()(unsigned char* block) const { Bvh::PageAllocator<unsigned char>().deallocate(block, blockBytes); }
+        size_t bytes;
+        void operator()(unsigned char* block) const { Bvh::PageAllocator<unsigned char>().deallocate(block, bytes); }
     };
 
 public:
     FlatTriangles() = default;
     FlatTriangles(FlatTriangles&& other) noexcept
-        : blocks(std::move(other.blocks)), used(std::exchange(other.used, blockSize)), owners(std::move(other.owners))
+        : blocks(std::move(other.blocks)), used(std::exchange(other.used, 0)),
+          lastCapacity(std::exchange(other.lastCapacity, 0)), owners(std::move(other.owners))
     {
         other.blocks.clear();
         other.owners.clear();
@@ -128,13 +131,8 @@ public:
 
     CompiledTriangle* make(const SourceTriangle& source, RefVector<Float4>& records, RefVector<Float2>& uvs)
     {
-        if (used == blockSize)
-        {
-            blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(blockBytes));
-            if (wholeBlocks)
-                madvise(blocks.back().get(), blockBytes, MADV_POPULATE_WRITE);
-            used = 0;
-        }
+        if (used == lastCapacity)
+            startBlock();
         auto* made = new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
         if (made->CompiledTriangle::kind() == MOVING_TRIANGLE)
         {
@@ -157,6 +155,9 @@ public:
     // read leave theirs to fault page by page: the unused room of their many last blocks would
     // sit on the compile's peak.
     void faultInWholeBlocks() { wholeBlocks = true; }
+    // The triangles a mesh's source expects (0 for none known): the first block holds that many
+    // when they are fewer than a block's.
+    void expect(size_t triangles) { expected = triangles; }
 
     // The last one made (an invalid one) gives its place to the next.
     void dropLast()
@@ -174,10 +175,24 @@ public:
             owner->~CompiledTriangle();
         owners.clear();
         blocks.clear();
-        used = blockSize;
+        used = 0;
+        lastCapacity = 0;
     }
 
 private:
+    void startBlock()
+    {
+        const size_t capacity = blocks.empty() && expected > 0 ? std::min(expected, blockSize) : blockSize;
+        const size_t bytes = sizeof(CompiledTriangle) * capacity;
+        blocks.emplace_back(Bvh::PageAllocator<unsigned char>().allocate(bytes), Unmap{bytes});
+        // Whole blocks alone: a smaller first one is a small mesh's, from the heap or of a few
+        // pages, where the call costs more than the faults it saves.
+        if (wholeBlocks && capacity == blockSize)
+            madvise(blocks.back().get(), bytes, MADV_POPULATE_WRITE);
+        used = 0;
+        lastCapacity = capacity;
+    }
+
     // The place dropLast just gave back.
     const void* lastPlace() const { return blocks.back().get() + sizeof(CompiledTriangle) * used; }
 
@@ -187,8 +202,11 @@ private:
     // The blocks are most of a large compile's peak, with the records and the builder's references.
     static_assert(sizeof(CompiledTriangle) <= 72, "a flat triangle holds no more than the build needs");
     std::vector<std::unique_ptr<unsigned char[], Unmap>> blocks;
-    size_t used = blockSize;
+    // The last block's triangles made, of its capacity: equal, the next one starts a block.
+    size_t used = 0;
+    size_t lastCapacity = 0;
     std::vector<CompiledTriangle*> owners;
+    size_t expected = 0;
     bool wholeBlocks = false;
 };
 
@@ -295,6 +313,7 @@ public:
         SourceTriangle fixed;
         size_t read = 0;
         flat.faultInWholeBlocks();
+        flat.expect(source.triangleCountEstimate());
         RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
         RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
         RoomAhead<float> areaRoom(mesh.triangleAreas, size_t(64) << 10);
@@ -366,9 +385,13 @@ public:
     // cancelled meanwhile; false leaves the source unread and the mesh as it was.
     bool readTrianglesInRuns(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel)
     {
+        const uint32_t estimate = source.triangleCountEstimate();
+        // A mesh too small for two runs reads on its own thread whatever the processors: counting
+        // them reads the control group's files, a dozen calls to the system for each small mesh.
+        if (size_t(estimate) / runTriangles < 2)
+            return false;
         const int threads = mesh.readThreadLimit > 0 ? mesh.readThreadLimit
                                                       : int(std::min(usableCpus::count(), unsigned(mostReadThreads)));
-        const uint32_t estimate = source.triangleCountEstimate();
         const size_t wanted = threads > 1 ? std::min(mostRuns, size_t(estimate) / runTriangles) : 0;
         std::vector<std::unique_ptr<TriangleSource>> sources = wanted >= 2 ? source.splitTriangles(wanted)
                                                                            : std::vector<std::unique_ptr<TriangleSource>>();

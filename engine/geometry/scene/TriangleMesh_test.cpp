@@ -1,6 +1,7 @@
 #include "geometry/scene/TriangleMesh.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -44,12 +45,18 @@ struct Compiled
     bool ok = false;
 };
 
-Compiled compiled(VectorSource source, uint32_t slots = 8, const DisplacementDataCache* cache = nullptr,
-                  const CancelFlag* cancel = nullptr)
+Compiled compiledFrom(TriangleSource& source, uint32_t slots = 8, const DisplacementDataCache* cache = nullptr,
+                      const CancelFlag* cancel = nullptr)
 {
     Compiled result;
     result.ok = result.mesh->compile(source, nullptr, 0, cancel, cache, slots);
     return result;
+}
+
+Compiled compiled(VectorSource source, uint32_t slots = 8, const DisplacementDataCache* cache = nullptr,
+                  const CancelFlag* cancel = nullptr)
+{
+    return compiledFrom(source, slots, cache, cancel);
 }
 
 // A source whose reading runs out of memory half-way.
@@ -87,6 +94,25 @@ private:
     size_t cancelAt;
     CancelFlag& cancel;
 };
+
+// A source that gives a count of its own in place of its triangles' (a host's guess).
+class EstimatingSource : public VectorSource
+{
+public:
+    EstimatingSource(VectorSource source, uint32_t estimate) : VectorSource(std::move(source)), estimate(estimate) {}
+    uint32_t triangleCountEstimate() override { return estimate; }
+
+private:
+    uint32_t estimate;
+};
+
+// The page faults the calling thread has taken so far.
+long threadMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 template <typename T>
 std::vector<T> arrayOf(const TrackedArray<T>& array)
@@ -513,6 +539,50 @@ TEST(TriangleMesh, SamplesThroughTheCdfFollowAreaTimesWeight)
 // Generated meshes of every primitive kind: sound hierarchies that find, for random rays, the
 // same primitive at the same distance as a test of every primitive. 10^5 rays on meshes of about
 // 200 primitives keep the sanitizer build quick.
+// Whatever the source expects, the compile makes the same mesh: one that says too few fills a
+// first block of its guess and goes on in whole ones, the invalid triangles giving their places
+// back in either (the sanitizer build catches a triangle made past a block's end).
+TEST(TriangleMesh, ASourcesTriangleEstimateChangesNothingInTheMesh)
+{
+    VectorSource triangles = meshTest::triangleSoup(20000, 41);
+    const SourceTriangle invalid = primitiveTest::flatTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+    for (size_t at : {size_t(0), size_t(1), size_t(2), size_t(16385), size_t(20000)})
+        triangles.triangles.insert(triangles.triangles.begin() + ptrdiff_t(at), invalid);
+    EstimatingSource exact(triangles, uint32_t(triangles.triangles.size()));
+    const Compiled expected = compiledFrom(exact);
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(expected.mesh->triangleCount, 20000u);
+    for (uint32_t estimate : {0u, 1u, 2u, 3u, 100u, 16384u, 16385u})
+    {
+        SCOPED_TRACE(estimate);
+        EstimatingSource guessing(triangles, estimate);
+        const Compiled result = compiledFrom(guessing);
+        ASSERT_TRUE(result.ok);
+        const TriangleMesh& mesh = *result.mesh;
+        EXPECT_EQ(mesh.triangleCount, expected.mesh->triangleCount);
+        const std::vector<Float4> records = arrayOf(mesh.primitiveData), wanted = arrayOf(expected.mesh->primitiveData);
+        ASSERT_EQ(records.size(), wanted.size());
+        EXPECT_EQ(std::memcmp(records.data(), wanted.data(), records.size() * sizeof(Float4)), 0);
+        EXPECT_EQ(mesh.triangleReferences.allWords(), expected.mesh->triangleReferences.allWords());
+        EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 20000), "");
+    }
+}
+
+// A small mesh's compile faults in the few pages it writes, not a whole block of flat triangles
+// (over a megabyte): a scene of many distinct small objects compiles one such mesh each.
+TEST(TriangleMesh, ASmallMeshsCompileFaultsInNoWholeBlock)
+{
+    VectorSource source;
+    source.triangles.push_back(primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    ASSERT_TRUE(compiled(source).ok);
+    constexpr long compiles = 20;
+    const long before = threadMinorFaults();
+    for (long i = 0; i < compiles; ++i)
+        ASSERT_TRUE(compiled(source).ok);
+    // A block of flat triangles is some three hundred pages.
+    EXPECT_LT((threadMinorFaults() - before) / compiles, 64);
+}
+
 TEST(TriangleMesh, GeneratedMeshesAgreeWithBruteForce)
 {
     const DisplacementMaterialData material = meshTest::fullHeightMaterial(0.2f);
