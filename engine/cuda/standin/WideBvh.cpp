@@ -1015,7 +1015,10 @@ int WideBvh::Builder::subtreeCount(int32_t reference, Space space, int depth)
         return known;
     const Bvh::VNode& node = binary(reference);
     int count = space == Space::World && node.instanceSlot >= 0 ? -1 : 0;
-    for (int c = 0; c < 2 && count >= 0; ++c)
+    // Child 1 first: the hierarchy's nodes mostly lie with child 1 right after its parent, so a
+    // count down that side reads the nodes in their order in memory, where child 0's would wait
+    // for a far load at every level. A count stops at the first side that does not flatten.
+    for (int c = 1; c >= 0 && count >= 0; --c)
     {
         const Aabb box = Bvh::childBox(node, c);
         if (Bvh::isUnusableBox(box))
