@@ -522,13 +522,14 @@ bool hasHalfInstructions()
     return supported;
 }
 
-// The twelve halves of a record's three vertex normals and tangent, from vectors: the
-// instructions widen them eight and four at a time, and round a short record's tangent in
-// registers.
+// The twelve halves of a record's three vertex normals and tangent, from vectors, one vector to
+// each row of out (the fourth column unused): the instructions widen them eight and four at a
+// time, and round a short record's tangent in registers. A row written whole is read whole: a
+// vector read across two stores waited for both of them.
 __attribute__((target("avx,f16c"))) void widenVectorsF16c(const unsigned char* vectors, const Float3* roundedTangent,
-                                                           float out[12])
+                                                           float out[4][4])
 {
-    _mm256_storeu_ps(out, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vectors))));
+    const __m256 first = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vectors)));
     __m128i last;
     if (roundedTangent)
     {
@@ -540,12 +541,18 @@ __attribute__((target("avx,f16c"))) void widenVectorsF16c(const unsigned char* v
     }
     else
         last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vectors + 16));
-    _mm_storeu_ps(out + 8, _mm_cvtph_ps(last));
+    const __m128i low = _mm_castps_si128(_mm256_castps256_ps128(first));
+    const __m128i high = _mm_castps_si128(_mm256_extractf128_ps(first, 1));
+    const __m128i rest = _mm_castps_si128(_mm_cvtph_ps(last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1]), _mm_alignr_epi8(high, low, 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2]), _mm_alignr_epi8(rest, high, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3]), _mm_srli_si128(rest, 4));
 }
 
 // The same through the portable conversions: a short record's tangent goes through half as the
 // compile stored it.
-inline void widenVectors(const unsigned char* vectors, const Float3* roundedTangent, float out[12])
+inline void widenVectors(const unsigned char* vectors, const Float3* roundedTangent, float out[4][4])
 {
     if (hasHalfInstructions())
     {
@@ -560,7 +567,13 @@ inline void widenVectors(const unsigned char* vectors, const Float3* roundedTang
         halves[10] = half(roundedTangent->y);
         halves[11] = half(roundedTangent->z);
     }
-    halfToFloat(out, halves, 12);
+    float widened[12];
+    halfToFloat(widened, halves, 12);
+    for (int i = 0; i < 4; ++i)
+    {
+        std::memcpy(out[i], widened + 3 * i, 3 * sizeof(float));
+        out[i][3] = 0.0f;
+    }
 }
 
 // One body for each kind, so that the record's offsets are constants.
@@ -597,10 +610,10 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
     Float3 perpendicular;
     if (shortForm)
         perpendicular = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
-    float vectors[12];
+    float vectors[4][4];
     widenVectors(reinterpret_cast<const unsigned char*>(record) + at.normals, shortForm ? &perpendicular : nullptr,
                  vectors);
-    const auto vectorAt = [&](int i) { return Float3{vectors[3 * i], vectors[3 * i + 1], vectors[3 * i + 2]}; };
+    const auto vectorAt = [&](int i) { return Float3{vectors[i][0], vectors[i][1], vectors[i][2]}; };
     const Float3 na = add(vectorAt(0), base), nb = add(vectorAt(1), base), nc = add(vectorAt(2), base);
     surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
     surface.tangent = unitOrElse(vectorAt(3), [&] { return anyPerpendicular(g); });

@@ -180,6 +180,18 @@ inline float halfBits(std::uint16_t bits)
     return static_cast<float>(value);
 }
 
+// v / 255 for every byte v, each the general path's division to the bit.
+struct Unorm8Quotients
+{
+    float value[256]{};
+    constexpr Unorm8Quotients()
+    {
+        for (int v = 0; v < 256; ++v)
+            value[v] = static_cast<float>(v) / 255.0f;
+    }
+};
+constexpr Unorm8Quotients unorm8Quotients;
+
 // A texel of the layout in four lanes, unused channels 0; normalised 8-bit channels as v / 255,
 // the general path's division.
 template <Layout layout, bool f16c>
@@ -188,12 +200,11 @@ inline __m128 texelLanes(const unsigned char* element)
     switch (layout)
     {
     case Layout::Unorm8x4: {
-        std::uint32_t word;
-        std::memcpy(&word, element, 4);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
-        const __m128i values = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-        return _mm_div_ps(_mm_cvtepi32_ps(values), _mm_set1_ps(255.0f));
+        // Four table reads in place of a division: the lookup's four texels kept the divider
+        // busy for longer than the loads take.
+        const float* quotients = unorm8Quotients.value;
+        return _mm_setr_ps(quotients[element[0]], quotients[element[1]], quotients[element[2]],
+                           quotients[element[3]]);
     }
     case Layout::Unorm8x1: return _mm_set_ss(std::int32_t{*element} / 255.0f);
     case Layout::Half4:
