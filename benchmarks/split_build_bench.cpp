@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BuildMeasures.h"
+#include "TreeCost.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
@@ -47,37 +48,6 @@ std::vector<std::unique_ptr<GeoPrimitive>> terrain(size_t count)
             }
         }
     return primitives;
-}
-
-// The expected cost of a random ray: 1 an inner node, 1 a primitive reference, each weighted by
-// its box's area against the root's.
-double sahCost(const Bvh::Builder& tree)
-{
-    if (tree.nodes.empty())
-        return 0.0;
-    Aabb root = Bvh::childBox(tree.nodes[0], 0);
-    if (!Bvh::isUnusableBox(Bvh::childBox(tree.nodes[0], 1)))
-        Bvh::growBox(root, Bvh::childBox(tree.nodes[0], 1));
-    const double rootArea = Bvh::halfArea(root);
-    double cost = 1.0;
-    for (const Bvh::VNode& node : tree.nodes)
-        for (int c = 0; c < 2; ++c)
-        {
-            const Aabb box = Bvh::childBox(node, c);
-            if (Bvh::isUnusableBox(box))
-                continue;
-            const double share = Bvh::halfArea(box) / rootArea;
-            if (node.child[c] >= 0)
-            {
-                cost += share;
-                continue;
-            }
-            size_t count = 0;
-            for (size_t i = size_t(~node.child[c]); i < tree.indices.size() && tree.indices[i] != Bvh::emptyChild; ++i)
-                ++count;
-            cost += share * double(count);
-        }
-    return cost;
 }
 
 uint64_t hashOf(const void* data, size_t bytes, uint64_t hash)
