@@ -161,6 +161,8 @@ Aabb aabbOf(const Box& box)
 // those stores to land before each read.
 inline void swapRefs(SBVHBuilder::SbvhRef& a, SBVHBuilder::SbvhRef& b)
 {
+    static_assert(sizeof(SBVHBuilder::SbvhRef) == 40 && std::is_trivially_copyable_v<SBVHBuilder::SbvhRef>,
+                  "the swap moves a reference's 40 bytes as two vectors and a word");
     auto* pa = reinterpret_cast<unsigned char*>(&a);
     auto* pb = reinterpret_cast<unsigned char*>(&b);
     const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
