@@ -835,7 +835,17 @@ inline InputOutcome editLabelUnless(juce::Label& label, juce::Point<int> local, 
     if (typed != Outcome::landed)
     {
         if (typed == Outcome::failed)
-            ADD_FAILURE() << "not typed: " << text;
+        {
+            // What the keys met instead, for a failure seen only on a loaded display.
+            const juce::TextEditor* editor = label.getCurrentTextEditor();
+            const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+            ADD_FAILURE() << "not typed: " << text << "; the editor "
+                          << (editor ? "shows '" + editor->getText().toStdString() + "'" : std::string("is closed"))
+                          << ", the keyboard focus is on "
+                          << (focused ? focused->getName().toStdString() + " (" + typeid(*focused).name() + ")"
+                                      : std::string("nothing"))
+                          << ", the application " << (applicationHasKeys() ? "has" : "lacks") << " the keys";
+        }
         return typed;
     }
     xdotool("key Return");
