@@ -19,8 +19,23 @@
 #include "nodes/EngineVersion.h"
 #include "shaders/DisplacementMaterialData.h"
 
+MeshGeometryValue::Rare::Rare() = default;
+MeshGeometryValue::Rare::~Rare() = default;
 MeshGeometryValue::MeshGeometryValue() = default;
 MeshGeometryValue::~MeshGeometryValue() = default;
+
+MeshGeometryValue::Rare& MeshGeometryValue::rareParts()
+{
+    if (!rare)
+        rare = std::make_unique<Rare>();
+    return *rare;
+}
+
+const MeshGeometryValue::Rare& MeshGeometryValue::rareOrNone() const
+{
+    static const NeverDestroyed<Rare> none;
+    return rare ? *rare : *none;
+}
 
 namespace meshGeometryKeyDetail
 {
