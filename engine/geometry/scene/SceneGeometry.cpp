@@ -648,10 +648,11 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
     {
         MeshInstanceEntry& entry = mesh.second;
         const TriangleMesh& geometry = *entry.mesh;
-        entry.nodeOffset = totalNodes - 1;
-        entry.primitiveRefOffset = totalPrimitiveRefs;
-        entry.primitiveDataOffset = float4s;
-        entry.uvOffset = float2s;
+        // Past 32 bits the scene fails its limits before any offset is read.
+        entry.nodeOffset = uint32_t(totalNodes - 1);
+        entry.primitiveRefOffset = uint32_t(totalPrimitiveRefs);
+        entry.primitiveDataOffset = uint32_t(float4s);
+        entry.uvOffset = uint32_t(float2s);
         totalNodes += geometry.bvhNodes.size() - 1;
         totalPrimitiveRefs += geometry.primitiveRefs.size();
         // As 32-bit counts, as a mesh's own geometry record gives them.

@@ -80,6 +80,11 @@ public:
 
     // Eight bytes where std::recursive_mutex takes 40: a scene may hold a mesh per object.
     CompactRecursiveLock mutex;
+    // The most threads a compile reads a large mesh's triangles on (0: as many as the process
+    // may run on, up to 8); one reads them on the compiling thread alone. This and the flag sit
+    // beside the lock, in the room the counted base leaves: a mesh takes 360 bytes.
+    int16_t readThreadLimit = 0;
+    bool compileFailed = false;
     // The primitive reference of every triangle, in compile order: the emitter records are made
     // from the primitive records when an emitter table asks for them, so that a mesh keeps no
     // second copy of its corners. References and materials are settled once read: a mesh whose
@@ -95,10 +100,6 @@ public:
     uint64_t displacedTriangleCount = 0;
     uint64_t hairSegmentCount = 0;
     uint64_t changeLevel = 0;
-    bool compileFailed = false;
-    // The most threads a compile reads a large mesh's triangles on (0: as many as the process
-    // may run on, up to 8); one reads them on the compiling thread alone.
-    int32_t readThreadLimit = 0;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
     TrackedArray<Float2> uvData{&changeLevel};
