@@ -198,7 +198,7 @@ double meshTableBytes(const SceneGeometry& scene)
     double bytes = 0;
     for (const auto& entry : scene.instances.meshes)
         if (const TriangleMesh* mesh = entry.second.mesh.get())
-            bytes += double(mesh->triangleReferences.keptBytes() + mesh->triangleAreas.capacity() * sizeof(float) +
+            bytes += double(mesh->triangleReferences.keptBytes() + mesh->triangleAreas.keptBytes() +
                             mesh->triangleMaterials.keptBytes());
     return bytes;
 }

@@ -38,7 +38,7 @@ std::vector<float> areasOf(const MeshInstanceEntry& entry)
     if (!entry.mesh)
         return areas;
     // An emitter table of the mesh makes its area array when it has none.
-    std::lock_guard<std::recursive_mutex> hold(entry.mesh->mutex);
+    std::lock_guard<CompactRecursiveLock> hold(entry.mesh->mutex);
     const RefVector<float>* meshAreas = entry.mesh->materialAreas.get();
     if (!meshAreas)
         return areas;

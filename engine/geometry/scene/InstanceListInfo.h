@@ -16,15 +16,18 @@ class TriangleMesh;
 // One distinct geometry. Offsets place its data in the combined scene arrays. Its counts, bounds
 // and arrays are read from the compiled mesh, which never changes once compiled: a copy of them
 // here would cost every distinct geometry of a large scene a record of its own.
+//
+// The offsets are 32-bit, as the kernels' mesh offsets and instance records take them: a scene
+// past the limits that keeps them in 32 bits (SceneGeometry::Limits) is not compiled.
 struct MeshInstanceEntry
 {
     // The mesh's node j (j >= 1) sits at nodeOffset + j of the combined node array.
-    uint64_t nodeOffset = 0;
-    uint64_t primitiveRefOffset = 0;
+    uint32_t nodeOffset = 0;
+    uint32_t primitiveRefOffset = 0;
     // In float4s.
-    uint64_t primitiveDataOffset = 0;
+    uint32_t primitiveDataOffset = 0;
     // In float2s.
-    uint64_t uvOffset = 0;
+    uint32_t uvOffset = 0;
     // Null until compiled.
     RefPtr<TriangleMesh> mesh;
     int32_t geometryId = 0;

@@ -104,7 +104,8 @@ LoadedMeshData::LoadedMeshData(const MeshGeometryKey& key, const MeshGeometryVal
         trianglesDone = true;
         return;
     }
-    const AttributeContainer& polygons = shared.subdivided ? *shared.subdivided : *own;
+    const AttributeContainer* subdivided = shared.rareOrNone().subdivided.get();
+    const AttributeContainer& polygons = subdivided ? *subdivided : *own;
     readPolygonArrays(polygons, shared);
     readHairArrays(*own, shared);
     displacement = key.displacement();
@@ -178,10 +179,11 @@ void LoadedMeshData::readPolygonArrays(const AttributeContainer& polygons, const
     cosMaxSmooth = float(std::cos(double(maxAngle)));
 
     // Positions not yet sampled by the scene compile are the container's own.
-    positions = shared.subdivided ? meshArrayOf<Vec3f>(polygons, A_VERTICES)
+    const MeshGeometryValue::Rare& rare = shared.rareOrNone();
+    positions = rare.subdivided ? meshArrayOf<Vec3f>(polygons, A_VERTICES)
                 : shared.verticesOpen ? shared.verticesOpen
                                       : meshArrayOf<Vec3f>(polygons, A_VERTICES);
-    endPositions = shared.subdividedClose ? shared.subdividedClose : shared.verticesClose;
+    endPositions = rare.subdividedClose ? rare.subdividedClose : rare.verticesClose;
     if (endPositions && endPositions->size() < positions->size())
         endPositions.reset();
 }
@@ -194,8 +196,9 @@ void LoadedMeshData::readHairArrays(const AttributeContainer& own, const MeshGeo
     thickness = meshArrayOf<float>(own, A_HAIR_THICKNESS);
     hairMaterials = meshArrayOf<int>(own, A_HAIR_MATERIAL_INDICES);
     hairObjects = meshArrayOf<int>(own, A_HAIR_OBJECT_INDICES);
-    hairPositions = shared.hairOpen ? shared.hairOpen : meshArrayOf<Vec3f>(own, A_HAIR_VERTICES);
-    hairEndPositions = shared.hairClose;
+    const MeshGeometryValue::Rare& rare = shared.rareOrNone();
+    hairPositions = rare.hairOpen ? rare.hairOpen : meshArrayOf<Vec3f>(own, A_HAIR_VERTICES);
+    hairEndPositions = rare.hairClose;
     if (hairEndPositions && hairEndPositions->size() < hairPositions->size())
         hairEndPositions.reset();
     if (perHair->empty() || hairPositions->empty() || thickness->empty())

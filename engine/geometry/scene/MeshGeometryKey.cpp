@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -19,8 +18,23 @@
 #include "nodes/EngineVersion.h"
 #include "shaders/DisplacementMaterialData.h"
 
+MeshGeometryValue::Rare::Rare() = default;
+MeshGeometryValue::Rare::~Rare() = default;
 MeshGeometryValue::MeshGeometryValue() = default;
 MeshGeometryValue::~MeshGeometryValue() = default;
+
+MeshGeometryValue::Rare& MeshGeometryValue::rareParts()
+{
+    if (!rare)
+        rare = std::make_unique<Rare>();
+    return *rare;
+}
+
+const MeshGeometryValue::Rare& MeshGeometryValue::rareOrNone() const
+{
+    static const NeverDestroyed<Rare> none;
+    return rare ? *rare : *none;
+}
 
 namespace meshGeometryKeyDetail
 {
@@ -243,7 +257,10 @@ std::atomic<int32_t> nextGeometryId{1};
 // address.
 struct MeshGeometryEntry
 {
-    std::optional<AttributeContainer> attributes;
+    // Made with the entry (an optional's flag would take 8 more bytes of every entry).
+    MeshGeometryEntry(const AttributeLayout* layout, const AttributeContainer& source) : attributes(layout, source) {}
+
+    AttributeContainer attributes;
     std::unique_ptr<DisplacementMaterialData[]> displacement;
     std::unique_ptr<uint8_t[]> roundedEdges;
     MeshGeometryKey key; // plain fields over the data above, never a handle
@@ -281,14 +298,16 @@ struct MeshGeometryTable
     {
         const auto range = map.equal_range(handle.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (&*it->second.attributes == handle.keyAttributes)
+            if (&it->second.attributes == handle.keyAttributes)
                 return it;
         return map.end();
     }
 
     MeshGeometryEntry& insertCopyOf(const MeshGeometryKey& probe)
     {
-        const Map::iterator made = map.emplace(std::piecewise_construct, std::forward_as_tuple(probe.keyHash), std::forward_as_tuple());
+        const AttributeContainer& source = *probe.keyAttributes;
+        const Map::iterator made = map.emplace(std::piecewise_construct, std::forward_as_tuple(probe.keyHash),
+                                               std::forward_as_tuple(layouts.layoutFor(source), source));
         try
         {
             fillCopy(made->second, probe);
@@ -305,8 +324,7 @@ struct MeshGeometryTable
     void fillCopy(MeshGeometryEntry& entry, const MeshGeometryKey& probe)
     {
         const AttributeContainer& source = *probe.keyAttributes;
-        entry.attributes.emplace(layouts.layoutFor(source), source);
-        entry.attributes->time = source.time;
+        entry.attributes.time = source.time;
         const uint32_t slots = materialNamesOf(source);
         if (probe.keyDisplacement)
         {
@@ -319,7 +337,7 @@ struct MeshGeometryTable
             std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry.roundedEdges.get());
         }
         MeshGeometryKey& key = entry.key;
-        key.keyAttributes = &*entry.attributes;
+        key.keyAttributes = &entry.attributes;
         key.keyDisplacement = entry.displacement.get();
         key.keyRoundedEdges = entry.roundedEdges.get();
         key.keyHash = probe.keyHash;

@@ -22,17 +22,35 @@ struct MeshGeometryEntry;
 // thread writes it.
 struct MeshGeometryValue
 {
-    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> verticesOpen;
-    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> verticesClose;
-    std::unique_ptr<AttributeContainer> subdivided;
-    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> subdividedClose;
-    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> hairOpen;
-    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> hairClose;
+    using Positions = RefPtr<ConstRefArray<Zizuza::Vec3<float>>>;
+
+    // What only moving, subdivided or hair geometry has, apart: every distinct geometry has a
+    // value, and most are static polygons, for which these would be five null pointers.
+    struct Rare
+    {
+        Positions verticesClose;
+        std::unique_ptr<AttributeContainer> subdivided;
+        Positions subdividedClose;
+        Positions hairOpen;
+        Positions hairClose;
+
+        Rare();
+        ~Rare();
+    };
+
+    Positions verticesOpen;
     // The compiled triangle mesh.
     RefPtr<RefCounter> mesh;
+    // Null while the geometry has none of the rare parts.
+    std::unique_ptr<Rare> rare;
 
     MeshGeometryValue();
     ~MeshGeometryValue();
+
+    // The rare parts, made at the first write.
+    Rare& rareParts();
+    // The rare parts, or a record of none.
+    const Rare& rareOrNone() const;
 };
 
 class MeshGeometryKey

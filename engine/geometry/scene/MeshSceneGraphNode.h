@@ -29,8 +29,9 @@ public:
     // 1, after an internal error report: the mesh's triangles are not counted here.
     uint64_t estimateCount() const override;
 
-    MeshGeometryKey key;
+    // Before the key, in the room the base leaves at its end: the node takes 104 bytes, not 112.
     uint32_t materialBase = 0;
+    MeshGeometryKey key;
     uint32_t objectLayerBase = 0;
     // Instances collected from this node over all compiles; numbers the instances.
     uint32_t instanceCounter = 0;

@@ -510,30 +510,43 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
         if (openOut == closeOut)
             closeOut.reset();
     };
-    sample(A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, value->verticesOpen, value->verticesClose);
-    sample(A_VERTICES_PER_HAIR, A_HAIR_VERTICES, A_HAIR_VERTEX_SPEED, value->hairOpen, value->hairClose);
+    // The rare parts are made only for a geometry that has one of them: without hair, the open
+    // hair positions are the empty array, which the source reads in their place all the same.
+    PositionArray verticesClose, hairOpen, hairClose;
+    sample(A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, value->verticesOpen, verticesClose);
+    sample(A_VERTICES_PER_HAIR, A_HAIR_VERTICES, A_HAIR_VERTEX_SPEED, hairOpen, hairClose);
+    if (hairOpen && hairOpen->empty() && !hairClose)
+        hairOpen.reset();
+    if (verticesClose || hairOpen || hairClose || value->rare)
+    {
+        MeshGeometryValue::Rare& rare = value->rareParts();
+        rare.verticesClose = std::move(verticesClose);
+        rare.hairOpen = std::move(hairOpen);
+        rare.hairClose = std::move(hairClose);
+    }
 
     const AttributeValue& level = MeshGeometryKey::storedSetting(attributes, A_SUBD_LEVEL);
-    if (dataValue(attributes, A_VERTICES_PER_POLY) && level.getInt() > 0 && !value->subdivided)
+    if (dataValue(attributes, A_VERTICES_PER_POLY) && level.getInt() > 0 && !value->rareOrNone().subdivided)
     {
-        value->subdivided = MeshGeometryKey::fullCopyOf(attributes);
-        value->subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
+        MeshGeometryValue::Rare& rare = value->rareParts();
+        rare.subdivided = MeshGeometryKey::fullCopyOf(attributes);
+        rare.subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
         Subdivider subdivider;
         subdivider.setCancelFlag(cancelFlag);
-        subdivider.subdivide(*value->subdivided);
-        if (value->verticesClose && !subdivider.isCanceled())
+        subdivider.subdivide(*rare.subdivided);
+        if (rare.verticesClose && !subdivider.isCanceled())
         {
             const std::unique_ptr<AttributeContainer> closing = MeshGeometryKey::fullCopyOf(attributes);
-            closing->valueById(A_VERTICES).setFloat3Array(value->verticesClose);
+            closing->valueById(A_VERTICES).setFloat3Array(rare.verticesClose);
             subdivider.subdivide(*closing);
-            value->subdividedClose = closing->valueById(A_VERTICES).getFloat3Array();
+            rare.subdividedClose = closing->valueById(A_VERTICES).getFloat3Array();
         }
         // A cancelled subdivision left its copies unrefined: the entry must not keep them as
         // the refined surface, so the next compile subdivides again.
         if (subdivider.isCanceled())
         {
-            value->subdivided.reset();
-            value->subdividedClose.reset();
+            rare.subdivided.reset();
+            rare.subdividedClose.reset();
             return nullptr;
         }
     }
@@ -635,10 +648,11 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
     {
         MeshInstanceEntry& entry = mesh.second;
         const TriangleMesh& geometry = *entry.mesh;
-        entry.nodeOffset = totalNodes - 1;
-        entry.primitiveRefOffset = totalPrimitiveRefs;
-        entry.primitiveDataOffset = float4s;
-        entry.uvOffset = float2s;
+        // Past 32 bits the scene fails its limits before any offset is read.
+        entry.nodeOffset = uint32_t(totalNodes - 1);
+        entry.primitiveRefOffset = uint32_t(totalPrimitiveRefs);
+        entry.primitiveDataOffset = uint32_t(float4s);
+        entry.uvOffset = uint32_t(float2s);
         totalNodes += geometry.bvhNodes.size() - 1;
         totalPrimitiveRefs += geometry.primitiveRefs.size();
         // As 32-bit counts, as a mesh's own geometry record gives them.

@@ -324,7 +324,7 @@ TEST(SceneGeometry, CancelledSubdivisionLeavesNothingForTheNextCompileToReuse)
     scene.compile(1, &cancel, nullptr);
     EXPECT_FALSE(scene.done);
     ASSERT_NE(node->key.value(), nullptr);
-    EXPECT_FALSE(node->key.value()->subdivided);
+    EXPECT_FALSE(node->key.value()->rareOrNone().subdivided);
     EXPECT_FALSE(node->key.value()->mesh);
 
     cancel = 0;
@@ -402,7 +402,7 @@ TEST(SceneGeometry, TwoCancellableCompilesSubdivideAtOnce)
         for (MeshSceneGraphNode* node : {finerNode.get(), coarserNode.get()})
         {
             node->key.value()->mesh.reset();
-            node->key.value()->subdivided.reset();
+            node->key.value()->rare.reset();
         }
         CancelFlag firstCancel{0}, secondCancel{0};
         std::thread other([&] { second.compile(1, &secondCancel, nullptr); });
@@ -588,6 +588,10 @@ TEST(SceneGeometry, VertexPositionsFollowSpeedsOfTheRightLength)
         ASSERT_FALSE(references.empty());
         // Kind 3 is a moving triangle, 0 a static one.
         EXPECT_EQ(references[0] & 7u, c.moved ? 3u : 0u);
+        // Only the moving geometry's shared value keeps the rare parts (its closing positions).
+        ASSERT_NE(node->key.value(), nullptr);
+        EXPECT_EQ(bool(node->key.value()->rare), c.moved);
+        EXPECT_EQ(bool(node->key.value()->rareOrNone().verticesClose), c.moved);
     }
 }
 

@@ -4,7 +4,8 @@
 // answered from the first word and the step. A mesh of one material has the same material word at
 // every triangle, and one whose records all take the same room has references a step apart, so
 // that such a mesh keeps neither table (8 bytes a triangle) while the emitter tables it may make
-// later read the same words.
+// later read the same words. A single word is a rule too (step 0): kept, it would cost a block of
+// its own, and a one-triangle mesh has two such tables.
 //
 // The words wrap as uint32_t does, so a falling run (a step past 2^31) is a rule too.
 
@@ -22,12 +23,9 @@ public:
     // Lets the words go when a step gives them all; a table that keeps them stays as it is.
     void settle()
     {
-        if (stepped || values.size() < 2)
-        {
-            // Zero or one word: keeping it costs what the rule does.
+        if (isStepped() || values.empty())
             return;
-        }
-        const uint32_t first = values[0], step = values[1] - values[0];
+        const uint32_t first = values[0], step = values.size() > 1 ? values[1] - values[0] : 0;
         uint32_t expected = first;
         for (uint32_t word : values)
         {
@@ -37,17 +35,16 @@ public:
         }
         firstWord = first;
         wordStep = step;
-        count = values.size();
-        stepped = true;
+        steppedCount = values.size();
         std::vector<uint32_t>().swap(values);
     }
 
-    size_t size() const { return stepped ? count : values.size(); }
+    size_t size() const { return isStepped() ? steppedCount : values.size(); }
     bool empty() const { return size() == 0; }
-    uint32_t operator[](size_t index) const { return stepped ? firstWord + uint32_t(index) * wordStep : values[index]; }
+    uint32_t operator[](size_t index) const { return isStepped() ? firstWord + uint32_t(index) * wordStep : values[index]; }
     // The bytes the words take: none when a step gives them.
     size_t keptBytes() const { return values.capacity() * sizeof(uint32_t); }
-    bool isStepped() const { return stepped; }
+    bool isStepped() const { return steppedCount != 0; }
 
     std::vector<uint32_t> allWords() const
     {
@@ -60,8 +57,7 @@ public:
     void clear()
     {
         values.clear();
-        stepped = false;
-        count = 0;
+        steppedCount = 0;
     }
     void reserve(size_t words) { values.reserve(words); }
     void push_back(uint32_t word) { values.push_back(word); }
@@ -78,7 +74,7 @@ public:
     friend bool operator!=(const SteppedWords& a, const SteppedWords& b) { return !(a == b); }
 
 private:
-    bool stepped = false;
     uint32_t firstWord = 0, wordStep = 0;
-    size_t count = 0;
+    // The words the rule gives; 0 while the words are kept (a settled empty table keeps none).
+    size_t steppedCount = 0;
 };

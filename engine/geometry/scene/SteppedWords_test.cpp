@@ -19,7 +19,7 @@ TEST(SteppedWords, KeepsOnlyTheRuleWhereOneStepGivesEveryWord)
         {"two words", {40, 7}, true},
         {"a larger record in the middle", {0, 32, 80, 112}, false},
         {"only the last word off", {0, 32, 64, 97}, false},
-        {"one word", {5}, false},
+        {"one word", {5}, true},
         {"none", {}, false},
     };
     for (const Case& c : cases)

@@ -20,8 +20,9 @@ public:
     // The child's estimate: motion samples do not multiply the meshes.
     uint64_t estimateCount() const override;
 
-    std::vector<Matrix> matrices;
-    // True: applied inside the transform accumulated from the root; false: replaces it.
+    // True: applied inside the transform accumulated from the root; false: replaces it. Before
+    // the matrices, in the room the base leaves at its end: the node takes 72 bytes, not 80.
     bool inherit;
+    std::vector<Matrix> matrices;
     RefPtr<SceneGraphNode> child;
 };

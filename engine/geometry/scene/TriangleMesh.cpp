@@ -46,6 +46,21 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
 // Primitives read between two looks at the cancel byte: a few milliseconds of work.
 constexpr size_t cancelBatch = 1024;
 
+// The record room is made for the longest records (seven float4 a triangle) before the read
+// tells which the triangles take; most take four. A mesh of up to this many bytes of room gives
+// the rest back once read: the room of a small mesh is taken from the heap whole, and one of the
+// many small meshes of a scene would keep almost twice its records. A larger mesh keeps it, since
+// pages reserved and never written cost nothing and a copy of its records would cost time.
+constexpr size_t smallRecordRoomBytes = size_t(1) << 20;
+
+template <typename T>
+void giveBackSmallRoom(TrackedArray<T>& array)
+{
+    const RefVector<T>* held = array.get();
+    if (held != nullptr && held->capacity() != held->size() && held->capacity() * sizeof(T) <= smallRecordRoomBytes)
+        array.write().shrink_to_fit();
+}
+
 template <typename T>
 void growTo(TrackedArray<T>& array, size_t size)
 {
@@ -316,7 +331,7 @@ public:
         flat.expect(source.triangleCountEstimate());
         RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
         RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
-        RoomAhead<float> areaRoom(mesh.triangleAreas, size_t(64) << 10);
+        RoomAhead<uint32_t> areaRoom(mesh.triangleAreas.values, size_t(64) << 10);
         RoomAhead<uint32_t> materialRoom(mesh.triangleMaterials.values, size_t(64) << 10);
         RoomAhead<GeoPrimitive*> primitiveRoom(primitives, size_t(128) << 10);
         while (const SourceTriangle* given = source.nextTriangle())
@@ -372,11 +387,11 @@ public:
             else
                 ++mesh.triangleCount;
             const uint32_t material = uint32_t(triangle->materialIndex);
-            mesh.triangleAreas.push_back(area);
+            mesh.triangleAreas.push_back(areaWord(area));
             mesh.triangleMaterials.push_back(material);
             growMaterialTables(material);
             mesh.materialAreas.write()[material] += area;
-            ++mesh.materialTriangleCounts[material];
+            ++mesh.materialTriangleCounts.values[material];
             primitives.push_back(primitive);
         }
     }
@@ -534,10 +549,10 @@ private:
         }
         // Only now, so that the tables' pages never come on top of a group of records held twice.
         faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
-                                  spareRoom(mesh.triangleAreas, triangleCount),
+                                  spareRoom(mesh.triangleAreas.values, triangleCount),
                                   spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
         mesh.triangleReferences.values.resize(triangleCount);
-        mesh.triangleAreas.resize(triangleCount);
+        mesh.triangleAreas.values.resize(triangleCount);
         mesh.triangleMaterials.values.resize(triangleCount);
         primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
@@ -549,7 +564,7 @@ private:
                 primitive->index += int32_t(recordBase[r]);
                 mesh.triangleReferences.values[at] =
                     primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
-                mesh.triangleAreas[at] = primitive->CompiledTriangle::area();
+                mesh.triangleAreas.values[at] = areaWord(primitive->CompiledTriangle::area());
                 mesh.triangleMaterials.values[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
@@ -561,8 +576,8 @@ private:
         {
             const uint32_t material = mesh.triangleMaterials[t];
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += mesh.triangleAreas[t];
-            ++mesh.materialTriangleCounts[material];
+            mesh.materialAreas.write()[material] += mesh.triangleArea(t);
+            ++mesh.materialTriangleCounts.values[material];
         }
         mesh.triangleCount += triangleCount - firstTaken;
         for (TriangleRun& run : runs)
@@ -608,7 +623,7 @@ private:
     {
         growTo(mesh.materialAreas, size_t(material) + 1);
         if (mesh.materialTriangleCounts.size() <= material)
-            mesh.materialTriangleCounts.resize(size_t(material) + 1, 0);
+            mesh.materialTriangleCounts.values.resize(size_t(material) + 1, 0);
     }
 
     TriangleMesh& mesh;
@@ -649,7 +664,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
                            const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                            uint32_t materialSlots)
 {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
     compileFailed = false;
     if (progress)
         progress(progressData, int32_t(0xFFFFFFFFu), "Compiling mesh");
@@ -706,7 +721,11 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         // room for the source's estimate, which counts polygons that give no triangle too.
         triangleReferences.settle();
         triangleMaterials.settle();
-        triangleAreas.shrink_to_fit();
+        triangleAreas.settle();
+        if (!triangleAreas.isStepped())
+            triangleAreas.values.shrink_to_fit();
+        materialTriangleCounts.settle();
+        giveBackSmallRoom(primitiveData);
         Bvh::Builder builder;
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;
@@ -737,7 +756,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
 
 void TriangleMesh::toGeometryData(GeometryData& out)
 {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
     out.instanceCount = 1;
     out.triangleCount = uint32_t(triangleCount);
     out.displacedTriangleCount = uint32_t(displacedTriangleCount);
@@ -800,7 +819,7 @@ std::pair<float, float> TriangleMesh::emissionWeights(const EmitterMaterialData&
 void TriangleMesh::buildEmitterData(const std::vector<EmitterMaterialData>& emitterMaterials, uint64_t level,
                                     TrackedEmitterData& out)
 {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
     if (!materialAreas.get())
         materialAreas.write();
     float powerSum = 0.0f, portalArea = 0.0f;
@@ -821,7 +840,7 @@ void TriangleMesh::buildEmitterData(const std::vector<EmitterMaterialData>& emit
 void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitterMaterials, uint64_t level,
                                    TrackedEmitterData& out, float* totalOut, float powerSum, float portalArea)
 {
-    std::lock_guard<std::recursive_mutex> hold(mutex);
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
     out.reset(level);
     RefVector<float>& cdf = out.cdf.write();
     RefVector<Float2>& emitters = out.emitters.write();
@@ -854,7 +873,7 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
         const EmitterTriangle record = emitterTriangle(t);
         std::memcpy(&emitters[start], &record, sizeof record);
         cdf.push_back(running);
-        running += triangleAreas[t] * weights[material].y;
+        running += triangleArea(t) * weights[material].y;
     }
     if (totalOut)
         *totalOut = running;

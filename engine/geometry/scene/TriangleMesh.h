@@ -6,6 +6,7 @@
 // while any snapshot or table entry holds it.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/BvhBuilder.h"
+#include "geometry/scene/CompactRecursiveLock.h"
 #include "geometry/scene/SteppedWords.h"
 #include "nodes/RefCounter.h"
 #include "nodes/TrackedArray.h"
@@ -44,6 +46,20 @@ public:
                  uint32_t materialSlots = 1);
     void toGeometryData(GeometryData& out);
 
+    float triangleArea(size_t t) const
+    {
+        const uint32_t word = triangleAreas[t];
+        float area;
+        std::memcpy(&area, &word, sizeof area);
+        return area;
+    }
+    static uint32_t areaWord(float area)
+    {
+        uint32_t word;
+        std::memcpy(&word, &area, sizeof word);
+        return word;
+    }
+
     static const Float3& emitterVertex(const EmitterTriangle& triangle, int vertex) { return triangle.vertices[vertex]; }
     // The emitter record of triangle t (compile order), made from its primitive record: its
     // corners at shutter open and its reference; zeros for a displaced triangle.
@@ -62,23 +78,28 @@ public:
     // The primitive of segment i (0 .. pointCount - 2) of a strand, scaled by the source's scale.
     static std::unique_ptr<HairPrimitive> makeHairSegment(const SourceHairStrand& strand, int32_t segment, float scale);
 
-    std::recursive_mutex mutex;
+    // Eight bytes where std::recursive_mutex takes 40: a scene may hold a mesh per object.
+    CompactRecursiveLock mutex;
+    // The most threads a compile reads a large mesh's triangles on (0: as many as the process
+    // may run on, up to 8); one reads them on the compiling thread alone. This and the flag sit
+    // beside the lock, in the room the counted base leaves: a mesh takes 360 bytes.
+    int16_t readThreadLimit = 0;
+    bool compileFailed = false;
     // The primitive reference of every triangle, in compile order: the emitter records are made
     // from the primitive records when an emitter table asks for them, so that a mesh keeps no
     // second copy of its corners. References and materials are settled once read: a mesh whose
     // records all take the same room, or of one material, keeps only their rule.
     SteppedWords triangleReferences;
-    std::vector<float> triangleAreas;
+    // The bit patterns of the triangles' areas (see triangleArea): a mesh of one triangle, or of
+    // triangles of one size, keeps only their rule.
+    SteppedWords triangleAreas;
     SteppedWords triangleMaterials;
-    std::vector<uint32_t> materialTriangleCounts;
+    // Triangles per material index (of hair segments too: 0); one material keeps only its rule.
+    SteppedWords materialTriangleCounts;
     uint64_t triangleCount = 0;
     uint64_t displacedTriangleCount = 0;
     uint64_t hairSegmentCount = 0;
     uint64_t changeLevel = 0;
-    bool compileFailed = false;
-    // The most threads a compile reads a large mesh's triangles on (0: as many as the process
-    // may run on, up to 8); one reads them on the compiling thread alone.
-    int32_t readThreadLimit = 0;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
     TrackedArray<Float2> uvData{&changeLevel};

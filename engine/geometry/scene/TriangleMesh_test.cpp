@@ -157,6 +157,13 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         const TriangleMesh& mesh = *result.mesh;
         EXPECT_EQ(mesh.triangleCount, 1u);
         EXPECT_EQ(mesh.primitiveData.size(), c.float4s);
+        // A small mesh gives back the room made for longer records, and its one word of each
+        // table is a rule: a scene of many one-triangle objects pays for none of them.
+        EXPECT_EQ(mesh.primitiveData.get()->capacity(), c.float4s);
+        EXPECT_TRUE(mesh.triangleReferences.isStepped());
+        EXPECT_TRUE(mesh.triangleMaterials.isStepped());
+        EXPECT_TRUE(mesh.triangleAreas.isStepped());
+        EXPECT_FLOAT_EQ(mesh.triangleArea(0), 1.5f);
         ASSERT_EQ(mesh.triangleReferences.size(), 1u);
         const uint32_t reference = (c.moving ? 2u : 0u) * 8u + c.kind;
         const TriangleMesh::EmitterTriangle emitter = mesh.emitterTriangle(0);
@@ -167,7 +174,7 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         EXPECT_EQ(std::vector<uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()),
                   (std::vector<uint32_t>{reference, Bvh::emptyChild}));
         EXPECT_EQ(mesh.bvhNodes.size(), 1u);
-        EXPECT_EQ(mesh.materialTriangleCounts, (std::vector<uint32_t>{0, 0, 1}));
+        EXPECT_EQ(mesh.materialTriangleCounts.allWords(), (std::vector<uint32_t>{0, 0, 1}));
         EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 1), "");
         EXPECT_FLOAT_EQ(mesh.bounds.max.y, 3.0f);
     }
@@ -186,7 +193,7 @@ TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
     EXPECT_TRUE(mesh.triangleAreas.empty());
     EXPECT_EQ(std::vector<float>(mesh.materialAreas.get()->begin(), mesh.materialAreas.get()->end()),
               (std::vector<float>{0, 0, 0}));
-    EXPECT_EQ(mesh.materialTriangleCounts, (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(mesh.materialTriangleCounts.allWords(), (std::vector<uint32_t>{0, 0, 0}));
 }
 
 TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord)
@@ -205,8 +212,8 @@ TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord
     const TriangleMesh::EmitterTriangle zero{}, displaced = mesh.emitterTriangle(0);
     EXPECT_EQ(std::memcmp(&displaced, &zero, sizeof zero), 0);
     EXPECT_NE(mesh.emitterTriangle(1).reference, 0u);
-    EXPECT_FLOAT_EQ((*mesh.materialAreas.get())[0], mesh.triangleAreas[0] + mesh.triangleAreas[1]);
-    EXPECT_GT(mesh.triangleAreas[0], mesh.triangleAreas[1]) << "a shell has five faces";
+    EXPECT_FLOAT_EQ((*mesh.materialAreas.get())[0], mesh.triangleArea(0) + mesh.triangleArea(1));
+    EXPECT_GT(mesh.triangleArea(0), mesh.triangleArea(1)) << "a shell has five faces";
 }
 
 TEST(TriangleMesh, RecompilingRaisesTheLevelByOneAndLeavesSnapshotsTheirArrays)
@@ -359,7 +366,7 @@ TEST(TriangleMesh, MaterialIndicesOutsideTheSlotsCompileAsZeroWithOneLine)
     const Compiled result = compiled(source, 2);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.mesh->triangleMaterials.allWords(), (std::vector<uint32_t>{1, 0, 0, 0}));
-    EXPECT_EQ(result.mesh->materialTriangleCounts, (std::vector<uint32_t>{3, 1}));
+    EXPECT_EQ(result.mesh->materialTriangleCounts.allWords(), (std::vector<uint32_t>{3, 1}));
     EXPECT_EQ(result.mesh->materialAreas.size(), 2u);
     size_t lines = 0;
     for (const std::string& line : NodesTestLog::lines())
@@ -513,7 +520,7 @@ TEST(TriangleMesh, SamplesThroughTheCdfFollowAreaTimesWeight)
                                                                TriangleMesh::emittedPower(materials[0], (*mesh.materialAreas.get())[0])
                                                                    + TriangleMesh::emittedPower(materials[1], (*mesh.materialAreas.get())[1]),
                                                                0.0f, 1.0f);
-            expected.push_back(double(mesh.triangleAreas[t]) * weights.second);
+            expected.push_back(double(mesh.triangleArea(t)) * weights.second);
             sum += expected.back();
         }
     std::vector<size_t> counts(emitters, 0);
