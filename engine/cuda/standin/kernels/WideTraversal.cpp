@@ -304,7 +304,12 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
 #undef row
     // Stored whether or not a box is met: a branch would cost more than the store.
     _mm256_storeu_ps(entries, nearT);
-    return met & node.lanes;
+    // No lane without a child passes, so the met lanes need no mask (one step fewer before the
+    // next node's address): its empty box, lower bounds FLT_MAX and upper ones -FLT_MAX, is
+    // entered along any axis a long way past where it is left. That axis's fused distances, whose
+    // offsets the slack moves by far less than the distance between them (the inverse is finite
+    // and, as a float, no smaller than 2^-149), keep that order.
+    return met;
 }
 
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
@@ -647,7 +652,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 // laid out in the loop's line rather than jumped to.
                 if (__builtin_expect((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1, 1))
                 {
-                    const int only = __builtin_ctz(hits);
+                    const unsigned only = unsigned(__builtin_ctz(hits));
                     current = {node.child[only], entries[only]};
                     continue;
                 }
@@ -688,7 +693,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     const unsigned second = hits & (hits - 1);
                     if (second == 0)
                     {
-                        const int only = __builtin_ctz(hits);
+                        const unsigned only = unsigned(__builtin_ctz(hits));
                         current = {node.child[only], entries[only]};
                         continue;
                     }
