@@ -588,7 +588,8 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
                                                       : Isa::Avx),
       // The displaced march's steps follow the span up to the nearest hit so far, so only the
       // binary walk's order gives the reference walk's hits.
-      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
+      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays) &&
+                     !layout->isEmpty()
                  ? layout
                  : nullptr),
       fetchAhead(this->layout != nullptr && !this->layout->fitsInCache())
@@ -624,8 +625,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         }
         else
         {
-            const uint32_t index = uint32_t(current.reference);
-            const WideBvh::Node& node = wide.node(index);
+            const WideBvh::Node& node = wide.nodeAt(current.reference);
             if (instanceRoots && __builtin_expect(node.instanceSlot >= 0, 0))
             {
                 // An instance root: its subtree is walked with the ray in the mesh's space, on the
@@ -664,7 +664,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != hits))
                     for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
                         if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
-                            prefetch(wide.node(uint32_t(child)));
+                            prefetch(wide.nodeAt(child));
                 if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
                 {
                     // The places of the entered leaves' triangles in the node's run, met pack by pack.
@@ -1049,7 +1049,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             }
             limitLanes = _mm256_load_ps(limits);
         }
-        else if (const WideBvh::Node& root = wide.node(uint32_t(current.reference));
+        else if (const WideBvh::Node& root = wide.nodeAt(current.reference);
                  __builtin_expect(root.instanceSlot >= 0, 0))
         {
             // An instance root: each ray walks its subtree in the mesh's space as its own walk
@@ -1069,7 +1069,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
         }
         else
         {
-            const WideBvh::Node& node = wide.node(uint32_t(current.reference));
+            const WideBvh::Node& node = wide.nodeAt(current.reference);
             alignas(32) float entries[WideBvh::width][WideBvh::width];
             unsigned met[WideBvh::width];
             unsigned children = 0;
@@ -1085,7 +1085,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != children))
                 for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
                     if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
-                        prefetch(wide.node(uint32_t(child)));
+                        prefetch(wide.nodeAt(child));
             if (const unsigned inlined = children & node.inlineLeaves; inlined != 0)
             {
                 // Each ray meets the triangles of the leaves it entered, as its own walk would.
