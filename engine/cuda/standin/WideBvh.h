@@ -123,7 +123,8 @@ public:
 
     struct alignas(64) Node
     {
-        // [axis][lane]; a lane without a child holds an empty box, and `lanes` leaves it out.
+        // [axis][lane]; a lane without a child holds an empty box (lower bounds FLT_MAX, upper
+        // ones -FLT_MAX, which the walk's fused test never enters), and `lanes` leaves it out.
         float lower[3][width];
         float upper[3][width];
         // 0 or more: a node's place, its index times nodeStep (nodeAt); negative: the bitwise
@@ -200,7 +201,8 @@ public:
     static constexpr size_t mostNodes = size_t(INT32_MAX) / size_t(nodeStep) + 1;
     const Node& nodeAt(int32_t place) const
     {
-        return *reinterpret_cast<const Node*>(reinterpret_cast<const char*>(nodes.data()) + size_t(uint32_t(place)) * 8);
+        const char* first = reinterpret_cast<const char*>(nodes.data());
+        return *reinterpret_cast<const Node*>(first + size_t(uint32_t(place)) * 8);
     }
     const Leaf& leaf(uint32_t index) const { return leaves[index]; }
     const TrianglePack& pack(uint32_t index) const { return (*packs)[index]; }

@@ -306,9 +306,10 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
     _mm256_storeu_ps(entries, nearT);
     // No lane without a child passes, so the met lanes need no mask (one step fewer before the
     // next node's address): its empty box, lower bounds FLT_MAX and upper ones -FLT_MAX, is
-    // entered along any axis a long way past where it is left. That axis's fused distances, whose
-    // offsets the slack moves by far less than the distance between them (the inverse is finite
-    // and, as a float, no smaller than 2^-149), keep that order.
+    // entered along every axis past where it is left, by about 2 FLT_MAX |inverse| (1 or more, as
+    // |inverse| >= 1 / FLT_MAX). The offsets' widening and slack, small parts of |origin x
+    // inverse| <= FLT_MAX |inverse| (and FLT_MIN), and the one rounding of each distance (or its
+    // overflow to an infinity of its sign) do not close that gap.
     return met;
 }
 
@@ -588,8 +589,8 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
                                                       : Isa::Avx),
       // The displaced march's steps follow the span up to the nearest hit so far, so only the
       // binary walk's order gives the reference walk's hits.
-      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays) &&
-                     !layout->isEmpty()
+      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() &&
+                     layout->madeFrom(arrays) && !layout->isEmpty()
                  ? layout
                  : nullptr),
       fetchAhead(this->layout != nullptr && !this->layout->fitsInCache())
