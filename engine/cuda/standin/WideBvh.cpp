@@ -1116,6 +1116,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     builder.fillPacks();
     shape = shapeOf(arrays);
     keepWalkedLeaves();
+    placeChildNodes();
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
     sources.shrink_to_fit();
@@ -1152,6 +1153,23 @@ void WideBvh::keepWalkedLeaves()
             child = ~index;
         }
     leaves = std::move(walked);
+}
+
+void WideBvh::placeChildNodes()
+{
+    // Beyond the places a child's word holds the layout is left without nodes, and the kernels
+    // walk the binary hierarchy.
+    if (nodes.size() > mostNodes)
+    {
+        const ReferenceTraversal::Arrays madeOf = source;
+        *this = WideBvh();
+        source = madeOf;
+        return;
+    }
+    for (Node& node : nodes)
+        for (int lane = 0; lane < width; ++lane)
+            if ((node.lanes & (1u << lane)) != 0 && node.child[lane] >= 0)
+                node.child[lane] *= nodeStep;
 }
 
 size_t WideBvh::bytes() const

@@ -17,6 +17,7 @@
 // the kernels only walk it (WideTraversal).
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -122,11 +123,13 @@ public:
 
     struct alignas(64) Node
     {
-        // [axis][lane]; a lane without a child holds an empty box, and `lanes` leaves it out.
+        // [axis][lane]; a lane without a child holds an empty box (lower bounds FLT_MAX, upper
+        // ones -FLT_MAX, which the walk's fused test never enters), and `lanes` leaves it out.
         float lower[3][width];
         float upper[3][width];
-        // 0 or more: a node index; negative: the bitwise inverse of a leaf index (~0 for a leaf
-        // held inline, which has no leaf record: the walk meets its triangles in the run).
+        // 0 or more: a node's place, its index times nodeStep (nodeAt); negative: the bitwise
+        // inverse of a leaf index (~0 for a leaf held inline, which has no leaf record: the walk
+        // meets its triangles in the run).
         int32_t child[width];
         // An instance root's transform record and interpolation flag, as its binary node has them;
         // -1 elsewhere (and inside instances).
@@ -166,7 +169,8 @@ public:
         uint32_t firstOther = 0, otherCount = 0;
     };
 
-    // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
+    // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none, or when it
+    // would hold more than mostNodes.
     // Made on as many threads as the process may use where the hierarchy is large.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
     // Made on up to `threads` threads: the same layout, byte for byte, at every count.
@@ -185,10 +189,21 @@ public:
                arrays.primitives == source.primitives && arrays.primitiveCount == source.primitiveCount;
     }
 
-    // Without nodes when the arrays hold none; else the walk starts at node 0.
+    // Without nodes when the arrays hold none (or more than mostNodes would make of them); else
+    // the walk starts at node 0.
     bool isEmpty() const { return nodes.empty(); }
 
     const Node& node(uint32_t index) const { return nodes[index]; }
+    // A child node's place counts units of eight bytes, a node's size over nodeStep: the walk's
+    // next address is one scaled addition from it, without a shift before (x86 addresses scale
+    // an index by at most 8). It limits a layout to 2^26 nodes.
+    static constexpr int32_t nodeStep = int32_t(sizeof(Node) / 8);
+    static constexpr size_t mostNodes = size_t(INT32_MAX) / size_t(nodeStep) + 1;
+    const Node& nodeAt(int32_t place) const
+    {
+        const char* first = reinterpret_cast<const char*>(nodes.data());
+        return *reinterpret_cast<const Node*>(first + size_t(uint32_t(place)) * 8);
+    }
     const Leaf& leaf(uint32_t index) const { return leaves[index]; }
     const TrianglePack& pack(uint32_t index) const { return (*packs)[index]; }
     static uint32_t packCount(const Leaf& leaf) { return (leaf.firstLane + leaf.triangleCount + width - 1) / width; }
@@ -226,6 +241,8 @@ private:
     static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
     // Drops the records of the leaves that every node holds inline: only the others are walked.
     void keepWalkedLeaves();
+    // Turns the child node indices into places (nodeAt).
+    void placeChildNodes();
     // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
     // slot), -1 for an empty lane.
     using LaneSources = std::array<int32_t, width>;

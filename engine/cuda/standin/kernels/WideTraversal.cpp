@@ -304,7 +304,13 @@ __attribute__((target("avx2,fma"))) inline unsigned boxesMetFused(const WideBvh:
 #undef row
     // Stored whether or not a box is met: a branch would cost more than the store.
     _mm256_storeu_ps(entries, nearT);
-    return met & node.lanes;
+    // No lane without a child passes, so the met lanes need no mask (one step fewer before the
+    // next node's address): its empty box, lower bounds FLT_MAX and upper ones -FLT_MAX, is
+    // entered along every axis past where it is left, by about 2 FLT_MAX |inverse| (1 or more, as
+    // |inverse| >= 1 / FLT_MAX). The offsets' widening and slack, small parts of |origin x
+    // inverse| <= FLT_MAX |inverse| (and FLT_MIN), and the one rounding of each distance (or its
+    // overflow to an infinity of its sign) do not close that gap.
+    return met;
 }
 
 // nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
@@ -583,7 +589,8 @@ WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const Wid
                                                       : Isa::Avx),
       // The displaced march's steps follow the span up to the nearest hit so far, so only the
       // binary walk's order gives the reference walk's hits.
-      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() && layout->madeFrom(arrays)
+      layout(layout != nullptr && arrays.nodeCount > 0 && !arrays.displacement.isPresent() &&
+                     layout->madeFrom(arrays) && !layout->isEmpty()
                  ? layout
                  : nullptr),
       fetchAhead(this->layout != nullptr && !this->layout->fitsInCache())
@@ -619,8 +626,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         }
         else
         {
-            const uint32_t index = uint32_t(current.reference);
-            const WideBvh::Node& node = wide.node(index);
+            const WideBvh::Node& node = wide.nodeAt(current.reference);
             if (instanceRoots && __builtin_expect(node.instanceSlot >= 0, 0))
             {
                 // An instance root: its subtree is walked with the ray in the mesh's space, on the
@@ -647,7 +653,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 // laid out in the loop's line rather than jumped to.
                 if (__builtin_expect((hits & node.inlineLeaves) == 0 && __builtin_popcount(hits) == 1, 1))
                 {
-                    const int only = __builtin_ctz(hits);
+                    const unsigned only = unsigned(__builtin_ctz(hits));
                     current = {node.child[only], entries[only]};
                     continue;
                 }
@@ -659,7 +665,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != hits))
                     for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
                         if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
-                            prefetch(wide.node(uint32_t(child)));
+                            prefetch(wide.nodeAt(child));
                 if (const unsigned inlined = hits & node.inlineLeaves; inlined != 0)
                 {
                     // The places of the entered leaves' triangles in the node's run, met pack by pack.
@@ -688,7 +694,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                     const unsigned second = hits & (hits - 1);
                     if (second == 0)
                     {
-                        const int only = __builtin_ctz(hits);
+                        const unsigned only = unsigned(__builtin_ctz(hits));
                         current = {node.child[only], entries[only]};
                         continue;
                     }
@@ -1044,7 +1050,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             }
             limitLanes = _mm256_load_ps(limits);
         }
-        else if (const WideBvh::Node& root = wide.node(uint32_t(current.reference));
+        else if (const WideBvh::Node& root = wide.nodeAt(current.reference);
                  __builtin_expect(root.instanceSlot >= 0, 0))
         {
             // An instance root: each ray walks its subtree in the mesh's space as its own walk
@@ -1064,7 +1070,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
         }
         else
         {
-            const WideBvh::Node& node = wide.node(uint32_t(current.reference));
+            const WideBvh::Node& node = wide.nodeAt(current.reference);
             alignas(32) float entries[WideBvh::width][WideBvh::width];
             unsigned met[WideBvh::width];
             unsigned children = 0;
@@ -1080,7 +1086,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             if (fetchAhead && ((childNodes & (childNodes - 1)) != 0 || childNodes != children))
                 for (unsigned rest = childNodes; rest != 0; rest &= rest - 1)
                     if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
-                        prefetch(wide.node(uint32_t(child)));
+                        prefetch(wide.nodeAt(child));
             if (const unsigned inlined = children & node.inlineLeaves; inlined != 0)
             {
                 // Each ray meets the triangles of the leaves it entered, as its own walk would.

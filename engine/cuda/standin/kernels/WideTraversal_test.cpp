@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -270,6 +272,70 @@ TEST(WideTraversal, TestsAParentBoxThatDoesNotEncloseItsChildren)
     const cudaStandIn::WideBvh layout(arrays);
     EXPECT_FALSE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[0]).isHit());
     EXPECT_TRUE(cudaStandIn::WideTraversal(arrays, &layout).closestHit(rays[1]).isHit());
+}
+
+TEST(WideTraversal, RaysFromFarOffAndNearlyAlongTheAxesMeetNoLaneWithoutAChild)
+{
+    // Three patches far apart: the root holds them in three lanes, the other five empty (their
+    // boxes from FLT_MAX to -FLT_MAX), which the fused box test must never meet, even for the
+    // rays at the ends of its range: an inverse of 2^64 (a direction component of 2^-64), origins
+    // far off, also at -FLT_MAX and FLT_MAX where the direction along that axis is large, and
+    // inverses as small as 2^-100. A met empty lane would send the walk to its child slot.
+    std::vector<Vec3f> vertices;
+    std::vector<int> indices;
+    const float corners[3][2] = {{0.0f, 0.0f}, {40.0f, -25.0f}, {-30.0f, 60.0f}};
+    for (const auto& at : corners)
+    {
+        const int first = int(vertices.size());
+        for (int y = 0; y <= 2; ++y)
+            for (int x = 0; x <= 2; ++x)
+                vertices.push_back({at[0] + float(x), at[1] + float(y), 0.1f * float((x + y) % 2)});
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+            {
+                const int a = first + y * 3 + x, b = a + 1, c = a + 3, d = c + 1;
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+    }
+    const MeshAttributes surface(vertices, indices);
+    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
+    const kernelTest::CompiledScene compiled(mesh.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const cudaStandIn::WideBvh layout(arrays);
+    ASSERT_FALSE(layout.isEmpty());
+    ASSERT_EQ(__builtin_popcount(layout.node(0).lanes), 3);
+
+    const float tiny = 5.421010862427522e-20f, huge = 1.073741824e9f; // 2^-64, 2^30
+    const Float3 directions[] = {{tiny, tiny, -1},           {-tiny, tiny, -1},     {0.3f, -tiny, -1},
+                                 {8.6736174e-19f, 0.5f, -0.7f}, {1e-10f, 1e-10f, -1e-10f}, {1e10f, 1e10f, -1e10f},
+                                 {1.2676506e30f, 0.2f, -1.2676506e30f}};
+    std::vector<TraversalRay> rays;
+    for (const auto& at : corners)
+        for (const Float3& direction : directions)
+            for (const float back : {1.0f, 1e6f, 1e20f})
+                for (const float offset : {0.5f, 1.25f, 3.0f})
+                {
+                    const Float3 target{at[0] + offset, at[1] + 0.75f, 0.05f};
+                    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                                   direction.z * direction.z);
+                    const float distance = back / length;
+                    rays.push_back(wideRay({target.x - distance * direction.x, target.y - distance * direction.y,
+                                            target.z - distance * direction.z},
+                                           direction));
+                }
+    for (const float side : {1.0f, -1.0f})
+        for (const float y : {0.5f, 26.0f, 61.5f})
+        {
+            rays.push_back(wideRay({-side * FLT_MAX, y, 0.05f}, {side * huge, tiny, -tiny}));
+            rays.push_back(wideRay({1.5f, -side * FLT_MAX, 0.05f}, {tiny, side * huge, tiny}));
+        }
+    EXPECT_EQ(wideDisagreements(arrays, rays, &layout), 0);
+    const ReferenceTraversal reference(arrays);
+    int hits = 0;
+    for (const TraversalRay& ray : rays)
+        hits += reference.closestHit(ray).isHit() ? 1 : 0;
+    EXPECT_GT(hits, 100);
 }
 
 // A hierarchy of leaves of the given sizes side by side, leaf k at x in [k, k + 1]: its triangles
