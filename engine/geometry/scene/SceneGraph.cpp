@@ -365,6 +365,7 @@ RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() 
 void SceneGraph::forgetBuild()
 {
     builds.clear();
+    moreUsersOf.clear();
     buildStack.clear();
     movedNodes.clear();
     buildsInProgress.clear();
@@ -401,7 +402,7 @@ void SceneGraph::rebuildMoved(uint64_t level)
         if (build.built && build.result)
             replacedBuilds.emplace(id, std::move(build.result));
         build.forgetResult();
-        build.forEachUser([&pending](int32_t user) { pending.push_back(user); });
+        forEachUser(id, build, [&pending](int32_t user) { pending.push_back(user); });
     }
     buildingMoved = true;
     movedBuildFailed = false;
@@ -642,16 +643,20 @@ void SceneGraph::NodeBuild::forgetResult()
     built = false;
 }
 
-void SceneGraph::NodeBuild::addUser(int32_t user)
+void SceneGraph::addUser(int32_t id, NodeBuild& build, int32_t user)
 {
-    if (!anyUser)
+    if (!build.anyUser)
     {
-        firstUser = user;
-        anyUser = true;
+        build.firstUser = user;
+        build.anyUser = true;
         return;
     }
-    if (user != firstUser && std::find(moreUsers.begin(), moreUsers.end(), user) == moreUsers.end())
-        moreUsers.push_back(user);
+    if (user == build.firstUser)
+        return;
+    std::vector<int32_t>& more = moreUsersOf[id];
+    build.moreUsers = true;
+    if (std::find(more.begin(), more.end(), user) == more.end())
+        more.push_back(user);
 }
 
 RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
@@ -663,7 +668,7 @@ RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
         // A reference into the map stays valid until the entry is erased, which no build does.
         NodeBuild& build = builds[id];
         if (!buildStack.empty())
-            build.addUser(buildStack.back());
+            addUser(id, build, buildStack.back());
         if (build.built)
             return build.result;
     }
