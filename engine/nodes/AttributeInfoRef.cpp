@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-const AttributeInfo** AttributeInfoRef::rows[AttributeInfoRef::rowCount] = {};
+const AttributeInfo* AttributeInfoRef::table[AttributeInfoRef::tableSize] = {};
 
 uint32_t AttributeInfoRef::numberOf(const AttributeInfo* info)
 {
@@ -15,12 +15,9 @@ uint32_t AttributeInfoRef::numberOf(const AttributeInfo* info)
     if (found != numbers.end())
         return found->second;
     const uint32_t number = uint32_t(numbers.size()) + 1u;
-    const uint32_t row = number >> rowBits;
-    if (row >= rowCount)
+    if (number >= tableSize)
         throw std::length_error("more attribute infos than a value can number");
-    if (rows[row] == nullptr)
-        rows[row] = new const AttributeInfo*[size_t(rowMask) + 1u]();
-    rows[row][number & rowMask] = info;
+    table[number] = info;
     numbers.emplace(info, number);
     return number;
 }

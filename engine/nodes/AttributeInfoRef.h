@@ -5,9 +5,9 @@
 // 40. An info is numbered the first time a value is made of its address (rarely: values are
 // mostly copies of their layout's defaults); the number stays the address's for the process's
 // life, also after that info is gone, since an info made later at the same address reads the
-// same. Reading the number takes two loads and no lock: the table's rows never move, and a
-// number reaches another thread only with the value that holds it, after its entry was written.
-
+// same. Reading the number takes one load and no lock: the table is one block of address space
+// whose pages are made as numbers reach them, number 0 reads as no info, and a number reaches
+// another thread only with the value that holds it, after its entry was written.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,19 +21,18 @@ public:
     // Numbers the info on its first use (under a lock).
     AttributeInfoRef(const AttributeInfo* info) : number(info == nullptr ? 0 : numberOf(info)) {}
 
-    const AttributeInfo* get() const noexcept { return number == 0 ? nullptr : rows[number >> rowBits][number & rowMask]; }
+    const AttributeInfo* get() const noexcept { return table[number]; }
     operator const AttributeInfo*() const noexcept { return get(); }
     const AttributeInfo* operator->() const noexcept { return get(); }
 
 private:
-    static constexpr uint32_t rowBits = 12;
-    static constexpr uint32_t rowMask = (1u << rowBits) - 1u;
-    static constexpr uint32_t rowCount = 1u << 14;
+    // Some 4 million infos: a process makes a few thousand. Untouched pages of the table take
+    // no memory.
+    static constexpr uint32_t tableSize = 1u << 22;
 
     static uint32_t numberOf(const AttributeInfo* info);
 
-    // Rows of 4,096 addresses, made as numbers are given out; number 0 stands for no info.
-    static const AttributeInfo** rows[rowCount];
+    static const AttributeInfo* table[tableSize];
 
     uint32_t number = 0;
 };

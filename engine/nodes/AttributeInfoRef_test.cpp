@@ -13,9 +13,9 @@
 
 namespace
 {
-// Infos numbered from several threads at once, past the first row of numbers, each read back as
-// its own address by the reference and by a value made of it; an address numbered twice takes
-// one number, and no info reads as none.
+// Infos numbered from several threads at once, each read back as its own address by the
+// reference and by a value made of it; an address numbered twice takes one number, and no info
+// reads as none.
 TEST(AttributeInfoRef, ReadsBackTheInfoItWasMadeOfAcrossRowsAndThreads)
 {
     constexpr size_t infoCount = 10000;
