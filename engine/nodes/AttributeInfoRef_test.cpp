@@ -16,7 +16,7 @@ namespace
 // Infos numbered from several threads at once, each read back as its own address by the
 // reference and by a value made of it; an address numbered twice takes one number, and no info
 // reads as none.
-TEST(AttributeInfoRef, ReadsBackTheInfoItWasMadeOfAcrossRowsAndThreads)
+TEST(AttributeInfoRef, ReadsBackTheInfoItWasMadeOfOnManyThreads)
 {
     constexpr size_t infoCount = 10000;
     constexpr size_t threadCount = 4;
