@@ -149,6 +149,13 @@ private:
 
     // Beside the flags byte, where the layout has room.
     bool withoutPlace = false;
+
+protected:
+    // The node subclass's own flags, here where the layout has room after the two above: in the
+    // node it took a word of its own.
+    uint8_t nodeFlags = 0;
+
+private:
     NodeItemOwner* itemOwner;
     Vec2f itemPosition;
     std::string itemName;
