@@ -6,6 +6,7 @@
 
 #include "nodes/AttributeAnimator.h"
 #include "nodes/AttributeInfo.h"
+#include "nodes/AttributeInfoRef.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 
@@ -29,12 +30,12 @@ public:
         const RefCounter* array; // one counted reference to a non-empty ConstRefArray, or null
     };
 
-    const AttributeInfo* info;
-    Storage storage;
-    RefPtr<AttributeAnimator> animator;
+    AttributeInfoRef info;
     // The attached animator wrote the current content; every direct write clears it.
     bool animated = false;
     bool dirty = false;
+    Storage storage;
+    RefPtr<AttributeAnimator> animator;
 
     explicit AttributeValue(const AttributeInfo* attributeInfo);
     AttributeValue(const AttributeValue& other);
@@ -114,3 +115,5 @@ public:
 // Stands in for attributes an item does not have: reads give false, 0, the identity or "",
 // writes do nothing.
 AttributeValue& nullAttributeValue();
+
+static_assert(sizeof(AttributeValue) == 32, "an item holds one value for each attribute it owns: each takes 32 bytes");

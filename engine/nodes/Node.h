@@ -157,7 +157,6 @@ private:
     static constexpr uint8_t PINS_CHANGED_FLAG = 1;
 
     const NodeInfo* nodeInfo;
-    uint8_t nodeFlags = 0;
     NodePinArray staticPins;
     DestinationSet destinationPins;
     // Made at the first state set: a scene's nodes, millions of them, rarely have one.

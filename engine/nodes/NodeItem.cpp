@@ -157,17 +157,21 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 const std::string& NodeItem::pluginDataStr() const
 {
     static const std::string none;
-    return pluginText ? *pluginText : none;
+    return extras ? extras->pluginText : none;
 }
 
 void NodeItem::setPluginDataStr(const std::string& text)
 {
-    if (text.empty())
-        pluginText.reset();
-    else if (pluginText)
-        *pluginText = text;
-    else
-        pluginText = std::make_unique<std::string>(text);
+    if (extras)
+        extras->pluginText = text;
+    else if (!text.empty())
+        extras = std::make_unique<Extras>(Extras{text, nullptr, nullptr});
+}
+
+const RefPtr<ItemFileData>& NodeItem::fileData() const
+{
+    static const RefPtr<ItemFileData> none;
+    return extras ? extras->fileData : none;
 }
 
 uint64_t NodeItem::destroyedCount()
@@ -180,8 +184,8 @@ NodeItem::~NodeItem()
     nodeItemDetail::destroyedItems.fetch_add(1, std::memory_order_acq_rel);
     // Kept from the registration: the observer side of this item is gone by now, so the data
     // could not be told which user to forget otherwise.
-    if (itemFileData && fileDataUser)
-        itemFileData->removeUser(fileDataUser);
+    if (extras && extras->fileData && extras->fileDataUser)
+        extras->fileData->removeUser(extras->fileDataUser);
     UndoManager::itemDestroyed(this);
     if (!nodeItemDetail::runningWalks.empty())
         nodeItemDetail::forgetOnRunningWalks(this);
@@ -214,12 +218,16 @@ void NodeItem::setLinkerKind(bool linker, bool outputLinker)
 
 void NodeItem::setFileData(const RefPtr<ItemFileData>& data)
 {
-    if (itemFileData && fileDataUser)
-        itemFileData->removeUser(fileDataUser);
-    itemFileData = data;
-    fileDataUser = data ? dynamic_cast<FileDataObserver*>(this) : nullptr;
-    if (fileDataUser)
-        data->addUser(fileDataUser);
+    if (!extras && !data)
+        return;
+    if (!extras)
+        extras = std::make_unique<Extras>();
+    if (extras->fileData && extras->fileDataUser)
+        extras->fileData->removeUser(extras->fileDataUser);
+    extras->fileData = data;
+    extras->fileDataUser = data ? dynamic_cast<FileDataObserver*>(this) : nullptr;
+    if (extras->fileDataUser)
+        data->addUser(extras->fileDataUser);
 }
 
 void NodeItem::setFileDataSaver(FileDataSaver saver)
@@ -230,7 +238,7 @@ void NodeItem::setFileDataSaver(FileDataSaver saver)
 void NodeItem::storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache)
 {
     const FileDataSaver saver = nodeItemDetail::fileDataSaver.load();
-    if (itemFileData || !needsFileData() || !saver)
+    if (fileData() || !needsFileData() || !saver)
         return;
     FileName packagePath;
     FileName filePath;

@@ -71,7 +71,7 @@ public:
 
     AttributeContainer& attributes() { return attributeValues; }
     const AttributeContainer& attributes() const { return attributeValues; }
-    const RefPtr<ItemFileData>& fileData() const { return itemFileData; }
+    const RefPtr<ItemFileData>& fileData() const;
     void setFileData(const RefPtr<ItemFileData>& data);
 
     // Saving file data is the project layer's; it registers the saver when the library loads.
@@ -149,6 +149,13 @@ private:
 
     // Beside the flags byte, where the layout has room.
     bool withoutPlace = false;
+
+protected:
+    // The node subclass's own flags, here where the layout has room after the two above: in the
+    // node it took a word of its own.
+    uint8_t nodeFlags = 0;
+
+private:
     NodeItemOwner* itemOwner;
     Vec2f itemPosition;
     std::string itemName;
@@ -156,11 +163,16 @@ private:
     int32_t itemId;
     // In place: a scene holds millions of items, and an allocation of its own cost each one more.
     AttributeContainer attributeValues;
-    // Made at the first text set: a scene's nodes, millions of them, rarely have one.
-    std::unique_ptr<std::string> pluginText;
-    RefPtr<ItemFileData> itemFileData;
-    // The observer registered with itemFileData, or null.
-    FileDataObserver* fileDataUser = nullptr;
+    // Made at the first plug-in text or file data: a scene's nodes, millions of them, rarely have
+    // either, and an item pays one pointer for both.
+    struct Extras
+    {
+        std::string pluginText;
+        RefPtr<ItemFileData> fileData;
+        // The observer registered with fileData, or null.
+        FileDataObserver* fileDataUser = nullptr;
+    };
+    std::unique_ptr<Extras> extras;
 
     void finishAttributeEdit(EvaluationMode mode);
     void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);

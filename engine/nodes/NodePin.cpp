@@ -74,9 +74,8 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText
 }
 
 NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected),
-      flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
-      pinName(info.name), pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
+    : NodeItemOwner(true), flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
+      pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected), pinName(info.name), pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
 {
     if (owned)
         owned->itemOwner = this;

@@ -103,11 +103,13 @@ protected:
 private:
     enum Flag : uint8_t { CHANGED = 1, LOGARITHMIC = 2, ASPECT_SET = 4, ASPECT_VALUE = 8, LABEL_FROM_NODE = 16 };
 
+    // First, where it takes the room the owner base leaves after its own flag: a pin of 88
+    // bytes falls a size class of the allocator, and a large scene holds a few pins an object.
+    uint8_t flags = 0;
     const NodePinInfo* pinInfo;
     Node* pinNode;
     NodeItem* owned = nullptr;
     Node* connected = nullptr;
-    uint8_t flags = 0;
     // A dynamic pin's name, of its own length: a string object cost every dynamic pin of a large
     // scene (a slot of each mesh, an input of its group) a larger block.
     std::unique_ptr<char[]> ownName;

@@ -75,17 +75,29 @@ TransformMatrix scaledTranslation(TransformMatrix matrix, float scale)
     return matrix;
 }
 
+// The instance at index of a scatter's last build: its group's child there, or the build itself
+// at index 0 where the scatter held one instance (built as its transform alone). Null for none.
+SceneGraphNode* lastInstance(const SceneGraphNode* lastBuild, size_t index)
+{
+    if (!lastBuild)
+        return nullptr;
+    if (lastBuild->kind == SceneGraphNode::TRANSFORM)
+        return index == 0 ? const_cast<SceneGraphNode*>(lastBuild) : nullptr;
+    if (lastBuild->kind != SceneGraphNode::GROUP)
+        return nullptr;
+    const auto& children = static_cast<const GroupSceneGraphNode*>(lastBuild)->children;
+    return index < children.size() ? children[index].get() : nullptr;
+}
+
 // The instance node of a scatter's last build at index, when it stands for the same child at the
 // same one matrix; null otherwise.
 RefPtr<TransformSceneGraphNode> keptInstance(const SceneGraphNode* lastBuild, size_t index, const SceneGraphNode* child,
                                              bool inherit, const TransformMatrix& matrix)
 {
-    if (!lastBuild || lastBuild->kind != SceneGraphNode::GROUP)
+    SceneGraphNode* last = lastInstance(lastBuild, index);
+    if (!last || last->kind != SceneGraphNode::TRANSFORM)
         return nullptr;
-    const auto& children = static_cast<const GroupSceneGraphNode*>(lastBuild)->children;
-    if (index >= children.size() || !children[index] || children[index]->kind != SceneGraphNode::TRANSFORM)
-        return nullptr;
-    auto* instance = static_cast<TransformSceneGraphNode*>(children[index].get());
+    auto* instance = static_cast<TransformSceneGraphNode*>(last);
     const bool same = instance->child.get() == child && instance->inherit == inherit && instance->matrices.size() == 1
                       && std::memcmp(&instance->matrices.front(), &matrix, sizeof matrix) == 0;
     return same ? RefPtr<TransformSceneGraphNode>(instance) : nullptr;
@@ -353,6 +365,7 @@ RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() 
 void SceneGraph::forgetBuild()
 {
     builds.clear();
+    moreUsersOf.clear();
     buildStack.clear();
     movedNodes.clear();
     buildsInProgress.clear();
@@ -389,7 +402,7 @@ void SceneGraph::rebuildMoved(uint64_t level)
         if (build.built && build.result)
             replacedBuilds.emplace(id, std::move(build.result));
         build.forgetResult();
-        build.forEachUser([&pending](int32_t user) { pending.push_back(user); });
+        forEachUser(id, build, [&pending](int32_t user) { pending.push_back(user); });
     }
     buildingMoved = true;
     movedBuildFailed = false;
@@ -630,16 +643,20 @@ void SceneGraph::NodeBuild::forgetResult()
     built = false;
 }
 
-void SceneGraph::NodeBuild::addUser(int32_t user)
+void SceneGraph::addUser(int32_t id, NodeBuild& build, int32_t user)
 {
-    if (!anyUser)
+    if (!build.anyUser)
     {
-        firstUser = user;
-        anyUser = true;
+        build.firstUser = user;
+        build.anyUser = true;
         return;
     }
-    if (user != firstUser && std::find(moreUsers.begin(), moreUsers.end(), user) == moreUsers.end())
-        moreUsers.push_back(user);
+    if (user == build.firstUser)
+        return;
+    std::vector<int32_t>& more = moreUsersOf[id];
+    build.moreUsers = true;
+    if (std::find(more.begin(), more.end(), user) == more.end())
+        more.push_back(user);
 }
 
 RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
@@ -651,7 +668,7 @@ RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
         // A reference into the map stays valid until the entry is erased, which no build does.
         NodeBuild& build = builds[id];
         if (!buildStack.empty())
-            build.addUser(buildStack.back());
+            addUser(id, build, buildStack.back());
         if (build.built)
             return build.result;
     }
@@ -800,21 +817,27 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
     RefPtr<SceneGraphNode> child = buildNode(geometry);
     if (!child)
         return nullptr;
-    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
     if (!transforms.animator)
     {
         // A move rewrites the scatter's whole list: the instances whose place stayed keep their
         // nodes, so that the compile takes them as they were and its work follows the move.
         const auto lastBuild = replacedBuilds.find(node.id());
         const SceneGraphNode* last = lastBuild == replacedBuilds.end() ? nullptr : lastBuild->second.get();
-        for (size_t i = 0; i < current.size(); ++i)
-        {
+        auto instanceAt = [&](size_t i) {
             const TransformMatrix matrix = scaledTranslation(current[i], scale);
             RefPtr<TransformSceneGraphNode> instance = keptInstance(last, i, child.get(), inherit, matrix);
             if (!instance)
                 instance = RefPtr<TransformSceneGraphNode>(new TransformSceneGraphNode(inherit, child.get(), matrix));
-            group->addChild(instance.get());
-        }
+            return instance;
+        };
+        // One instance is its transform alone: the compile collects a group of one as its child,
+        // and a scene of a million single objects would pay a node and a child list for each.
+        if (current.size() == 1)
+            return instanceAt(0);
+        RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
+        group->children.reserve(current.size());
+        for (size_t i = 0; i < current.size(); ++i)
+            group->addChild(instanceAt(i).get());
         return group;
     }
     std::vector<RefPtr<TransformSceneGraphNode>> instances;
@@ -851,6 +874,10 @@ RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
     }
     if (instances.front()->matrices.empty())
         addCurrent();
+    if (instances.size() == 1)
+        return instances.front();
+    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
+    group->children.reserve(instances.size());
     for (const auto& instance : instances)
         group->addChild(instance.get());
     return group;

@@ -129,29 +129,34 @@ private:
     SecondNodeItemObserver secondObserver;
     // What the last build knows of one item: its subtree (a null result too), kept until the
     // next full rebuild so that a moved node costs its own subtree and the path above it, and
-    // who reached it (linkers included). One record an item, its first user in place: most
-    // nodes of a large scene have one user, and a scene may hold millions of them.
+    // who reached it (linkers included). One record an item, its first user in place and any
+    // others in moreUsersOf: most nodes of a large scene have one user, and a scene may hold
+    // millions of them.
     struct NodeBuild
     {
         RefPtr<SceneGraphNode> result;
         int32_t firstUser = 0;
         bool built = false;
         bool anyUser = false;
-        std::vector<int32_t> moreUsers;
+        // Users past the first are in moreUsersOf under the item's id.
+        bool moreUsers = false;
 
-        void addUser(int32_t user);
-        template <typename Visit>
-        void forEachUser(Visit&& visit) const
-        {
-            if (anyUser)
-                visit(firstUser);
-            for (const int32_t user : moreUsers)
-                visit(user);
-        }
         // The subtree is forgotten; who reached the item stays known.
         void forgetResult();
     };
     std::unordered_map<int32_t, NodeBuild> builds;
+    std::unordered_map<int32_t, std::vector<int32_t>> moreUsersOf;
+    void addUser(int32_t id, NodeBuild& build, int32_t user);
+    template <typename Visit>
+    void forEachUser(int32_t id, const NodeBuild& build, Visit&& visit) const
+    {
+        if (build.anyUser)
+            visit(build.firstUser);
+        if (!build.moreUsers)
+            return;
+        for (const int32_t user : moreUsersOf.at(id))
+            visit(user);
+    }
     // The nodes whose build is under way, so that a node reached again along a loop ends there.
     std::set<int32_t> buildsInProgress;
     bool loopReported = false;

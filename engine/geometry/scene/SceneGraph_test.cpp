@@ -263,6 +263,15 @@ TEST_F(SceneGraphTest, TreeShapesFollowTheGeometryNodes)
          [](SceneGraphTest& t, Node*, Node* empty) { return t.placement(empty, offsetMatrix(1, 0, 0)); }, -1},
         {"scatter without transforms", [](SceneGraphTest& t, Node* mesh, Node*) { return t.scatter(mesh, {}); },
          -1},
+        // One instance is its transform alone, without a group around it.
+        {"scatter of one",
+         [](SceneGraphTest& t, Node* mesh, Node*) { return t.scatter(mesh, {offsetMatrix(1, 0, 0)}); },
+         SceneGraphNode::TRANSFORM},
+        {"scatter of two",
+         [](SceneGraphTest& t, Node* mesh, Node*) {
+             return t.scatter(mesh, {offsetMatrix(1, 0, 0), offsetMatrix(2, 0, 0)});
+         },
+         SceneGraphNode::GROUP},
         {"not geometry", [](SceneGraphTest& t, Node*, Node*) { return t.add(NT_MAT_DIFFUSE); }, -1},
     };
     for (const Case& c : cases)
@@ -818,6 +827,83 @@ TEST_F(SceneGraphTest, MovedObjectsCompileAsAFreshCompileOfTheSameGraph)
             }
         }
         last = std::move(next);
+    }
+}
+
+namespace
+{
+std::vector<RefPtr<SceneGraphNode>> heldInstances(const std::vector<const SceneGraphNode*>& instances)
+{
+    std::vector<RefPtr<SceneGraphNode>> held;
+    for (const SceneGraphNode* instance : instances)
+        held.emplace_back(const_cast<SceneGraphNode*>(instance));
+    return held;
+}
+} // namespace
+
+// A scatter of one instance is built as its transform alone and one of several as a group of
+// them: a list that grows from one or shrinks to one still keeps the node of each instance that
+// stayed in place, and the compile from the last reads as a fresh one.
+TEST_F(SceneGraphTest, AScatterGrowingFromOrShrinkingToOneInstanceKeepsTheInstancesInPlace)
+{
+    const Matrix a = offsetMatrix(1, 0, 0);
+    const Matrix b = offsetMatrix(4, 0, 0);
+    const Matrix c = offsetMatrix(9, 0, 0);
+    const struct
+    {
+        const char* name;
+        std::vector<Matrix> before, after;
+        // Per instance after the edit: the index of the instance before it whose node it keeps, or -1.
+        std::vector<int> keeps;
+    } cases[] = {
+        {"one to two", {a}, {a, b}, {0, -1}},
+        {"two to one", {a, b}, {a}, {0}},
+        {"second of two stays", {a, b}, {b}, {-1}},
+        {"one moved", {a}, {c}, {-1}},
+    };
+    for (const auto& step : cases)
+    {
+        SCOPED_TRACE(step.name);
+        graph = std::make_unique<SceneGraph>(&target);
+        Node* moving = scatter(triangleMesh({}), step.before);
+        Node* top = group({moving, scatter(triangleMesh({}), {offsetMatrix(0, -4, 0)})});
+        graph->setNodes(top, nullptr, nullptr, 1);
+        std::unique_ptr<SceneGeometry> last = graph->createSceneGeometry();
+        ASSERT_TRUE(last->root);
+        const auto instancesOf = [](const SceneGraphNode& root) {
+            const SceneGraphNode* built = static_cast<const GroupSceneGraphNode&>(root).children.at(0).get();
+            if (built->kind == SceneGraphNode::TRANSFORM)
+                return std::vector<const SceneGraphNode*>{built};
+            EXPECT_EQ(built->kind, SceneGraphNode::GROUP);
+            std::vector<const SceneGraphNode*> instances;
+            for (const auto& child : static_cast<const GroupSceneGraphNode*>(built)->children)
+                instances.push_back(child.get());
+            return instances;
+        };
+        // The compile lets its tree go: the instances are taken before it.
+        const std::vector<RefPtr<SceneGraphNode>> old = heldInstances(instancesOf(*last->root));
+        ASSERT_EQ(old.size(), step.before.size());
+        last->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(last->done);
+
+        moving->attributes().valueById(A_TRANSFORMS).setMatrixArray(
+            ConstRefArray<Matrix>::copyOf(step.after.data(), step.after.size()));
+        ChangeManager::sendValueChanged(moving);
+        graph->update(2);
+        std::unique_ptr<SceneGeometry> next = graph->createSceneGeometry();
+        ASSERT_TRUE(next->root);
+        const std::vector<const SceneGraphNode*> now = instancesOf(*next->root);
+        ASSERT_EQ(now.size(), step.after.size());
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(now[i]->kind, SceneGraphNode::TRANSFORM);
+            for (size_t k = 0; k < old.size(); ++k)
+                EXPECT_EQ(now[i] == old[k].get(), step.keeps[i] == int(k)) << k;
+        }
+        next->compile(1, nullptr, nullptr, last.get());
+        ASSERT_TRUE(next->done);
+        expectSameAsAFreshCompile(target, top, *next);
     }
 }
 
