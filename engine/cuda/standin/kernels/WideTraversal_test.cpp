@@ -83,6 +83,19 @@ std::vector<TraversalRay> raysThroughGrid(int w, int h)
 }
 
 // A compiled scene's arrays copied into buffers of this test's own, which it may rewrite.
+// A mesh of the given corners compiled as a scene, with the arrays the walks read.
+struct CompiledMesh
+{
+    const RefPtr<MeshSceneGraphNode> mesh;
+    const kernelTest::CompiledScene compiled;
+    const ReferenceTraversal::Arrays arrays;
+
+    CompiledMesh(const std::vector<Vec3f>& vertices, const std::vector<int>& indices)
+        : mesh(meshNode(MeshAttributes(vertices, indices))), compiled(mesh.get()), arrays(sceneArrays(compiled.data))
+    {
+    }
+};
+
 struct OwnArrays
 {
     std::vector<Bvh::VNode> nodes;
@@ -185,16 +198,14 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkForRaysAlongTheAxesAndInTheBoxesPla
     for (const int face : {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7,
                            1, 7, 3})
         indices.push_back(corner + face);
-    const MeshAttributes surface(vertices, indices);
-    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
-    const kernelTest::CompiledScene compiled(mesh.get());
-    ASSERT_TRUE(compiled.scene->done);
-    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const CompiledMesh compiledMesh(vertices, indices);
+    ASSERT_TRUE(compiledMesh.compiled.scene->done);
+    const ReferenceTraversal::Arrays& arrays = compiledMesh.arrays;
 
     std::vector<TraversalRay> rays;
     std::mt19937 random(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const Aabb& bounds = compiled.data.bounds;
+    const Aabb& bounds = compiledMesh.compiled.data.bounds;
     auto inside = [&] {
         return Float3{bounds.min.x + unit(random) * (bounds.max.x - bounds.min.x),
                       bounds.min.y + unit(random) * (bounds.max.y - bounds.min.y),
@@ -297,11 +308,9 @@ TEST(WideTraversal, RaysFromFarOffAndNearlyAlongTheAxesMeetNoLaneWithoutAChild)
                 indices.insert(indices.end(), {a, b, d, a, d, c});
             }
     }
-    const MeshAttributes surface(vertices, indices);
-    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
-    const kernelTest::CompiledScene compiled(mesh.get());
-    ASSERT_TRUE(compiled.scene->done);
-    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const CompiledMesh compiledMesh(vertices, indices);
+    ASSERT_TRUE(compiledMesh.compiled.scene->done);
+    const ReferenceTraversal::Arrays& arrays = compiledMesh.arrays;
     const cudaStandIn::WideBvh layout(arrays);
     ASSERT_FALSE(layout.isEmpty());
     ASSERT_EQ(__builtin_popcount(layout.node(0).lanes), 3);
@@ -473,11 +482,9 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereARayEntersOneOfANodesBoxesNone
     for (int i = 0; i < 7; ++i)
         patch(3.0f * float(i), i % 2 == 0 ? 2 : 4, i % 2 == 0 ? 1.0f : 0.5f, 1.0f);
     patch(18.0f, 2, 1.0f, -1.0f);
-    const MeshAttributes surface(vertices, indices);
-    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
-    const kernelTest::CompiledScene compiled(mesh.get());
-    ASSERT_TRUE(compiled.scene->done);
-    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const CompiledMesh compiledMesh(vertices, indices);
+    ASSERT_TRUE(compiledMesh.compiled.scene->done);
+    const ReferenceTraversal::Arrays& arrays = compiledMesh.arrays;
     const cudaStandIn::WideBvh layout(arrays);
     const cudaStandIn::WideBvh::Node& root = layout.node(0);
     ASSERT_EQ(root.lanes, cudaStandIn::WideBvh::allLanes);
@@ -534,7 +541,7 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereARayEntersOneOfANodesBoxesNone
         }
     std::mt19937 random(5);
     for (int i = 0; i < 400; ++i)
-        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+        rays.push_back(meshTest::randomRay(random, compiledMesh.compiled.data.bounds));
     EXPECT_EQ(wideDisagreements(arrays, rays, &layout), 0);
 }
 
@@ -793,11 +800,9 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAlone)
     vertices.insert(vertices.end(), flatVertices->begin(), flatVertices->end());
     for (auto corner = flatCorners->begin(); corner != flatCorners->end(); ++corner)
         indices.push_back(flatFirst + *corner);
-    const MeshAttributes surface(vertices, indices);
-    RefPtr<MeshSceneGraphNode> mesh = meshNode(surface);
-    const kernelTest::CompiledScene compiled(mesh.get());
-    ASSERT_TRUE(compiled.scene->done);
-    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const CompiledMesh compiledMesh(vertices, indices);
+    ASSERT_TRUE(compiledMesh.compiled.scene->done);
+    const ReferenceTraversal::Arrays& arrays = compiledMesh.arrays;
     const ReferenceTraversal reference(arrays);
 
     // Tiles of a view wider than the meshes: packets whose lanes all hit, some of whose lanes
