@@ -198,7 +198,7 @@ double meshTableBytes(const SceneGeometry& scene)
     double bytes = 0;
     for (const auto& entry : scene.instances.meshes)
         if (const TriangleMesh* mesh = entry.second.mesh.get())
-            bytes += double(mesh->triangleReferences.keptBytes() + mesh->triangleAreas.keptBytes() +
+            bytes += double(mesh->triangleReferences.keptBytes() + mesh->areaBytes() +
                             mesh->triangleMaterials.keptBytes());
     return bytes;
 }

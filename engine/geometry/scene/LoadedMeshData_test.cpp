@@ -511,7 +511,9 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(a.hairSegmentCount, c.hair ? 3u : 0u);
         EXPECT_EQ(b.hairSegmentCount, a.hairSegmentCount);
         EXPECT_EQ(b.triangleReferences.allWords(), a.triangleReferences.allWords());
-        EXPECT_EQ(b.triangleAreas, a.triangleAreas);
+        // Every area to the bit, whether a mesh keeps its table or works its areas out of the records.
+        for (size_t t = 0; t < a.triangleCount + a.displacedTriangleCount; ++t)
+            ASSERT_EQ(TriangleMesh::areaWord(b.triangleArea(t)), TriangleMesh::areaWord(a.triangleArea(t))) << t;
         EXPECT_EQ(b.triangleMaterials.allWords(), a.triangleMaterials.allWords());
         EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
         EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));

@@ -674,6 +674,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     releaseShared(materialAreas, changeLevel);
     releaseShared(bvhNodes, changeLevel);
     releaseShared(primitiveRefs, changeLevel);
+    areaExceptions.reset();
     try
     {
         primitiveData.write().clear();
@@ -724,6 +725,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         triangleAreas.settle();
         if (!triangleAreas.isStepped())
             triangleAreas.values.shrink_to_fit();
+        keepAreasFromRecords();
         materialTriangleCounts.settle();
         giveBackSmallRoom(primitiveData);
         Bvh::Builder builder;
@@ -752,6 +754,68 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     }
     compileFailed = true;
     return false;
+}
+
+// Out of line, so that the build's check and every later read run the same instructions on the
+// same record: the same bits.
+__attribute__((noinline)) bool TriangleMesh::recordArea(size_t t, float& area) const
+{
+    const uint32_t reference = triangleReferences[t];
+    const uint32_t kind = reference & 7u;
+    if (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE)
+        return false;
+    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(primitiveData.get()->data(), reference, 0.0f);
+    area = 0.5f * geomath::length(geomath::cross(corners.edge1, corners.edge2));
+    return true;
+}
+
+float TriangleMesh::areaFromRecords(size_t t) const
+{
+    const size_t block = t / areaBlock;
+    const std::vector<AreaException>& triangles = areaExceptions->triangles;
+    const std::vector<uint32_t>& starts = areaExceptions->blockStarts;
+    const uint32_t end = block + 1 < starts.size() ? starts[block + 1] : uint32_t(triangles.size());
+    for (uint32_t i = starts[block]; i < end && triangles[i].triangle <= t; ++i)
+        if (triangles[i].triangle == t)
+            return areaOfWord(triangles[i].word);
+    float area = 0.0f;
+    recordArea(t, area);
+    return area;
+}
+
+void TriangleMesh::keepAreasFromRecords()
+{
+    const size_t count = triangleAreas.size();
+    // A table of a rule takes no room; one that is not read as the references are is kept.
+    if (triangleAreas.isStepped() || count == 0 || count != triangleReferences.size() || !primitiveData.get())
+        return;
+    std::vector<AreaException> exceptions;
+    for (size_t t = 0; t < count; ++t)
+    {
+        float area = 0.0f;
+        const uint32_t word = triangleAreas[t];
+        if (!recordArea(t, area) || areaWord(area) != word)
+        {
+            exceptions.push_back({uint32_t(t), word});
+            // Past a quarter of the table's bytes it is kept as it is.
+            if (exceptions.size() * sizeof(AreaException) > count * sizeof(uint32_t) / 4)
+                return;
+        }
+    }
+    std::vector<uint32_t> blocks((count + areaBlock - 1) / areaBlock);
+    size_t next = 0;
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        while (next < exceptions.size() && exceptions[next].triangle < b * areaBlock)
+            ++next;
+        blocks[b] = uint32_t(next);
+    }
+    exceptions.shrink_to_fit();
+    auto kept = std::make_unique<AreaExceptions>();
+    kept->triangles = std::move(exceptions);
+    kept->blockStarts = std::move(blocks);
+    areaExceptions = std::move(kept);
+    std::vector<uint32_t>().swap(triangleAreas.values);
 }
 
 void TriangleMesh::toGeometryData(GeometryData& out)

@@ -48,7 +48,20 @@ public:
 
     float triangleArea(size_t t) const
     {
-        const uint32_t word = triangleAreas[t];
+        if (!areaExceptions)
+            return areaOfWord(triangleAreas[t]);
+        return areaFromRecords(t);
+    }
+    // The bytes the areas take: their table, or the triangles whose record gives another area.
+    size_t areaBytes() const
+    {
+        return triangleAreas.keptBytes() +
+               (areaExceptions ? sizeof(AreaExceptions) + areaExceptions->triangles.capacity() * sizeof(AreaException) +
+                                     areaExceptions->blockStarts.capacity() * sizeof(uint32_t)
+                               : 0);
+    }
+    static float areaOfWord(uint32_t word)
+    {
         float area;
         std::memcpy(&area, &word, sizeof area);
         return area;
@@ -91,7 +104,10 @@ public:
     // records all take the same room, or of one material, keeps only their rule.
     SteppedWords triangleReferences;
     // The bit patterns of the triangles' areas (see triangleArea): a mesh of one triangle, or of
-    // triangles of one size, keeps only their rule.
+    // triangles of one size, keeps only their rule. Most triangles' area comes out of their
+    // record's edges to the bit (the compile takes it from the source corners, and only a record
+    // that starts at another corner rounds otherwise): where that leaves few others, the table
+    // is let go and those few are kept (areaExceptions, null while the table is kept).
     SteppedWords triangleAreas;
     SteppedWords triangleMaterials;
     // Triangles per material index (of hair segments too: 0); one material keeps only its rule.
@@ -108,6 +124,28 @@ public:
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
 
 private:
+    struct AreaException
+    {
+        uint32_t triangle, word;
+    };
+    // Triangles per block of AreaExceptions::blockStarts.
+    static constexpr size_t areaBlock = 256;
+    struct AreaExceptions
+    {
+        // In triangle order.
+        std::vector<AreaException> triangles;
+        // Each block's first place in triangles.
+        std::vector<uint32_t> blockStarts;
+    };
+    // The area the triangle's record gives, or false for a record that gives none.
+    bool recordArea(size_t t, float& area) const;
+    float areaFromRecords(size_t t) const;
+    // Lets the area table go when the records give all but a few areas to the bit.
+    void keepAreasFromRecords();
+
+    // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
+    std::unique_ptr<const AreaExceptions> areaExceptions;
+
     class Compilation;
 };
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "contract/GeoMath.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/DisplacementDataCache.h"
@@ -264,6 +265,46 @@ TEST(TriangleMesh, GeometryDataSharesTheArraysWithTheirLevels)
     EXPECT_TRUE(meshTest::sameBox(data.bounds, result.mesh->bounds));
 }
 
+TEST(TriangleMesh, AreasComeOutAsTheSourceCornersGiveThemWithOrWithoutTheirTable)
+{
+    std::vector<SourceTriangle> sheet;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            auto at = [](int i, int j) {
+                return Float3{float(i), float(j), 0.3f * std::sin(0.7f * float(i)) * std::cos(0.4f * float(j))};
+            };
+            sheet.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y), at(x + 1, y + 1)));
+            sheet.push_back(primitiveTest::flatTriangle(at(x, y), at(x + 1, y + 1), at(x, y + 1)));
+        }
+    struct Case
+    {
+        const char* name;
+        VectorSource source;
+        bool tableLetGo;
+    };
+    VectorSource sheetSource;
+    sheetSource.triangles = sheet;
+    for (const Case& c : {Case{"rippled sheet", sheetSource, true}, Case{"soup", meshTest::triangleSoup(2000, 5), false}})
+    {
+        SCOPED_TRACE(c.name);
+        const Compiled result = compiled(c.source);
+        ASSERT_TRUE(result.ok);
+        const TriangleMesh& mesh = *result.mesh;
+        ASSERT_EQ(mesh.triangleCount, c.source.triangles.size());
+        for (size_t t = 0; t < mesh.triangleCount; ++t)
+        {
+            const Float3* p = c.source.triangles[t].positions;
+            const float expected = 0.5f * geomath::length(geomath::cross(geomath::sub(p[1], p[0]), geomath::sub(p[2], p[0])));
+            ASSERT_EQ(TriangleMesh::areaWord(mesh.triangleArea(t)), TriangleMesh::areaWord(expected)) << t;
+        }
+        if (c.tableLetGo)
+        {
+            EXPECT_LT(mesh.areaBytes(), mesh.triangleCount * sizeof(uint32_t) / 4);
+        }
+    }
+}
+
 TEST(TriangleMesh, FailuresReturnFalseWithTheirLine)
 {
     NodesTestLog log;
@@ -349,7 +390,11 @@ TEST(TriangleMesh, ACompileCancelledWhileWritingRecordsLeavesNothingInTheNextOne
         EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0) << cancelAt;
         EXPECT_EQ(arrayOf(mesh->primitiveRefs), arrayOf(reference.mesh->primitiveRefs)) << cancelAt;
         EXPECT_EQ(arrayOf(mesh->materialAreas), arrayOf(reference.mesh->materialAreas)) << cancelAt;
-        EXPECT_EQ(mesh->triangleAreas, reference.mesh->triangleAreas) << cancelAt;
+        ASSERT_EQ(mesh->triangleCount, reference.mesh->triangleCount);
+        for (size_t t = 0; t < mesh->triangleCount; ++t)
+            ASSERT_EQ(TriangleMesh::areaWord(mesh->triangleArea(t)),
+                      TriangleMesh::areaWord(reference.mesh->triangleArea(t)))
+                << cancelAt << " " << t;
     }
     // What the cancelled compiles left to the release helper is dropped without touching them.
     DeferredRelease::waitUntilDropped();
