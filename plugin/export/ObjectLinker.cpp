@@ -103,7 +103,7 @@ ObjectLink* ObjectLinker::findLink(BaseObject* op, Int32& index)
     return search([op, this](const ObjectLink& l) { return l.hostLink != nullptr && l.hostLink->GetLink(document) == op; }, &index);
 }
 
-ObjectLink* ObjectLinker::findLinkByIP(const String& path, Int32& index)
+ObjectLink* ObjectLinker::findLinkByIP(const ObjectPath& path, Int32& index)
 {
     return search([&path](const ObjectLink& l) { return l.ipPath == path; }, &index);
 }

@@ -500,7 +500,6 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 ObjectLink fresh = old;
                 fresh.ipPath = r.path;
                 fresh.mesh = fresh.scatter = fresh.layerMap = nullptr;
-                fresh.nodes.clear();
                 fresh.updated = 0;
                 linkers[h].detach(from);
                 index[h].build(linkers[h], firstPass);

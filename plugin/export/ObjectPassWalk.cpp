@@ -41,7 +41,7 @@ bool isParticleSource(Int32 type)
 void ObjectPass::storeRecord(const HierarchyData& rec)
 {
     ++recordCount;
-    const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
+    const Int32 g = std::clamp(Int32(rec.group), Int32(0), Int32(MESH_GROUP_COUNT - 1));
     if (rec.object != nullptr && rec.object->IsInstanceOf(Oinstance))
     {
         // The previous pass's records stay in place up to its count: a moved instance shows
@@ -194,7 +194,7 @@ void ObjectPass::fillRecord(HierarchyData& rec, BaseObject* cacheParent, BaseObj
     const EditCounts own = ownEdits(*op, rec.textureTag);
     if (matchByPath)
     {
-        rec.path += String::IntToString(index) + String(".");
+        rec.path.appendIndex(index);
         const Int32 type = op->GetType();
         if (type == 1001414 || type == Oparticle || type == 1028886)
             rec.matchByPath = 0;

@@ -1,0 +1,44 @@
+#include "core/ObjectPath.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace plugintest {
+
+// Paths built step by step downwards (the walks) and upwards (an object's path from its place)
+// read the same, also past the length held in place, and stay the same through the host's text.
+TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
+{
+    const struct
+    {
+        std::vector<Int64> steps;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{2}, "2."},
+        {{0, 12, 3}, "0.12.3."},
+        {{123456, 7, 0, 99999, 42, 1}, "123456.7.0.99999.42.1."},
+    };
+    for (const auto& c : cases)
+    {
+        ObjectPath down;
+        for (const Int64 step : c.steps)
+            down.appendIndex(step);
+        ObjectPath up;
+        for (auto step = c.steps.rbegin(); step != c.steps.rend(); ++step)
+            up.prependIndex(*step);
+        EXPECT_EQ(down.GetStdString(), c.text);
+        EXPECT_EQ(up, down) << c.text;
+        EXPECT_EQ(ObjectPath(String(down)), down) << c.text;
+        EXPECT_EQ(String(down).GetStdString(), c.text);
+    }
+    ObjectPath one;
+    one.appendIndex(1);
+    ObjectPath eleven;
+    eleven.appendIndex(11);
+    EXPECT_NE(one, eleven);
+    EXPECT_NE(ObjectPath("1.1."), eleven);
+}
+
+} // namespace plugintest
