@@ -12,6 +12,7 @@ class TopLevelOrder
 {
 public:
     void clear();
+    void reserve(size_t count) { order.reserve(count); }
     // In walk order; the object's place is its index.
     void add(BaseObject* op);
     // Ready for indexOf once every object was added.
