@@ -18,6 +18,9 @@ TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
         {{}, ""},
         {{2}, "2."},
         {{0, 12, 3}, "0.12.3."},
+        // As many characters as are packed in place, one more, and many more.
+        {{1234567, 1234567}, "1234567.1234567."},
+        {{1234567, 12345678}, "1234567.12345678."},
         {{123456, 7, 0, 99999, 42, 1}, "123456.7.0.99999.42.1."},
     };
     for (const auto& c : cases)
@@ -33,6 +36,13 @@ TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
         EXPECT_EQ(ObjectPath(String(down)), down) << c.text;
         EXPECT_EQ(String(down).GetStdString(), c.text);
     }
+    // A text of other characters stays as it was given.
+    ObjectPath named("Tri 7.");
+    named += String("0.");
+    EXPECT_EQ(named.GetStdString(), "Tri 7.0.");
+    EXPECT_NE(named, ObjectPath("7.0."));
+    EXPECT_FALSE(ObjectPath().Content());
+    EXPECT_TRUE(ObjectPath("0.").Content());
     ObjectPath one;
     one.appendIndex(1);
     ObjectPath eleven;
