@@ -8,6 +8,7 @@
 
 #include "ObjectPath.h"
 #include "PluginIds.h"
+#include "SharedMatrix.h"
 #include "c4d.h"
 
 namespace Zizuza {
@@ -67,11 +68,11 @@ public:
     // none set it). Held apart and shared by the records that inherit it: most objects have no
     // texture tag, and a record is kept for every object of the scene.
     const Matrix64& textureMatrix() const { return textureMatrixHeld != nullptr ? *textureMatrixHeld : identityMatrix(); }
-    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = std::make_shared<const Matrix64>(m); }
+    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = SharedMatrix(m); }
 
 private:
     static const Matrix64& identityMatrix();
-    std::shared_ptr<const Matrix64> textureMatrixHeld;
+    SharedMatrix textureMatrixHeld;
 };
 
 // The mesh group the object tag asks for, clamped to the export's groups.

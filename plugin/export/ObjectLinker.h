@@ -11,6 +11,7 @@
 #include "c4d.h"
 #include "core/HierarchyData.h"
 #include "core/KeptItem.h"
+#include "core/SharedMatrix.h"
 
 class ObjectLink
 {
@@ -98,7 +99,7 @@ public:
 private:
     // The sent matrix where it differs from lastMatrix; shared by copies of the link, never
     // changed in place.
-    std::shared_ptr<const Matrix64> sentApart;
+    SharedMatrix sentApart;
 };
 
 class ObjectLinker
