@@ -28,7 +28,8 @@ public:
 
 private:
     std::vector<BaseObject*> order;
-    std::vector<std::pair<const BaseObject*, Int32>> byAddress;
+    // The places in the order of the objects' addresses, for indexOf.
+    std::vector<Int32> byAddress;
 };
 
 // The newest change the host stamped on the document's top-level objects (0 when none).
