@@ -5,9 +5,14 @@
 // place, four bits a character; a longer one (or another text) takes a block of its own.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "c4d.h"
 
@@ -46,6 +51,9 @@ public:
     // One text has one form (packed while it can be), so the forms compare as the texts.
     bool operator==(const ObjectPath& o) const { return packed_ == o.packed_ && (long_ ? o.long_ && *long_ == *o.long_ : !o.long_); }
     bool operator!=(const ObjectPath& o) const { return !(*this == o); }
+    // The packed form: the path is its number alone (no text of its own).
+    bool isPacked() const { return long_ == nullptr; }
+    UInt64 packedValue() const { return packed_; }
 
 private:
     static constexpr size_t kPackedLength = 16;
@@ -120,4 +128,42 @@ private:
 
     UInt64 packed_ = 0;
     std::unique_ptr<std::string> long_;
+};
+
+// Places by path, the first place given a path winning, as a scan from the start would find it:
+// packed paths are held as their numbers, sorted (a first pass over a whole scene holds one for
+// every link), the others by their texts.
+class ObjectPathIndex
+{
+public:
+    void clear()
+    {
+        packed_.clear();
+        other_.clear();
+    }
+    void reserve(size_t count) { packed_.reserve(count); }
+    // In place order; seal before the first find.
+    void add(const ObjectPath& path, Int32 place)
+    {
+        if (path.isPacked())
+            packed_.emplace_back(path.packedValue(), place);
+        else
+            other_.emplace(path.GetStdString(), place);
+    }
+    void seal() { std::sort(packed_.begin(), packed_.end()); }
+    // -1 when no place has the path.
+    Int32 find(const ObjectPath& path) const
+    {
+        if (!path.isPacked())
+        {
+            const auto it = other_.find(path.GetStdString());
+            return it != other_.end() ? it->second : -1;
+        }
+        const auto at = std::lower_bound(packed_.begin(), packed_.end(), std::make_pair(path.packedValue(), Int32(INT_MIN)));
+        return at != packed_.end() && at->first == path.packedValue() ? at->second : -1;
+    }
+
+private:
+    std::vector<std::pair<UInt64, Int32>> packed_;
+    std::unordered_map<std::string, Int32> other_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace plugintest {
@@ -49,6 +50,28 @@ TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
     eleven.appendIndex(11);
     EXPECT_NE(one, eleven);
     EXPECT_NE(ObjectPath("1.1."), eleven);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// Each path finds the first place it was given at, packed or held as a text; a path given
+// nowhere finds none.
+TEST(ObjectPathTest, TheIndexFindsTheFirstPlaceOfEachPath)
+{
+    const char* const paths[] = {"3.", "0.1.", "3.", "Tri 7.", "1234567.12345678.", "Tri 7.", "1234567.12345678.", "", "0.1."};
+    ObjectPathIndex index;
+    for (Int32 place = 0; place < Int32(std::size(paths)); ++place)
+        index.add(ObjectPath(paths[place]), place);
+    index.seal();
+    const struct
+    {
+        const char* path;
+        Int32 place;
+    } cases[] = {{"3.", 0}, {"0.1.", 1}, {"Tri 7.", 3}, {"1234567.12345678.", 4}, {"", 7}, {"3.0.", -1}, {"1234567.1234567.", -1}, {"Tri 8.", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(index.find(ObjectPath(c.path)), c.place) << '"' << c.path << '"';
 }
 
 } // namespace plugintest

@@ -261,7 +261,7 @@ private:
             size_t next = 0;
         };
         std::unordered_map<const BaseObject*, Slots> byObject;
-        std::unordered_map<std::string, Int32> byPath;
+        ObjectPathIndex byPath;
         void build(const ObjectLinker& table, bool withPaths);
         Int32 take(const BaseObject* op);
 
