@@ -192,12 +192,12 @@ void findCloneIndex(HierarchyData* rec)
         rec->cloneIndex = index;
 }
 
-void calcIP(BaseObject* op, String& path)
+void calcIP(BaseObject* op, ObjectPath& path)
 {
     recIP(op, path);
 }
 
-void recIP(BaseObject* op, String& path)
+void recIP(BaseObject* op, ObjectPath& path)
 {
     // Iterative: a deep hierarchy must not deepen the stack.
     while (op != nullptr)
@@ -205,7 +205,7 @@ void recIP(BaseObject* op, String& path)
         Int64 index = 0;
         for (BaseObject* pred = op->GetPred(); pred != nullptr; pred = pred->GetPred())
             ++index;
-        path = String::IntToString(index) + String(".") + path;
+        path.prependIndex(index);
         op = op->GetUp() != nullptr ? op->GetUp() : op->GetCacheParent();
     }
 }

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "ObjectPath.h"
 #include "PluginIds.h"
+#include "SharedMatrix.h"
 #include "c4d.h"
 
 namespace Zizuza {
@@ -20,19 +22,14 @@ enum : Int32 { MESH_GROUP_COUNT = 8 };
 class HierarchyData
 {
 public:
-    explicit HierarchyData(Int32 v) : cameraVisible(v), shadowVisible(v), renderVisible(v) {}
+    explicit HierarchyData(Int32 v) : cameraVisible(v), shadowVisible(v), renderVisible(Char(v)) {}
 
+    // A record is kept for every object of the scene: the flags that only the export's code
+    // sets (0 or 1, or a group) take a byte each; what comes from the host's parameters keeps
+    // its width.
     Int32 cameraVisible;
     Int32 shadowVisible;
-    Int32 needsObjectLayer = 0;
-    Int32 noTagMaterial = 0;
-    Int32 renderVisible;
-    Int32 matchByPath = 1;
     Int32 renderAsHair = 0;
-    // Set by the change check when the object's export (a hair mesh) must be built again.
-    Int32 changed = 0;
-    // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
-    Int32 group = 0;
     Int32 subdivisionLevel = 0;
     Int32 motionBlurType = 0;
     Int32 layerId = 1;
@@ -44,9 +41,17 @@ public:
     Int32 matrixDirty = 0;
     Int32 tagDirty = 0;
     Int32 shaderDirty = 0;
+    Char needsObjectLayer = 0;
+    Char noTagMaterial = 0;
+    Char renderVisible;
+    Char matchByPath = 1;
+    // Set by the change check when the object's export (a hair mesh) must be built again.
+    Char changed = 0;
+    // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
+    Char group = 0;
     // 1 when the check's walk kept this record from its last walk: nothing it is made from
     // changed since.
-    Int32 keptFromLastWalk = 0;
+    Char keptFromLastWalk = 0;
     Float visibility = 1.0;
     Float subdivisionSharpness = 0.0;
     UInt64 guidSum = 0;
@@ -57,17 +62,17 @@ public:
     BaseTag* objectTag = nullptr;
     BaseMaterial* material = nullptr;
     Matrix64 matrix;
-    String path;
+    ObjectPath path;
 
     // The matrix of the object whose texture tag the record's object takes (the identity where
     // none set it). Held apart and shared by the records that inherit it: most objects have no
     // texture tag, and a record is kept for every object of the scene.
     const Matrix64& textureMatrix() const { return textureMatrixHeld != nullptr ? *textureMatrixHeld : identityMatrix(); }
-    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = std::make_shared<const Matrix64>(m); }
+    void setTextureMatrix(const Matrix64& m) { textureMatrixHeld = SharedMatrix(m); }
 
 private:
     static const Matrix64& identityMatrix();
-    std::shared_ptr<const Matrix64> textureMatrixHeld;
+    SharedMatrix textureMatrixHeld;
 };
 
 // The mesh group the object tag asks for, clamped to the export's groups.
@@ -84,8 +89,8 @@ void realObjCollector(BaseDocument* doc, GeDynamicArray<HierarchyData>* list, Ba
 // The MoGraph clone index of the record's object, else of its cache parent.
 void findCloneIndex(HierarchyData* rec);
 // Prepends the object's path ("2.0.5." style, from the top) to path.
-void calcIP(BaseObject* op, String& path);
-void recIP(BaseObject* op, String& path);
+void calcIP(BaseObject* op, ObjectPath& path);
+void recIP(BaseObject* op, ObjectPath& path);
 // Each record's object name followed by ", ".
 String getObjeNames(GeDynamicArray<HierarchyData>& list);
 // The first object of the active document that is an instance of the type.

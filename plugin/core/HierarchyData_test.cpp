@@ -201,7 +201,7 @@ TEST_F(PluginTest, ObjectPathsNamesAndWalks)
     } paths[] = {{scene.objectNamed("Third"), "2."}, {scene.objectNamed("B"), "0.1."}, {cache, "1.0."}};
     for (const auto& p : paths)
     {
-        String path;
+        ObjectPath path;
         calcIP(p.object, path);
         EXPECT_EQ(path.GetStdString(), p.path);
     }

@@ -1,6 +1,7 @@
 #include "TopLevelOrder.h"
 
 #include <algorithm>
+#include <functional>
 
 void TopLevelOrder::clear()
 {
@@ -17,14 +18,21 @@ void TopLevelOrder::seal()
 {
     byAddress.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i)
-        byAddress[i] = {order[i], Int32(i)};
-    std::sort(byAddress.begin(), byAddress.end());
+        byAddress[i] = Int32(i);
+    const std::less<const BaseObject*> before;
+    std::sort(byAddress.begin(), byAddress.end(), [&](Int32 a, Int32 b) {
+        const BaseObject* x = order[size_t(a)];
+        const BaseObject* y = order[size_t(b)];
+        return before(x, y) || (x == y && a < b);
+    });
 }
 
 Int32 TopLevelOrder::indexOf(const BaseObject* op) const
 {
-    const auto at = std::lower_bound(byAddress.begin(), byAddress.end(), std::make_pair(op, Int32(-1)));
-    return at != byAddress.end() && at->first == op ? at->second : -1;
+    const std::less<const BaseObject*> before;
+    const auto at = std::lower_bound(byAddress.begin(), byAddress.end(), op,
+                                     [&](Int32 place, const BaseObject* wanted) { return before(order[size_t(place)], wanted); });
+    return at != byAddress.end() && order[size_t(*at)] == op ? *at : -1;
 }
 
 bool TopLevelOrder::changedSince(const BaseDocument& doc, UInt64 since, Int32 limit, std::vector<Int32>& places, UInt64& newest) const

@@ -12,6 +12,7 @@ class TopLevelOrder
 {
 public:
     void clear();
+    void reserve(size_t count) { order.reserve(count); }
     // In walk order; the object's place is its index.
     void add(BaseObject* op);
     // Ready for indexOf once every object was added.
@@ -27,7 +28,8 @@ public:
 
 private:
     std::vector<BaseObject*> order;
-    std::vector<std::pair<const BaseObject*, Int32>> byAddress;
+    // The places in the order of the objects' addresses, for indexOf.
+    std::vector<Int32> byAddress;
 };
 
 // The newest change the host stamped on the document's top-level objects (0 when none).

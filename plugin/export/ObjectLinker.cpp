@@ -25,7 +25,7 @@ void ObjectLink::setSentMatrix(const Matrix64& matrix)
     if (sameMatrix(matrix, lastMatrix))
         sentApart.reset();
     else
-        sentApart = std::make_shared<const Matrix64>(matrix);
+        sentApart = SharedMatrix(matrix);
 }
 
 void ObjectLink::seeMatrix(const Matrix64& matrix)
@@ -33,7 +33,7 @@ void ObjectLink::seeMatrix(const Matrix64& matrix)
     // Only a batched link's sent matrix is read before it is written again (every link that
     // joins a shared scatter writes its own).
     if (batched != 0 && sentApart == nullptr && !sameMatrix(matrix, lastMatrix))
-        sentApart = std::make_shared<const Matrix64>(lastMatrix);
+        sentApart = SharedMatrix(lastMatrix);
     else if (sentApart != nullptr && sameMatrix(matrix, *sentApart))
         sentApart.reset();
     lastMatrix = matrix;
@@ -103,7 +103,7 @@ ObjectLink* ObjectLinker::findLink(BaseObject* op, Int32& index)
     return search([op, this](const ObjectLink& l) { return l.hostLink != nullptr && l.hostLink->GetLink(document) == op; }, &index);
 }
 
-ObjectLink* ObjectLinker::findLinkByIP(const String& path, Int32& index)
+ObjectLink* ObjectLinker::findLinkByIP(const ObjectPath& path, Int32& index)
 {
     return search([&path](const ObjectLink& l) { return l.ipPath == path; }, &index);
 }

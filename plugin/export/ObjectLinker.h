@@ -11,6 +11,7 @@
 #include "c4d.h"
 #include "core/HierarchyData.h"
 #include "core/KeptItem.h"
+#include "core/SharedMatrix.h"
 
 class ObjectLink
 {
@@ -18,47 +19,47 @@ public:
     ObjectLink() = default;
     ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
 
-    String ipPath;
+    // A link is kept for every object of the scene: its fields go from the widest to the
+    // narrowest, and its flags take a byte each.
+    ObjectPath ipPath;
     // The record of the current walk; valid until the next check.
     HierarchyData* record = nullptr;
-    Int32 updated = 0;
-    Int32 matrixChanged = 0;
-    Int32 needsObjectLayer = 0;
-    // 0: a group link of the controller; 2: an object link of the send thread.
-    Int32 kind = 0;
-    Int32 cameraVisible = 0;
-    Int32 shadowVisible = 0;
-    Int32 needChecksum = 0;
-    Int32 triangleCount = 0;
-    Float cloneRatio = 0.0;
-    Int32 dirtySum = 0;
-    Int32 matrixDirty = 0;
-    Int32 shaderDirty = 0;
-    Int32 tagDirty = 0;
-    Vector64 checksum;
-    Float generalVisibility = 0.0;
-    Int32 passStamp = 0;
-    // Set by the walk when the link's record was kept from the last walk (nothing it is made
-    // from changed) and the link compared that record then: the next compare finds nothing.
-    bool recordUnchanged = false;
-    // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
-    // map then null): that scatter's chunk + 1; else 0.
-    Int32 batched = 0;
-    // Its transform's place among that scatter's transforms.
-    Int32 batchSlot = 0;
     BaseObject* object = nullptr;
     BaseObject* resolvedObject = nullptr;
     BaseMaterial* material = nullptr;
     // Owned by the table's entry: copies share the pointer and never free it.
     BaseLink* hostLink = nullptr;
+    MgHelper* mgHelper = nullptr;
     KeptNode mesh;
     KeptNode scatter;
     KeptNode layerMap;
     // The object's matrix the link last saw; seeMatrix writes it keeping the sent matrix.
     Matrix64 lastMatrix;
-    MgHelper* mgHelper = nullptr;
-    // Every engine node of a merged group mesh.
-    std::vector<Zizuza::ApiNode*> nodes;
+    Vector64 checksum;
+    Float cloneRatio = 0.0;
+    Float generalVisibility = 0.0;
+    Int32 cameraVisible = 0;
+    Int32 shadowVisible = 0;
+    Int32 triangleCount = 0;
+    Int32 dirtySum = 0;
+    Int32 matrixDirty = 0;
+    Int32 shaderDirty = 0;
+    Int32 tagDirty = 0;
+    Int32 passStamp = 0;
+    // While the object's transform is one of its shared mesh's scatter nodes (scatter and layer
+    // map then null): that scatter's chunk + 1; else 0.
+    Int32 batched = 0;
+    // Its transform's place among that scatter's transforms.
+    Int32 batchSlot = 0;
+    Char updated = 0;
+    Char matrixChanged = 0;
+    Char needsObjectLayer = 0;
+    // 0: a group link of the controller; 2: an object link of the send thread.
+    Char kind = 0;
+    Char needChecksum = 0;
+    // Set by the walk when the link's record was kept from the last walk (nothing it is made
+    // from changed) and the link compared that record then: the next compare finds nothing.
+    bool recordUnchanged = false;
 
     // Compares the link with its record and takes what it saw: 0 nothing changed, 1 moved,
     // 2, 3, 4 general, camera or shadow visibility changed (one of them a call), 5 the mesh
@@ -98,7 +99,7 @@ public:
 private:
     // The sent matrix where it differs from lastMatrix; shared by copies of the link, never
     // changed in place.
-    std::shared_ptr<const Matrix64> sentApart;
+    SharedMatrix sentApart;
 };
 
 class ObjectLinker
@@ -120,7 +121,7 @@ public:
     // index. Null (index untouched) when nothing matches.
     ObjectLink* findLink2(BaseObject* op, Int32& index);
     ObjectLink* findLink(BaseObject* op, Int32& index);
-    ObjectLink* findLinkByIP(const String& path, Int32& index);
+    ObjectLink* findLinkByIP(const ObjectPath& path, Int32& index);
     ObjectLink* findLinkByMesh(Zizuza::ApiNode* meshNode);
     BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
 

@@ -48,7 +48,7 @@ bool sameSource(const ObjectLink& link, const HierarchyData& r)
 // where the link stands for the record's object; a record whose path moved (an object was added
 // or removed above it) then finds its link among those of the same document object.
 std::vector<Int32> bindFirstPass(const ObjectLinker& table, const ObjectPass::RecordList& records,
-                                 const std::unordered_map<std::string, Int32>& byPath)
+                                 const ObjectPathIndex& byPath)
 {
     std::vector<Int32> found(size_t(records.GetCount()), -1);
     // A new scene's tables are empty: every record gets a new link.
@@ -61,8 +61,7 @@ std::vector<Int32> bindFirstPass(const ObjectLinker& table, const ObjectPass::Re
         const HierarchyData& r = records[k];
         if (!isLinkedKind(r.object))
             continue;
-        const auto it = byPath.find(r.path.GetStdString());
-        const Int32 i = it != byPath.end() ? it->second : -1;
+        const Int32 i = byPath.find(r.path);
         if (i >= 0 && !taken[size_t(i)] && sameSource(table.links[size_t(i)], r))
         {
             found[size_t(k)] = i;
@@ -422,8 +421,12 @@ void ObjectPass::LinkIndex::build(const ObjectLinker& table, bool withPaths)
     byPath.clear();
     // The first link of a path wins, as a scan from the start would find it.
     if (withPaths)
-        for (Int32 i = table.GetCount() - 1; i >= 0; --i)
-            byPath[table.links[size_t(i)].ipPath.GetStdString()] = i;
+    {
+        byPath.reserve(size_t(table.GetCount()));
+        for (Int32 i = 0; i < table.GetCount(); ++i)
+            byPath.add(table.links[size_t(i)].ipPath, i);
+        byPath.seal();
+    }
 }
 
 void ObjectPass::LinkIndex::mapObjects()
@@ -500,7 +503,6 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 ObjectLink fresh = old;
                 fresh.ipPath = r.path;
                 fresh.mesh = fresh.scatter = fresh.layerMap = nullptr;
-                fresh.nodes.clear();
                 fresh.updated = 0;
                 linkers[h].detach(from);
                 index[h].build(linkers[h], firstPass);

@@ -184,8 +184,26 @@ private:
         Int32 records = 0;
         std::array<Int32, MESH_GROUP_COUNT> fills {};
     };
+    // The starts of a walk, one per top-level object, held by column: a group's fills only from
+    // the first start at which the group held records (every start before has 0 there), so a
+    // scene of one mesh group costs three numbers a top-level object, not ten.
+    class TopStarts
+    {
+    public:
+        void clear();
+        void reserve(size_t count) { heads.reserve(count); }
+        void push_back(const TopStart& start);
+        TopStart operator[](size_t place) const;
+        size_t size() const { return heads.size(); }
+
+    private:
+        // The step and the record count of each start.
+        std::vector<std::array<Int32, 2>> heads;
+        // Per group: empty while no start had records there, else one fill per start.
+        std::array<std::vector<Int32>, MESH_GROUP_COUNT> fills;
+    };
     TopLevelOrder topLevel;
-    std::vector<TopStart> topStarts;
+    TopStarts topStarts;
     const BaseDocument* walkedDocument = nullptr;
     UInt64 walkedStamp = 0;
     bool walkedOnlyGroups = false;
@@ -243,7 +261,7 @@ private:
             size_t next = 0;
         };
         std::unordered_map<const BaseObject*, Slots> byObject;
-        std::unordered_map<std::string, Int32> byPath;
+        ObjectPathIndex byPath;
         void build(const ObjectLinker& table, bool withPaths);
         Int32 take(const BaseObject* op);
 

@@ -41,7 +41,7 @@ bool isParticleSource(Int32 type)
 void ObjectPass::storeRecord(const HierarchyData& rec)
 {
     ++recordCount;
-    const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
+    const Int32 g = std::clamp(Int32(rec.group), Int32(0), Int32(MESH_GROUP_COUNT - 1));
     if (rec.object != nullptr && rec.object->IsInstanceOf(Oinstance))
     {
         // The previous pass's records stay in place up to its count: a moved instance shows
@@ -194,7 +194,7 @@ void ObjectPass::fillRecord(HierarchyData& rec, BaseObject* cacheParent, BaseObj
     const EditCounts own = ownEdits(*op, rec.textureTag);
     if (matchByPath)
     {
-        rec.path += String::IntToString(index) + String(".");
+        rec.path.appendIndex(index);
         const Int32 type = op->GetType();
         if (type == 1001414 || type == Oparticle || type == 1028886)
             rec.matchByPath = 0;
@@ -313,11 +313,53 @@ void ObjectPass::resetWalkState()
     }
 }
 
+void ObjectPass::TopStarts::clear()
+{
+    heads.clear();
+    for (std::vector<Int32>& groupFills : fills)
+        groupFills.clear();
+}
+
+void ObjectPass::TopStarts::push_back(const TopStart& start)
+{
+    const size_t place = heads.size();
+    heads.push_back({start.step, start.records});
+    for (size_t g = 0; g < fills.size(); ++g)
+    {
+        std::vector<Int32>& groupFills = fills[g];
+        if (groupFills.empty() && start.fills[g] == 0)
+            continue;
+        if (groupFills.empty())
+        {
+            groupFills.reserve(heads.capacity());
+            groupFills.assign(place, 0);
+        }
+        groupFills.push_back(start.fills[g]);
+    }
+}
+
+ObjectPass::TopStart ObjectPass::TopStarts::operator[](size_t place) const
+{
+    TopStart start {heads[place][0], heads[place][1], {}};
+    for (size_t g = 0; g < fills.size(); ++g)
+        start.fills[g] = fills[g].empty() ? 0 : fills[g][place];
+    return start;
+}
+
 void ObjectPass::wholeWalk(BaseDocument* doc, UInt64 settings)
 {
     walkSawMoGraph = false;
     topLevel.clear();
     topStarts.clear();
+    size_t topLevelCount = 0;
+    for (const BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+        ++topLevelCount;
+    // Sized once: a walk's lists grown by doubling kept up to half of them unused. Every
+    // top-level object is a step of the walk.
+    topStarts.reserve(topLevelCount);
+    topLevel.reserve(topLevelCount);
+    if (walkSteps.capacity() < topLevelCount)
+        walkSteps.reserve(topLevelCount);
     walkedDocument = doc;
     walkedStamp = newestObjectStamp(*doc);
     Int32 i = 0;

@@ -880,6 +880,52 @@ TEST_F(ObjectPassTest, OneMoveVisitsWhatChangedNotTheScene)
     EXPECT_LE(large.check, 2 * small.check);
 }
 
+// Each top-level object's walk starts where the last whole walk left every group's list, also
+// for a group that took its first record halfway down the scene: a move in either group walks
+// only the moved object again, and its record takes the new place.
+TEST_F(ObjectPassTest, AMoveWalksOnlyItsObjectInEachMeshGroup)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    std::vector<BaseObject*> triangles;
+    for (Int32 i = 0; i < 10; ++i)
+    {
+        scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(20.0 * i, 0, 0));
+        triangles.push_back(scene.last());
+        if (i >= 4)
+            setGroup(triangles.back(), 3);
+    }
+    DirtyChecker scan;
+    scan.checkScene(doc);
+    // The first check binds by path, the next ones keep what did not change.
+    check(doc);
+    check(doc);
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    scan.checkScene(doc);
+    ASSERT_EQ(check(doc), 0);
+    const struct
+    {
+        Int32 moved;
+        Int32 group;
+    } moves[] = {{7, 3}, {2, 1}, {4, 3}, {9, 3}, {0, 1}};
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE(m.moved);
+        const Vector64 place(-5.0 * m.moved, 40.0 + m.moved, 3);
+        triangles[size_t(m.moved)]->SetRelPos(place);
+        doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        EXPECT_EQ(scan.checkScene(doc), UPDATEFLAG_GEOMETRY);
+        EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        EXPECT_EQ(sendThread->objectPass.lastCheckVisits(), 1) << "the moved object only";
+        const ObjectLink* link = linkOf(m.group, triangles[size_t(m.moved)]);
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(link->record, nullptr);
+        EXPECT_EQ(link->record->object, triangles[size_t(m.moved)]);
+        EXPECT_EQ(link->record->matrix.off, place);
+        EXPECT_EQ(check(doc), 0) << "seen once";
+    }
+}
+
 // What only a walk of the whole scene tells still reaches the checks: an object that came or
 // went below a top-level object shifts everything after it, and the check links it or lets
 // its link go.

@@ -202,7 +202,7 @@ void SceneAnalyzer::free()
     collected.FreeArray();
 }
 
-Int32 SceneAnalyzer::getMeshNo(const String& path)
+Int32 SceneAnalyzer::getMeshNo(const ObjectPath& path)
 {
     if (allMovable)
         return 1;
@@ -237,7 +237,7 @@ void SceneAnalyzer::collectRec(GeDynamicArray<HierarchyData>& list, BaseObject* 
         return;
     rec.object = op;
     rec.reachedFrom = parent;
-    rec.path += String::IntToString(ordinal) + String(".");
+    rec.path.appendIndex(Int64(ordinal));
     rec.matrix = op->GetMg();
     rec.guidSum = op->GetGUID();
     setHDATAVisibility(sceneCopy, op, rec);
@@ -260,12 +260,12 @@ void SceneAnalyzer::collectRec(GeDynamicArray<HierarchyData>& list, BaseObject* 
         collectRec(list, nullptr, child, rec, next++);
 }
 
-const HierarchyData* SceneAnalyzer::findObjData(const String& path)
+const HierarchyData* SceneAnalyzer::findObjData(const ObjectPath& path)
 {
     return findHolder(path);
 }
 
-HierarchyData* SceneAnalyzer::findHolder(const String& path)
+HierarchyData* SceneAnalyzer::findHolder(const ObjectPath& path)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     const Int n = holders.GetCount();

@@ -30,7 +30,7 @@ public:
     void free();
     void setAllMovable(Int32 on) { allMovable = on; }
     // 1 (movable) for a path no holder knows, and for every path while allMovable is set.
-    Int32 getMeshNo(const String& path);
+    Int32 getMeshNo(const ObjectPath& path);
     void message(const String& text);
     void setRecord(VideoPostStruct* record) { vpRecord = record; }
 
@@ -41,14 +41,14 @@ public:
     Int32 fromFrame = 0, toFrame = 0, currentFrame = 0, passCount = 0;
     Float renderFps = 0.0;
     Int32 holderCount() const { return Int32(holders.GetCount()); }
-    const HierarchyData* findObjData(const String& path);
+    const HierarchyData* findObjData(const ObjectPath& path);
     BaseDocument* documentCopy() const { return sceneCopy; }
 
 private:
     Int32 cloneDocument(BaseDocument* doc);
     void collectAll(GeDynamicArray<HierarchyData>& list);
     void collectRec(GeDynamicArray<HierarchyData>& list, BaseObject* parent, BaseObject* op, HierarchyData rec, Int32 ordinal);
-    HierarchyData* findHolder(const String& path);
+    HierarchyData* findHolder(const ObjectPath& path);
     HierarchyData* addObjeHolder(const HierarchyData& rec);
     Int32 needObjectTag(const HierarchyData& rec);
     Float documentFrame(VideoPostStruct* record) const;

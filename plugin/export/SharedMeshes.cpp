@@ -2,14 +2,55 @@
 
 #include "NodeSnapshot.h"
 
+void SharedMeshes::chain(const Zizuza::ApiNode* mesh, Entry& entry)
+{
+    if (entries.size() > heads.size())
+    {
+        // Twice the slots, every entry chained again.
+        heads.assign(std::max<size_t>(16, heads.size() * 2), nullptr);
+        for (auto& [held, other] : entries)
+            if (held != mesh)
+            {
+                const Zizuza::ApiNode*& head = headOf(other.digest);
+                other.next = head;
+                head = held;
+            }
+    }
+    const Zizuza::ApiNode*& head = headOf(entry.digest);
+    entry.next = head;
+    head = mesh;
+}
+
+void SharedMeshes::unchain(const Zizuza::ApiNode* mesh, const Entry& entry)
+{
+    for (const Zizuza::ApiNode** link = &headOf(entry.digest); *link != nullptr; link = &entries.at(*link).next)
+        if (*link == mesh)
+        {
+            *link = entry.next;
+            return;
+        }
+}
+
+SharedMeshes::Entries::iterator SharedMeshes::erase(Entries::iterator it)
+{
+    unchain(it->first, it->second);
+    return entries.erase(it);
+}
+
 void SharedMeshes::add(size_t digest, const KeptNode& mesh)
 {
     if (mesh == nullptr)
         return;
     // A node that the engine freed and gave again to a new mesh leaves its stale entry first.
     release(mesh);
-    entries[mesh.get()] = Entry {mesh, digest, 1};
-    byDigest.emplace(digest, mesh.get());
+    // A mesh added again while other users still hold it starts over with one user and the new
+    // digest; it keeps one place in the chains.
+    const auto held = entries.find(mesh.get());
+    if (held != entries.end())
+        unchain(held->first, held->second);
+    Entry& entry = entries[mesh.get()];
+    entry = Entry {digest, nullptr, mesh.id(), 1};
+    chain(mesh.get(), entry);
 }
 
 bool SharedMeshes::release(const KeptNode& mesh)
@@ -17,18 +58,11 @@ bool SharedMeshes::release(const KeptNode& mesh)
     const auto it = mesh != nullptr ? entries.find(mesh.get()) : entries.end();
     if (it == entries.end())
         return true;
-    if (it->second.mesh == mesh && --it->second.users > 0)
+    const bool same = it->second.id == mesh.id();
+    if (same && --it->second.users > 0)
         return false;
-    const bool last = it->second.mesh == mesh;
-    const auto range = byDigest.equal_range(it->second.digest);
-    for (auto d = range.first; d != range.second; ++d)
-        if (d->second == mesh.get())
-        {
-            byDigest.erase(d);
-            break;
-        }
-    entries.erase(it);
-    return last;
+    erase(it);
+    return same;
 }
 
 size_t SharedMeshes::usersOf(const Zizuza::ApiNode* mesh) const
@@ -40,7 +74,7 @@ size_t SharedMeshes::usersOf(const Zizuza::ApiNode* mesh) const
 bool SharedMeshes::holds(const KeptNode& mesh) const
 {
     const auto it = mesh != nullptr ? entries.find(mesh.get()) : entries.end();
-    return it != entries.end() && it->second.mesh == mesh;
+    return it != entries.end() && it->second.id == mesh.id();
 }
 
 void SharedMeshes::dropDeleted()
@@ -55,24 +89,15 @@ void SharedMeshes::dropDeleted()
     for (auto it = entries.begin(); it != entries.end();)
     {
         // The address alone may be a new node's: a live node at it must have the kept id.
-        if (alive.count(it->first) != 0 && it->second.mesh.names(it->second.mesh.get()))
-        {
+        if (alive.count(it->first) != 0 && it->first->itemId() == it->second.id)
             ++it;
-            continue;
-        }
-        const auto range = byDigest.equal_range(it->second.digest);
-        for (auto d = range.first; d != range.second; ++d)
-            if (d->second == it->first)
-            {
-                byDigest.erase(d);
-                break;
-            }
-        it = entries.erase(it);
+        else
+            it = erase(it);
     }
 }
 
 void SharedMeshes::clear()
 {
     entries.clear();
-    byDigest.clear();
+    heads.clear();
 }

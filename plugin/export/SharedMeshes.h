@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "api/zizuza.h"
 #include "core/KeptItem.h"
@@ -29,16 +31,28 @@ public:
     void beginPass() { checked = false; }
 
 private:
-    void dropDeleted();
-    bool checked = false;
+    // One entry per mesh, by its node; the entries of a digest are chained through the heads
+    // table (one slot per entry at least), so a mesh costs one block of the map and two slots,
+    // not a second map's block too.
     struct Entry
     {
-        KeptNode mesh;
         size_t digest = 0;
-        size_t users = 0;
+        // The next mesh of the same head slot; null at the chain's end.
+        const Zizuza::ApiNode* next = nullptr;
+        // The id the mesh was kept with.
+        int32_t id = 0;
+        uint32_t users = 0;
     };
-    std::unordered_map<const Zizuza::ApiNode*, Entry> entries;
-    std::unordered_multimap<size_t, const Zizuza::ApiNode*> byDigest;
+    using Entries = std::unordered_map<const Zizuza::ApiNode*, Entry>;
+    void dropDeleted();
+    const Zizuza::ApiNode*& headOf(size_t digest) { return heads[digest & (heads.size() - 1)]; }
+    void chain(const Zizuza::ApiNode* mesh, Entry& entry);
+    void unchain(const Zizuza::ApiNode* mesh, const Entry& entry);
+    Entries::iterator erase(Entries::iterator it);
+    bool checked = false;
+    Entries entries;
+    // A power of two long, or empty while no mesh is held.
+    std::vector<const Zizuza::ApiNode*> heads;
 };
 
 template <class Match>
@@ -46,14 +60,18 @@ Zizuza::ApiNode* SharedMeshes::take(size_t digest, Match match)
 {
     if (!checked)
         dropDeleted();
-    const auto range = byDigest.equal_range(digest);
-    for (auto it = range.first; it != range.second; ++it)
+    if (heads.empty())
+        return nullptr;
+    for (const Zizuza::ApiNode* mesh = headOf(digest); mesh != nullptr;)
     {
-        Entry& entry = entries.at(it->second);
-        if (!match(entry.mesh.get()))
-            continue;
-        ++entry.users;
-        return entry.mesh;
+        Entry& entry = entries.at(mesh);
+        Zizuza::ApiNode* node = const_cast<Zizuza::ApiNode*>(mesh);
+        if (entry.digest == digest && match(node))
+        {
+            ++entry.users;
+            return node;
+        }
+        mesh = entry.next;
     }
     return nullptr;
 }

@@ -362,7 +362,7 @@ void MotionProcessor::collectRec(std::vector<HierarchyData>& list, BaseObject* g
         r.object = p.op;
         r.matrix = p.op->GetMg();
         r.guidSum = p.op->GetGUID() + (p.generator != nullptr ? p.generator->GetGUID() : 0);
-        r.path += String::IntToString(p.index) + String(".");
+        r.path.appendIndex(Int64(p.index));
         if (matchedByIds(p.op->GetType()))
             r.matchByPath = 0;
         setHDATAVisibility(document, p.op, r);

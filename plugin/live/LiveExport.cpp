@@ -156,7 +156,7 @@ void LiveExport::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
     const Int32 type = op->GetType();
     setHDATAVisibility(live.renderDoc, op, rec);
     if (live.objectMotionBlur || live.analyzerInUse)
-        rec.path += String::IntToString(index) + String(".");
+        rec.path.appendIndex(Int64(index));
     // The final render's analysis decides which objects are movable.
     if (live.analyzerInUse)
         rec.group = live.sceneAnalyzer.getMeshNo(rec.path);
@@ -303,10 +303,9 @@ bool LiveExport::exportMeshGroup(Zizuza::ApiNode* mainGroup, Int32 g, Int32 sing
     {
         ObjectLink* link = objectLinker->addLink(0, nullptr, nullptr, mesh, Matrix64(), links, -1);
         link->triangleCount = Int32(meshCollector->triangleCount());
-        link->nodes.push_back(mesh);
+        staticMeshNodes.assign(1, mesh);
         for (Int32 i = 0; i < meshCollector->materialNodes.GetCount(); ++i)
-            link->nodes.push_back(meshCollector->materialNodes[i]);
-        staticMeshNodes = link->nodes;
+            staticMeshNodes.push_back(meshCollector->materialNodes[i]);
     }
     return true;
 }
