@@ -15,12 +15,13 @@ bool HierarchyLayouts::Key::sameMemory(const Key& other) const
 }
 
 std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraversal::Arrays& arrays,
-                                                           const HierarchyGenerations& generations)
+                                                           const HierarchyGenerations& generations, unsigned threads)
 {
     if (arrays.nodeCount == 0 || arrays.displacement.isPresent())
         return nullptr;
+    threads = WideBvh::threadsFor(arrays, threads);
     if (!generations.known())
-        return std::make_shared<const WideBvh>(arrays);
+        return std::make_shared<const WideBvh>(arrays, threads);
     const Key key{arrays, generations};
     const std::lock_guard<std::mutex> guard(lock);
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -32,7 +33,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
     std::shared_ptr<const WideBvh> made = refittedFromKept(key);
     if (!made)
     {
-        made = std::make_shared<const WideBvh>(arrays);
+        made = std::make_shared<const WideBvh>(arrays, threads);
         // The build's working memory (its nodes, costs and packs, several times the layout it
         // leaves) lies freed in the pieces the allocator keeps for reuse: a scene's first launch
         // would keep it resident for as long as the process lives. A refit (objects moved)
