@@ -30,7 +30,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
             std::rotate(entries.begin(), entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(i) + 1);
             return entries.front().second;
         }
-    std::shared_ptr<const WideBvh> made = refittedFromKept(key);
+    std::shared_ptr<const WideBvh> made = refittedFromKept(key, threads);
     if (!made)
     {
         made = std::make_shared<const WideBvh>(arrays, threads);
@@ -61,7 +61,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
 // After objects moved, only the nodes' boxes were written: the references and primitives are the
 // same memory of the same generations, and the nodes as many. A kept layout of those is refitted
 // (its boxes read again) instead of made anew, unless the hierarchy's shape changed.
-std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key) const
+std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key, unsigned threads) const
 {
     const ReferenceTraversal::Arrays& now = key.arrays;
     for (const auto& [was, layout] : entries)
@@ -72,7 +72,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key
                                was.generations.references == key.generations.references &&
                                was.generations.primitives == key.generations.primitives;
         if (movedOnly)
-            if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*layout, now))
+            if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*layout, now, threads))
                 return refitted;
     }
     return nullptr;

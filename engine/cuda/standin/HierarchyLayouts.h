@@ -54,7 +54,7 @@ private:
 
         bool sameMemory(const Key& other) const;
     };
-    std::shared_ptr<const WideBvh> refittedFromKept(const Key& key) const;
+    std::shared_ptr<const WideBvh> refittedFromKept(const Key& key, unsigned threads) const;
 
     static constexpr std::size_t capacity = 4;
     // Past the newest layout, the older ones keep no more memory than this.

@@ -1325,10 +1325,11 @@ uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays, unsigned thr
     return whole.value();
 }
 
-std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays)
+std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays,
+                                                 unsigned threads)
 {
     if (old.isEmpty() || old.laneSources.size() != old.nodes.size() || arrays.nodeCount != old.source.nodeCount ||
-        shapeOf(arrays, threadsFor(arrays)) != old.shape)
+        shapeOf(arrays, threadsFor(arrays, threads)) != old.shape)
         return nullptr;
     auto made = std::make_shared<WideBvh>(old);
     made->source = arrays;

@@ -182,7 +182,9 @@ public:
     // child references, instance words and usable children, as after instances moved): old's
     // nodes, leaves and packs, with every lane's box read again from the arrays. Null when the
     // shapes differ, or when a node old opened no longer encloses its children.
-    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays);
+    // The shape is compared on up to `threads` threads (threadsFor).
+    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays,
+                                                   unsigned threads = UINT_MAX);
 
     // Whether the layout was made of the arrays at these places and of these sizes.
     bool madeFrom(const ReferenceTraversal::Arrays& arrays) const
