@@ -1526,6 +1526,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     ModuleInstance& module = *function->module;
     snapshotTextures(call.s, module);
     const std::shared_ptr<WorkerPool> pool = poolFor(call.s, device->handle);
+    const unsigned threads = deviceThreads(call.s);
     const unsigned long long launchNumber = ++call.s.launchesBegun;
     CUctx_st* context = call.context;
     const CUdevice deviceHandle = device->handle;
@@ -1552,8 +1553,8 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
         try
         {
             // Made here once for all the blocks, on the launching thread, the only one that binds
-            // the module's textures.
-            const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy();
+            // the module's textures, and on no more threads than the device's blocks run on.
+            const std::shared_ptr<const WideBvh> hierarchy = module.wideHierarchy(threads);
             const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
             const std::function<bool()> abandon = launchAbandonCheck();
             complete = pool->run(blocks, [&](std::size_t index) {

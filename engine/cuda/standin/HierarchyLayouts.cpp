@@ -15,12 +15,13 @@ bool HierarchyLayouts::Key::sameMemory(const Key& other) const
 }
 
 std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraversal::Arrays& arrays,
-                                                           const HierarchyGenerations& generations)
+                                                           const HierarchyGenerations& generations, unsigned threads)
 {
     if (arrays.nodeCount == 0 || arrays.displacement.isPresent())
         return nullptr;
+    threads = WideBvh::threadsFor(arrays, threads);
     if (!generations.known())
-        return std::make_shared<const WideBvh>(arrays);
+        return std::make_shared<const WideBvh>(arrays, threads);
     const Key key{arrays, generations};
     const std::lock_guard<std::mutex> guard(lock);
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -29,10 +30,10 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
             std::rotate(entries.begin(), entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(i) + 1);
             return entries.front().second;
         }
-    std::shared_ptr<const WideBvh> made = refittedFromKept(key);
+    std::shared_ptr<const WideBvh> made = refittedFromKept(key, threads);
     if (!made)
     {
-        made = std::make_shared<const WideBvh>(arrays);
+        made = std::make_shared<const WideBvh>(arrays, threads);
         // The build's working memory (its nodes, costs and packs, several times the layout it
         // leaves) lies freed in the pieces the allocator keeps for reuse: a scene's first launch
         // would keep it resident for as long as the process lives. A refit (objects moved)
@@ -60,7 +61,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
 // After objects moved, only the nodes' boxes were written: the references and primitives are the
 // same memory of the same generations, and the nodes as many. A kept layout of those is refitted
 // (its boxes read again) instead of made anew, unless the hierarchy's shape changed.
-std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key) const
+std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key, unsigned threads) const
 {
     const ReferenceTraversal::Arrays& now = key.arrays;
     for (const auto& [was, layout] : entries)
@@ -71,7 +72,7 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::refittedFromKept(const Key& key
                                was.generations.references == key.generations.references &&
                                was.generations.primitives == key.generations.primitives;
         if (movedOnly)
-            if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*layout, now))
+            if (std::shared_ptr<const WideBvh> refitted = WideBvh::refitted(*layout, now, threads))
                 return refitted;
     }
     return nullptr;

@@ -11,6 +11,7 @@
 // for the launch and not kept. A hierarchy whose nodes alone were written since (objects moved)
 // gets a kept layout refitted to its new boxes where the shape allows.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,10 @@ class HierarchyLayouts
 {
 public:
     // The layout of these arrays as they are now; null when they hold no hierarchy or one with
-    // displaced triangles, which the kernels walk in the binary hierarchy.
+    // displaced triangles, which the kernels walk in the binary hierarchy. One made now is made on
+    // up to `threads` threads (those of the device that launches).
     std::shared_ptr<const WideBvh> layoutFor(const ReferenceTraversal::Arrays& arrays,
-                                             const HierarchyGenerations& generations);
+                                             const HierarchyGenerations& generations, unsigned threads = UINT_MAX);
     std::size_t keptCount() const;
 
 private:
@@ -52,7 +54,7 @@ private:
 
         bool sameMemory(const Key& other) const;
     };
-    std::shared_ptr<const WideBvh> refittedFromKept(const Key& key) const;
+    std::shared_ptr<const WideBvh> refittedFromKept(const Key& key, unsigned threads) const;
 
     static constexpr std::size_t capacity = 4;
     // Past the newest layout, the older ones keep no more memory than this.

@@ -119,7 +119,7 @@ ModuleGlobalStorage* ModuleInstance::global(const char* name) const
     return storage;
 }
 
-std::shared_ptr<const WideBvh> ModuleInstance::wideHierarchy()
+std::shared_ptr<const WideBvh> ModuleInstance::wideHierarchy(unsigned threads)
 {
     auto view = [this](dataTexture::Slot slot) { return textureViews.find(dataTexture::name(slot)); };
     auto generationOf = [](const TextureView* texture) { return texture == nullptr ? 0 : texture->generation; };
@@ -127,7 +127,8 @@ std::shared_ptr<const WideBvh> ModuleInstance::wideHierarchy()
                                view(dataTexture::primitives),       view(dataTexture::instanceMatrices),
                                view(dataTexture::displacementHeights), view(dataTexture::displacementIndex)};
     return hierarchies.layoutFor(hierarchyArrays(views), {generationOf(views.nodes), generationOf(views.references),
-                                                          generationOf(views.primitives)});
+                                                          generationOf(views.primitives)},
+                                 threads);
 }
 
 void ModuleInstance::reportUnknownName(const char* what, const char* name) const

@@ -8,6 +8,7 @@
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/NameLookup.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -109,8 +110,9 @@ public:
     const TextureView* textureView(const char* name) const;
     ModuleGlobalStorage* global(const char* name) const;
     // The wide layout of the hierarchy that the scene's data textures hold as the launch found
-    // them, made now when the launch is the first to find them so; null when there is none to walk.
-    std::shared_ptr<const WideBvh> wideHierarchy();
+    // them, made now (on up to `threads` threads) when the launch is the first to find them so;
+    // null when there is none to walk.
+    std::shared_ptr<const WideBvh> wideHierarchy(unsigned threads = UINT_MAX);
 
     // Image reference slots per kind (RGBA 8-bit, grey 8-bit, RGBA half, grey half).
     static std::vector<int> imageSlots(std::uint32_t computeModel);

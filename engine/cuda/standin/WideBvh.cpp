@@ -1,5 +1,8 @@
 #include "cuda/standin/WideBvh.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -8,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "base/UsableCpus.h"
 #include "contract/BvhNode.h"
+#include "geometry/DeferredRelease.h"
 
 namespace cudaStandIn {
 
@@ -48,26 +53,125 @@ struct Children
     const Item& operator[](size_t i) const { return items[i]; }
 };
 
+// Runs work on the calling thread and on up to count - 1 more. Work takes its items from a
+// counter it shares, so the calling thread finishes them alone where no thread can be started.
+// What a thread throws (memory the layout cannot get) is thrown again on the calling thread once
+// all have finished, as the launch that asked for the layout expects.
+template <typename Work>
+void onThreads(size_t count, const Work& work)
+{
+    std::mutex failedGuard;
+    std::exception_ptr failed;
+    const auto guarded = [&] {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> hold(failedGuard);
+            if (!failed)
+                failed = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    try
+    {
+        workers.reserve(count);
+        for (size_t t = 1; t < count; ++t)
+            workers.emplace_back(guarded);
+    }
+    catch (const std::exception&)
+    {
+    }
+    guarded();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+// Runs part(begin, end) over consecutive ranges of count items, on up to `threads` threads.
+template <typename Part>
+void inRanges(size_t count, size_t threads, const Part& part)
+{
+    constexpr size_t range = size_t(1) << 16;
+    std::atomic<size_t> next{0};
+    onThreads(std::min(threads, (count + range - 1) / range), [&] {
+        for (size_t begin = next.fetch_add(range); begin < count; begin = next.fetch_add(range))
+            part(begin, std::min(count, begin + range));
+    });
+}
+
+// The whole pages of a vector's room past its elements, in pieces for threads to fault in ahead of
+// the thread that fills it (nothing is written: where the system cannot, the writes fault the
+// pages in themselves).
+template <typename T, typename Allocator>
+void addRoomOf(const std::vector<T, Allocator>& values, std::vector<std::pair<uintptr_t, uintptr_t>>& pieces)
+{
+    constexpr uintptr_t piece = uintptr_t(2) << 20;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(values.data() + values.size()) + page - 1) / page * page;
+    const uintptr_t end = uintptr_t(values.data() + values.capacity()) / page * page;
+    for (uintptr_t at = begin; at < end; at += piece)
+        pieces.emplace_back(at, std::min(end, at + piece));
+}
+
+// count values made from one, on up to `threads` threads: the tables of a large hierarchy span
+// hundreds of megabytes of fresh pages, whose first touch takes one thread longer than the work
+// the threads then do on them.
+template <typename T>
+class FilledArray
+{
+    static_assert(std::is_trivially_destructible<T>::value, "the values are let go without being destroyed");
+
+public:
+    FilledArray() = default;
+    template <typename Value>
+    FilledArray(size_t count, const Value& value, size_t threads)
+        : values(static_cast<T*>(::operator new(std::max<size_t>(count, 1) * sizeof(T))))
+    {
+        T* first = values.get();
+        inRanges(count, threads, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                ::new (static_cast<void*>(first + i)) T(value);
+        });
+    }
+    bool isMade() const { return values != nullptr; }
+    T& operator[](size_t i) { return values[i]; }
+    const T& operator[](size_t i) const { return values[i]; }
+
+private:
+    struct Release
+    {
+        void operator()(T* memory) const { ::operator delete(memory); }
+    };
+    std::unique_ptr<T[], Release> values;
+};
+
 // A value per binary node for each space it is walked in, made for a space when first asked.
 template <typename T>
 class PerNode
 {
 public:
     PerNode(size_t nodeCount, T unknown) : nodeCount(nodeCount), unknown(unknown) {}
-    // Makes a space's values ahead of threads that will ask for them.
-    void prepare(Space space) { at(0, space); }
+    // Makes a space's values on up to `threads` threads, ahead of threads that will ask for them.
+    void prepare(Space space, size_t threads)
+    {
+        FilledArray<T>& values = bySpace[size_t(space)];
+        if (!values.isMade())
+            values = FilledArray<T>(nodeCount, unknown, threads);
+    }
     T& at(size_t node, Space space)
     {
-        std::vector<T>& values = bySpace[size_t(space)];
-        if (values.empty())
-            values.assign(nodeCount, unknown);
-        return values[node];
+        prepare(space, 1);
+        return bySpace[size_t(space)][node];
     }
 
 private:
     size_t nodeCount;
     T unknown;
-    std::vector<T> bySpace[3];
+    FilledArray<T> bySpace[3];
 };
 
 float halfArea(const Aabb& box)
@@ -134,44 +238,6 @@ private:
     uint64_t state = 0x243F6A8885A308D3ull;
 };
 
-// Runs work on the calling thread and on up to count - 1 more. Work takes its items from a
-// counter it shares, so the calling thread finishes them alone where no thread can be started.
-// What a thread throws (memory the layout cannot get) is thrown again on the calling thread once
-// all have finished, as the launch that asked for the layout expects.
-template <typename Work>
-void onThreads(size_t count, const Work& work)
-{
-    std::mutex failedGuard;
-    std::exception_ptr failed;
-    const auto guarded = [&] {
-        try
-        {
-            work();
-        }
-        catch (...)
-        {
-            const std::lock_guard<std::mutex> hold(failedGuard);
-            if (!failed)
-                failed = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    try
-    {
-        workers.reserve(count);
-        for (size_t t = 1; t < count; ++t)
-            workers.emplace_back(guarded);
-    }
-    catch (const std::exception&)
-    {
-    }
-    guarded();
-    for (std::thread& worker : workers)
-        worker.join();
-    if (failed)
-        std::rethrow_exception(failed);
-}
-
 WideBvh::TrianglePack emptyPack()
 {
     WideBvh::TrianglePack pack{};
@@ -221,6 +287,10 @@ public:
     void workOutCosts(Space rootSpace);
     // Writes every leaf's triangles to the places node() gave them.
     void fillPacks();
+    // Hands the tables and lists the layout was made with to a thread that frees them: a large
+    // hierarchy's take a thread tens of milliseconds to give back, which the launch that asked for
+    // the layout would wait for. Nothing may be asked of the builder afterwards.
+    void releaseWorkingMemory();
 
 private:
     bool isNode(int32_t reference) const { return reference >= 0 && size_t(reference) / 4 < arrays.nodeCount; }
@@ -492,31 +562,44 @@ const WideBvh::Builder::Costs& WideBvh::Builder::costsOf(const Item& item, Space
 
 bool WideBvh::Builder::isTree(bool& anyInstance, bool* uniqueLeaves) const
 {
-    std::vector<uint8_t> hasParent(arrays.nodeCount, 0), leafHasParent(uniqueLeaves ? arrays.referenceCount : 0, 0);
-    if (uniqueLeaves != nullptr)
-        *uniqueLeaves = true;
-    for (size_t i = 0; i < arrays.nodeCount; ++i)
-    {
-        anyInstance = anyInstance || arrays.nodes[i].instanceSlot >= 0;
-        Children children;
-        addChildren(i, children);
-        for (size_t c = 0; c < children.size(); ++c)
+    // On the threads, a range of parents each: a child's mark is set by the first parent met, and
+    // a second finds it set, whichever thread meets which first.
+    using Mark = std::atomic<uint8_t>;
+    FilledArray<Mark> hasParent(arrays.nodeCount, uint8_t(0), threads);
+    const size_t leafMarks = uniqueLeaves != nullptr ? arrays.referenceCount : 0;
+    FilledArray<Mark> leafHasParent(leafMarks, uint8_t(0), threads);
+    std::atomic<bool> twoParents{false}, instance{false}, sharedLeaf{false};
+    inRanges(arrays.nodeCount, threads, [&](size_t begin, size_t end) {
+        bool instanceHere = false, sharedHere = false;
+        for (size_t i = begin; i < end && !twoParents.load(std::memory_order_relaxed); ++i)
         {
-            if (children[c].reference < 0)
+            instanceHere = instanceHere || arrays.nodes[i].instanceSlot >= 0;
+            Children children;
+            addChildren(i, children);
+            for (size_t c = 0; c < children.size(); ++c)
             {
-                const uint32_t first = uint32_t(~children[c].reference);
-                // Leaves past the references are all alike: made once where they are shared.
-                if (uniqueLeaves != nullptr && (first >= leafHasParent.size() || leafHasParent[first]++ != 0))
-                    *uniqueLeaves = false;
-                continue;
+                if (children[c].reference < 0)
+                {
+                    const uint32_t first = uint32_t(~children[c].reference);
+                    // Leaves past the references are all alike: made once where they are shared.
+                    if (uniqueLeaves != nullptr &&
+                        (first >= leafMarks || leafHasParent[first].exchange(1, std::memory_order_relaxed) != 0))
+                        sharedHere = true;
+                    continue;
+                }
+                if (hasParent[size_t(children[c].reference) / 4].exchange(1, std::memory_order_relaxed) != 0)
+                    twoParents = true;
             }
-            uint8_t& seen = hasParent[size_t(children[c].reference) / 4];
-            if (seen != 0)
-                return false;
-            seen = 1;
         }
-    }
-    return hasParent[0] == 0;
+        if (instanceHere)
+            instance = true;
+        if (sharedHere)
+            sharedLeaf = true;
+    });
+    anyInstance = anyInstance || instance;
+    if (uniqueLeaves != nullptr)
+        *uniqueLeaves = !sharedLeaf;
+    return !twoParents && hasParent[0].load() == 0;
 }
 
 void WideBvh::Builder::collectSubtrees(const Item& item, Space space, int depth, std::vector<Subtree>& subtrees)
@@ -551,8 +634,8 @@ void WideBvh::Builder::workOutCosts(Space rootSpace)
     const Space itemSpace = rootSpace == Space::World ? Space::World : Space::Instance;
     for (const Space space : {itemSpace, anyInstance ? Space::Instance : itemSpace})
     {
-        costs.at(0, space);
-        subtreeTriangles.at(0, space);
+        costs.prepare(space, threads);
+        subtreeTriangles.prepare(space, threads);
     }
     Children rootChildren;
     addChildren(0, rootChildren);
@@ -711,6 +794,21 @@ void WideBvh::Builder::fillPacks()
                 fill(placements[i]);
     };
     onThreads(std::min<size_t>(threads, (placements.size() + chunk - 1) / chunk), work);
+}
+
+void WideBvh::Builder::releaseWorkingMemory()
+{
+    struct WorkingMemory
+    {
+        std::unique_ptr<Tables> tables;
+        std::vector<int32_t> leafAt;
+        std::vector<Placement> placements;
+        std::vector<std::pair<uint32_t, uint32_t>> sourceRuns;
+        std::vector<uint32_t> sourceFirst;
+        std::vector<bool> placed;
+    };
+    DeferredRelease::hand(WorkingMemory{std::move(ownTables), std::move(leafAt), std::move(placements),
+                                        std::move(sourceRuns), std::move(sourceFirst), std::move(placed)});
 }
 
 void WideBvh::Builder::nextPlace(uint32_t triangles, uint32_t& pack, uint32_t& place) const
@@ -904,6 +1002,23 @@ void WideBvh::Builder::reserveForParts()
     sourceFirst.reserve(leaves + 1);
     placed.reserve(leaves);
     requests.reserve(asked);
+    placements.reserve(leaves);
+    // This thread then takes the parts in, in order, and places their triangles: the room's fresh
+    // pages are faulted in on the threads first (the nodes' are first written by copyIn's threads).
+    std::vector<std::pair<uintptr_t, uintptr_t>> pieces;
+    addRoomOf(layout.sources, pieces);
+    addRoomOf(layout.laneSources, pieces);
+    addRoomOf(layout.leaves, pieces);
+    addRoomOf(layout.others, pieces);
+    addRoomOf(sourceRuns, pieces);
+    addRoomOf(sourceFirst, pieces);
+    addRoomOf(requests, pieces);
+    addRoomOf(placements, pieces);
+    std::atomic<size_t> next{0};
+    onThreads(std::min<size_t>(threads, pieces.size()), [&] {
+        for (size_t i = next++; i < pieces.size(); i = next++)
+            madvise(reinterpret_cast<void*>(pieces[i].first), pieces[i].second - pieces[i].first, MADV_POPULATE_WRITE);
+    });
 }
 
 void WideBvh::Builder::writeNodes(Space rootSpace)
@@ -917,10 +1032,10 @@ void WideBvh::Builder::writeNodes(Space rootSpace)
         {
             if (space != Space::World && !instanced)
                 continue;
-            madeNodes.prepare(space);
-            costs.prepare(space);
-            subtreeTriangles.prepare(space);
-            flattenedLeaves.prepare(space);
+            madeNodes.prepare(space, threads);
+            costs.prepare(space, threads);
+            subtreeTriangles.prepare(space, threads);
+            flattenedLeaves.prepare(space, threads);
         }
         collectParts(0, rootSpace, 0);
     }
@@ -1100,10 +1215,12 @@ ReferenceTraversal::Arrays hierarchyArrays(const HierarchyViews& views)
     return arrays;
 }
 
-WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
-    : WideBvh(arrays, arrays.nodeCount < parallelFrom ? 1u : usableCpus::count())
+unsigned WideBvh::threadsFor(const ReferenceTraversal::Arrays& arrays, unsigned most)
 {
+    return std::max(1u, std::min(most, arrays.nodeCount < parallelFrom ? 1u : usableCpus::count()));
 }
+
+WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays) : WideBvh(arrays, threadsFor(arrays)) {}
 
 WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : source(arrays)
 {
@@ -1114,7 +1231,8 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     builder.workOutCosts(rootSpace);
     builder.writeNodes(rootSpace);
     builder.fillPacks();
-    shape = shapeOf(arrays);
+    builder.releaseWorkingMemory();
+    shape = shapeOf(arrays, threads);
     keepWalkedLeaves();
     placeChildNodes();
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
@@ -1179,25 +1297,39 @@ size_t WideBvh::bytes() const
            packs->capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
-uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays)
+uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays, unsigned threads)
 {
-    ContentHash content;
-    for (size_t i = 0; i < arrays.nodeCount; ++i)
-    {
-        const Bvh::VNode& node = arrays.nodes[i];
-        const int32_t words[4] = {node.child[0], node.child[1], node.instanceSlot, node.instanceFlag};
-        content.add(words, sizeof words);
-        const uint64_t usable = (Bvh::isUnusableBox(Bvh::childBox(node, 0)) ? 1u : 0u) |
-                                (Bvh::isUnusableBox(Bvh::childBox(node, 1)) ? 2u : 0u);
-        content.add(&usable, sizeof usable);
-    }
-    return content.value();
+    // A hash per range of nodes, on the threads, and one of those in order: the same value at
+    // every thread count.
+    constexpr size_t range = size_t(1) << 15;
+    std::vector<uint64_t> ranges((arrays.nodeCount + range - 1) / range);
+    std::atomic<size_t> next{0};
+    onThreads(std::min<size_t>(threads, ranges.size()), [&] {
+        for (size_t r = next++; r < ranges.size(); r = next++)
+        {
+            ContentHash content;
+            for (size_t i = r * range; i < std::min(arrays.nodeCount, (r + 1) * range); ++i)
+            {
+                const Bvh::VNode& node = arrays.nodes[i];
+                const int32_t words[4] = {node.child[0], node.child[1], node.instanceSlot, node.instanceFlag};
+                content.add(words, sizeof words);
+                const uint64_t usable = (Bvh::isUnusableBox(Bvh::childBox(node, 0)) ? 1u : 0u) |
+                                        (Bvh::isUnusableBox(Bvh::childBox(node, 1)) ? 2u : 0u);
+                content.add(&usable, sizeof usable);
+            }
+            ranges[r] = content.value();
+        }
+    });
+    ContentHash whole;
+    whole.add(ranges.data(), ranges.size() * sizeof(uint64_t));
+    return whole.value();
 }
 
-std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays)
+std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays,
+                                                 unsigned threads)
 {
     if (old.isEmpty() || old.laneSources.size() != old.nodes.size() || arrays.nodeCount != old.source.nodeCount ||
-        shapeOf(arrays) != old.shape)
+        shapeOf(arrays, threadsFor(arrays, threads)) != old.shape)
         return nullptr;
     auto made = std::make_shared<WideBvh>(old);
     made->source = arrays;

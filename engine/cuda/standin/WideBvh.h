@@ -175,11 +175,16 @@ public:
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
     // Made on up to `threads` threads: the same layout, byte for byte, at every count.
     WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads);
+    // The threads the first constructor makes a layout of these arrays on: one where the hierarchy
+    // is small, else as many as the process may use, and no more than `most`.
+    static unsigned threadsFor(const ReferenceTraversal::Arrays& arrays, unsigned most = UINT_MAX);
     // The layout old gives arrays whose nodes differ from old's only in their boxes (the same
     // child references, instance words and usable children, as after instances moved): old's
     // nodes, leaves and packs, with every lane's box read again from the arrays. Null when the
     // shapes differ, or when a node old opened no longer encloses its children.
-    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays);
+    // The shape is compared on up to `threads` threads (threadsFor).
+    static std::shared_ptr<const WideBvh> refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays,
+                                                   unsigned threads = UINT_MAX);
 
     // Whether the layout was made of the arrays at these places and of these sizes.
     bool madeFrom(const ReferenceTraversal::Arrays& arrays) const
@@ -236,8 +241,8 @@ private:
     // opened into its parent's lanes still fits inside them.
     using Sources = std::array<int32_t, maxSources>;
     // A hash of what the layout's shape follows: every binary node's child references, instance
-    // words and which of its child boxes are usable.
-    static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays);
+    // words and which of its child boxes are usable; worked out on up to `threads` threads.
+    static uint64_t shapeOf(const ReferenceTraversal::Arrays& arrays, unsigned threads);
     static bool stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays);
     // Drops the records of the leaves that every node holds inline: only the others are walked.
     void keepWalkedLeaves();

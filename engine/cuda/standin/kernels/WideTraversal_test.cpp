@@ -545,6 +545,27 @@ TEST(WideTraversal, AnswersAsTheReferenceWalkWhereARayEntersOneOfANodesBoxesNone
     EXPECT_EQ(wideDisagreements(arrays, rays, &layout), 0);
 }
 
+namespace wideTraversalTest {
+
+// The layout made on four threads is the one of one thread: the same nodes, leaves and packs,
+// byte for byte.
+void expectOneLayout(const ReferenceTraversal::Arrays& arrays)
+{
+    const cudaStandIn::WideBvh single(arrays, 1), threaded(arrays, 4);
+    ASSERT_GT(single.nodeCount(), 100u);
+    ASSERT_EQ(threaded.nodeCount(), single.nodeCount());
+    ASSERT_EQ(threaded.leafCount(), single.leafCount());
+    ASSERT_EQ(threaded.packsHeld(), single.packsHeld());
+    for (uint32_t i = 0; i < single.nodeCount(); ++i)
+        ASSERT_EQ(std::memcmp(&threaded.node(i), &single.node(i), sizeof(cudaStandIn::WideBvh::Node)), 0) << "node " << i;
+    for (uint32_t i = 0; i < single.leafCount(); ++i)
+        ASSERT_EQ(std::memcmp(&threaded.leaf(i), &single.leaf(i), sizeof(cudaStandIn::WideBvh::Leaf)), 0) << "leaf " << i;
+    for (uint32_t i = 0; i < single.packsHeld(); ++i)
+        ASSERT_EQ(std::memcmp(&threaded.pack(i), &single.pack(i), sizeof(cudaStandIn::WideBvh::TrianglePack)), 0) << "pack " << i;
+}
+
+} // namespace wideTraversalTest
+
 TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
 {
     // Grids deep enough that the threads take many subtrees each: in the world, placed once
@@ -556,19 +577,6 @@ TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
     RefPtr<TransformSceneGraphNode> again = transformNode(wideNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
     RefPtr<GroupSceneGraphNode> once = groupNode({placed.get(), narrowNode.get()});
     RefPtr<GroupSceneGraphNode> twice = groupNode({placed.get(), again.get()});
-    const auto expectOneLayout = [](const ReferenceTraversal::Arrays& arrays) {
-        const cudaStandIn::WideBvh single(arrays, 1), threaded(arrays, 4);
-        ASSERT_GT(single.nodeCount(), 100u);
-        ASSERT_EQ(threaded.nodeCount(), single.nodeCount());
-        ASSERT_EQ(threaded.leafCount(), single.leafCount());
-        ASSERT_EQ(threaded.packsHeld(), single.packsHeld());
-        for (uint32_t i = 0; i < single.nodeCount(); ++i)
-            ASSERT_EQ(std::memcmp(&threaded.node(i), &single.node(i), sizeof(cudaStandIn::WideBvh::Node)), 0) << "node " << i;
-        for (uint32_t i = 0; i < single.leafCount(); ++i)
-            ASSERT_EQ(std::memcmp(&threaded.leaf(i), &single.leaf(i), sizeof(cudaStandIn::WideBvh::Leaf)), 0) << "leaf " << i;
-        for (uint32_t i = 0; i < single.packsHeld(); ++i)
-            ASSERT_EQ(std::memcmp(&threaded.pack(i), &single.pack(i), sizeof(cudaStandIn::WideBvh::TrianglePack)), 0) << "pack " << i;
-    };
     for (SceneGraphNode* root : std::initializer_list<SceneGraphNode*>{wideNode.get(), once.get(), twice.get()})
     {
         const kernelTest::CompiledScene compiled(root);
@@ -583,6 +591,38 @@ TEST(WideTraversal, TheLayoutMadeOnFourThreadsIsTheOneOfOneThreadByteForByte)
     const StackedLeaves stacked(sizes);
     expectOneLayout(stacked.arrays());
     EXPECT_GT(cudaStandIn::WideBvh(stacked.arrays(), 1).leafCount(), 0u) << "leaves in packs of their own";
+}
+
+TEST(WideTraversal, AHierarchyOfManyNodesIsLaidOutAsOnOneThreadAndRefittedOnlyToItsOwnShape)
+{
+    // Far more binary nodes than the threads take in one range, so that they share out the
+    // hierarchy's tables, its check for nodes of two parents and its shape's hash.
+    std::vector<int> sizes;
+    for (int k = 0; k < 150000; ++k)
+        sizes.push_back(std::vector<int>{1, 3, 2, 1, 4}[size_t(k % 5)]);
+    StackedLeaves stacked(sizes);
+    ASSERT_GT(stacked.nodes.size(), size_t(2) << 16);
+    expectOneLayout(stacked.arrays());
+
+    // A large subtree given a second parent among the last nodes, far from its first: the one of
+    // one thread shares it, and so must the threads, each range seeing the others' marks.
+    std::vector<Bvh::VNode> shared = stacked.nodes;
+    ASSERT_GE(shared[1].child[1], 0);
+    shared.back().child[1] = shared[1].child[1];
+    ReferenceTraversal::Arrays sharing = stacked.arrays();
+    sharing.nodes = shared.data();
+    expectOneLayout(sharing);
+
+    // The shape's hash covers every range: a word changed in any of them, where the walk reads
+    // nothing of it (a world node's instance flag), leaves no layout to refit.
+    const cudaStandIn::WideBvh layout(stacked.arrays(), 4);
+    EXPECT_NE(cudaStandIn::WideBvh::refitted(layout, stacked.arrays()), nullptr);
+    for (const size_t changed : {size_t(3), stacked.nodes.size() / 2, stacked.nodes.size() - 3})
+    {
+        stacked.nodes[changed].instanceFlag ^= 1;
+        EXPECT_EQ(cudaStandIn::WideBvh::refitted(layout, stacked.arrays()), nullptr) << "node " << changed;
+        stacked.nodes[changed].instanceFlag ^= 1;
+    }
 }
 
 TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
