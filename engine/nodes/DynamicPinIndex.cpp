@@ -1,6 +1,7 @@
 #include "nodes/DynamicPinIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 uint32_t DynamicPinIndex::hashOf(const std::string& name)
@@ -12,55 +13,110 @@ uint32_t DynamicPinIndex::hashOf(const std::string& name)
 void DynamicPinIndex::set(const std::string& name, uint32_t position)
 {
     const Entry entry{hashOf(name), position};
-    if (many)
+    if (listCount == inTable)
     {
-        const auto range = many->equal_range(entry.first);
+        const auto range = table->equal_range(entry.hash);
         for (auto it = range.first; it != range.second; ++it)
             if (it->second == position)
                 return;
-        many->emplace(entry);
+        table->emplace(entry.hash, entry.position);
         return;
     }
-    if (std::find(few.begin(), few.end(), entry) != few.end())
+    const Entry* entries = listBegin();
+    if (std::find(entries, entries + listCount, entry) != entries + listCount)
         return;
-    if (few.size() < listBound)
+    if (listCount < listBound)
     {
-        few.push_back(entry);
+        append(entry);
         return;
     }
-    auto table = std::make_unique<std::unordered_multimap<uint32_t, uint32_t>>(few.begin(), few.end());
-    table->emplace(entry);
-    many = std::move(table);
-    std::vector<Entry>().swap(few);
+    auto made = std::make_unique<Table>();
+    for (uint32_t i = 0; i < listCount; ++i)
+        made->emplace(list[i].hash, list[i].position);
+    made->emplace(entry.hash, entry.position);
+    delete[] list;
+    table = made.release();
+    listCount = inTable;
+    listRoom = 0;
+}
+
+void DynamicPinIndex::append(const Entry& entry)
+{
+    if (listCount == 0)
+    {
+        one = entry;
+        listCount = 1;
+        return;
+    }
+    if (listCount == 1 || listCount == listRoom)
+    {
+        const uint32_t room = std::max(2u, listRoom * 2);
+        Entry* grown = new Entry[room];
+        std::copy(listBegin(), listBegin() + listCount, grown);
+        if (listCount > 1)
+            delete[] list;
+        list = grown;
+        listRoom = room;
+    }
+    list[listCount++] = entry;
+}
+
+void DynamicPinIndex::removeAt(uint32_t index)
+{
+    if (listCount == 1)
+    {
+        listCount = 0;
+        return;
+    }
+    std::copy(list + index + 1, list + listCount, list + index);
+    if (--listCount == 1)
+    {
+        // Back into the index itself.
+        const Entry last = list[0];
+        delete[] list;
+        one = last;
+        listRoom = 0;
+    }
 }
 
 void DynamicPinIndex::erase(const std::string& name, uint32_t position)
 {
     const Entry entry{hashOf(name), position};
-    if (many)
+    if (listCount == inTable)
     {
-        const auto range = many->equal_range(entry.first);
+        const auto range = table->equal_range(entry.hash);
         for (auto it = range.first; it != range.second; ++it)
             if (it->second == position)
             {
-                many->erase(it);
+                table->erase(it);
                 return;
             }
         return;
     }
-    const auto found = std::find(few.begin(), few.end(), entry);
-    if (found != few.end())
-        few.erase(found);
+    const Entry* entries = listBegin();
+    const Entry* found = std::find(entries, entries + listCount, entry);
+    if (found != entries + listCount)
+        removeAt(uint32_t(found - entries));
 }
 
 void DynamicPinIndex::clear()
 {
-    std::vector<Entry>().swap(few);
-    many.reset();
+    if (listCount == inTable)
+        delete table;
+    else if (listCount > 1)
+        delete[] list;
+    listCount = 0;
+    listRoom = 0;
 }
 
 void DynamicPinIndex::swap(DynamicPinIndex& other) noexcept
 {
-    few.swap(other.few);
-    many.swap(other.many);
+    // The union is plain data, an entry or a pointer of the same size: swapped as its bytes.
+    static_assert(sizeof(Entry) == sizeof(Entry*) && sizeof(Entry) == sizeof(Table*));
+    unsigned char held[sizeof(Entry)];
+    std::memcpy(held, &one, sizeof held);
+    std::memcpy(&one, &other.one, sizeof held);
+    std::memcpy(&other.one, held, sizeof held);
+    std::swap(listCount, other.listCount);
+    std::swap(listRoom, other.listRoom);
 }
