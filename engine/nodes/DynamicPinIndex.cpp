@@ -15,11 +15,10 @@ void DynamicPinIndex::set(const std::string& name, uint32_t position)
     const Entry entry{hashOf(name), position};
     if (listCount == inTable)
     {
-        const auto range = table->equal_range(entry.hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == position)
-                return;
-        table->emplace(entry.hash, entry.position);
+        bool held = false;
+        forEachPosition(entry.hash, [&](uint32_t registered) { held = held || registered == position; });
+        if (!held)
+            addToTable(entry);
         return;
     }
     const Entry* entries = listBegin();
@@ -30,14 +29,71 @@ void DynamicPinIndex::set(const std::string& name, uint32_t position)
         append(entry);
         return;
     }
-    auto made = std::make_unique<Table>();
-    for (uint32_t i = 0; i < listCount; ++i)
-        made->emplace(list[i].hash, list[i].position);
-    made->emplace(entry.hash, entry.position);
-    delete[] list;
-    table = made.release();
+    Table* made = makeTable(2 * listBound);
+    Entry* old = list;
+    table = made;
     listCount = inTable;
     listRoom = 0;
+    for (uint32_t i = 0; i < listBound; ++i)
+        addToTable(old[i]);
+    delete[] old;
+    addToTable(entry);
+}
+
+DynamicPinIndex::Table* DynamicPinIndex::makeTable(uint32_t slots)
+{
+    static_assert(sizeof(Table) % alignof(Entry) == 0);
+    auto* made = static_cast<Table*>(::operator new(sizeof(Table) + size_t(slots) * sizeof(Entry)));
+    made->count = 0;
+    made->mask = slots - 1;
+    std::fill(slotsOf(made), slotsOf(made) + slots, Entry{0, notFound});
+    return made;
+}
+
+void DynamicPinIndex::addToTable(const Entry& entry)
+{
+    if (uint64_t(table->count + 1) * 5 > uint64_t(table->mask + 1) * 4)
+    {
+        Table* grown = makeTable(2 * (table->mask + 1));
+        Table* old = table;
+        table = grown;
+        for (uint32_t i = 0; i <= old->mask; ++i)
+            if (slotsOf(old)[i].position != notFound)
+                addToTable(slotsOf(old)[i]);
+        ::operator delete(old);
+    }
+    Entry* slots = slotsOf(table);
+    uint32_t i = entry.hash & table->mask;
+    while (slots[i].position != notFound)
+        i = (i + 1) & table->mask;
+    slots[i] = entry;
+    ++table->count;
+}
+
+void DynamicPinIndex::eraseFromTable(const Entry& entry)
+{
+    const uint32_t mask = table->mask;
+    Entry* slots = slotsOf(table);
+    uint32_t hole = entry.hash & mask;
+    while (!(slots[hole] == entry))
+    {
+        if (slots[hole].position == notFound)
+            return;
+        hole = (hole + 1) & mask;
+    }
+    // Entries after the hole that may sit in it (their home is not between the hole and them)
+    // move up, so that every entry stays reachable from its home without a gap.
+    for (uint32_t next = (hole + 1) & mask; slots[next].position != notFound; next = (next + 1) & mask)
+    {
+        const uint32_t home = slots[next].hash & mask;
+        if (((next - home) & mask) >= ((next - hole) & mask))
+        {
+            slots[hole] = slots[next];
+            hole = next;
+        }
+    }
+    slots[hole].position = notFound;
+    --table->count;
 }
 
 void DynamicPinIndex::append(const Entry& entry)
@@ -84,13 +140,7 @@ void DynamicPinIndex::erase(const std::string& name, uint32_t position)
     const Entry entry{hashOf(name), position};
     if (listCount == inTable)
     {
-        const auto range = table->equal_range(entry.hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == position)
-            {
-                table->erase(it);
-                return;
-            }
+        eraseFromTable(entry);
         return;
     }
     const Entry* entries = listBegin();
@@ -102,7 +152,7 @@ void DynamicPinIndex::erase(const std::string& name, uint32_t position)
 void DynamicPinIndex::clear()
 {
     if (listCount == inTable)
-        delete table;
+        ::operator delete(table);
     else if (listCount > 1)
         delete[] list;
     listCount = 0;

@@ -5,15 +5,16 @@
 // a large scene's objects one pin for each of them, so a copy of every name cost each pin a
 // string and a tree node. Most nodes hold a few pins, kept in a short list (one entry in the
 // index itself, more in a block that doubles as it fills); a node with many looks them up in a
-// hash table, made when the list would outgrow its bound. The index takes two words of every
-// node, and a node of one pin (a mesh's slot) no block.
+// hash table, made when the list would outgrow its bound: one block of entries, probed in turn
+// from the hash's place (a group of a large scene's objects so pays some 10 to 20 bytes a pin,
+// where a node-based table cost 40 and more). The index takes two words of every node, and a
+// node of one pin (a mesh's slot) no block.
 // A name registered without a pin (Node::uniqueDynamicPinName on its own) names no position, as
 // no pin there has it.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 class DynamicPinIndex
@@ -56,7 +57,15 @@ private:
         uint32_t position;
         bool operator==(const Entry& other) const { return hash == other.hash && position == other.position; }
     };
-    using Table = std::unordered_multimap<uint32_t, uint32_t>;
+    // The hash table's head; its slots follow it in its block, a power of two of them, an empty
+    // one's position notFound.
+    struct Table
+    {
+        uint32_t count;
+        uint32_t mask;
+    };
+    static Entry* slotsOf(Table* held) { return reinterpret_cast<Entry*>(held + 1); }
+    static const Entry* slotsOf(const Table* held) { return reinterpret_cast<const Entry*>(held + 1); }
 
     static uint32_t hashOf(const std::string& name);
     bool inOne() const { return listCount <= 1; }
@@ -66,9 +75,10 @@ private:
     {
         if (listCount == inTable)
         {
-            const auto range = table->equal_range(hash);
-            for (auto it = range.first; it != range.second; ++it)
-                visit(it->second);
+            const Entry* slots = slotsOf(table);
+            for (uint32_t i = hash & table->mask; slots[i].position != notFound; i = (i + 1) & table->mask)
+                if (slots[i].hash == hash)
+                    visit(slots[i].position);
             return;
         }
         const Entry* entries = listBegin();
@@ -76,6 +86,10 @@ private:
             if (entries[i].hash == hash)
                 visit(entries[i].position);
     }
+    static Table* makeTable(uint32_t slots);
+    // Adds an entry the table does not hold, growing it first when it would fill past 4/5.
+    void addToTable(const Entry& entry);
+    void eraseFromTable(const Entry& entry);
     void append(const Entry& entry);
     void removeAt(uint32_t index);
 

@@ -393,3 +393,35 @@ TEST(DynamicPinIndex, GrowsAndShrinksThroughOneEntry)
     EXPECT_EQ(other.find("a", nameAt), 0u);
     EXPECT_EQ(other.find("b", nameAt), DynamicPinIndex::notFound);
 }
+
+// A node of thousands of pins: registrations removed in any order leave every other one found
+// and the removed ones gone, also after the table has grown past them and they come back.
+TEST(DynamicPinIndex, ManyRegistrationsSurviveRemovalsInAnyOrder)
+{
+    constexpr uint32_t count = 5000;
+    std::vector<std::string> pins;
+    for (uint32_t i = 0; i < count; ++i)
+        pins.push_back("Geometry " + std::to_string(i));
+    const auto nameAt = [&pins](uint32_t position) { return position < pins.size() ? pins[position].c_str() : nullptr; };
+    DynamicPinIndex index;
+    for (uint32_t i = 0; i < count; ++i)
+        index.set(pins[i], i);
+    // Removed: two of every three, in a scattered order.
+    std::vector<bool> removed(count, false);
+    for (uint32_t step = 0; step < count; ++step)
+    {
+        const uint32_t i = uint32_t((uint64_t(step) * 2654435761u) % count);
+        if (i % 3 != 0)
+        {
+            index.erase(pins[i], i);
+            removed[i] = true;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(index.find(pins[i], nameAt), removed[i] ? DynamicPinIndex::notFound : i) << pins[i];
+    for (uint32_t i = 0; i < count; ++i)
+        if (removed[i])
+            index.set(pins[i], i);
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(index.find(pins[i], nameAt), i) << pins[i];
+}
