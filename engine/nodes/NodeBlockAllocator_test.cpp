@@ -60,7 +60,8 @@ TEST(NodeBlockPool, ContainersOnSeveralThreadsShareThePool)
 {
     using Map = std::map<int, Sample, std::less<int>, NodeBlockAllocator<std::pair<const int, Sample>>>;
     std::vector<std::thread> threads;
-    std::vector<bool> intact(4, false);
+    // One element a thread, each a word of its own (a vector of bool would share them).
+    std::vector<int> intact(4, 0);
     for (size_t t = 0; t < intact.size(); ++t)
         threads.emplace_back([t, &intact] {
             bool ok = true;
@@ -74,12 +75,12 @@ TEST(NodeBlockPool, ContainersOnSeveralThreadsShareThePool)
                 for (const auto& [key, value] : map)
                     ok = ok && std::all_of(value.bytes, value.bytes + sizeof(Sample::bytes), [t](char c) { return c == char(t + 1); });
             }
-            intact[t] = ok;
+            intact[t] = ok ? 1 : 0;
         });
     for (std::thread& thread : threads)
         thread.join();
     for (size_t t = 0; t < intact.size(); ++t)
-        EXPECT_TRUE(intact[t]) << t;
+        EXPECT_EQ(intact[t], 1) << t;
 }
 } // namespace
 } // namespace nodeBlockAllocatorTest
