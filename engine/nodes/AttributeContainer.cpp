@@ -79,6 +79,13 @@ AttributeContainer::~AttributeContainer()
     destroyOwnValues();
 }
 
+void** AttributeContainer::tableOfNoValues()
+{
+    // Read only: every place 0 (the default), for a layout of any size.
+    static void* noValues[largestBlockCount + (largestLayout * sizeof(uint16_t) + sizeof(void*) - 1) / sizeof(void*)] = {};
+    return noValues;
+}
+
 void AttributeContainer::allocateTable()
 {
     const uint32_t values = attributeLayout->count();
@@ -87,23 +94,38 @@ void AttributeContainer::allocateTable()
     blockCount = 0;
     while (minimumBlock * ((1u << blockCount) - 1u) < values)
         ++blockCount;
-    if (values == 0)
-        return;
-    const size_t bytes = blockCount * sizeof(void*) + values * sizeof(uint16_t);
-    table = static_cast<void**>(::operator new(bytes));
-    std::memset(table, 0, bytes);
+    table = tableOfNoValues();
+}
+
+size_t AttributeContainer::tableHeadBytes() const
+{
+    const size_t bytes = blockCount * sizeof(void*) + count() * sizeof(uint16_t);
+    return (bytes + alignof(AttributeValue) - 1) / alignof(AttributeValue) * alignof(AttributeValue);
+}
+
+void AttributeContainer::makeTable(uint32_t firstValues)
+{
+    const size_t head = tableHeadBytes();
+    void** made = static_cast<void**>(::operator new(head + firstValues * sizeof(AttributeValue)));
+    std::memset(made, 0, head);
+    made[0] = reinterpret_cast<char*>(made) + head;
+    __atomic_store_n(&table, made, __ATOMIC_RELEASE);
 }
 
 void AttributeContainer::destroyOwnValues()
 {
-    for (uint32_t i = 0; i < count(); ++i)
-        if (ownsValue(i))
-            ownValue(placeAt(i)).~AttributeValue();
-    if (table != nullptr)
-        for (uint32_t block = 0; block < blockCount; ++block)
-            ::operator delete(table[block]);
-    ::operator delete(table);
-    table = nullptr;
+    void** held = tableNow();
+    if (held != tableOfNoValues())
+    {
+        for (uint32_t i = 0; i < count(); ++i)
+            if (ownsValue(i))
+                ownValue(placeAt(i)).~AttributeValue();
+        // Block 0 lives in the table's allocation.
+        for (uint32_t block = 1; block < blockCount; ++block)
+            ::operator delete(held[block]);
+        ::operator delete(held);
+    }
+    table = tableOfNoValues();
     owned = 0;
 }
 
@@ -142,8 +164,10 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
         const uint32_t needed = attributeLayout->ownValuesNeeded();
         blockUnit = uint16_t(std::min(count(), std::max(minimumBlock, needed)));
         // Where one block covers the layout there is no second to take the rest.
-        firstBlock = blockCount > 1 ? uint16_t(std::min(uint32_t(blockUnit), std::max(1u, needed))) : blockUnit;
-        table[0] = ::operator new(firstBlock * sizeof(AttributeValue));
+        const uint16_t first = blockCount > 1 ? uint16_t(std::min(uint32_t(blockUnit), std::max(1u, needed))) : blockUnit;
+        // Set once the table stands: a failed allocation leaves the container without values.
+        makeTable(first);
+        firstBlock = first;
     }
     else if (fillOffset == blockSize(lastBlock))
     {
@@ -151,10 +175,10 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
         // blockUnit * (2^(k+1) - 1) values, blockUnit is at least minimumBlock, and blockCount
         // blocks of minimumBlock that way cover the layout.
         ++lastBlock;
-        table[lastBlock] = ::operator new(size_t(blockSize(lastBlock)) * sizeof(AttributeValue));
+        tableNow()[lastBlock] = ::operator new(size_t(blockSize(lastBlock)) * sizeof(AttributeValue));
         fillOffset = 0;
     }
-    AttributeValue* value = static_cast<AttributeValue*>(table[lastBlock]) + fillOffset;
+    AttributeValue* value = static_cast<AttributeValue*>(tableNow()[lastBlock]) + fillOffset;
     if (source != nullptr)
         new (value) AttributeValue(*source);
     else

@@ -143,10 +143,18 @@ private:
     static constexpr uint32_t offsetBits = 12;
     static constexpr uint32_t largestLayout = (1u << offsetBits) - 1u;
 
+    // The blocks that cover the largest layout.
+    static constexpr uint32_t largestBlockCount = 11;
+    static_assert(minimumBlock * ((1u << largestBlockCount) - 1u) >= largestLayout &&
+                  minimumBlock * ((1u << (largestBlockCount - 1)) - 1u) < largestLayout);
+
     const AttributeLayout* attributeLayout;
-    // One allocation: the block pointers (as many as minimum blocks would need), then the place
-    // of each attribute index.
-    void** table = nullptr;
+    // One allocation, made with the first own value: the block pointers (as many as minimum
+    // blocks would need), the place of each attribute index, then the first block. Until then
+    // the shared table of no values stands in (all places 0, never written), so an item that
+    // owns no value allocates nothing, and one that does saves the first block's allocation.
+    // The table is published once, with a release store, as the places are.
+    void** table;
     uint16_t owned = 0;
     uint16_t blockUnit = 0;
     uint16_t firstBlock = 0; // the first block's values; 0 until the first own value
@@ -169,14 +177,21 @@ private:
         return block == 0 ? firstBlock : (uint32_t(blockUnit) << block) + (block == 1 ? blockUnit - firstBlock : 0u);
     }
 
-    uint16_t* placeOf() const { return reinterpret_cast<uint16_t*>(table + blockCount); }
+    // Acquire: a table seen is a table made (its places zero, its first block pointer set).
+    void** tableNow() const { return __atomic_load_n(&table, __ATOMIC_ACQUIRE); }
+    static void** tableOfNoValues();
+    uint16_t* placeOf() const { return reinterpret_cast<uint16_t*>(tableNow() + blockCount); }
     // Acquire: a place seen is a value made (the block pointer and the copy come before it).
     uint16_t placeAt(uint32_t index) const { return __atomic_load_n(placeOf() + index, __ATOMIC_ACQUIRE); }
     AttributeValue& ownValue(uint16_t place) const
     {
         const uint32_t packed = place - 1u;
-        return static_cast<AttributeValue*>(table[packed >> offsetBits])[packed & largestLayout];
+        return static_cast<AttributeValue*>(tableNow()[packed >> offsetBits])[packed & largestLayout];
     }
+    // The table's bytes before its first block.
+    size_t tableHeadBytes() const;
+    // Makes the table with a first block of that many values and publishes it.
+    void makeTable(uint32_t firstValues);
     // Gives the item a value of its own at the index: a copy of the source, else of the default.
     // A value another thread made meanwhile is kept (as a copy of the default) or, for a source,
     // assigned the source.

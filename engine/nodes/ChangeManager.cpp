@@ -12,6 +12,7 @@
 
 #include "base/Log.h"
 #include "nodes/Node.h"
+#include "nodes/NodeBlockAllocator.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NullObjects.h"
 #include "nodes/Selection.h"
@@ -35,12 +36,14 @@ struct ByObserver {};
 
 // An item has a few observers at most, so one pair is found among its item's: an index by pair
 // would cost each observation (two an object of a large scene) a node link and buckets more.
+// The nodes come from the node system's pool, at their own size.
 using ObservationSet = mi::multi_index_container<
     Observation,
     mi::indexed_by<
         mi::hashed_non_unique<mi::tag<ByItem>, mi::member<Observation, const NodeItem*, &Observation::item>>,
         mi::hashed_non_unique<mi::tag<ByObserver>,
-                              mi::member<Observation, NodeItemObserver*, &Observation::observer>>>>;
+                              mi::member<Observation, NodeItemObserver*, &Observation::observer>>>,
+    NodeBlockAllocator<Observation>>;
 
 // The observation of the pair (at most one: observe changes an existing one in place), or end.
 ObservationSet::index<ByItem>::type::iterator findObservation(ObservationSet& observations, const NodeItem* item,

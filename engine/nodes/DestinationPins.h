@@ -1,20 +1,24 @@
 #pragma once
 // The pins a node feeds, as an ordered set in PinOrder (the same order on every run). Most nodes
 // of a scene feed one pin or two, and a scene holds millions of nodes: up to two pins live in
-// the set itself, sorted, and only a node that feeds more holds a tree of them (a tree cost every
-// node 48 bytes and every pin it fed a tree node of 48 more). Pins count as one when PinOrder
-// finds neither before the other, as in a std::set. Iterators stay valid until the set changes.
+// the set itself, sorted, and only a node that feeds more holds a list of them, in sorted chunks
+// of up to chunkMost pins (a tree cost every node 48 bytes and every pin it fed a tree node of
+// 48 more; a node that feeds every object of a large scene, its default material, pays some 8
+// bytes a pin this way). Pins arrive mostly in PinOrder (new pins come last), so a pin past the
+// last full chunk starts a chunk of its own and the chunks stay full. Pins count as one when
+// PinOrder finds neither before the other, as in a std::set. Iterators stay valid until the set
+// changes.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <set>
+#include <vector>
 
 #include "nodes/NodePin.h"
 
 class DestinationPins
 {
-    using Tree = std::set<NodePin*, PinOrder>;
+    using Chunk = std::vector<NodePin*>;
 
 public:
     class const_iterator
@@ -27,13 +31,15 @@ public:
         using reference = NodePin* const&;
 
         const_iterator() = default;
-        reference operator*() const { return few != nullptr ? *few : *node; }
+        reference operator*() const { return *at; }
         const_iterator& operator++()
         {
-            if (few != nullptr)
-                ++few;
-            else
-                ++node;
+            ++at;
+            if (chunk != nullptr && at == chunk->data() + chunk->size())
+            {
+                ++chunk;
+                at = chunk != chunksEnd ? chunk->data() : nullptr;
+            }
             return *this;
         }
         const_iterator operator++(int)
@@ -42,20 +48,19 @@ public:
             ++*this;
             return before;
         }
-        bool operator==(const const_iterator& other) const
-        {
-            return few == other.few && (few != nullptr || node == other.node);
-        }
+        bool operator==(const const_iterator& other) const { return at == other.at; }
         bool operator!=(const const_iterator& other) const { return !(*this == other); }
 
     private:
         friend class DestinationPins;
-        explicit const_iterator(NodePin* const* place) : few(place) {}
-        explicit const_iterator(Tree::const_iterator place) : node(place) {}
+        explicit const_iterator(NodePin* const* place) : at(place) {}
+        const_iterator(const Chunk* first, const Chunk* end) : at(first->data()), chunk(first), chunksEnd(end) {}
 
-        // Into the set's own places, else null and the tree's iterator.
-        NodePin* const* few = nullptr;
-        Tree::const_iterator node;
+        // The pin; null at the end of the chunks.
+        NodePin* const* at = nullptr;
+        // The pin's chunk and the end of the chunks; null in the set's own places.
+        const Chunk* chunk = nullptr;
+        const Chunk* chunksEnd = nullptr;
     };
     using iterator = const_iterator;
     using value_type = NodePin*;
@@ -67,11 +72,13 @@ public:
     ~DestinationPins();
 
     bool empty() const { return size() == 0; }
-    size_t size() const { return isTree() ? tree->size() : fewCount; }
+    size_t size() const { return isChunked() ? many->total : fewCount; }
     size_t count(NodePin* pin) const;
-    const_iterator begin() const { return isTree() ? const_iterator(tree->cbegin()) : const_iterator(few); }
-    const_iterator end() const { return isTree() ? const_iterator(tree->cend()) : const_iterator(few + fewCount); }
-
+    const_iterator begin() const
+    {
+        return isChunked() ? const_iterator(many->chunks.data(), many->chunks.data() + many->chunks.size()) : const_iterator(few);
+    }
+    const_iterator end() const { return isChunked() ? const_iterator(nullptr) : const_iterator(few + fewCount); }
     // False when the set holds the pin already.
     bool insert(NodePin* pin);
     // The pins removed: 0 or 1.
@@ -79,16 +86,25 @@ public:
 
 private:
     static constexpr uint32_t fewMost = 2;
-    // fewCount's value while the tree holds the pins.
-    static constexpr uint32_t inTree = UINT32_MAX;
+    static constexpr size_t chunkMost = 512;
+    // fewCount's value while the chunks hold the pins.
+    static constexpr uint32_t inChunks = UINT32_MAX;
+    // Never an empty chunk; every pin of a chunk comes before every pin of the next.
+    struct Chunks
+    {
+        std::vector<Chunk> chunks;
+        size_t total = 0;
+    };
 
     union
     {
         NodePin* few[fewMost];
-        Tree* tree;
+        Chunks* many;
     };
     uint32_t fewCount = 0;
 
-    bool isTree() const { return fewCount == inTree; }
+    bool isChunked() const { return fewCount == inChunks; }
+    // The chunk that holds the pin or would take it (the last for a pin past every chunk).
+    std::vector<Chunk>::iterator chunkFor(NodePin* pin) const;
     void clear();
 };

@@ -3,22 +3,29 @@
 // only a hash of each name beside its position, and a lookup takes the position whose pin has
 // the very name asked for: a scene of millions of meshes holds a pin or two each, and a group of
 // a large scene's objects one pin for each of them, so a copy of every name cost each pin a
-// string and a tree node. Most nodes hold a few pins, kept in a short list; a node with many
-// looks them up in a hash table, made when the list would outgrow its bound.
+// string and a tree node. Most nodes hold a few pins, kept in a short list (one entry in the
+// index itself, more in a block that doubles as it fills); a node with many looks them up in a
+// hash table, made when the list would outgrow its bound: one block of entries, probed in turn
+// from the hash's place (a group of a large scene's objects so pays some 10 to 20 bytes a pin,
+// where a node-based table cost 40 and more). The index takes two words of every node, and a
+// node of one pin (a mesh's slot) no block.
 // A name registered without a pin (Node::uniqueDynamicPinName on its own) names no position, as
 // no pin there has it.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 class DynamicPinIndex
 {
 public:
     static constexpr uint32_t notFound = UINT32_MAX;
+
+    DynamicPinIndex() = default;
+    DynamicPinIndex(const DynamicPinIndex&) = delete;
+    DynamicPinIndex& operator=(const DynamicPinIndex&) = delete;
+    ~DynamicPinIndex() { clear(); }
 
     // The position of the pin of that name, or notFound. nameAt(position) gives the name of the
     // pin at a registered position, or null where there is none (past the last pin).
@@ -41,26 +48,58 @@ public:
     void swap(DynamicPinIndex& other) noexcept;
 
 private:
-    static constexpr size_t listBound = 8;
-    using Entry = std::pair<uint32_t, uint32_t>; // the name's hash, the position
+    static constexpr uint32_t listBound = 8;
+    // listCount's value once the table holds the registrations.
+    static constexpr uint32_t inTable = UINT32_MAX;
+    struct Entry
+    {
+        uint32_t hash; // of the name
+        uint32_t position;
+        bool operator==(const Entry& other) const { return hash == other.hash && position == other.position; }
+    };
+    // The hash table's head; its slots follow it in its block, a power of two of them, an empty
+    // one's position notFound.
+    struct Table
+    {
+        uint32_t count;
+        uint32_t mask;
+    };
+    static Entry* slotsOf(Table* held) { return reinterpret_cast<Entry*>(held + 1); }
+    static const Entry* slotsOf(const Table* held) { return reinterpret_cast<const Entry*>(held + 1); }
 
     static uint32_t hashOf(const std::string& name);
+    bool inOne() const { return listCount <= 1; }
+    const Entry* listBegin() const { return inOne() ? &one : list; }
     template <typename Visit>
     void forEachPosition(uint32_t hash, Visit visit) const
     {
-        if (many)
+        if (listCount == inTable)
         {
-            const auto range = many->equal_range(hash);
-            for (auto it = range.first; it != range.second; ++it)
-                visit(it->second);
+            const Entry* slots = slotsOf(table);
+            for (uint32_t i = hash & table->mask; slots[i].position != notFound; i = (i + 1) & table->mask)
+                if (slots[i].hash == hash)
+                    visit(slots[i].position);
             return;
         }
-        for (const Entry& entry : few)
-            if (entry.first == hash)
-                visit(entry.second);
+        const Entry* entries = listBegin();
+        for (uint32_t i = 0; i < listCount; ++i)
+            if (entries[i].hash == hash)
+                visit(entries[i].position);
     }
+    static Table* makeTable(uint32_t slots);
+    // Adds an entry the table does not hold, growing it first when it would fill past 4/5.
+    void addToTable(const Entry& entry);
+    void eraseFromTable(const Entry& entry);
+    void append(const Entry& entry);
+    void removeAt(uint32_t index);
 
-    std::vector<Entry> few;
-    // Once made, it holds every registration and the list is empty.
-    std::unique_ptr<std::unordered_multimap<uint32_t, uint32_t>> many;
+    // The list's one entry, its block (of listRoom entries) past one entry, or the table.
+    union
+    {
+        Entry one;
+        Entry* list;
+        Table* table;
+    };
+    uint32_t listCount = 0;
+    uint32_t listRoom = 0;
 };

@@ -220,6 +220,42 @@ TEST_F(DynamicPinsTest, ObserversOfDeletionsSeeOnlyLivePins)
     }
 }
 
+// A pin keeps a short name in itself and a longer one in a block of its own: either way the
+// name and the label are the text given, whole, and they stay so as pins come and go.
+TEST_F(DynamicPinsTest, NamesOfEveryLengthAreKeptWhole)
+{
+    const std::vector<std::string> wanted{"",
+                                          "a",
+                                          std::string(14, 's'),
+                                          std::string(15, 'f'),
+                                          std::string(16, 'g'),
+                                          std::string(17, 'h'),
+                                          "Material with a long name of its own " + std::string(200, 'x')};
+    std::vector<NodePin*> pins;
+    for (const std::string& name : wanted)
+        pins.push_back(host->addDynamicPin(*floatInfo, name, false, false));
+    host->removeDynamicPins(1, false);
+    pins.pop_back();
+    host->addDynamicPin(*floatInfo, wanted.back(), true, false);
+    pins.push_back(host->dynamicPinList().back());
+    ASSERT_EQ(pins.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+    {
+        SCOPED_TRACE(wanted[i].size());
+        // The empty request is given a name of its own by the unique name rule.
+        const std::string expected = wanted[i].empty() ? std::string(pins[i]->name()) : wanted[i];
+        EXPECT_EQ(std::string(pins[i]->name()), expected);
+        EXPECT_EQ(std::string(pins[i]->label()), expected);
+        EXPECT_TRUE(pins[i]->hasOwnName());
+        EXPECT_EQ(host->pinByName(expected.c_str()), pins[i]);
+    }
+    // A static pin keeps its info's name and label.
+    const NodePin& amount = host->pin(P_AMOUNT);
+    EXPECT_FALSE(amount.hasOwnName());
+    EXPECT_STREQ(amount.name(), floatInfo->name);
+    EXPECT_EQ(std::string(amount.label()), std::string(floatInfo->label));
+}
+
 TEST_F(DynamicPinsTest, ANameRegisteredWithoutAPinIsFree)
 {
     // Registered at position 0, where the next pin then goes under another name.
@@ -316,4 +352,76 @@ TEST(DynamicPinIndex, AnswersOnlyWithAPinOfTheVeryName)
         moved.clear();
         EXPECT_EQ(moved.find(pins[1], nameAt), none);
     }
+}
+
+// The index holds one entry in itself and more in a block: shrinking to one entry and to none
+// and growing again keeps every registration that is left.
+TEST(DynamicPinIndex, GrowsAndShrinksThroughOneEntry)
+{
+    const std::vector<std::string> pins{"a", "b", "c"};
+    const auto nameAt = [&pins](uint32_t position) { return position < pins.size() ? pins[position].c_str() : nullptr; };
+    DynamicPinIndex index;
+    EXPECT_EQ(index.find("a", nameAt), DynamicPinIndex::notFound);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        index.set("a", 0);
+        EXPECT_EQ(index.find("a", nameAt), 0u);
+        index.set("b", 1);
+        index.set("c", 2);
+        index.erase("c", 2);
+        index.erase("a", 0);
+        EXPECT_EQ(index.find("a", nameAt), DynamicPinIndex::notFound);
+        EXPECT_EQ(index.find("b", nameAt), 1u);
+        EXPECT_EQ(index.find("c", nameAt), DynamicPinIndex::notFound);
+        index.set("a", 0);
+        EXPECT_EQ(index.find("a", nameAt), 0u);
+        EXPECT_EQ(index.find("b", nameAt), 1u);
+        index.erase("b", 1);
+        index.erase("a", 0);
+        EXPECT_EQ(index.find("a", nameAt), DynamicPinIndex::notFound);
+        EXPECT_EQ(index.find("b", nameAt), DynamicPinIndex::notFound);
+    }
+    index.set("a", 0);
+    DynamicPinIndex other;
+    other.set("b", 1);
+    other.set("c", 2);
+    index.swap(other);
+    EXPECT_EQ(index.find("b", nameAt), 1u);
+    EXPECT_EQ(index.find("c", nameAt), 2u);
+    EXPECT_EQ(index.find("a", nameAt), DynamicPinIndex::notFound);
+    EXPECT_EQ(other.find("a", nameAt), 0u);
+    EXPECT_EQ(other.find("b", nameAt), DynamicPinIndex::notFound);
+}
+
+// A node of thousands of pins: registrations removed in any order leave every other one found
+// and the removed ones gone, also after the table has grown past them and they come back.
+TEST(DynamicPinIndex, ManyRegistrationsSurviveRemovalsInAnyOrder)
+{
+    constexpr uint32_t count = 5000;
+    std::vector<std::string> pins;
+    for (uint32_t i = 0; i < count; ++i)
+        pins.push_back("Geometry " + std::to_string(i));
+    const auto nameAt = [&pins](uint32_t position) { return position < pins.size() ? pins[position].c_str() : nullptr; };
+    DynamicPinIndex index;
+    for (uint32_t i = 0; i < count; ++i)
+        index.set(pins[i], i);
+    // Removed: two of every three, in a scattered order.
+    std::vector<bool> removed(count, false);
+    for (uint32_t step = 0; step < count; ++step)
+    {
+        const uint32_t i = uint32_t((uint64_t(step) * 2654435761u) % count);
+        if (i % 3 != 0)
+        {
+            index.erase(pins[i], i);
+            removed[i] = true;
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(index.find(pins[i], nameAt), removed[i] ? DynamicPinIndex::notFound : i) << pins[i];
+    for (uint32_t i = 0; i < count; ++i)
+        if (removed[i])
+            index.set(pins[i], i);
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(index.find(pins[i], nameAt), i) << pins[i];
 }

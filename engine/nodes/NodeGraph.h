@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/NodeBlockAllocator.h"
 #include "nodes/NodeItem.h"
 
 class NodeGraphInfo;
@@ -18,8 +19,9 @@ class NodeGraph : public NodeItem, public NodeItemOwner
 {
 public:
     static constexpr uint32_t notALinker = std::numeric_limits<uint32_t>::max();
-    // Owned items, ordered by id; the value is a linker's index in its list.
-    using ItemMap = std::map<NodeItem*, uint32_t, ItemIdLess>;
+    // Owned items, ordered by id; the value is a linker's index in its list. Its nodes (two an
+    // object of a large scene) come from the node system's pool, at their own size.
+    using ItemMap = std::map<NodeItem*, uint32_t, ItemIdLess, NodeBlockAllocator<std::pair<NodeItem* const, uint32_t>>>;
     using Levels = std::list<std::vector<NodeItem*>>;
 
     NodeGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, Vec2f position);

@@ -15,12 +15,11 @@ namespace nodePinDetail
 {
 std::atomic<uint64_t> pinSerialCounter{0};
 
-std::unique_ptr<char[]> copiedText(const std::string& text)
+char* copiedText(const std::string& text, char* into)
 {
-    auto copy = std::make_unique<char[]>(text.size() + 1);
-    std::copy(text.begin(), text.end(), copy.get());
-    copy[text.size()] = '\0';
-    return copy;
+    std::copy(text.begin(), text.end(), into);
+    into[text.size()] = '\0';
+    return into;
 }
 
 // The graph that owns a linker, or the null graph when a pin owns it.
@@ -55,7 +54,7 @@ bool liesWithin(const NodeItem& item, const NodeItem& container)
 } // namespace nodePinDetail
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), pinName(info.name), pinLabel(info.label),
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), pinName(info.name), text{nullptr, info.label},
       pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(node.id())
 {
     initLogarithmic();
@@ -64,10 +63,16 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
 }
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText, bool createInitial)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), ownName(nodePinDetail::copiedText(ownText)),
-      pinName(ownName.get()), pinLabel(ownName.get()), pinSerial(++nodePinDetail::pinSerialCounter),
-      pinNodeId(node.id())
+    : NodeItemOwner(true), flags(OWN_NAME), pinInfo(&info), pinNode(&node), text{nullptr, nullptr},
+      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(node.id())
 {
+    if (ownText.size() < shortNameRoom)
+    {
+        flags |= SHORT_NAME;
+        pinName = nodePinDetail::copiedText(ownText, shortName);
+    }
+    else
+        pinName = text.longName = nodePinDetail::copiedText(ownText, new char[ownText.size() + 1]);
     initLogarithmic();
     if (createInitial)
         createInitialNode();
@@ -75,7 +80,7 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText
 
 NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
     : NodeItemOwner(true), flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
-      pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected), pinName(info.name), pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
+      pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected), pinName(info.name), text{nullptr, info.label}, pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
 {
     if (owned)
         owned->itemOwner = this;
@@ -89,7 +94,7 @@ NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
 }
 
 NodePin::NodePin(const NodePinInfo& info)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&NullNode::instance()), pinName(info.name), pinLabel(nullptr),
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&NullNode::instance()), pinName(info.name), text{nullptr, nullptr},
       pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(pinNode->id())
 {
 }
@@ -100,6 +105,8 @@ NodePin::~NodePin()
         destroyOwned();
     else
         leaveConnectedNode();
+    if ((flags & (OWN_NAME | SHORT_NAME)) == OWN_NAME)
+        delete[] text.longName;
 }
 
 void NodePin::forgetWithoutEvents()
@@ -131,7 +138,9 @@ const char* NodePin::label() const
 {
     if (flags & LABEL_FROM_NODE)
         return pinNode->name().c_str();
-    return pinLabel ? pinLabel : "";
+    if (flags & OWN_NAME)
+        return pinName;
+    return text.infoLabel ? text.infoLabel : "";
 }
 
 void NodePin::initLogarithmic()

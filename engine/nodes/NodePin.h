@@ -34,7 +34,7 @@ public:
     Node* connectedItem() const { return connected; }
     const char* name() const { return pinName; }
     const char* label() const;
-    bool hasOwnName() const { return ownName != nullptr; }
+    bool hasOwnName() const { return flags & OWN_NAME; }
     // Process-wide creation number; with the node's id it orders destination sets.
     uint64_t serial() const { return pinSerial; }
     int32_t nodeId() const { return pinNodeId; }
@@ -101,7 +101,19 @@ protected:
     void forgetWithoutEvents();
 
 private:
-    enum Flag : uint8_t { CHANGED = 1, LOGARITHMIC = 2, ASPECT_SET = 4, ASPECT_VALUE = 8, LABEL_FROM_NODE = 16 };
+    enum Flag : uint8_t
+    {
+        CHANGED = 1,
+        LOGARITHMIC = 2,
+        ASPECT_SET = 4,
+        ASPECT_VALUE = 8,
+        LABEL_FROM_NODE = 16,
+        // The pin's name is its own text (a dynamic pin), which is also its label.
+        OWN_NAME = 32,
+        // That text fits in shortName, in the pin itself.
+        SHORT_NAME = 64,
+    };
+    static constexpr size_t shortNameRoom = 16;
 
     // First, where it takes the room the owner base leaves after its own flag: a pin of 88
     // bytes falls a size class of the allocator, and a large scene holds a few pins an object.
@@ -110,11 +122,20 @@ private:
     Node* pinNode;
     NodeItem* owned = nullptr;
     Node* connected = nullptr;
-    // A dynamic pin's name, of its own length: a string object cost every dynamic pin of a large
-    // scene (a slot of each mesh, an input of its group) a larger block.
-    std::unique_ptr<char[]> ownName;
     const char* pinName;
-    const char* pinLabel;
+    // A static pin's label is its info's; a dynamic pin's name is its label, held in the room
+    // the label pointer and a block pointer take: up to 15 characters in the pin, a longer one
+    // in a block of its own length. A large scene holds a dynamic pin or two an object (a slot
+    // of each mesh, an input of its group), whose short names so cost no block of their own.
+    union
+    {
+        struct
+        {
+            char* longName;
+            const char* infoLabel;
+        } text;
+        char shortName[shortNameRoom];
+    };
     uint64_t pinSerial;
     int32_t pinNodeId;
 

@@ -1,6 +1,10 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +164,67 @@ TEST_F(NodePinTest, DestinationsStayInPinOrderAsPinsConnectAndLeave)
             model.erase(pins[size_t(i)]);
             expectModel("left");
         }
+    }
+}
+
+// A node that feeds more pins than a chunk of its set holds: pins connected in any order (in
+// creation order, backwards, scattered) and leaving in any order keep the set in pin order, as
+// a std::set of them is, through chunks that fill, split and empty.
+TEST_F(NodePinTest, ManyDestinationsStayInPinOrder)
+{
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    constexpr int count = 3000;
+    std::vector<NodePin*> pins;
+    for (int i = 0; i < count; ++i)
+        pins.push_back(&node(*root, TV_MIXER, "reader " + std::to_string(i))->pin(P_AMOUNT));
+    std::vector<int> shuffled(count);
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    const auto scattered = [&shuffled](int step) { return shuffled[size_t(step)]; };
+    const struct
+    {
+        const char* what;
+        std::function<int(int)> connect;
+        std::function<int(int)> leave;
+    } cases[] = {
+        {"in creation order", [](int step) { return step; }, [](int step) { return step; }},
+        {"backwards", [](int step) { return count - 1 - step; }, [](int step) { return count - 1 - step; }},
+        {"scattered", scattered, [&](int step) { return scattered(count - 1 - step); }},
+        {"in order, leaving scattered", [](int step) { return step; }, scattered},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::set<NodePin*, PinOrder> model;
+        const auto expectModel = [&] {
+            const Node::DestinationSet copy = source->destinations();
+            for (const Node::DestinationSet* pinsRead : {&source->destinations(), &copy})
+            {
+                ASSERT_EQ(std::vector<NodePin*>(pinsRead->begin(), pinsRead->end()),
+                          std::vector<NodePin*>(model.begin(), model.end()));
+                ASSERT_EQ(pinsRead->size(), model.size());
+                for (NodePin* pin : pins)
+                    ASSERT_EQ(pinsRead->count(pin), model.count(pin));
+            }
+        };
+        for (int step = 0; step < count; ++step)
+        {
+            NodePin* pin = pins[size_t(c.connect(step))];
+            pin->connectTo(source, 0);
+            model.insert(pin);
+            if (step % 500 == 499)
+                expectModel();
+        }
+        expectModel();
+        for (int step = 0; step < count; ++step)
+        {
+            NodePin* pin = pins[size_t(c.leave(step))];
+            pin->connectTo(nullptr, 0);
+            model.erase(pin);
+            if (step % 500 == 499 || count - step <= 4)
+                expectModel();
+        }
+        EXPECT_TRUE(source->destinations().empty());
     }
 }
 
