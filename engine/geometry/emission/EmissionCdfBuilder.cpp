@@ -37,13 +37,13 @@ std::vector<float> areasOf(const MeshInstanceEntry& entry)
     std::vector<float> areas;
     if (!entry.mesh)
         return areas;
-    // An emitter table of the mesh makes its area array when it has none.
+    // Read under the mesh's lock: a compile of the mesh replaces its areas.
     std::lock_guard<CompactRecursiveLock> hold(entry.mesh->mutex);
-    const RefVector<float>* meshAreas = entry.mesh->materialAreas.get();
-    if (!meshAreas)
-        return areas;
-    const size_t count = std::min(entry.mesh->materialTriangleCounts.size(), meshAreas->size());
-    areas.assign(meshAreas->begin(), meshAreas->begin() + long(count));
+    const TriangleMesh& mesh = *entry.mesh;
+    const size_t count = std::min(mesh.materialTriangleCounts.size(), mesh.materialAreaCount());
+    areas.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        areas.push_back(mesh.materialArea(i));
     return areas;
 }
 

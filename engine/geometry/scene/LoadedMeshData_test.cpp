@@ -518,7 +518,9 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
         EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));
         EXPECT_EQ(bytesOf(b.uvData), bytesOf(a.uvData));
-        EXPECT_EQ(bytesOf(b.materialAreas), bytesOf(a.materialAreas));
+        ASSERT_EQ(b.materialAreaCount(), a.materialAreaCount());
+        for (size_t m = 0; m < a.materialAreaCount(); ++m)
+            EXPECT_EQ(TriangleMesh::areaWord(b.materialArea(m)), TriangleMesh::areaWord(a.materialArea(m))) << m;
         EXPECT_EQ(bytesOf(b.bvhNodes), bytesOf(a.bvhNodes));
         EXPECT_EQ(bytesOf(b.primitiveRefs), bytesOf(a.primitiveRefs));
         EXPECT_EQ(c.secondUvs, !bytesOf(a.uvData).empty());

@@ -677,6 +677,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     areaExceptions.reset();
     try
     {
+        hasSoleMaterialArea = false;
         primitiveData.write().clear();
         // Most meshes have no extra UV table: one never written keeps no vector.
         if (uvData.get() != nullptr)
@@ -726,6 +727,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         if (!triangleAreas.isStepped())
             triangleAreas.values.shrink_to_fit();
         keepAreasFromRecords();
+        keepSoleMaterialArea();
         materialTriangleCounts.settle();
         giveBackSmallRoom(primitiveData);
         Bvh::Builder builder;
@@ -781,6 +783,15 @@ float TriangleMesh::areaFromRecords(size_t t) const
     float area = 0.0f;
     recordArea(t, area);
     return area;
+}
+
+void TriangleMesh::keepSoleMaterialArea()
+{
+    if (materialAreas.size() != 1)
+        return;
+    soleMaterialArea = (*materialAreas.get())[0];
+    hasSoleMaterialArea = true;
+    materialAreas.data.reset();
 }
 
 void TriangleMesh::keepAreasFromRecords()
@@ -884,19 +895,17 @@ void TriangleMesh::buildEmitterData(const std::vector<EmitterMaterialData>& emit
                                     TrackedEmitterData& out)
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
-    if (!materialAreas.get())
-        materialAreas.write();
     float powerSum = 0.0f, portalArea = 0.0f;
-    const RefVector<float>& areas = *materialAreas.get();
-    for (size_t i = 0; i < areas.size() && i < emitterMaterials.size(); ++i)
+    for (size_t i = 0; i < materialAreaCount() && i < emitterMaterials.size(); ++i)
     {
         const EmitterMaterialData& material = emitterMaterials[i];
-        if (areas[i] == 0.0f)
+        const float area = materialArea(i);
+        if (area == 0.0f)
             continue;
         if (material.kind == EmitterMaterialData::Emitting && material.samplingRate != 0.0f)
-            powerSum += emittedPower(material, areas[i]);
+            powerSum += emittedPower(material, area);
         else if (material.kind == EmitterMaterialData::Portal)
-            portalArea += areas[i];
+            portalArea += area;
     }
     fillEmitterData(emitterMaterials, level, out, nullptr, powerSum, portalArea);
 }
@@ -913,11 +922,11 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
     auto materialOf = [&](size_t index) -> const EmitterMaterialData& {
         return index < emitterMaterials.size() ? emitterMaterials[index] : *notEmitting;
     };
-    const size_t materialCount = materialAreas.size();
+    const size_t materialCount = materialAreaCount();
     size_t emitterCount = 0;
     for (size_t i = 0; i < materialCount; ++i)
     {
-        const auto pair = emissionWeights(materialOf(i), (*materialAreas.get())[i], powerSum, portalArea, 1.0f);
+        const auto pair = emissionWeights(materialOf(i), materialArea(i), powerSum, portalArea, 1.0f);
         weights.push_back({pair.first, pair.second});
         if (materialOf(i).kind != EmitterMaterialData::NotEmitting && i < materialTriangleCounts.size())
             emitterCount += materialTriangleCounts[i];

@@ -46,6 +46,13 @@ public:
                  uint32_t materialSlots = 1);
     void toGeometryData(GeometryData& out);
 
+    // The area of the triangles of each material index, as many as the mesh's highest index + 1.
+    size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : materialAreas.size(); }
+    float materialArea(size_t material) const
+    {
+        return hasSoleMaterialArea ? soleMaterialArea : (*materialAreas.get())[material];
+    }
+
     float triangleArea(size_t t) const
     {
         if (!areaExceptions)
@@ -94,10 +101,14 @@ public:
     // Eight bytes where std::recursive_mutex takes 40: a scene may hold a mesh per object.
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
-    // may run on, up to 8); one reads them on the compiling thread alone. This and the flag sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 360 bytes.
+    // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
+    // beside the lock, in the room the counted base leaves: a mesh takes 376 bytes, a heap chunk
+    // of 384.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
+    // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
+    // may hold a mesh per object, and the table would take two heap blocks of each.
+    bool hasSoleMaterialArea = false;
     // The primitive reference of every triangle, in compile order: the emitter records are made
     // from the primitive records when an emitter table asks for them, so that a mesh keeps no
     // second copy of its corners. References and materials are settled once read: a mesh whose
@@ -116,9 +127,11 @@ public:
     uint64_t displacedTriangleCount = 0;
     uint64_t hairSegmentCount = 0;
     uint64_t changeLevel = 0;
+    float soleMaterialArea = 0.0f;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
     TrackedArray<Float2> uvData{&changeLevel};
+    // Read through materialArea: empty for a mesh of one material.
     TrackedArray<float> materialAreas{&changeLevel};
     TrackedArray<Bvh::VNode> bvhNodes{&changeLevel};
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
@@ -142,6 +155,8 @@ private:
     float areaFromRecords(size_t t) const;
     // Lets the area table go when the records give all but a few areas to the bit.
     void keepAreasFromRecords();
+    // Lets the area table of a mesh of one material go, keeping its area.
+    void keepSoleMaterialArea();
 
     // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
     std::unique_ptr<const AreaExceptions> areaExceptions;

@@ -121,6 +121,15 @@ std::vector<T> arrayOf(const TrackedArray<T>& array)
     return array.get() ? std::vector<T>(array.get()->begin(), array.get()->end()) : std::vector<T>();
 }
 
+// The bit patterns of a mesh's material areas.
+std::vector<uint32_t> materialAreaWords(const TriangleMesh& mesh)
+{
+    std::vector<uint32_t> words;
+    for (size_t m = 0; m < mesh.materialAreaCount(); ++m)
+        words.push_back(TriangleMesh::areaWord(mesh.materialArea(m)));
+    return words;
+}
+
 template <typename T>
 uint64_t levelOf(const TrackedArray<T>& array)
 {
@@ -213,7 +222,7 @@ TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord
     const TriangleMesh::EmitterTriangle zero{}, displaced = mesh.emitterTriangle(0);
     EXPECT_EQ(std::memcmp(&displaced, &zero, sizeof zero), 0);
     EXPECT_NE(mesh.emitterTriangle(1).reference, 0u);
-    EXPECT_FLOAT_EQ((*mesh.materialAreas.get())[0], mesh.triangleArea(0) + mesh.triangleArea(1));
+    EXPECT_FLOAT_EQ(mesh.materialArea(0), mesh.triangleArea(0) + mesh.triangleArea(1));
     EXPECT_GT(mesh.triangleArea(0), mesh.triangleArea(1)) << "a shell has five faces";
 }
 
@@ -389,7 +398,7 @@ TEST(TriangleMesh, ACompileCancelledWhileWritingRecordsLeavesNothingInTheNextOne
         ASSERT_EQ(nodes.size(), expectedNodes.size()) << cancelAt;
         EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0) << cancelAt;
         EXPECT_EQ(arrayOf(mesh->primitiveRefs), arrayOf(reference.mesh->primitiveRefs)) << cancelAt;
-        EXPECT_EQ(arrayOf(mesh->materialAreas), arrayOf(reference.mesh->materialAreas)) << cancelAt;
+        EXPECT_EQ(materialAreaWords(*mesh), materialAreaWords(*reference.mesh)) << cancelAt;
         ASSERT_EQ(mesh->triangleCount, reference.mesh->triangleCount);
         for (size_t t = 0; t < mesh->triangleCount; ++t)
             ASSERT_EQ(TriangleMesh::areaWord(mesh->triangleArea(t)),
@@ -412,7 +421,7 @@ TEST(TriangleMesh, MaterialIndicesOutsideTheSlotsCompileAsZeroWithOneLine)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.mesh->triangleMaterials.allWords(), (std::vector<uint32_t>{1, 0, 0, 0}));
     EXPECT_EQ(result.mesh->materialTriangleCounts.allWords(), (std::vector<uint32_t>{3, 1}));
-    EXPECT_EQ(result.mesh->materialAreas.size(), 2u);
+    EXPECT_EQ(result.mesh->materialAreaCount(), 2u);
     size_t lines = 0;
     for (const std::string& line : NodesTestLog::lines())
         lines += line.find("material slots") != std::string::npos;
@@ -468,6 +477,67 @@ TEST(TriangleMesh, EmitterRecordsNameEachTrianglesOwnRecordWhetherTheTablesKeepW
             EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 0), given.positions[1])) << t;
             EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 1), given.positions[2])) << t;
             EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(record, 2), given.positions[0])) << t;
+        }
+    }
+}
+
+// One mesh compiled again and again: a mesh of one material keeps its area without a table (two
+// heap blocks a mesh, in scenes of a mesh per object), and its areas and emitter tables are those
+// the triangles give, to the bit, whichever the previous compile kept.
+TEST(TriangleMesh, AMeshOfOneMaterialKeepsItsAreaWithoutATableAndEmitsAsWithOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> materials;
+        bool keepsTable;
+    };
+    const Case cases[] = {
+        {"one triangle", {0}, false},
+        {"three triangles, one material", {0, 0, 0}, false},
+        {"material 2 only: areas of 0, 1, 2", {2, 2}, true},
+        {"two materials", {0, 1, 0}, true},
+        {"one material after two", {0, 0}, false},
+    };
+    const std::vector<EmitterMaterialData> materials{emitter(1, 1.0f), emitter(1, 2.0f, true), emitter(1, 3.0f)};
+    RefPtr<TriangleMesh> mesh(new TriangleMesh());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VectorSource source;
+        for (size_t t = 0; t < c.materials.size(); ++t)
+        {
+            SourceTriangle triangle = triangleWithMaterial(c.materials[t]);
+            triangle.positions[1].x += float(t);
+            source.triangles.push_back(triangle);
+        }
+        ASSERT_TRUE(mesh->compile(source, nullptr, 0, nullptr, nullptr, 3));
+        std::vector<float> expected;
+        for (size_t t = 0; t < mesh->triangleCount; ++t)
+        {
+            const uint32_t material = mesh->triangleMaterials[t];
+            expected.resize(std::max<size_t>(expected.size(), material + 1), 0.0f);
+            expected[material] += mesh->triangleArea(t);
+        }
+        std::vector<uint32_t> expectedWords;
+        for (float area : expected)
+            expectedWords.push_back(TriangleMesh::areaWord(area));
+        EXPECT_EQ(materialAreaWords(*mesh), expectedWords);
+        EXPECT_EQ(mesh->materialAreas.get() != nullptr, c.keepsTable);
+
+        TrackedEmitterData data;
+        mesh->buildEmitterData(materials, 1, data);
+        EXPECT_EQ(data.emitterCount, int32_t(c.materials.size()));
+        float powerSum = 0.0f;
+        for (size_t m = 0; m < expected.size(); ++m)
+            if (expected[m] != 0.0f)
+                powerSum += TriangleMesh::emittedPower(materials[m], expected[m]);
+        ASSERT_EQ(data.materialWeights.size(), expected.size());
+        for (size_t m = 0; m < expected.size(); ++m)
+        {
+            const auto pair = TriangleMesh::emissionWeights(materials[m], expected[m], powerSum, 0.0f, 1.0f);
+            EXPECT_EQ(TriangleMesh::areaWord((*data.materialWeights.get())[m].x), TriangleMesh::areaWord(pair.first)) << m;
+            EXPECT_EQ(TriangleMesh::areaWord((*data.materialWeights.get())[m].y), TriangleMesh::areaWord(pair.second)) << m;
         }
     }
 }
@@ -561,9 +631,9 @@ TEST(TriangleMesh, SamplesThroughTheCdfFollowAreaTimesWeight)
         if (mesh.triangleMaterials[t] != 2)
         {
             const auto weights = TriangleMesh::emissionWeights(materials[mesh.triangleMaterials[t]],
-                                                               (*mesh.materialAreas.get())[mesh.triangleMaterials[t]],
-                                                               TriangleMesh::emittedPower(materials[0], (*mesh.materialAreas.get())[0])
-                                                                   + TriangleMesh::emittedPower(materials[1], (*mesh.materialAreas.get())[1]),
+                                                               mesh.materialArea(mesh.triangleMaterials[t]),
+                                                               TriangleMesh::emittedPower(materials[0], mesh.materialArea(0))
+                                                                   + TriangleMesh::emittedPower(materials[1], mesh.materialArea(1)),
                                                                0.0f, 1.0f);
             expected.push_back(double(mesh.triangleArea(t)) * weights.second);
             sum += expected.back();
