@@ -309,7 +309,9 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
     builder.cancelFlag = cancelFlag;
     builder.method = buildMode == 1 ? Bvh::Builder::SAH : Bvh::Builder::MORTON;
     builder.build(instanceBounds.data(), instanceBounds.size(), Bvh::Builder::INSTANCE_MODE);
-    instanceBounds.clear();
+    // Let go with its room: the scene is kept for the next compile, and the room of a box an
+    // instance would stay with it (the next compile collects its own).
+    std::vector<Aabb>().swap(instanceBounds);
     if (isCanceled())
         return;
     assignMeshOffsets(builder);

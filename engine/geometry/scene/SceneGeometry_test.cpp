@@ -438,6 +438,7 @@ TEST(SceneGeometry, InstancesShareTheirMeshDataAndDifferInTheirRoots)
     EXPECT_EQ(elements(compiled.data.primitiveData).size(), own.primitiveData.size());
     EXPECT_EQ(scene.instances.instances[0].instanceNumber, 0u);
     EXPECT_EQ(scene.instances.instances[1].instanceNumber, 1u);
+    EXPECT_EQ(scene.instanceBounds.capacity(), 0u) << "the boxes the top level was built of are let go";
 
     const Bvh::VNode &first = nodes[top], &second = nodes[top + 1];
     EXPECT_EQ(std::memcmp(&first, &second, offsetof(Bvh::VNode, instanceSlot)), 0);
