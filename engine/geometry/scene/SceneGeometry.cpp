@@ -978,10 +978,13 @@ void SceneGeometry::writeTransformRecord(Float4* out, const InstanceRecord& reco
 
 void SceneGeometry::clearCompiledData()
 {
+    // Let go with their room: a cleared compile stays held as the next compile's previous, and
+    // its lists take tens of bytes an instance.
+    std::vector<InstanceRecord>().swap(instances.instances);
     instances.clear();
-    instanceBounds.clear();
-    leafOfInstance.clear();
-    topParents.clear();
+    std::vector<Aabb>().swap(instanceBounds);
+    std::vector<uint32_t>().swap(leafOfInstance);
+    std::vector<uint32_t>().swap(topParents);
     topNodeCount = 0;
     spareNodes.clear();
     spareTransforms.clear();

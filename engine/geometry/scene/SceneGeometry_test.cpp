@@ -537,6 +537,35 @@ TEST(SceneGeometry, NewSnapshotReusesTheCompiledMeshes)
     EXPECT_EQ(again.data.instanceCount, 3u);
 }
 
+// A full compile after another clears the previous one, which its owner keeps as the next
+// compile's previous: it keeps no room for the instances it had.
+TEST(SceneGeometry, AFullCompileLeavesItsPreviousNoRoomForItsInstances)
+{
+    const MeshAttributes mesh = grid(2, 1);
+    RefPtr<MeshSceneGraphNode> node = meshNode(mesh);
+    std::vector<RefPtr<TransformSceneGraphNode>> placed;
+    std::vector<SceneGraphNode*> children;
+    for (int i = 0; i < 40; ++i)
+    {
+        placed.push_back(transformNode(node.get(), {translation(float(3 * i), 0, 0)}));
+        children.push_back(placed.back().get());
+    }
+    RefPtr<GroupSceneGraphNode> root = groupNode(children);
+    SceneGeometry first(root.get(), 16, 7);
+    first.compile(1, nullptr, nullptr);
+    ASSERT_TRUE(first.done);
+    ASSERT_EQ(first.instances.instances.size(), 40u);
+
+    SceneGeometry second(root.get(), 16, 8);
+    second.compile(0, nullptr, nullptr, &first);
+    ASSERT_TRUE(second.done);
+    EXPECT_FALSE(second.movedOnly);
+    EXPECT_EQ(second.instances.instances.size(), 40u);
+    EXPECT_FALSE(first.done);
+    EXPECT_EQ(first.instances.instances.capacity(), 0u);
+    EXPECT_EQ(first.instanceBounds.capacity(), 0u);
+}
+
 // Past the kernels' offsets the scene is not aliased: an error line and the empty scene.
 TEST(SceneGeometry, SceneBeyondTheKernelOffsetsIsRenderedEmpty)
 {
