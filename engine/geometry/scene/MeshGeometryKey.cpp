@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
+#include "nodes/NodeBlockAllocator.h"
 #include "shaders/DisplacementMaterialData.h"
 
 MeshGeometryValue::Rare::Rare() = default;
@@ -275,7 +277,10 @@ static_assert(sizeof(MeshGeometryEntry) <= 88, "every distinct geometry holds an
 
 struct MeshGeometryTable
 {
-    using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry>;
+    // Every distinct geometry holds a node of 112 bytes: from the node pool at that size, not a
+    // heap block of 128.
+    using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry, boost::hash<uint64_t>, std::equal_to<uint64_t>,
+                                          NodeBlockAllocator<std::pair<const uint64_t, MeshGeometryEntry>>>;
 
     std::recursive_mutex lock;
     Map map{16};
