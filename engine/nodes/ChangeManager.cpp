@@ -149,6 +149,17 @@ struct ChangeManager::Impl
     int editBatches = 0;
     std::vector<EditEndObserver*> editEndObservers;
 
+    // Observers are few (scene graphs, shader systems, views) and each holds many observations,
+    // which the index by observer keeps in one group: its buckets follow the observations
+    // (a load factor of one gives a bucket to each, 8 to 16 bytes of each of a large scene's two
+    // observations an object), while the groups they serve are a handful.
+    static constexpr float observationsPerObserverBucket = 1024.0f;
+
+    Impl()
+    {
+        observations.get<changeManagerDetail::ByObserver>().max_load_factor(observationsPerObserverBucket);
+    }
+
     void dispatch(const ChangeEvent& event, NodeItem* target);
     void notifySelectionChanged(bool flag);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
+#include "nodes/NodeBlockAllocator.h"
 #include "shaders/DisplacementMaterialData.h"
 
 MeshGeometryValue::Rare::Rare() = default;
@@ -254,7 +256,9 @@ std::atomic<int32_t> nextGeometryId{1};
 // in reverse order), since compiled data may refer to the arrays the key keeps alive. The stored
 // attributes live in the entry, and the entry in the table's node: an allocation of their own
 // cost every distinct geometry one more block. Nodes never move, so handles keep the entry's
-// address.
+// address. Beyond its own data and the map's hash, the entry keeps only what a key over it adds
+// (the shutter and the id): a whole key in every entry would repeat those pointers, 48 bytes of
+// every distinct geometry.
 struct MeshGeometryEntry
 {
     // Made with the entry (an optional's flag would take 8 more bytes of every entry).
@@ -263,14 +267,20 @@ struct MeshGeometryEntry
     AttributeContainer attributes;
     std::unique_ptr<DisplacementMaterialData[]> displacement;
     std::unique_ptr<uint8_t[]> roundedEdges;
-    MeshGeometryKey key; // plain fields over the data above, never a handle
+    float shutter[2] = {0.0f, 0.0f};
+    int32_t id = 0;
     int32_t uses = 0;
     MeshGeometryValue value;
 };
 
+static_assert(sizeof(MeshGeometryEntry) <= 88, "every distinct geometry holds an entry: it takes at most 88 bytes");
+
 struct MeshGeometryTable
 {
-    using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry>;
+    // Every distinct geometry holds a node of 112 bytes: from the node pool at that size, not a
+    // heap block of 128.
+    using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry, boost::hash<uint64_t>, std::equal_to<uint64_t>,
+                                          NodeBlockAllocator<std::pair<const uint64_t, MeshGeometryEntry>>>;
 
     std::recursive_mutex lock;
     Map map{16};
@@ -284,12 +294,30 @@ struct MeshGeometryTable
         return *table;
     }
 
+    // Points a key's plain fields at the entry's data (a probe over it: no use is counted).
+    static void describe(MeshGeometryKey& key, uint64_t hash, MeshGeometryEntry& entry)
+    {
+        key.keyAttributes = &entry.attributes;
+        key.keyDisplacement = entry.displacement.get();
+        key.keyRoundedEdges = entry.roundedEdges.get();
+        key.keyHash = hash;
+        key.shutter[0] = entry.shutter[0];
+        key.shutter[1] = entry.shutter[1];
+        key.id = entry.id;
+        key.entry = &entry;
+        key.handle = false;
+    }
+
     MeshGeometryEntry* find(const MeshGeometryKey& key)
     {
         const auto range = map.equal_range(key.keyHash);
+        MeshGeometryKey stored;
         for (auto it = range.first; it != range.second; ++it)
-            if (it->second.key == key)
+        {
+            describe(stored, it->first, it->second);
+            if (stored == key)
                 return &it->second;
+        }
         return nullptr;
     }
 
@@ -336,14 +364,9 @@ struct MeshGeometryTable
             entry.roundedEdges.reset(new uint8_t[slots]);
             std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry.roundedEdges.get());
         }
-        MeshGeometryKey& key = entry.key;
-        key.keyAttributes = &entry.attributes;
-        key.keyDisplacement = entry.displacement.get();
-        key.keyRoundedEdges = entry.roundedEdges.get();
-        key.keyHash = probe.keyHash;
-        key.shutter[0] = probe.shutter[0];
-        key.shutter[1] = probe.shutter[1];
-        key.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
+        entry.shutter[0] = probe.shutter[0];
+        entry.shutter[1] = probe.shutter[1];
+        entry.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
     }
 
     void acquire(MeshGeometryKey& handle, const MeshGeometryKey& probe)
@@ -351,8 +374,7 @@ struct MeshGeometryTable
         MeshGeometryEntry* entry = find(probe);
         if (!entry)
             entry = &insertCopyOf(probe);
-        handle.takeFields(entry->key);
-        handle.entry = entry;
+        describe(handle, probe.keyHash, *entry);
         handle.handle = true;
         ++entry->uses;
     }

@@ -125,6 +125,23 @@ TEST(MeshGeometryKey, ShutterTimesCountOnlyForGeometryInMotion)
     // A NaN shutter never matches, not even itself.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(probeOf(moving, nan, 0.5f), probeOf(moving, nan, 0.5f));
+
+    // Stored: each shutter of geometry in motion has an entry of its own, which its handles
+    // report and later probes of that shutter find.
+    MeshGeometryKey early, late, lateAgain, stillEarly, stillLate;
+    early.assign(probeOf(moving, 0.0f, 0.5f));
+    late.assign(probeOf(moving, 0.2f, 0.7f));
+    lateAgain.assign(probeOf(moving, 0.2f, 0.7f));
+    EXPECT_NE(early.geometryId(), late.geometryId());
+    EXPECT_EQ(lateAgain.geometryId(), late.geometryId());
+    EXPECT_EQ(lateAgain.useCount(), 2);
+    EXPECT_EQ(early.shutterOpen(), 0.0f);
+    EXPECT_EQ(early.shutterClose(), 0.5f);
+    EXPECT_EQ(lateAgain.shutterOpen(), 0.2f);
+    EXPECT_EQ(lateAgain.shutterClose(), 0.7f);
+    stillEarly.assign(probeOf(still, 0.0f, 0.5f));
+    stillLate.assign(probeOf(still, 0.2f, 0.7f));
+    EXPECT_EQ(stillLate.geometryId(), stillEarly.geometryId());
 }
 
 TEST(MeshGeometryKey, DisplacementAndRoundedEdgesMakeOtherGeometry)

@@ -10,6 +10,7 @@
 // thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
+#include "nodes/NodeBlockAllocator.h"
 #include "nodes/RefCounter.h"
 #include "nodes/RefVector.h"
 #include "shaders/DisplacementMaterialData.h"
@@ -124,8 +126,9 @@ private:
     std::vector<Node*> objectLayerOwners;
     bool fullRebuild = false;
     bool materialRebuild = false;
-    // By item id, so that slots are numbered the same way on every run.
-    std::map<int32_t, MeshSlots> meshSlots;
+    // By item id, so that slots are numbered the same way on every run. Its nodes, one a mesh,
+    // come from the node pool at their own size, as the build records' do.
+    std::map<int32_t, MeshSlots, std::less<int32_t>, NodeBlockAllocator<std::pair<const int32_t, MeshSlots>>> meshSlots;
     SecondNodeItemObserver secondObserver;
     // What the last build knows of one item: its subtree (a null result too), kept until the
     // next full rebuild so that a moved node costs its own subtree and the path above it, and
@@ -144,7 +147,12 @@ private:
         // The subtree is forgotten; who reached the item stays known.
         void forgetResult();
     };
-    std::unordered_map<int32_t, NodeBuild> builds;
+    // A record's map node takes 32 bytes, which the heap would round up to a block of 48: a
+    // scene of distinct objects holds two an object (its mesh and its scatter), so they come
+    // from the node pool at their own size.
+    using BuildMap = std::unordered_map<int32_t, NodeBuild, std::hash<int32_t>, std::equal_to<int32_t>,
+                                        NodeBlockAllocator<std::pair<const int32_t, NodeBuild>>>;
+    BuildMap builds;
     std::unordered_map<int32_t, std::vector<int32_t>> moreUsersOf;
     void addUser(int32_t id, NodeBuild& build, int32_t user);
     template <typename Visit>
