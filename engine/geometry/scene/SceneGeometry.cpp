@@ -497,7 +497,13 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     if (!value || !key.attributes())
         return nullptr;
     if (value->mesh)
-        return RefPtr<TriangleMesh>(static_cast<TriangleMesh*>(value->mesh.get()));
+    {
+        // A mesh that let go of its hierarchy lays it out again for the compile's readers, which
+        // read it in place.
+        RefPtr<TriangleMesh> cached(static_cast<TriangleMesh*>(value->mesh.get()));
+        cached->restoreHierarchy();
+        return cached;
+    }
 
     const AttributeContainer& attributes = *key.attributes();
     const float open = key.shutterOpen(), close = key.shutterClose();

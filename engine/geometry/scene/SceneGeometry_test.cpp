@@ -883,3 +883,64 @@ TEST(SceneGeometry, AMeshTheCompileCannotHoldFailsTheSceneInsteadOfLeavingItOut)
         EXPECT_EQ(triangles, 1800u + (c.instances - 1) * 4u);
     }
 }
+
+// A mesh that let go of its hierarchy (as once the device holds it) lays it out again from its
+// packed form for the next compile that reads it: the mesh published again, moved, or given a
+// second object beside it, the scene's arrays are those of compiles the mesh never let go in,
+// to the bit, and the mesh's arrays are back at their levels.
+TEST(SceneGeometry, AMeshThatLetGoOfItsHierarchyGivesTheSameOneBack)
+{
+    using sceneGeometryTest::Compiled;
+    using sceneGeometryTest::compileScene;
+    const MeshAttributes large = grid(40, 30), small = sceneGeometryTest::tent();
+    RefPtr<MeshSceneGraphNode> largeNode = meshNode(large), smallNode = meshNode(small);
+    struct Case
+    {
+        const char* name;
+        RefPtr<SceneGraphNode> root;
+    };
+    const std::vector<Case> cases = {
+        {"published again", largeNode.get()},
+        {"moved", transformNode(largeNode.get(), {translation(3, 0, 0)}).get()},
+        {"a second object added",
+         groupNode({largeNode.get(), transformNode(smallNode.get(), {translation(0, 40, 0)}).get()}).get()},
+    };
+    const Compiled first = compileScene(largeNode.get(), 7);
+    const RefPtr<TriangleMesh> mesh = first.scene->instances.meshes.begin()->second.mesh;
+    ASSERT_EQ(mesh->triangleCount, 2400u);
+    std::vector<Compiled> kept;
+    for (const Case& c : cases)
+        kept.push_back(compileScene(c.root.get(), 8));
+    const std::vector<Bvh::VNode> meshNodes = *mesh->bvhNodes.get();
+    const std::vector<uint32_t> meshReferences = *mesh->primitiveRefs.get();
+    const uint64_t nodeLevel = mesh->bvhNodes.level, referenceLevel = mesh->primitiveRefs.level;
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        mesh->releaseHierarchy();
+        EXPECT_FALSE(mesh->hasHierarchy());
+        EXPECT_EQ(mesh->bvhNodes.get(), nullptr);
+        EXPECT_EQ(mesh->primitiveRefs.get(), nullptr);
+        EXPECT_LT(mesh->packedHierarchyBytes(), (meshNodes.size() * sizeof(Bvh::VNode) + meshReferences.size() * 4) / 2);
+
+        const Compiled again = compileScene(cases[i].root.get(), 9);
+        EXPECT_EQ(again.scene->instances.meshes.at(first.scene->instances.meshes.begin()->first).mesh.get(), mesh.get());
+        ASSERT_TRUE(mesh->hasHierarchy());
+        EXPECT_EQ(mesh->bvhNodes.level, nodeLevel);
+        EXPECT_EQ(mesh->primitiveRefs.level, referenceLevel);
+        ASSERT_EQ(mesh->bvhNodes.size(), meshNodes.size());
+        EXPECT_EQ(std::memcmp(mesh->bvhNodes.get()->data(), meshNodes.data(), meshNodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(*mesh->primitiveRefs.get(), meshReferences);
+
+        const GeometryData& expected = kept[i].data;
+        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes), expectedNodes = elements(expected.bvhNodes);
+        ASSERT_EQ(nodes.size(), expectedNodes.size());
+        EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(elements(again.data.primitiveRefs), elements(expected.primitiveRefs));
+        const std::vector<Float4> primitives = elements(again.data.primitiveData),
+                                  expectedPrimitives = elements(expected.primitiveData);
+        ASSERT_EQ(primitives.size(), expectedPrimitives.size());
+        EXPECT_EQ(std::memcmp(primitives.data(), expectedPrimitives.data(), primitives.size() * sizeof(Float4)), 0);
+    }
+}

@@ -675,6 +675,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     releaseShared(bvhNodes, changeLevel);
     releaseShared(primitiveRefs, changeLevel);
     areaExceptions.reset();
+    packedHierarchy.reset();
     try
     {
         primitiveData.write().clear();
@@ -818,9 +819,47 @@ void TriangleMesh::keepAreasFromRecords()
     std::vector<uint32_t>().swap(triangleAreas.values);
 }
 
+void TriangleMesh::releaseHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!bvhNodes.get() || !primitiveRefs.get())
+        return;
+    if (!packedHierarchy)
+        packedHierarchy = std::make_unique<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+    bvhNodes.data.reset();
+    primitiveRefs.data.reset();
+}
+
+bool TriangleMesh::hasHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    return !packedHierarchy || (bvhNodes.get() && primitiveRefs.get());
+}
+
+void TriangleMesh::restoreHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!packedHierarchy || (bvhNodes.get() && primitiveRefs.get()))
+        return;
+    // Not written through write(): that would stamp a new level on the same contents.
+    RefPtr<RefVector<Bvh::VNode>> nodes(new RefVector<Bvh::VNode>());
+    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packedHierarchy->unpackNodes();
+    RefPtr<RefVector<uint32_t>> references(new RefVector<uint32_t>());
+    static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
+    bvhNodes.data = nodes;
+    primitiveRefs.data = references;
+}
+
+size_t TriangleMesh::packedHierarchyBytes()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    return packedHierarchy ? packedHierarchy->bytes() : 0;
+}
+
 void TriangleMesh::toGeometryData(GeometryData& out)
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    restoreHierarchy();
     out.instanceCount = 1;
     out.triangleCount = uint32_t(triangleCount);
     out.displacedTriangleCount = uint32_t(displacedTriangleCount);

@@ -3,7 +3,7 @@
 // float2 arrays), the mesh's split hierarchy (nodes and primitive references), bounds, counts,
 // per-material areas, and what the emitter sampling needs per triangle. Compiled once on the
 // render data compiler thread, then only read (copied into GeometryData, asked for emitter data)
-// while any snapshot or table entry holds it.
+// while any snapshot or table entry holds it; only its hierarchy may be let go and laid out again.
 
 #include <cstdint>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/BvhBuilder.h"
+#include "geometry/bvh/PackedHierarchy.h"
 #include "geometry/scene/CompactRecursiveLock.h"
 #include "geometry/scene/SteppedWords.h"
 #include "nodes/RefCounter.h"
@@ -44,7 +45,19 @@ public:
     bool compile(TriangleSource& source, Bvh::ProgressCallback progress, uint64_t progressData,
                  const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  uint32_t materialSlots = 1);
+    // Lays the hierarchy out again first when it was let go.
     void toGeometryData(GeometryData& out);
+    // Lets go of the hierarchy's nodes and primitive references, once the readers that walk them
+    // hold their own: the mesh keeps them packed (Bvh::PackedHierarchy, about a third of their
+    // bytes), and the counts, bounds, records and levels stay. For the thread that compiles the
+    // mesh's scenes, between its compiles: a compile reads the arrays in place.
+    void releaseHierarchy();
+    bool hasHierarchy();
+    // The nodes and references let go of, laid out again from the packed form: the same bits at
+    // the same levels, which every holder of those levels already has. Nothing when they are held.
+    void restoreHierarchy();
+    // The bytes of the packed form; 0 before the first release after a compile.
+    size_t packedHierarchyBytes();
 
     float triangleArea(size_t t) const
     {
@@ -145,6 +158,9 @@ private:
 
     // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
     std::unique_ptr<const AreaExceptions> areaExceptions;
+    // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
+    // again lets go of it at no cost.
+    std::unique_ptr<const Bvh::PackedHierarchy> packedHierarchy;
 
     class Compilation;
 };
