@@ -49,8 +49,9 @@ public:
     void toGeometryData(GeometryData& out);
     // Lets go of the hierarchy's nodes and primitive references, once the readers that walk them
     // hold their own: the mesh keeps them packed (Bvh::PackedHierarchy, about a third of their
-    // bytes), and the counts, bounds, records and levels stay. For the thread that compiles the
-    // mesh's scenes, between its compiles: a compile reads the arrays in place.
+    // bytes), and the counts, bounds, records and levels stay. Only where no compile reads the
+    // mesh (a table entry may be read by the compilers of several scenes): a compile reads the
+    // arrays in place, without the mesh's lock.
     void releaseHierarchy();
     bool hasHierarchy();
     // The nodes and references let go of, laid out again from the packed form: the same bits at
