@@ -922,19 +922,23 @@ TEST(SceneGeometry, AMeshThatLetGoOfItsHierarchyGivesTheSameOneBack)
         EXPECT_FALSE(mesh->hasHierarchy());
         EXPECT_EQ(mesh->bvhNodes.get(), nullptr);
         EXPECT_EQ(mesh->primitiveRefs.get(), nullptr);
-        EXPECT_LT(mesh->packedHierarchyBytes(), (meshNodes.size() * sizeof(Bvh::VNode) + meshReferences.size() * 4) / 2);
+        const size_t heldBytes = meshNodes.size() * sizeof(Bvh::VNode) + meshReferences.size() * sizeof(uint32_t);
+        EXPECT_LT(mesh->packedHierarchyBytes(), heldBytes / 2);
 
         const Compiled again = compileScene(cases[i].root.get(), 9);
-        EXPECT_EQ(again.scene->instances.meshes.at(first.scene->instances.meshes.begin()->first).mesh.get(), mesh.get());
+        const MeshGeometryKey& key = first.scene->instances.meshes.begin()->first;
+        EXPECT_EQ(again.scene->instances.meshes.at(key).mesh.get(), mesh.get());
         ASSERT_TRUE(mesh->hasHierarchy());
         EXPECT_EQ(mesh->bvhNodes.level, nodeLevel);
         EXPECT_EQ(mesh->primitiveRefs.level, referenceLevel);
         ASSERT_EQ(mesh->bvhNodes.size(), meshNodes.size());
-        EXPECT_EQ(std::memcmp(mesh->bvhNodes.get()->data(), meshNodes.data(), meshNodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(std::memcmp(mesh->bvhNodes.get()->data(), meshNodes.data(), meshNodes.size() * sizeof(Bvh::VNode)),
+                  0);
         EXPECT_EQ(*mesh->primitiveRefs.get(), meshReferences);
 
         const GeometryData& expected = kept[i].data;
-        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes), expectedNodes = elements(expected.bvhNodes);
+        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes);
+        const std::vector<Bvh::VNode> expectedNodes = elements(expected.bvhNodes);
         ASSERT_EQ(nodes.size(), expectedNodes.size());
         EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0);
         EXPECT_EQ(elements(again.data.primitiveRefs), elements(expected.primitiveRefs));
