@@ -78,6 +78,21 @@ void RenderDataCompiler::fillRenderData(RenderTargetData& snapshot)
     emissionBuilder.copyTo(snapshot.emitters);
 }
 
+std::unique_ptr<GeometryData> RenderDataCompiler::releaseUploadedHierarchy(uint64_t uploadedLevel)
+{
+    // A compile reads the current scene's meshes: it is let go between compiles only.
+    std::unique_lock<std::mutex> running(compileLock, std::try_to_lock);
+    if (!running.owns_lock())
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    const GeometryData& published = compiledGeometry;
+    const bool uploaded = geometryCompiled && currentGeometry && published.changeLevel != 0 &&
+                          published.bvhNodes.level <= uploadedLevel && published.primitiveRefs.level <= uploadedLevel;
+    if (!uploaded || !published.bvhNodes.ref || !currentGeometry->releaseHierarchies(compiledGeometry))
+        return nullptr;
+    return std::make_unique<GeometryData>(compiledGeometry);
+}
+
 // Always drops the pending parts, even while the byte is already raised: an update accepted
 // just before would otherwise still be compiled and reported. The pending displacement list
 // stays, so the height data never misses a change.

@@ -254,6 +254,7 @@ void RenderTarget::timerCallback()
             wakeBlendThread();
         }
     }
+    releaseUploadedHierarchy();
     pollIntervalMs = nextPollInterval(pollIntervalMs.load());
     startPolling(false);
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
+#include "geometry/DeferredRelease.h"
 #include "nodes/NodeTypes.h"
+#include "render/RenderDataCompiler.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderThread.h"
 #include "render/RenderWindow.h"
@@ -298,4 +302,21 @@ std::uint32_t RenderTarget::renderTimeMilliseconds() const
     if (renderClockRunning)
         milliseconds += juce::Time::getMillisecondCounter() - renderTimeStart;
     return milliseconds;
+}
+
+void RenderTarget::releaseUploadedHierarchy()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (!compiler || renderThreads.empty())
+        return;
+    std::uint64_t uploaded = std::numeric_limits<std::uint64_t>::max();
+    for (const RenderThreadEntry& entry : renderThreads)
+        uploaded = std::min(uploaded, entry.thread->uploadedHierarchyLevel());
+    const std::unique_ptr<GeometryData> released = compiler->releaseUploadedHierarchy(uploaded);
+    if (!released)
+        return;
+    for (RenderTargetData* kept : {&keptData, &committedData})
+        kept->geometry.letGoOfHierarchyAs(*released);
+    // The arrays' pages lie freed in the pieces the allocator keeps for reuse.
+    DeferredRelease::returnFreedMemory();
 }

@@ -192,7 +192,28 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     replacedInstances.clear();
     movedElementsWritten = 0;
     cancelFlag = flag;
+    // The meshes' hierarchies are read in place: none is let go meanwhile.
+    std::shared_lock<std::shared_mutex> reading(TriangleMesh::hierarchyReaders());
     runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
+}
+
+bool SceneGeometry::releaseHierarchies(GeometryData& published)
+{
+    if (!done)
+        return false;
+    std::unique_lock<std::shared_mutex> noReader(TriangleMesh::hierarchyReaders(), std::try_to_lock);
+    if (!noReader.owns_lock())
+        return false;
+    if (instances.singleMesh)
+    {
+        TriangleMesh* mesh = instances.meshes.empty() ? nullptr : instances.meshes.begin()->second.mesh.get();
+        return mesh && mesh->releaseHierarchyOf(published);
+    }
+    // The scene's own arrays hold copies: the meshes' are read by compiles alone.
+    for (auto& entry : instances.meshes)
+        if (TriangleMesh* mesh = entry.second.mesh.get())
+            mesh->releaseHierarchy();
+    return false;
 }
 
 void SceneGeometry::failForMemory()

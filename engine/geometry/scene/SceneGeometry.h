@@ -70,6 +70,11 @@ public:
                  SceneGeometry* previous = nullptr);
     // Only when done.
     void toGeometryData(GeometryData& out) const;
+    // Once every render thread uploaded `published` (this scene's toGeometryData): lets go of the
+    // hierarchies that only compiles read again, the meshes keeping them packed. A scene of one
+    // mesh publishes that mesh's arrays, which `published` then lets go too, holding the packed
+    // form. False where a compile reads meshes now (nothing is let go) or nothing was published.
+    bool releaseHierarchies(GeometryData& published);
 
     // The vertex positions of a geometry at a time: the stored array at the key's own time, moved
     // by the speeds, or evaluated through the positions' animator; null when none applies (the

@@ -825,7 +825,7 @@ void TriangleMesh::releaseHierarchy()
     if (!bvhNodes.get() || !primitiveRefs.get())
         return;
     if (!packedHierarchy)
-        packedHierarchy = std::make_unique<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
     bvhNodes.data.reset();
     primitiveRefs.data.reset();
 }
@@ -848,6 +848,25 @@ void TriangleMesh::restoreHierarchy()
     static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
     bvhNodes.data = nodes;
     primitiveRefs.data = references;
+}
+
+bool TriangleMesh::releaseHierarchyOf(GeometryData& published)
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!bvhNodes.get() || published.bvhNodes.ref.get() != bvhNodes.get() ||
+        published.primitiveRefs.ref.get() != primitiveRefs.get())
+        return false;
+    releaseHierarchy();
+    published.packedHierarchy = packedHierarchy;
+    published.bvhNodes.ref.reset();
+    published.primitiveRefs.ref.reset();
+    return true;
+}
+
+std::shared_mutex& TriangleMesh::hierarchyReaders()
+{
+    static std::shared_mutex readers;
+    return readers;
 }
 
 size_t TriangleMesh::packedHierarchyBytes()

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,12 @@ public:
     void restoreHierarchy();
     // The bytes of the packed form; 0 before the first release after a compile.
     size_t packedHierarchyBytes();
+    // Lets go as releaseHierarchy does where `published` holds this mesh's nodes and references,
+    // and has it hold the packed form in their place; false where it holds other arrays.
+    bool releaseHierarchyOf(GeometryData& published);
+    // Held shared by every compile that reads meshes' hierarchies in place (a scene's compile), and
+    // alone by whoever lets one go.
+    static std::shared_mutex& hierarchyReaders();
 
     float triangleArea(size_t t) const
     {
@@ -161,7 +168,7 @@ private:
     std::unique_ptr<const AreaExceptions> areaExceptions;
     // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
     // again lets go of it at no cost.
-    std::unique_ptr<const Bvh::PackedHierarchy> packedHierarchy;
+    std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
 
     class Compilation;
 };
