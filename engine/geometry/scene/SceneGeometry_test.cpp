@@ -948,3 +948,57 @@ TEST(SceneGeometry, AMeshThatLetGoOfItsHierarchyGivesTheSameOneBack)
         EXPECT_EQ(std::memcmp(primitives.data(), expectedPrimitives.data(), primitives.size() * sizeof(Float4)), 0);
     }
 }
+
+// A scene of one mesh lets go of the arrays it published, which the mesh then keeps packed; a
+// scene of instances keeps its own arrays and lets go of its meshes', which only compiles read.
+// While another thread compiles a scene over the same mesh, reading the mesh's arrays in place,
+// no release frees them: every such compile gives the arrays of one that ran alone, to the bit.
+TEST(SceneGeometry, ReleasesLetGoOfTheHierarchiesNoCompileReadsAndWaitForTheCompilesThatDo)
+{
+    using sceneGeometryTest::Compiled;
+    using sceneGeometryTest::compileScene;
+    const MeshAttributes large = grid(40, 30);
+    RefPtr<MeshSceneGraphNode> largeNode = meshNode(large);
+    RefPtr<SceneGraphNode> moved = transformNode(largeNode.get(), {translation(3, 0, 0)}).get();
+    Compiled alone = compileScene(largeNode.get(), 7);
+    const Compiled reference = compileScene(moved.get(), 8);
+    const RefPtr<TriangleMesh> mesh = alone.scene->instances.meshes.begin()->second.mesh;
+
+    GeometryData instanced = reference.data;
+    EXPECT_FALSE(reference.scene->releaseHierarchies(instanced));
+    EXPECT_FALSE(mesh->hasHierarchy());
+    EXPECT_EQ(instanced.bvhNodes.ref.get(), reference.data.bvhNodes.ref.get());
+    EXPECT_FALSE(instanced.packedHierarchy);
+
+    EXPECT_FALSE(alone.scene->releaseHierarchies(alone.data)) << "the mesh let go of the arrays published";
+    alone.scene->toGeometryData(alone.data);
+    ASSERT_TRUE(alone.scene->releaseHierarchies(alone.data));
+    EXPECT_FALSE(mesh->hasHierarchy());
+    EXPECT_FALSE(alone.data.bvhNodes.ref || alone.data.primitiveRefs.ref);
+    ASSERT_TRUE(alone.data.packedHierarchy);
+    EXPECT_EQ(alone.data.packedHierarchy->bytes(), mesh->packedHierarchyBytes());
+    EXPECT_FALSE(alone.scene->releaseHierarchies(alone.data)) << "nothing is left to let go";
+
+    std::atomic<bool> compiling{true};
+    std::atomic<int> releases{0};
+    std::thread releasing([&] {
+        while (compiling.load())
+        {
+            GeometryData published;
+            alone.scene->toGeometryData(published);
+            releases += alone.scene->releaseHierarchies(published) ? 1 : 0;
+        }
+    });
+    for (uint64_t round = 0; round < 40; ++round)
+    {
+        const Compiled again = compileScene(moved.get(), 9 + round);
+        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes);
+        const std::vector<Bvh::VNode> expected = elements(reference.data.bvhNodes);
+        ASSERT_EQ(nodes.size(), expected.size());
+        ASSERT_EQ(std::memcmp(nodes.data(), expected.data(), nodes.size() * sizeof(Bvh::VNode)), 0) << round;
+        ASSERT_EQ(elements(again.data.primitiveRefs), elements(reference.data.primitiveRefs)) << round;
+    }
+    compiling = false;
+    releasing.join();
+    EXPECT_GT(releases.load(), 0);
+}
