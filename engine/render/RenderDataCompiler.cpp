@@ -84,11 +84,21 @@ std::unique_ptr<GeometryData> RenderDataCompiler::releaseUploadedHierarchy(uint6
     std::unique_lock<std::mutex> running(compileLock, std::try_to_lock);
     if (!running.owns_lock())
         return nullptr;
+    auto uploaded = [&] {
+        const GeometryData& published = compiledGeometry;
+        return geometryCompiled && currentGeometry && published.changeLevel != 0 && published.bvhNodes.ref &&
+               published.bvhNodes.level <= uploadedLevel && published.primitiveRefs.level <= uploadedLevel;
+    };
+    {
+        std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+        if (!uploaded())
+            return nullptr;
+    }
+    // The compile lock keeps the current geometry; the snapshots and updates that take the
+    // compiler's mutex meanwhile need not wait for the packing.
+    currentGeometry->packHierarchies();
     std::lock_guard<std::recursive_mutex> lock(compilerMutex);
-    const GeometryData& published = compiledGeometry;
-    const bool uploaded = geometryCompiled && currentGeometry && published.changeLevel != 0 &&
-                          published.bvhNodes.level <= uploadedLevel && published.primitiveRefs.level <= uploadedLevel;
-    if (!uploaded || !published.bvhNodes.ref || !currentGeometry->releaseHierarchies(compiledGeometry))
+    if (!uploaded() || !currentGeometry->releaseHierarchies(compiledGeometry))
         return nullptr;
     return std::make_unique<GeometryData>(compiledGeometry);
 }

@@ -208,6 +208,8 @@ public:
 
     void run() override;
     void timerCallback() override;
+    // The poll's look at the results, under the target mutex; false once the timer is closed.
+    bool pollResults();
     void blendResults();
     // False when no info-pass result was ready: the info request then stays set.
     bool collectInfoResults();

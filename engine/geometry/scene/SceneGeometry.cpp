@@ -216,6 +216,15 @@ bool SceneGeometry::releaseHierarchies(GeometryData& published)
     return false;
 }
 
+void SceneGeometry::packHierarchies()
+{
+    if (!done)
+        return;
+    for (auto& entry : instances.meshes)
+        if (TriangleMesh* mesh = entry.second.mesh.get())
+            mesh->packHierarchy();
+}
+
 void SceneGeometry::failForMemory()
 {
     reportError("Out of memory while compiling the scene");

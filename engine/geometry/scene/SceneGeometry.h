@@ -75,6 +75,8 @@ public:
     // mesh publishes that mesh's arrays, which `published` then lets go too, holding the packed
     // form. False where a compile reads meshes now (nothing is let go) or nothing was published.
     bool releaseHierarchies(GeometryData& published);
+    // The packed forms releaseHierarchies keeps, made ahead of it (TriangleMesh::packHierarchy).
+    void packHierarchies();
 
     // The vertex positions of a geometry at a time: the stored array at the key's own time, moved
     // by the speeds, or evaluated through the positions' animator; null when none applies (the

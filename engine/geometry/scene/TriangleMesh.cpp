@@ -824,10 +824,16 @@ void TriangleMesh::releaseHierarchy()
     std::lock_guard<CompactRecursiveLock> hold(mutex);
     if (!bvhNodes.get() || !primitiveRefs.get())
         return;
-    if (!packedHierarchy)
-        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+    packHierarchy();
     bvhNodes.data.reset();
     primitiveRefs.data.reset();
+}
+
+void TriangleMesh::packHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!packedHierarchy && bvhNodes.get() && primitiveRefs.get())
+        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
 }
 
 bool TriangleMesh::hasHierarchy()

@@ -54,6 +54,9 @@ public:
     // mesh (a table entry may be read by the compilers of several scenes): a compile reads the
     // arrays in place, without the mesh's lock.
     void releaseHierarchy();
+    // Makes the packed form a release keeps, letting go of nothing: the slow part of a release,
+    // for a caller that holds no lock a render waits for.
+    void packHierarchy();
     bool hasHierarchy();
     // The nodes and references let go of, laid out again from the packed form: the same bits at
     // the same levels, which every holder of those levels already has. Nothing when they are held.
