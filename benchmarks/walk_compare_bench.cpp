@@ -18,7 +18,7 @@
 // peak (the high-water mark of the resident size over the build, reset before it); ours also
 // names the compiled arrays' own bytes and the wide layout's, Embree the bytes its memory
 // monitor counts. The build times are those of the children: ours with the layout, which the
-// render waits for before its first samples.
+// render waits for before its first samples, and without the release, which comes after them.
 //
 // The goal compares everything a render keeps of ours (the compiled arrays, the hierarchy packed,
 // the tables each mesh keeps for its emitters, and the wide layout, which the first launch makes
@@ -147,6 +147,8 @@ struct Memory
     // Embree: its monitor's count.
     double ownBytes = 0, layoutBytes = 0;
     double seconds = 0;
+    // Of the build's time, what runs once the render has its first samples (ours: the release).
+    double laterSeconds = 0;
 };
 
 // Runs build() in a child process: the resident growth it keeps and at its peak, with what
@@ -167,7 +169,7 @@ Memory measureInChild(const Build& build)
         const double before = statusKilobytes("VmRSS:") * 1024.0;
         const Clock::time_point start = Clock::now();
         build(memory);
-        memory.seconds = secondsSince(start);
+        memory.seconds = secondsSince(start) - memory.laterSeconds;
         memory.keptBytes = statusKilobytes("VmRSS:") * 1024.0 - before;
         memory.peakBytes = statusKilobytes("VmHWM:") * 1024.0 - before;
         const ssize_t written = write(channel[1], &memory, sizeof memory);
@@ -223,9 +225,11 @@ Memory ourMemory(const Mesh& mesh)
         const auto* layout = new cudaStandIn::WideBvh(sceneTest::sceneArrays(data));
         memory.layoutBytes = double(layout->bytes());
         // Once the render threads uploaded the arrays, the host keeps the hierarchy packed.
+        const Clock::time_point released = Clock::now();
         scene->releaseHierarchies(data);
         DeferredRelease::returnFreedMemory();
         DeferredRelease::waitUntilDropped();
+        memory.laterSeconds = secondsSince(released);
         memory.ownBytes = arrayBytes(data) + meshTableBytes(*scene);
         // The scene and the layout stay: the child's exit takes them.
     });
