@@ -686,10 +686,37 @@ TEST_F(RenderEngineRender, StopRenderingThenRenderTargetGivesANewTargetWithNewTh
     ASSERT_FALSE(image.empty());
     EXPECT_EQ(image.changeLevel, second.currentChangeLevel());
 }
+// Calls the target's release from a thread of its own until it ends, as the poll timer does on
+// the message thread, so that releases meet the compiles, hand-outs and threads that register.
+class ReleasingThread
+{
+public:
+    explicit ReleasingThread(RenderTarget& target)
+        : thread([this, &target] {
+              while (running.load())
+              {
+                  target.releaseUploadedHierarchy();
+                  std::this_thread::yield();
+              }
+          })
+    {
+    }
+    ~ReleasingThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
 // The box alone is a scene of one mesh, whose hierarchy the host lets go once the devices
 // uploaded it. What renders after that renders as with the hierarchy held: a device that joins
 // lays it out again for its own upload, and the compiles of the box moved, of a second box beside
-// it and of the box alone again lay it out in the mesh.
+// it and of the box alone again lay it out in the mesh. Releases run from another thread all the
+// while.
 TEST_F(RenderEngineRender, AHierarchyLetGoOfAfterItsUploadRendersTheSameForALateDeviceAndLaterCompiles)
 {
     RenderEngine::instance()->setActiveDevices({0});
@@ -708,6 +735,7 @@ TEST_F(RenderEngineRender, AHierarchyLetGoOfAfterItsUploadRendersTheSameForALate
     ASSERT_TRUE(letGo.packedHierarchy);
     EXPECT_GT(letGo.packedHierarchy->nodeCount(), 0u);
 
+    const ReleasingThread releasing(target);
     // The joining device's samples count half: without the hierarchy it would add background.
     RenderEngine::instance()->setActiveDevices({0, 1});
     ASSERT_EQ(renderThreads().size(), 2u);
