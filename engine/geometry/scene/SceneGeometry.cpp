@@ -192,6 +192,7 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     replacedInstances.clear();
     movedElementsWritten = 0;
     cancelFlag = flag;
+    meshHierarchiesLetGo = false;
     // The meshes' hierarchies are read in place: none is let go meanwhile.
     std::shared_lock<std::shared_mutex> reading(TriangleMesh::hierarchyReaders());
     runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
@@ -199,7 +200,7 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
 
 bool SceneGeometry::releaseHierarchies(GeometryData& published)
 {
-    if (!done)
+    if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
         return false;
     std::unique_lock<std::shared_mutex> noReader(TriangleMesh::hierarchyReaders(), std::try_to_lock);
     if (!noReader.owns_lock())
@@ -213,12 +214,13 @@ bool SceneGeometry::releaseHierarchies(GeometryData& published)
     for (auto& entry : instances.meshes)
         if (TriangleMesh* mesh = entry.second.mesh.get())
             mesh->releaseHierarchy();
+    meshHierarchiesLetGo = true;
     return false;
 }
 
 void SceneGeometry::packHierarchies()
 {
-    if (!done)
+    if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
         return;
     for (auto& entry : instances.meshes)
         if (TriangleMesh* mesh = entry.second.mesh.get())

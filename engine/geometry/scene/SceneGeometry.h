@@ -129,6 +129,8 @@ public:
     uint64_t movedElementsWritten = 0;
 
 private:
+    // The meshes of a scene of instances let go of their hierarchies since the last compile.
+    bool meshHierarchiesLetGo = false;
     // A run of the instance list in collect order: taken whole from the previous compile (first
     // counts in its list), or collected now (first counts in this compile's list).
     struct Piece
