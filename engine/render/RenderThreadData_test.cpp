@@ -344,9 +344,9 @@ bool uploadsHierarchy(const std::vector<std::string>& calls)
 }
 
 // Once every render thread uploaded the hierarchy, the host lets go of its arrays and the
-// snapshots carry it packed. A thread that has not uploaded it (a late one, or one given a
-// hierarchy of the other build at the same levels) lays it out again for its upload, the same
-// bytes; one that has uploads nothing of it, and frees nothing.
+// snapshots carry it packed. A thread that has not uploaded it (a late one, one whose upload
+// failed, or one given a hierarchy of the other build at the same levels) lays it out again for
+// its upload, the same bytes; one that has uploads nothing of it, and frees nothing.
 TEST(RenderThreadHierarchy, AThreadLaysAHierarchyLetGoOfOutAgainOnlyWhereItHasNotUploadedIt)
 {
     std::vector<Bvh::VNode> nodes(5);
@@ -373,11 +373,15 @@ TEST(RenderThreadHierarchy, AThreadLaysAHierarchyLetGoOfOutAgainOnlyWhereItHasNo
     {
         const char* name;
         bool uploadedBefore;
+        const char* failingBefore;
         std::uint32_t fullBuild;
         bool uploads;
+        std::uint64_t uploadedLevelBefore;
     };
-    for (const Case& c : {Case{"a late thread", false, 0, true}, Case{"a thread that uploaded it", true, 0, false},
-                          Case{"a thread that holds the other build", true, 1, true}})
+    for (const Case& c : {Case{"a late thread", false, "", 0, true, 0},
+                          Case{"a thread that uploaded it", true, "", 0, false, 3},
+                          Case{"a thread whose upload failed", true, "texture 0 bvh_tex", 0, true, 0},
+                          Case{"a thread that holds the other build", true, "", 1, true, 3}})
     {
         SCOPED_TRACE(c.name);
         TestTarget target;
@@ -385,9 +389,11 @@ TEST(RenderThreadHierarchy, AThreadLaysAHierarchyLetGoOfOutAgainOnlyWhereItHasNo
         ScriptedRenderThread thread(device, target.target);
         if (c.uploadedBefore)
         {
+            device.failOn(c.failingBefore);
             thread.setRenderData(held);
-            ASSERT_TRUE(thread.applyRenderData());
-            EXPECT_EQ(thread.uploadedHierarchyLevel(), 3u);
+            thread.applyRenderData();
+            EXPECT_EQ(thread.uploadedHierarchyLevel(), c.uploadedLevelBefore);
+            device.failOn("");
         }
         device.clearCalls();
         device.nodes.clear();
