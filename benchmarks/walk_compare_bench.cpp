@@ -10,16 +10,19 @@
 // hide the other's growth, before this process compiles anything itself. Ours compiles the mesh
 // as a scene (SceneGeometry, as a render does), waits for the release helper to give the
 // compile's freed heap back (as it does while a render starts) and makes the wide layout of the
-// compiled arrays, as the first launch does, which the render keeps beside them;
+// compiled arrays, as the first launch does, which the render keeps beside them; then the host
+// lets go of the hierarchy's nodes and references, as it does once every render thread uploaded
+// them, keeping them packed;
 // Embree builds its scene of the same vertex and index arrays at high quality (the buffers its
 // own). Both give bytes per triangle kept (resident growth once the build returned) and at the
 // peak (the high-water mark of the resident size over the build, reset before it); ours also
 // names the compiled arrays' own bytes and the wide layout's, Embree the bytes its memory
 // monitor counts. The build times are those of the children: ours with the layout, which the
-// render waits for before its first samples.
+// render waits for before its first samples, and without the release, which comes after them.
 //
-// The goal compares everything a render keeps of ours (the compiled arrays, the tables each mesh
-// keeps for its emitters, and the wide layout, which the first launch makes and the render keeps)
+// The goal compares everything a render keeps of ours (the compiled arrays, the hierarchy packed,
+// the tables each mesh keeps for its emitters, and the wide layout, which the first launch makes
+// and the render keeps)
 // with what Embree's memory monitor counts, not with resident growth, which the heap's spare pages
 // blur on both sides.
 //
@@ -144,6 +147,8 @@ struct Memory
     // Embree: its monitor's count.
     double ownBytes = 0, layoutBytes = 0;
     double seconds = 0;
+    // Of the build's time, what runs once the render has its first samples (ours: the release).
+    double laterSeconds = 0;
 };
 
 // Runs build() in a child process: the resident growth it keeps and at its peak, with what
@@ -164,7 +169,7 @@ Memory measureInChild(const Build& build)
         const double before = statusKilobytes("VmRSS:") * 1024.0;
         const Clock::time_point start = Clock::now();
         build(memory);
-        memory.seconds = secondsSince(start);
+        memory.seconds = secondsSince(start) - memory.laterSeconds;
         memory.keptBytes = statusKilobytes("VmRSS:") * 1024.0 - before;
         memory.peakBytes = statusKilobytes("VmHWM:") * 1024.0 - before;
         const ssize_t written = write(channel[1], &memory, sizeof memory);
@@ -183,9 +188,12 @@ sceneTest::MeshAttributes attributesOf(const Mesh& mesh) { return sceneTest::Mes
 
 double arrayBytes(const GeometryData& data)
 {
-    double bytes = double(data.primitiveData.ref->size()) * sizeof(Float4) +
-                   double(data.bvhNodes.ref->size()) * sizeof(Bvh::VNode) +
-                   double(data.primitiveRefs.ref->size()) * sizeof(uint32_t);
+    double bytes = double(data.primitiveData.ref->size()) * sizeof(Float4);
+    if (data.bvhNodes.ref && data.primitiveRefs.ref)
+        bytes += double(data.bvhNodes.ref->size()) * sizeof(Bvh::VNode) +
+                 double(data.primitiveRefs.ref->size()) * sizeof(uint32_t);
+    else if (data.packedHierarchy)
+        bytes += double(data.packedHierarchy->bytes());
     if (data.uvData.ref)
         bytes += double(data.uvData.ref->size()) * sizeof(Float2);
     return bytes;
@@ -214,9 +222,15 @@ Memory ourMemory(const Mesh& mesh)
         DeferredRelease::waitUntilDropped();
         GeometryData data;
         scene->toGeometryData(data);
-        memory.ownBytes = arrayBytes(data) + meshTableBytes(*scene);
         const auto* layout = new cudaStandIn::WideBvh(sceneTest::sceneArrays(data));
         memory.layoutBytes = double(layout->bytes());
+        // Once the render threads uploaded the arrays, the host keeps the hierarchy packed.
+        const Clock::time_point released = Clock::now();
+        scene->releaseHierarchies(data);
+        DeferredRelease::returnFreedMemory();
+        DeferredRelease::waitUntilDropped();
+        memory.laterSeconds = secondsSince(released);
+        memory.ownBytes = arrayBytes(data) + meshTableBytes(*scene);
         // The scene and the layout stay: the child's exit takes them.
     });
 }

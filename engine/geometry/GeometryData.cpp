@@ -28,3 +28,28 @@ bool GeometryData::read(const uint8_t*& cursor, size_t available)
             (*corner)[axis] = serial::get<float>(cursor);
     return true;
 }
+
+bool GeometryData::letGoOfHierarchyAs(const GeometryData& released)
+{
+    const bool sameCompile = released.packedHierarchy && changeLevel == released.changeLevel &&
+                             fullBuild == released.fullBuild && bvhNodes.level == released.bvhNodes.level &&
+                             primitiveRefs.level == released.primitiveRefs.level;
+    if (!sameCompile)
+        return false;
+    packedHierarchy = released.packedHierarchy;
+    bvhNodes.ref.reset();
+    primitiveRefs.ref.reset();
+    return true;
+}
+
+void GeometryData::restoreHierarchy()
+{
+    if (!packedHierarchy || (bvhNodes.ref && primitiveRefs.ref))
+        return;
+    RefPtr<RefVector<Bvh::VNode>> nodes(new RefVector<Bvh::VNode>());
+    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packedHierarchy->unpackNodes();
+    RefPtr<RefVector<uint32_t>> references(new RefVector<uint32_t>());
+    static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
+    bvhNodes.ref = nodes;
+    primitiveRefs.ref = references;
+}

@@ -3,9 +3,11 @@
 // and bounds travel as a 48-byte image, the kernel arrays as shared, level-stamped references.
 
 #include <cstdint>
+#include <memory>
 
 #include "contract/BvhNode.h"
 #include "contract/GeometryTypes.h"
+#include "geometry/bvh/PackedHierarchy.h"
 #include "nodes/RefVector.h"
 #include "nodes/Serializable.h"
 #include "nodes/VersionedRef.h"
@@ -34,11 +36,21 @@ public:
     VersionedRef<RefVector<float>> materialAreas;
     // Scene records only.
     VersionedRef<RefVector<GraphOffsetT>> meshOffsets;
+    // The nodes and references at their levels, packed, once their holders let the arrays go
+    // (every render thread had uploaded them): a reader that needs them again lays them out.
+    std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
 
     GeometryData() = default;
     GeometryData(const GeometryData&) = default;
     GeometryData& operator=(const GeometryData&) = default;
     ~GeometryData() = default;
+
+    // Lets the nodes and references go, keeping `released`'s packed form, where these are the
+    // arrays `released` let go (the same compile: the same levels); false otherwise.
+    bool letGoOfHierarchyAs(const GeometryData& released);
+    // Lays the nodes and references out again where they were let go: the same bits at the same
+    // levels.
+    void restoreHierarchy();
 
     uint32_t size() const override { return serializedSize; }
     void write(uint8_t*& cursor) const override;

@@ -78,6 +78,31 @@ void RenderDataCompiler::fillRenderData(RenderTargetData& snapshot)
     emissionBuilder.copyTo(snapshot.emitters);
 }
 
+std::unique_ptr<GeometryData> RenderDataCompiler::releaseUploadedHierarchy(uint64_t uploadedLevel)
+{
+    // A compile reads the current scene's meshes: it is let go between compiles only.
+    std::unique_lock<std::mutex> running(compileLock, std::try_to_lock);
+    if (!running.owns_lock())
+        return nullptr;
+    auto uploaded = [&] {
+        const GeometryData& published = compiledGeometry;
+        return geometryCompiled && currentGeometry && published.changeLevel != 0 && published.bvhNodes.ref &&
+               published.bvhNodes.level <= uploadedLevel && published.primitiveRefs.level <= uploadedLevel;
+    };
+    {
+        std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+        if (!uploaded())
+            return nullptr;
+    }
+    // The compile lock keeps the current geometry; the snapshots and updates that take the
+    // compiler's mutex meanwhile need not wait for the packing.
+    currentGeometry->packHierarchies();
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    if (!uploaded() || !currentGeometry->releaseHierarchies(compiledGeometry))
+        return nullptr;
+    return std::make_unique<GeometryData>(compiledGeometry);
+}
+
 // Always drops the pending parts, even while the byte is already raised: an update accepted
 // just before would otherwise still be compiled and reported. The pending displacement list
 // stays, so the height data never misses a change.

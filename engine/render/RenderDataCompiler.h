@@ -61,6 +61,12 @@ public:
     void compile(SceneGraph& graph, uint64_t level);
     // The last complete geometry (arrays shared) and the current displacement and emitter data.
     void fillRenderData(RenderTargetData& snapshot);
+    // Once every render thread uploaded the published hierarchy (the lowest of their applied node
+    // and reference levels given), lets the host's arrays of it go (SceneGeometry::
+    // releaseHierarchies): the published geometry then holds it packed, and is returned so that
+    // the render target's kept snapshots let the same arrays go. Null while a compile runs, before
+    // the render threads caught up, or where nothing was let go.
+    std::unique_ptr<GeometryData> releaseUploadedHierarchy(uint64_t uploadedLevel);
     // The current scene could not be compiled (memory ran out, or a mesh could not be held),
     // with its line: no render data of it exists, and it is not compiled again until an update
     // brings another.

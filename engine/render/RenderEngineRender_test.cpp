@@ -13,6 +13,8 @@
 
 #include "geometry/bvh/BuildWorkers.h"
 #include "image/RenderPassIdSet.h"
+#include "render/RenderDataCompiler.h"
+#include "render/RenderTargetData.h"
 
 namespace renderEngineTest
 {
@@ -683,5 +685,106 @@ TEST_F(RenderEngineRender, StopRenderingThenRenderTargetGivesANewTargetWithNewTh
     const PassImage image = waitForFinalImage(second);
     ASSERT_FALSE(image.empty());
     EXPECT_EQ(image.changeLevel, second.currentChangeLevel());
+}
+// Calls the target's release from a thread of its own until it ends, as the poll timer does on
+// the message thread, so that releases meet the compiles, hand-outs and threads that register.
+class ReleasingThread
+{
+public:
+    explicit ReleasingThread(RenderTarget& target)
+        : thread([this, &target] {
+              while (running.load())
+              {
+                  target.releaseUploadedHierarchy();
+                  std::this_thread::yield();
+              }
+          })
+    {
+    }
+    ~ReleasingThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+// The box alone is a scene of one mesh, whose hierarchy the host lets go once the devices
+// uploaded it. What renders after that renders as with the hierarchy held: a device that joins
+// lays it out again for its own upload, and the compiles of the box moved, of a second box beside
+// it and of the box alone again lay it out in the mesh. Releases run from another thread all the
+// while.
+TEST_F(RenderEngineRender, AHierarchyLetGoOfAfterItsUploadRendersTheSameForALateDeviceAndLaterCompiles)
+{
+    RenderEngine::instance()->setActiveDevices({0});
+    RenderTarget& target = startRender();
+    const PassImage oneDevice = waitForFinalImage(target);
+    ASSERT_FALSE(oneDevice.empty());
+    const unsigned char background = oneDevice.pixel(0, 0)[0];
+    auto published = [&target] {
+        RenderTargetData snapshot;
+        target.renderDataCompiler().fillRenderData(snapshot);
+        return snapshot.geometry;
+    };
+    target.releaseUploadedHierarchy();
+    const GeometryData letGo = published();
+    EXPECT_FALSE(letGo.bvhNodes.ref || letGo.primitiveRefs.ref);
+    ASSERT_TRUE(letGo.packedHierarchy);
+    EXPECT_GT(letGo.packedHierarchy->nodeCount(), 0u);
+
+    const ReleasingThread releasing(target);
+    // The joining device's samples count half: without the hierarchy it would add background.
+    RenderEngine::instance()->setActiveDevices({0, 1});
+    ASSERT_EQ(renderThreads().size(), 2u);
+    for (int type : {zDepth, wireframe})
+    {
+        kernel->pin(P_INFOCHANNELS_TYPE).writeInt(type, 2);
+        ChangeManager::update();
+    }
+    const PassImage twoDevices = waitForFinalImage(target);
+    ASSERT_FALSE(twoDevices.empty());
+    EXPECT_LE(largestDifference(twoDevices, oneDevice), 1);
+
+    Node* right = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+    Node* left = scene().createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0});
+    Node* both = scene().createNode(NT_GEO_GROUP, 0, "", false, true, {0, 0});
+    ASSERT_TRUE(right && left && both);
+    right->pin(P_GEOMETRY).connectTo(mesh, 0);
+    left->pin(P_GEOMETRY).connectTo(mesh, 0);
+    placeBy(*right, {smallBoxAt(0.8f, 0)});
+    placeBy(*left, {smallBoxAt(-0.8f, 0)});
+    AttributeValue pins(both->attributes().valueById(A_PIN_COUNT));
+    pins.setInt(2);
+    both->setAttrValue(A_PIN_COUNT, pins, 2);
+    ASSERT_EQ(both->dynamicPinList().size(), 2u);
+    both->dynamicPinList()[0]->connectTo(right, 0);
+    both->dynamicPinList()[1]->connectTo(left, 0);
+
+    renderTargetNode->pin(P_MESH).connectTo(right, 2);
+    ChangeManager::update();
+    const PassImage moved = waitForFinalImage(target);
+    ASSERT_FALSE(moved.empty());
+    const size_t movedShown = pixelsUnlike(moved, background);
+    EXPECT_GT(movedShown, size_t(20));
+    EXPECT_GT(largestDifference(moved, oneDevice), 1);
+
+    renderTargetNode->pin(P_MESH).connectTo(both, 2);
+    ChangeManager::update();
+    const PassImage two = waitForFinalImage(target);
+    ASSERT_FALSE(two.empty());
+    EXPECT_GT(pixelsUnlike(two, background), movedShown + 20) << "the second box shows";
+    EXPECT_GT(largestDifference(two, moved), 1);
+
+    target.releaseUploadedHierarchy();
+    renderTargetNode->pin(P_MESH).connectTo(mesh, 2);
+    ChangeManager::update();
+    const PassImage again = waitForFinalImage(target);
+    ASSERT_FALSE(again.empty());
+    EXPECT_LE(largestDifference(again, twoDevices), 1);
+    target.releaseUploadedHierarchy();
+    EXPECT_TRUE(published().packedHierarchy) << "the box alone lets go of its hierarchy again";
 }
 } // namespace renderEngineTest

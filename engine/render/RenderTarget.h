@@ -155,6 +155,11 @@ public:
     void setAsyncUpdateCallback(AsyncUpdateCallback callback, void* userData);
     // The compiler thread, after an asynchronous compile: commits and calls the callback.
     void onCompileFinished();
+    // Once every registered render thread uploaded the compiled hierarchy, lets the host's
+    // arrays of it go (RenderDataCompiler::releaseUploadedHierarchy), in the kept snapshots too;
+    // a thread that needs them later lays them out from the packed form the snapshots carry.
+    // Polled with the results; between compiles only.
+    void releaseUploadedHierarchy();
 
     // Node observer: the project settings node's options, and deletions of the followed nodes.
     void itemChanged(const ChangeEvent& event);
@@ -203,6 +208,8 @@ public:
 
     void run() override;
     void timerCallback() override;
+    // The poll's look at the results, under the target mutex; false once the timer is closed.
+    bool pollResults();
     void blendResults();
     // False when no info-pass result was ready: the info request then stays set.
     bool collectInfoResults();

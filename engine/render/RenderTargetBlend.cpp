@@ -233,10 +233,17 @@ std::int32_t RenderTarget::nextPollInterval(std::int32_t interval)
 
 void RenderTarget::timerCallback()
 {
+    // The destructor passes this mutex before it deletes the compiler.
     const std::lock_guard<std::mutex> running(pollCallbackMutex);
+    if (pollResults())
+        releaseUploadedHierarchy();
+}
+
+bool RenderTarget::pollResults()
+{
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (pollTimerClosed)
-        return;
+        return false;
     bool infoComplete = false;
     {
         std::lock_guard<std::recursive_mutex> requestLock(requestMutex);
@@ -256,6 +263,7 @@ void RenderTarget::timerCallback()
     }
     pollIntervalMs = nextPollInterval(pollIntervalMs.load());
     startPolling(false);
+    return true;
 }
 
 // --- Consumers ---------------------------------------------------------------------------------

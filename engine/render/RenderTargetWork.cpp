@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
+#include "geometry/DeferredRelease.h"
 #include "nodes/NodeTypes.h"
+#include "render/RenderDataCompiler.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderThread.h"
 #include "render/RenderWindow.h"
@@ -298,4 +302,28 @@ std::uint32_t RenderTarget::renderTimeMilliseconds() const
     if (renderClockRunning)
         milliseconds += juce::Time::getMillisecondCounter() - renderTimeStart;
     return milliseconds;
+}
+
+// The packing runs without the target mutex, which the render threads and the message thread
+// take: whatever registers or is handed out meanwhile holds the arrays or their packed form.
+void RenderTarget::releaseUploadedHierarchy()
+{
+    std::uint64_t uploaded = std::numeric_limits<std::uint64_t>::max();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (!compiler || renderThreads.empty())
+            return;
+        for (const RenderThreadEntry& entry : renderThreads)
+            uploaded = std::min(uploaded, entry.thread->uploadedHierarchyLevel());
+    }
+    const std::unique_ptr<GeometryData> released = compiler->releaseUploadedHierarchy(uploaded);
+    if (!released)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        for (RenderTargetData* kept : {&keptData, &committedData})
+            kept->geometry.letGoOfHierarchyAs(*released);
+    }
+    // The arrays' pages lie freed in the pieces the allocator keeps for reuse.
+    DeferredRelease::returnFreedMemory();
 }

@@ -83,6 +83,9 @@ public:
     // Whether this thread is working on a preview job.
     bool hasPreviewJob() const { return previewActive.load(); }
     std::uint64_t appliedChangeLevel() const { return appliedLevel.load(); }
+    // The level up to which the device holds the geometry's nodes and references (the lower of
+    // the two), for the render target to know when the host may let its arrays go.
+    std::uint64_t uploadedHierarchyLevel() const { return uploadedHierarchy.load(); }
     RenderDevice& renderDevice() const { return deviceRef; }
 
     // Between long launches: serves a waiting pick; false on a pending restart or exit.
@@ -228,6 +231,7 @@ private:
     // Read without locks by the render target and the engine.
     std::atomic<std::int32_t> status{STATUS_OK};
     std::atomic<std::uint64_t> appliedLevel{0};
+    std::atomic<std::uint64_t> uploadedHierarchy{0};
 
     RenderTargetData applied;
     RenderViewBlock viewBlock;

@@ -67,6 +67,7 @@ void releaseArrays(GeometryData& geometry)
     geometry.instanceTransforms.ref.reset();
     geometry.materialAreas.ref.reset();
     geometry.meshOffsets.ref.reset();
+    geometry.packedHierarchy.reset();
 }
 
 std::uint32_t nonNegative(std::int32_t value)
@@ -224,6 +225,10 @@ bool RenderThread::applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags)
     bool uploaded = true;
     if (done.changeLevel < geometry.changeLevel)
     {
+        // The host may have let the arrays go once the other threads had them: this device lays
+        // them out again from the packed form, for this upload only.
+        if (geometry.bvhNodes.level > done.bvhNodes.level || geometry.primitiveRefs.level > done.primitiveRefs.level)
+            geometry.restoreHierarchy();
         done.fullBuild = geometry.fullBuild;
         noInstancesFlag = !geometry.instanceTransforms.ref || geometry.instanceTransforms.ref->empty();
         uploaded =
@@ -246,6 +251,7 @@ bool RenderThread::applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags)
         }
     }
     releaseArrays(geometry);
+    uploadedHierarchy = std::min(done.bvhNodes.level, done.primitiveRefs.level);
     return uploaded;
 }
 

@@ -306,3 +306,111 @@ TEST(RenderThreadInitialisation, TwoThreadsBuildTheSharedTablesOnce)
     EXPECT_EQ(spectralTablesBuildCount(), 1);
 }
 } // namespace renderThreadDataTest
+
+namespace renderThreadHierarchyTest
+{
+using namespace renderThreadTest;
+
+// Keeps the bytes of the last upload of the hierarchy's nodes and references.
+class HierarchyKeepingDevice : public RecordingRenderDevice
+{
+public:
+    bool setDataTexture(int context, int texture, const void* data, std::uint64_t bytes) override
+    {
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        if (texture == dataTexture::bvhNodes && context == 0)
+            nodes.assign(from, from == nullptr ? from : from + bytes);
+        if (texture == dataTexture::bvhIndices && context == 0)
+            references.assign(from, from == nullptr ? from : from + bytes);
+        return RecordingRenderDevice::setDataTexture(context, texture, data, bytes);
+    }
+
+    std::vector<std::uint8_t> nodes, references;
+};
+
+template <typename T>
+std::vector<std::uint8_t> bytesOf(const std::vector<T>& values)
+{
+    const auto* from = reinterpret_cast<const std::uint8_t*>(values.data());
+    return std::vector<std::uint8_t>(from, from + values.size() * sizeof(T));
+}
+
+bool uploadsHierarchy(const std::vector<std::string>& calls)
+{
+    for (const std::string& call : calls)
+        if (call.find(" bvh_tex") != std::string::npos || call.find(" bvh_id_tex") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Once every render thread uploaded the hierarchy, the host lets go of its arrays and the
+// snapshots carry it packed. A thread that has not uploaded it (a late one, one whose upload
+// failed, or one given a hierarchy of the other build at the same levels) lays it out again for
+// its upload, the same bytes; one that has uploads nothing of it, and frees nothing.
+TEST(RenderThreadHierarchy, AThreadLaysAHierarchyLetGoOfOutAgainOnlyWhereItHasNotUploadedIt)
+{
+    std::vector<Bvh::VNode> nodes(5);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].childBounds[0][1] = {float(i), 2.0f, 3.5f};
+        nodes[i].child[0] = int32_t(i + 1);
+        nodes[i].child[1] = ~int32_t(2 * i);
+    }
+    const std::vector<std::uint32_t> references = {3, 1, 4, 1, 5, 9, 2, 6, 5};
+    RenderTargetData held = completeSnapshot(3);
+    held.geometry.bvhNodes.ref = new RefVector<Bvh::VNode>(nodes);
+    held.geometry.primitiveRefs.ref = new RefVector<std::uint32_t>(references);
+    GeometryData released = held.geometry;
+    released.packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(nodes, references);
+    RenderTargetData letGo = nextSnapshot(held, 4, true);
+    ASSERT_TRUE(letGo.geometry.letGoOfHierarchyAs(released));
+    ASSERT_FALSE(letGo.geometry.bvhNodes.ref || letGo.geometry.primitiveRefs.ref);
+    GeometryData otherCompile = released;
+    otherCompile.changeLevel = 5;
+    EXPECT_FALSE(RenderTargetData(held).geometry.letGoOfHierarchyAs(otherCompile));
+
+    struct Case
+    {
+        const char* name;
+        bool uploadedBefore;
+        const char* failingBefore;
+        std::uint32_t fullBuild;
+        bool uploads;
+        std::uint64_t uploadedLevelBefore;
+    };
+    for (const Case& c : {Case{"a late thread", false, "", 0, true, 0},
+                          Case{"a thread that uploaded it", true, "", 0, false, 3},
+                          Case{"a thread whose upload failed", true, "texture 0 bvh_tex", 0, true, 0},
+                          Case{"a thread that holds the other build", true, "", 1, true, 3}})
+    {
+        SCOPED_TRACE(c.name);
+        TestTarget target;
+        HierarchyKeepingDevice device;
+        ScriptedRenderThread thread(device, target.target);
+        if (c.uploadedBefore)
+        {
+            device.failOn(c.failingBefore);
+            thread.setRenderData(held);
+            thread.applyRenderData();
+            EXPECT_EQ(thread.uploadedHierarchyLevel(), c.uploadedLevelBefore);
+            device.failOn("");
+        }
+        device.clearCalls();
+        device.nodes.clear();
+        device.references.clear();
+        RenderTargetData snapshot = letGo;
+        snapshot.geometry.fullBuild = c.fullBuild;
+        snapshot.geometry.changeLevel = c.fullBuild != 0 ? 4 : 3;
+        thread.setRenderData(snapshot);
+        ASSERT_TRUE(thread.applyRenderData());
+        EXPECT_EQ(uploadsHierarchy(device.calls()), c.uploads);
+        if (c.uploads)
+        {
+            EXPECT_EQ(device.nodes, bytesOf(nodes));
+            EXPECT_EQ(device.references, bytesOf(references));
+        }
+        EXPECT_EQ(thread.uploadedHierarchyLevel(), 3u);
+        EXPECT_EQ(thread.renderStatus(), 0);
+    }
+}
+} // namespace renderThreadHierarchyTest

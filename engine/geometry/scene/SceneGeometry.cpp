@@ -192,7 +192,39 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     replacedInstances.clear();
     movedElementsWritten = 0;
     cancelFlag = flag;
+    meshHierarchiesLetGo = false;
+    // The meshes' hierarchies are read in place: none is let go meanwhile.
+    std::shared_lock<std::shared_mutex> reading(TriangleMesh::hierarchyReaders());
     runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
+}
+
+bool SceneGeometry::releaseHierarchies(GeometryData& published)
+{
+    if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
+        return false;
+    std::unique_lock<std::shared_mutex> noReader(TriangleMesh::hierarchyReaders(), std::try_to_lock);
+    if (!noReader.owns_lock())
+        return false;
+    if (instances.singleMesh)
+    {
+        TriangleMesh* mesh = instances.meshes.empty() ? nullptr : instances.meshes.begin()->second.mesh.get();
+        return mesh && mesh->releaseHierarchyOf(published);
+    }
+    // The scene's own arrays hold copies: the meshes' are read by compiles alone.
+    for (auto& entry : instances.meshes)
+        if (TriangleMesh* mesh = entry.second.mesh.get())
+            mesh->releaseHierarchy();
+    meshHierarchiesLetGo = true;
+    return false;
+}
+
+void SceneGeometry::packHierarchies()
+{
+    if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
+        return;
+    for (auto& entry : instances.meshes)
+        if (TriangleMesh* mesh = entry.second.mesh.get())
+            mesh->packHierarchy();
 }
 
 void SceneGeometry::failForMemory()
@@ -499,7 +531,13 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     if (!value || !key.attributes())
         return nullptr;
     if (value->mesh)
-        return RefPtr<TriangleMesh>(static_cast<TriangleMesh*>(value->mesh.get()));
+    {
+        // A mesh that let go of its hierarchy lays it out again for the compile's readers, which
+        // read it in place.
+        RefPtr<TriangleMesh> cached(static_cast<TriangleMesh*>(value->mesh.get()));
+        cached->restoreHierarchy();
+        return cached;
+    }
 
     const AttributeContainer& attributes = *key.attributes();
     const float open = key.shutterOpen(), close = key.shutterClose();

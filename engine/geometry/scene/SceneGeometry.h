@@ -70,6 +70,13 @@ public:
                  SceneGeometry* previous = nullptr);
     // Only when done.
     void toGeometryData(GeometryData& out) const;
+    // Once every render thread uploaded `published` (this scene's toGeometryData): lets go of the
+    // hierarchies that only compiles read again, the meshes keeping them packed. A scene of one
+    // mesh publishes that mesh's arrays, which `published` then lets go too, holding the packed
+    // form. False where a compile reads meshes now (nothing is let go) or nothing was published.
+    bool releaseHierarchies(GeometryData& published);
+    // The packed forms releaseHierarchies keeps, made ahead of it (TriangleMesh::packHierarchy).
+    void packHierarchies();
 
     // The vertex positions of a geometry at a time: the stored array at the key's own time, moved
     // by the speeds, or evaluated through the positions' animator; null when none applies (the
@@ -122,6 +129,8 @@ public:
     uint64_t movedElementsWritten = 0;
 
 private:
+    // The meshes of a scene of instances let go of their hierarchies since the last compile.
+    bool meshHierarchiesLetGo = false;
     // A run of the instance list in collect order: taken whole from the previous compile (first
     // counts in its list), or collected now (first counts in this compile's list).
     struct Piece

@@ -913,3 +913,122 @@ TEST(SceneGeometry, AMeshTheCompileCannotHoldFailsTheSceneInsteadOfLeavingItOut)
         EXPECT_EQ(triangles, 1800u + (c.instances - 1) * 4u);
     }
 }
+
+// A mesh that let go of its hierarchy (as once the device holds it) lays it out again from its
+// packed form for the next compile that reads it: the mesh published again, moved, or given a
+// second object beside it, the scene's arrays are those of compiles the mesh never let go in,
+// to the bit, and the mesh's arrays are back at their levels.
+TEST(SceneGeometry, AMeshThatLetGoOfItsHierarchyGivesTheSameOneBack)
+{
+    using sceneGeometryTest::Compiled;
+    using sceneGeometryTest::compileScene;
+    const MeshAttributes large = grid(40, 30), small = sceneGeometryTest::tent();
+    RefPtr<MeshSceneGraphNode> largeNode = meshNode(large), smallNode = meshNode(small);
+    struct Case
+    {
+        const char* name;
+        RefPtr<SceneGraphNode> root;
+    };
+    const std::vector<Case> cases = {
+        {"published again", largeNode.get()},
+        {"moved", transformNode(largeNode.get(), {translation(3, 0, 0)}).get()},
+        {"a second object added",
+         groupNode({largeNode.get(), transformNode(smallNode.get(), {translation(0, 40, 0)}).get()}).get()},
+    };
+    const Compiled first = compileScene(largeNode.get(), 7);
+    const RefPtr<TriangleMesh> mesh = first.scene->instances.meshes.begin()->second.mesh;
+    ASSERT_EQ(mesh->triangleCount, 2400u);
+    std::vector<Compiled> kept;
+    for (const Case& c : cases)
+        kept.push_back(compileScene(c.root.get(), 8));
+    const std::vector<Bvh::VNode> meshNodes = *mesh->bvhNodes.get();
+    const std::vector<uint32_t> meshReferences = *mesh->primitiveRefs.get();
+    const uint64_t nodeLevel = mesh->bvhNodes.level, referenceLevel = mesh->primitiveRefs.level;
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        mesh->releaseHierarchy();
+        EXPECT_FALSE(mesh->hasHierarchy());
+        EXPECT_EQ(mesh->bvhNodes.get(), nullptr);
+        EXPECT_EQ(mesh->primitiveRefs.get(), nullptr);
+        const size_t heldBytes = meshNodes.size() * sizeof(Bvh::VNode) + meshReferences.size() * sizeof(uint32_t);
+        EXPECT_LT(mesh->packedHierarchyBytes(), heldBytes / 2);
+
+        const Compiled again = compileScene(cases[i].root.get(), 9);
+        const MeshGeometryKey& key = first.scene->instances.meshes.begin()->first;
+        EXPECT_EQ(again.scene->instances.meshes.at(key).mesh.get(), mesh.get());
+        ASSERT_TRUE(mesh->hasHierarchy());
+        EXPECT_EQ(mesh->bvhNodes.level, nodeLevel);
+        EXPECT_EQ(mesh->primitiveRefs.level, referenceLevel);
+        ASSERT_EQ(mesh->bvhNodes.size(), meshNodes.size());
+        EXPECT_EQ(std::memcmp(mesh->bvhNodes.get()->data(), meshNodes.data(), meshNodes.size() * sizeof(Bvh::VNode)),
+                  0);
+        EXPECT_EQ(*mesh->primitiveRefs.get(), meshReferences);
+
+        const GeometryData& expected = kept[i].data;
+        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes);
+        const std::vector<Bvh::VNode> expectedNodes = elements(expected.bvhNodes);
+        ASSERT_EQ(nodes.size(), expectedNodes.size());
+        EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(elements(again.data.primitiveRefs), elements(expected.primitiveRefs));
+        const std::vector<Float4> primitives = elements(again.data.primitiveData),
+                                  expectedPrimitives = elements(expected.primitiveData);
+        ASSERT_EQ(primitives.size(), expectedPrimitives.size());
+        EXPECT_EQ(std::memcmp(primitives.data(), expectedPrimitives.data(), primitives.size() * sizeof(Float4)), 0);
+    }
+}
+
+// A scene of one mesh lets go of the arrays it published, which the mesh then keeps packed; a
+// scene of instances keeps its own arrays and lets go of its meshes', which only compiles read.
+// While another thread compiles a scene over the same mesh, reading the mesh's arrays in place,
+// no release frees them: every such compile gives the arrays of one that ran alone, to the bit.
+TEST(SceneGeometry, ReleasesLetGoOfTheHierarchiesNoCompileReadsAndWaitForTheCompilesThatDo)
+{
+    using sceneGeometryTest::Compiled;
+    using sceneGeometryTest::compileScene;
+    const MeshAttributes large = grid(40, 30);
+    RefPtr<MeshSceneGraphNode> largeNode = meshNode(large);
+    RefPtr<SceneGraphNode> moved = transformNode(largeNode.get(), {translation(3, 0, 0)}).get();
+    Compiled alone = compileScene(largeNode.get(), 7);
+    const Compiled reference = compileScene(moved.get(), 8);
+    const RefPtr<TriangleMesh> mesh = alone.scene->instances.meshes.begin()->second.mesh;
+
+    GeometryData instanced = reference.data;
+    EXPECT_FALSE(reference.scene->releaseHierarchies(instanced));
+    EXPECT_FALSE(mesh->hasHierarchy());
+    EXPECT_EQ(instanced.bvhNodes.ref.get(), reference.data.bvhNodes.ref.get());
+    EXPECT_FALSE(instanced.packedHierarchy);
+
+    EXPECT_FALSE(alone.scene->releaseHierarchies(alone.data)) << "the mesh let go of the arrays published";
+    alone.scene->toGeometryData(alone.data);
+    ASSERT_TRUE(alone.scene->releaseHierarchies(alone.data));
+    EXPECT_FALSE(mesh->hasHierarchy());
+    EXPECT_FALSE(alone.data.bvhNodes.ref || alone.data.primitiveRefs.ref);
+    ASSERT_TRUE(alone.data.packedHierarchy);
+    EXPECT_EQ(alone.data.packedHierarchy->bytes(), mesh->packedHierarchyBytes());
+    EXPECT_FALSE(alone.scene->releaseHierarchies(alone.data)) << "nothing is left to let go";
+
+    std::atomic<bool> compiling{true};
+    std::atomic<int> releases{0};
+    std::thread releasing([&] {
+        while (compiling.load())
+        {
+            GeometryData published;
+            alone.scene->toGeometryData(published);
+            releases += alone.scene->releaseHierarchies(published) ? 1 : 0;
+        }
+    });
+    for (uint64_t round = 0; round < 40; ++round)
+    {
+        const Compiled again = compileScene(moved.get(), 9 + round);
+        const std::vector<Bvh::VNode> nodes = elements(again.data.bvhNodes);
+        const std::vector<Bvh::VNode> expected = elements(reference.data.bvhNodes);
+        ASSERT_EQ(nodes.size(), expected.size());
+        ASSERT_EQ(std::memcmp(nodes.data(), expected.data(), nodes.size() * sizeof(Bvh::VNode)), 0) << round;
+        ASSERT_EQ(elements(again.data.primitiveRefs), elements(reference.data.primitiveRefs)) << round;
+    }
+    compiling = false;
+    releasing.join();
+    EXPECT_GT(releases.load(), 0);
+}

@@ -675,6 +675,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     releaseShared(bvhNodes, changeLevel);
     releaseShared(primitiveRefs, changeLevel);
     areaExceptions.reset();
+    packedHierarchy.reset();
     try
     {
         hasSoleMaterialArea = false;
@@ -829,9 +830,72 @@ void TriangleMesh::keepAreasFromRecords()
     std::vector<uint32_t>().swap(triangleAreas.values);
 }
 
+void TriangleMesh::releaseHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!bvhNodes.get() || !primitiveRefs.get())
+        return;
+    packHierarchy();
+    bvhNodes.data.reset();
+    primitiveRefs.data.reset();
+}
+
+void TriangleMesh::packHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!packedHierarchy && bvhNodes.get() && primitiveRefs.get())
+        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+}
+
+bool TriangleMesh::hasHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    return !packedHierarchy || (bvhNodes.get() && primitiveRefs.get());
+}
+
+void TriangleMesh::restoreHierarchy()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!packedHierarchy || (bvhNodes.get() && primitiveRefs.get()))
+        return;
+    // Not written through write(): that would stamp a new level on the same contents.
+    RefPtr<RefVector<Bvh::VNode>> nodes(new RefVector<Bvh::VNode>());
+    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packedHierarchy->unpackNodes();
+    RefPtr<RefVector<uint32_t>> references(new RefVector<uint32_t>());
+    static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
+    bvhNodes.data = nodes;
+    primitiveRefs.data = references;
+}
+
+bool TriangleMesh::releaseHierarchyOf(GeometryData& published)
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    if (!bvhNodes.get() || published.bvhNodes.ref.get() != bvhNodes.get() ||
+        published.primitiveRefs.ref.get() != primitiveRefs.get())
+        return false;
+    releaseHierarchy();
+    published.packedHierarchy = packedHierarchy;
+    published.bvhNodes.ref.reset();
+    published.primitiveRefs.ref.reset();
+    return true;
+}
+
+std::shared_mutex& TriangleMesh::hierarchyReaders()
+{
+    static std::shared_mutex readers;
+    return readers;
+}
+
+size_t TriangleMesh::packedHierarchyBytes()
+{
+    std::lock_guard<CompactRecursiveLock> hold(mutex);
+    return packedHierarchy ? packedHierarchy->bytes() : 0;
+}
+
 void TriangleMesh::toGeometryData(GeometryData& out)
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    restoreHierarchy();
     out.instanceCount = 1;
     out.triangleCount = uint32_t(triangleCount);
     out.displacedTriangleCount = uint32_t(displacedTriangleCount);

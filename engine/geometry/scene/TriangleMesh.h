@@ -3,12 +3,13 @@
 // float2 arrays), the mesh's split hierarchy (nodes and primitive references), bounds, counts,
 // per-material areas, and what the emitter sampling needs per triangle. Compiled once on the
 // render data compiler thread, then only read (copied into GeometryData, asked for emitter data)
-// while any snapshot or table entry holds it.
+// while any snapshot or table entry holds it; only its hierarchy may be let go and laid out again.
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/BvhBuilder.h"
+#include "geometry/bvh/PackedHierarchy.h"
 #include "geometry/scene/CompactRecursiveLock.h"
 #include "geometry/scene/SteppedWords.h"
 #include "nodes/RefCounter.h"
@@ -44,7 +46,29 @@ public:
     bool compile(TriangleSource& source, Bvh::ProgressCallback progress, uint64_t progressData,
                  const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  uint32_t materialSlots = 1);
+    // Lays the hierarchy out again first when it was let go.
     void toGeometryData(GeometryData& out);
+    // Lets go of the hierarchy's nodes and primitive references, once the readers that walk them
+    // hold their own: the mesh keeps them packed (Bvh::PackedHierarchy, about a third of their
+    // bytes), and the counts, bounds, records and levels stay. Only where no compile reads the
+    // mesh (a table entry may be read by the compilers of several scenes): a compile reads the
+    // arrays in place, without the mesh's lock.
+    void releaseHierarchy();
+    // Makes the packed form a release keeps, letting go of nothing: the slow part of a release,
+    // for a caller that holds no lock a render waits for.
+    void packHierarchy();
+    bool hasHierarchy();
+    // The nodes and references let go of, laid out again from the packed form: the same bits at
+    // the same levels, which every holder of those levels already has. Nothing when they are held.
+    void restoreHierarchy();
+    // The bytes of the packed form; 0 before the first release after a compile.
+    size_t packedHierarchyBytes();
+    // Lets go as releaseHierarchy does where `published` holds this mesh's nodes and references,
+    // and has it hold the packed form in their place; false where it holds other arrays.
+    bool releaseHierarchyOf(GeometryData& published);
+    // Held shared by every compile that reads meshes' hierarchies in place (a scene's compile), and
+    // alone by whoever lets one go.
+    static std::shared_mutex& hierarchyReaders();
 
     // The area of the triangles of each material index, as many as the mesh's highest index + 1.
     size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : materialAreas.size(); }
@@ -160,6 +184,9 @@ private:
 
     // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
     std::unique_ptr<const AreaExceptions> areaExceptions;
+    // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
+    // again lets go of it at no cost.
+    std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
 
     class Compilation;
 };

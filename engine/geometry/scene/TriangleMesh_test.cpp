@@ -314,6 +314,42 @@ TEST(TriangleMesh, AreasComeOutAsTheSourceCornersGiveThemWithOrWithoutTheirTable
     }
 }
 
+// A mesh that let go of its hierarchy publishes it laid out again, the same bits at the same
+// levels; compiled anew, it lets go of and gives back the new hierarchy, not the one before.
+TEST(TriangleMesh, AHierarchyLetGoOfIsPublishedAgainAndAFreshCompileReplacesIt)
+{
+    const Compiled result = compiled(meshTest::triangleSoup(300, 3));
+    ASSERT_TRUE(result.ok);
+    TriangleMesh& mesh = *result.mesh;
+    for (unsigned seed : {3u, 4u})
+    {
+        SCOPED_TRACE(seed);
+        if (seed != 3u)
+        {
+            VectorSource other = meshTest::triangleSoup(200, seed);
+            mesh.releaseHierarchy();
+            ASSERT_TRUE(mesh.compile(other, nullptr, 0, nullptr, nullptr, 8));
+        }
+        const std::vector<Bvh::VNode> nodes = *mesh.bvhNodes.get();
+        const std::vector<uint32_t> references = *mesh.primitiveRefs.get();
+        const uint64_t nodeLevel = mesh.bvhNodes.level, referenceLevel = mesh.primitiveRefs.level;
+        mesh.releaseHierarchy();
+        EXPECT_FALSE(mesh.hasHierarchy());
+        EXPECT_GT(mesh.packedHierarchyBytes(), 0u);
+
+        GeometryData data;
+        mesh.toGeometryData(data);
+        EXPECT_TRUE(mesh.hasHierarchy());
+        ASSERT_TRUE(data.bvhNodes.ref && data.primitiveRefs.ref);
+        EXPECT_EQ(data.bvhNodes.ref.get(), mesh.bvhNodes.get());
+        EXPECT_EQ(data.bvhNodes.level, nodeLevel);
+        EXPECT_EQ(data.primitiveRefs.level, referenceLevel);
+        ASSERT_EQ(data.bvhNodes.ref->size(), nodes.size());
+        EXPECT_EQ(std::memcmp(data.bvhNodes.ref->data(), nodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(static_cast<const std::vector<uint32_t>&>(*data.primitiveRefs.ref), references);
+    }
+}
+
 TEST(TriangleMesh, FailuresReturnFalseWithTheirLine)
 {
     NodesTestLog log;
