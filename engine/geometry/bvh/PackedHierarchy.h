@@ -32,7 +32,10 @@ public:
     std::vector<VNode> unpackNodes() const;
     std::vector<uint32_t> unpackReferences() const;
     // The memory it holds.
-    size_t bytes() const { return nodeBytes.capacity() + referenceBytes.capacity() + rawNodes.capacity() * sizeof(VNode); }
+    size_t bytes() const
+    {
+        return nodeBytes.capacity() + referenceBytes.capacity() + rawNodes.capacity() * sizeof(VNode);
+    }
 
 private:
     void packNodes(const std::vector<VNode>& from);

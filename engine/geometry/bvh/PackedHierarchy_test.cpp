@@ -80,8 +80,9 @@ TEST(PackedHierarchy, CompiledHierarchiesComeBackToTheBit)
 {
     const MeshAttributes flat = grid(40, 30), sheet = rippled(60, 45);
     RefPtr<MeshSceneGraphNode> flatNode = meshNode(flat), sheetNode = meshNode(sheet);
-    RefPtr<SceneGraphNode> instanced = groupNode({flatNode.get(), transformNode(flatNode.get(), {translation(0, 50, 0)}).get(),
-                                                  transformNode(sheetNode.get(), {translation(70, 0, 0)}).get()});
+    RefPtr<SceneGraphNode> instanced =
+        groupNode({flatNode.get(), transformNode(flatNode.get(), {translation(0, 50, 0)}).get(),
+                   transformNode(sheetNode.get(), {translation(70, 0, 0)}).get()});
     struct Case
     {
         const char* name;
@@ -98,7 +99,9 @@ TEST(PackedHierarchy, CompiledHierarchiesComeBackToTheBit)
         expectSameBits(from, packed);
         const size_t raw = from.nodes.size() * sizeof(Bvh::VNode) + from.references.size() * sizeof(uint32_t);
         if (c.oneMesh)
+        {
             EXPECT_LT(packed.bytes(), raw / 2);
+        }
         bool instanceWords = false;
         for (const Bvh::VNode& node : from.nodes)
             instanceWords = instanceWords || node.instanceSlot != -1;
@@ -108,7 +111,8 @@ TEST(PackedHierarchy, CompiledHierarchiesComeBackToTheBit)
 
 // Arrays the packing does not expect come back as they were too: none, a lone root, a child
 // reference behind a missing child's box, a node no child reaches, a node reached twice (with
-// and without one never reached), and references that step down and repeat.
+// and without one never reached), a tree whose nodes lie in another order than the builders',
+// and references that step down and repeat.
 TEST(PackedHierarchy, ArraysOfAnyShapeComeBackToTheBit)
 {
     auto node = [](Aabb left, Aabb right, int32_t child0, int32_t child1) {
@@ -128,14 +132,18 @@ TEST(PackedHierarchy, ArraysOfAnyShapeComeBackToTheBit)
         const char* name;
         Hierarchy arrays;
     };
+    const uint32_t end = Bvh::emptyChild;
     const std::vector<Case> cases = {
         {"empty", {}},
-        {"lone root", {{node(a, point, ~0, int32_t(Bvh::emptyChild))}, {7, Bvh::emptyChild}}},
-        {"reference behind a missing child", {{node(a, point, ~0, 4), node(a, b, ~0, ~2)}, {3, Bvh::emptyChild}}},
-        {"node no child reaches", {{node(a, b, ~0, ~2), node(b, a, ~0, ~0)}, {1, Bvh::emptyChild, 9, Bvh::emptyChild}}},
-        {"node reached twice", {{node(a, b, 4, 4), instanceRoot}, {40, 8, 8, 0xFFFFFFFEu, Bvh::emptyChild, 0, Bvh::emptyChild}}},
-        {"node reached twice, another never", {{node(a, b, 4, 4), node(b, a, ~0, ~2), node(a, a, ~2, ~0)}, {6, Bvh::emptyChild, 1, Bvh::emptyChild}}},
-        {"instance words", {{node(a, b, 4, ~3), instanceRoot}, {0, Bvh::emptyChild, 5, 2, Bvh::emptyChild}}},
+        {"lone root", {{node(a, point, ~0, int32_t(end))}, {7, end}}},
+        {"reference behind a missing child", {{node(a, point, ~0, 4), node(a, b, ~0, ~2)}, {3, end}}},
+        {"node no child reaches", {{node(a, b, ~0, ~2), node(b, a, ~0, ~0)}, {1, end, 9, end}}},
+        {"node reached twice", {{node(a, b, 4, 4), instanceRoot}, {40, 8, 8, 0xFFFFFFFEu, end, 0, end}}},
+        {"node reached twice, another never",
+         {{node(a, b, 4, 4), node(b, a, ~0, ~2), node(a, a, ~2, ~0)}, {6, end, 1, end}}},
+        {"one tree out of the builders' order",
+         {{node(a, b, 4, 8), node(b, a, ~0, ~2), node(a, b, ~4, ~2)}, {6, end, 1, end, 3, end}}},
+        {"instance words", {{node(a, b, 4, ~3), instanceRoot}, {0, end, 5, 2, end}}},
     };
     for (const Case& c : cases)
     {
