@@ -176,23 +176,23 @@ const CaseMasks caseMasks;
 
 uint16_t maskOfCases(uint64_t cases) { return caseMasks.mask[cases]; }
 
-// A plane that does not equal its parent's: a minimum lies between the parent box's minimum
-// and maximum on its axis, a maximum between its own child's minimum and the parent box's
-// maximum. It is written as its steps above the lower bound in as many bits as the range needs,
-// one count past the range meaning the plane's own 32 bits follow (a plane outside the range,
-// a range upside down, or no parent box).
+// A plane that does not equal its parent's lies between the parent box's minimum and maximum
+// on its axis. It is written as its steps above the minimum in as many bits as the range needs,
+// one count past the range meaning the plane's own 32 bits follow (a plane outside the range, a
+// range upside down, or no parent box). The range reads only the parent box, never a plane just
+// read: a maximum's range starting at its child's minimum would save almost nothing and make
+// each plane wait for the one before.
 struct PlaneRange
 {
     uint32_t low = 1, high = 0;
 
-    static PlaneRange of(const float* planes, int plane, const float* parentBox, bool hasParent)
+    static PlaneRange of(int plane, const float* parentBox, bool hasParent)
     {
         PlaneRange range;
         if (!hasParent)
             return range;
-        const int side = plane % 6, axis = side % 3;
-        const int child = plane / 6;
-        range.low = orderedKey(side < 3 ? parentBox[axis] : planes[6 * child + axis]);
+        const int axis = plane % 3;
+        range.low = orderedKey(parentBox[axis]);
         range.high = orderedKey(parentBox[3 + axis]);
         return range;
     }
@@ -430,7 +430,7 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
         }
         for (int p = 0; p < planeCount; ++p)
             if ((mask & (1u << p)) == 0)
-                putPlane(out, planes[p], PlaneRange::of(planes, p, at.planes, hasParent));
+                putPlane(out, planes[p], PlaneRange::of(p, at.planes, hasParent));
         bool placedByWalk[2] = {false, false};
         for (int slot = 0; slot < 2; ++slot)
         {
@@ -527,14 +527,17 @@ std::vector<VNode> PackedHierarchy::unpackNodes() const
             mask = uint16_t(in.take(planeCount));
             instanceWords = in.take(1) != 0;
         }
-        // Every plane first as its parent's, then the others in order over them (a maximum's range
-        // reads its child's minimum, met before it): one pass over the planes written.
+        // Every plane first as its parent's, then the others over them: one pass over the planes
+        // written.
         std::memcpy(planes, from.planes, sizeof from.planes);
         std::memcpy(planes + 6, from.planes, sizeof from.planes);
+        const PlaneRange ranges[3] = {PlaneRange::of(0, from.planes, hasParent),
+                                      PlaneRange::of(1, from.planes, hasParent),
+                                      PlaneRange::of(2, from.planes, hasParent)};
         for (unsigned written = ~unsigned(mask) & 0xFFFu; written != 0; written &= written - 1)
         {
             const int p = __builtin_ctz(written);
-            planes[p] = takePlane(in, PlaneRange::of(planes, p, from.planes, hasParent));
+            planes[p] = takePlane(in, ranges[p % 3]);
         }
         bool placedByWalk[2] = {false, false};
         for (int slot = 0; slot < 2; ++slot)
