@@ -1,5 +1,6 @@
 #include "geometry/bvh/PackedHierarchy.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -277,12 +278,15 @@ std::vector<uint32_t> walkPlaces(const std::vector<VNode>& nodes)
 }
 
 // References: the runs between the leaves' closing emptyChild, each its length then its
-// references as differences from the one before in Exp-Golomb codes (a run's first and the
-// others each their own order), all in units of the references' common power of two. The two
-// commonest lengths take one and two bits.
+// references as steps from the one before, all in units of the references' common power of two.
+// The two commonest lengths take one and two bits. A step is an Exp-Golomb code (a run's first
+// and the others each their own order), or, where the references have a commonest long stride
+// (a grid's rows: a leaf holds triangles of two rows, and the next leaf lies a row or two away)
+// and it makes them shorter, the nearest multiple of that stride and what is left, each a code.
 struct ReferenceCodes
 {
     int shift = 0, firstOrder = 0, nextOrder = 0;
+    int64_t stride = 0; // none
     uint64_t commonLengths[2] = {0, 0};
 
     void put(BitWriter& out) const
@@ -290,6 +294,7 @@ struct ReferenceCodes
         out.put(uint64_t(shift), 5);
         out.put(uint64_t(firstOrder), 6);
         out.put(uint64_t(nextOrder), 6);
+        putGolomb(out, uint64_t(stride), 0);
         putGolomb(out, commonLengths[0], 0);
         putGolomb(out, commonLengths[1], 0);
     }
@@ -298,6 +303,7 @@ struct ReferenceCodes
         shift = int(in.take(5));
         firstOrder = int(in.take(6));
         nextOrder = int(in.take(6));
+        stride = int64_t(takeGolomb(in, 0));
         commonLengths[0] = takeGolomb(in, 0);
         commonLengths[1] = takeGolomb(in, 0);
     }
@@ -321,38 +327,139 @@ struct ReferenceCodes
             return commonLengths[1];
         return takeGolomb(in, 0);
     }
+    // The multiple of the stride nearest a step (in units), and 0 without a stride.
+    static int64_t strides(int64_t step, int64_t stride)
+    {
+        if (stride == 0)
+            return 0;
+        const int64_t half = stride / 2;
+        return step >= 0 ? (step + half) / stride : -((half - step) / stride);
+    }
+    // The multiples go with the lengths, the rest to a stream of their own: the reader follows
+    // the two side by side, neither waiting for the other's codes.
+    void putStep(BitWriter& shape, BitWriter& rest, int64_t step, int order) const
+    {
+        if (stride != 0)
+        {
+            const int64_t multiple = strides(step, stride);
+            putGolomb(shape, zigzag(multiple), 0);
+            step -= multiple * stride;
+        }
+        putGolomb(rest, zigzag(step), order);
+    }
+    int64_t takeStep(BitReader& shape, BitReader& rest, int order) const
+    {
+        const int64_t multiple = stride != 0 ? unzigzag(takeGolomb(shape, 0)) : 0;
+        return multiple * stride + unzigzag(takeGolomb(rest, order));
+    }
 };
 
-// The order whose codes are shortest for values of these bit widths (each width's count).
-int cheapestGolombOrder(const std::array<uint64_t, 66>& widths)
+// Two finished streams as one array: the first's size, the first, the second.
+std::vector<uint8_t> joined(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second)
+{
+    const uint64_t firstSize = first.size();
+    std::vector<uint8_t> out(sizeof firstSize + first.size() + second.size());
+    std::memcpy(out.data(), &firstSize, sizeof firstSize);
+    std::memcpy(out.data() + sizeof firstSize, first.data(), first.size());
+    std::memcpy(out.data() + sizeof firstSize + first.size(), second.data(), second.size());
+    return out;
+}
+
+const uint8_t* secondOfJoined(const uint8_t* bytes)
+{
+    uint64_t firstSize;
+    std::memcpy(&firstSize, bytes, sizeof firstSize);
+    return bytes + sizeof firstSize + firstSize;
+}
+
+using Widths = std::array<uint64_t, 66>; // how many values of each bit width
+
+// The bits of Exp-Golomb codes of order k for values of these widths (about: a width of k or
+// less takes k + 1 bits, each further one two more).
+uint64_t golombBits(const Widths& widths, int k)
+{
+    uint64_t bits = 0;
+    for (int width = 0; width < 66; ++width)
+        bits += widths[size_t(width)] * uint64_t(width <= k ? k + 1 : 2 * width - k + 1);
+    return bits;
+}
+
+// The order whose codes are shortest for values of these widths.
+int cheapestGolombOrder(const Widths& widths)
 {
     int best = 0;
-    uint64_t bestBits = UINT64_MAX;
-    for (int k = 0; k < 40; ++k)
-    {
-        uint64_t bits = 0;
-        for (int width = 0; width < 66; ++width)
-            bits += widths[size_t(width)] * uint64_t(width <= k ? k + 1 : 2 * width - k + 1);
-        if (bits < bestBits)
-        {
-            bestBits = bits;
+    for (int k = 1; k < 40; ++k)
+        if (golombBits(widths, k) < golombBits(widths, best))
             best = k;
+    return best;
+}
+
+// Calls step(first of its run, step in units) for every reference but the leaves' ends.
+template <typename Step>
+void forEachStep(const std::vector<uint32_t>& references, int shift, Step step)
+{
+    int64_t last = 0;
+    bool first = true;
+    for (const uint32_t reference : references)
+    {
+        if (reference == emptyChild)
+        {
+            first = true;
+            continue;
+        }
+        step(first, (int64_t(reference) - last) >> shift);
+        last = int64_t(reference);
+        first = false;
+    }
+}
+
+// The orders for the steps with this stride (0: none), and the bits the steps then take.
+uint64_t chooseOrders(const std::vector<uint32_t>& references, ReferenceCodes& codes)
+{
+    Widths firstWidths{}, nextWidths{}, multipleWidths{};
+    forEachStep(references, codes.shift, [&](bool first, int64_t step) {
+        const int64_t multiple = ReferenceCodes::strides(step, codes.stride);
+        ++multipleWidths[size_t(bitWidth(zigzag(multiple)))];
+        ++(first ? firstWidths : nextWidths)[size_t(bitWidth(zigzag(step - multiple * codes.stride)))];
+    });
+    codes.firstOrder = cheapestGolombOrder(firstWidths);
+    codes.nextOrder = cheapestGolombOrder(nextWidths);
+    return golombBits(firstWidths, codes.firstOrder) + golombBits(nextWidths, codes.nextOrder) +
+           (codes.stride != 0 ? golombBits(multipleWidths, 0) : 0);
+}
+
+// The commonest long step (in units) over a sample of the steps, or 0 when none stands out.
+int64_t commonestLongStep(const std::vector<uint32_t>& references, int shift)
+{
+    constexpr int64_t longStep = 16;
+    const size_t every = references.size() / 65536 + 1;
+    std::vector<int64_t> sample;
+    size_t seen = 0;
+    forEachStep(references, shift, [&](bool, int64_t step) {
+        if (seen++ % every == 0 && (step > longStep || step < -longStep))
+            sample.push_back(step < 0 ? -step : step);
+    });
+    std::sort(sample.begin(), sample.end());
+    int64_t commonest = 0;
+    size_t most = seen / every / 50; // at least one step in 50
+    for (size_t at = 0, end = 0; at < sample.size(); at = end)
+    {
+        while (end < sample.size() && sample[end] == sample[at])
+            ++end;
+        if (end - at > most)
+        {
+            most = end - at;
+            commonest = sample[at];
         }
     }
-    return best;
+    return commonest;
 }
 
 ReferenceCodes referenceCodesFor(const std::vector<uint32_t>& references)
 {
     ReferenceCodes codes;
     uint32_t anyBits = 0;
-    for (const uint32_t reference : references)
-        if (reference != emptyChild)
-            anyBits |= reference;
-    codes.shift = anyBits == 0 ? 0 : __builtin_ctz(anyBits);
-    std::array<uint64_t, 66> firstWidths{}, nextWidths{};
     std::array<uint64_t, 64> lengths{};
-    int64_t last = 0;
     uint64_t length = 0;
     for (const uint32_t reference : references)
     {
@@ -362,13 +469,10 @@ ReferenceCodes referenceCodesFor(const std::vector<uint32_t>& references)
             length = 0;
             continue;
         }
-        const uint64_t word = zigzag((int64_t(reference) - last) >> codes.shift);
-        ++(length == 0 ? firstWidths : nextWidths)[size_t(bitWidth(word))];
-        last = int64_t(reference);
+        anyBits |= reference;
         ++length;
     }
-    codes.firstOrder = cheapestGolombOrder(firstWidths);
-    codes.nextOrder = cheapestGolombOrder(nextWidths);
+    codes.shift = anyBits == 0 ? 0 : __builtin_ctz(anyBits);
     for (int rank = 0; rank < 2; ++rank)
     {
         size_t commonest = rank == 0 ? 0 : (codes.commonLengths[0] == 0 ? 1 : 0);
@@ -377,6 +481,11 @@ ReferenceCodes referenceCodesFor(const std::vector<uint32_t>& references)
                 commonest = l;
         codes.commonLengths[rank] = commonest;
     }
+    const uint64_t plainBits = chooseOrders(references, codes);
+    ReferenceCodes strided = codes;
+    strided.stride = commonestLongStep(references, codes.shift);
+    if (strided.stride != 0 && chooseOrders(references, strided) < plainBits)
+        return strided;
     return codes;
 }
 } // namespace packedHierarchyDetail
@@ -401,8 +510,11 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
         rawNodes = from;
         return;
     }
-    BitWriter out;
-    out.reserve(from.size() * 12);
+    // The planes in a stream of their own: the reader follows it beside the headers and child
+    // references, neither waiting for the other's codes.
+    BitWriter out, planesOut;
+    out.reserve(from.size() * 3);
+    planesOut.reserve(from.size() * 10);
     std::vector<Pending> pending{Pending{0, 0, 0, false, {}}};
     bool isRoot = true;
     int64_t lastLeaf = 0;
@@ -430,7 +542,7 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
         }
         for (int p = 0; p < planeCount; ++p)
             if ((mask & (1u << p)) == 0)
-                putPlane(out, planes[p], PlaneRange::of(p, at.planes, hasParent));
+                putPlane(planesOut, planes[p], PlaneRange::of(p, at.planes, hasParent));
         bool placedByWalk[2] = {false, false};
         for (int slot = 0; slot < 2; ++slot)
         {
@@ -466,15 +578,16 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
             pending.push_back(next);
         }
     }
-    nodeBytes = out.finish();
+    nodeBytes = joined(out.finish(), planesOut.finish());
 }
 
 void PackedHierarchy::packReferences(const std::vector<uint32_t>& from)
 {
     const ReferenceCodes codes = referenceCodesFor(from);
-    BitWriter out;
-    out.reserve(from.size() + 16);
-    codes.put(out);
+    BitWriter shape, rest;
+    shape.reserve(from.size() / 2 + 16);
+    rest.reserve(from.size());
+    codes.put(shape);
     int64_t last = 0;
     size_t at = 0;
     while (at < from.size())
@@ -482,17 +595,17 @@ void PackedHierarchy::packReferences(const std::vector<uint32_t>& from)
         size_t end = at;
         while (end < from.size() && from[end] != emptyChild)
             ++end;
-        codes.putLength(out, end - at);
+        codes.putLength(shape, end - at);
         for (size_t i = at; i < end; ++i)
         {
-            putGolomb(out, zigzag((int64_t(from[i]) - last) >> codes.shift),
-                      i == at ? codes.firstOrder : codes.nextOrder);
+            codes.putStep(shape, rest, (int64_t(from[i]) - last) >> codes.shift,
+                          i == at ? codes.firstOrder : codes.nextOrder);
             last = int64_t(from[i]);
         }
         // Past the run's closing emptyChild; a closing one at the very end needs no empty run after it.
         at = end + 1;
     }
-    referenceBytes = out.finish();
+    referenceBytes = joined(shape.finish(), rest.finish());
 }
 
 std::vector<VNode> PackedHierarchy::unpackNodes() const
@@ -502,7 +615,7 @@ std::vector<VNode> PackedHierarchy::unpackNodes() const
     std::vector<VNode> out(nodes);
     std::vector<Pending> pending{Pending{0, 0, 0, false, {}}};
     pending.reserve(64);
-    BitReader in(nodeBytes.data());
+    BitReader in(nodeBytes.data() + sizeof(uint64_t)), planesIn(secondOfJoined(nodeBytes.data()));
     size_t met = 0;
     int64_t lastLeaf = 0;
     while (!pending.empty())
@@ -537,7 +650,7 @@ std::vector<VNode> PackedHierarchy::unpackNodes() const
         for (unsigned written = ~unsigned(mask) & 0xFFFu; written != 0; written &= written - 1)
         {
             const int p = __builtin_ctz(written);
-            planes[p] = takePlane(in, ranges[p % 3]);
+            planes[p] = takePlane(planesIn, ranges[p % 3]);
         }
         bool placedByWalk[2] = {false, false};
         for (int slot = 0; slot < 2; ++slot)
@@ -581,17 +694,18 @@ std::vector<uint32_t> PackedHierarchy::unpackReferences() const
     std::vector<uint32_t> out(references);
     if (references == 0)
         return out;
-    BitReader in(referenceBytes.data());
+    BitReader shape(referenceBytes.data() + sizeof(uint64_t)), rest(secondOfJoined(referenceBytes.data()));
     ReferenceCodes codes;
-    codes.take(in);
+    codes.take(shape);
     int64_t last = 0;
     size_t at = 0;
     while (at < references)
     {
-        const uint64_t length = codes.takeLength(in);
+        const uint64_t length = codes.takeLength(shape);
         for (uint64_t i = 0; i < length; ++i)
         {
-            last += unzigzag(takeGolomb(in, i == 0 ? codes.firstOrder : codes.nextOrder)) * (int64_t(1) << codes.shift);
+            const int64_t step = codes.takeStep(shape, rest, i == 0 ? codes.firstOrder : codes.nextOrder);
+            last += step * (int64_t(1) << codes.shift);
             out[at++] = uint32_t(last);
         }
         if (at < references)

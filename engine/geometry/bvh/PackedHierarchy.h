@@ -8,9 +8,11 @@
 // child's minimum). The builders place the nodes in the order a depth-first walk from the root
 // meets them, child 1 first: a child where the walk meets it is one bit, a leaf its first
 // position's difference from the last leaf's. The references are the runs between the leaves'
-// ends, each its length (the two commonest in one and two bits) and its differences from the
-// reference before, in units of the references' common power of two. All in bit-packed
-// variable-length codes, read in one pass.
+// ends, each its length (the two commonest in one and two bits) and its steps from the
+// reference before, in units of the references' common power of two, and where the steps have
+// a commonest long stride (a grid's rows) as a multiple of it and what is left. All in bit-packed
+// variable-length codes, read in one pass; the planes, and the steps' remainders, in streams of
+// their own beside the rest, so that reading one does not wait for the other's codes.
 //
 // Any arrays pack and come back the same: where the nodes do not form one tree from node 0 (a
 // node reached twice or never), they are kept as they are; planes outside their range, sides

@@ -356,3 +356,22 @@ TEST(PackedHierarchy, ReferencesOfAnyValuesComeBackToTheBit)
         EXPECT_EQ(packed.unpackReferences(), references);
     }
 }
+
+// A grid's references, leaves of two cells of two rows (a row 1999 records of 32 bytes), come
+// back in well under a byte each: the row steps as multiples of the stride found in them.
+TEST(PackedHierarchy, ReferencesStepByAGridsRows)
+{
+    std::mt19937 random(5);
+    std::vector<uint32_t> references;
+    for (uint32_t cell = 0; cell < 4000; cell += 2)
+    {
+        const uint32_t row = 1999, at = (cell % 200) + (cell / 200) * 2 * row + (random() % 3 == 0 ? 1 : 0);
+        references.insert(references.end(), {at * 32, (at + 1) * 32, (at + row) * 32, (at + row + 1) * 32});
+        if (random() % 4 == 0)
+            references.push_back((at + row + 2) * 32);
+        references.push_back(Bvh::emptyChild);
+    }
+    const Bvh::PackedHierarchy packed({}, references);
+    EXPECT_EQ(packed.unpackReferences(), references);
+    EXPECT_LT(packed.bytes(), references.size() * 6 / 8);
+}
