@@ -177,6 +177,75 @@ const CaseMasks caseMasks;
 
 uint16_t maskOfCases(uint64_t cases) { return caseMasks.mask[cases]; }
 
+// The headers in a stream of their own, each the rank of its value among the tree's commonest
+// (a tree's nodes share a few patterns of sides) in an Exp-Golomb code; a value outside the
+// table as the table's size and its 10 bits. An escape's mask and instance bit follow it.
+struct HeaderCodes
+{
+    static constexpr size_t tableLimit = 64;
+    int order = 0;
+    std::vector<uint16_t> table; // commonest first
+    std::vector<uint16_t> rankOf;
+
+    void put(BitWriter& out) const
+    {
+        out.put(table.size(), 7);
+        out.put(uint64_t(order), 4);
+        for (const uint16_t value : table)
+            out.put(value, headerBits);
+    }
+    void take(BitReader& in)
+    {
+        table.resize(size_t(in.take(7)));
+        order = int(in.take(4));
+        for (uint16_t& value : table)
+            value = uint16_t(in.take(headerBits));
+        fillQuickTable();
+    }
+    void putHeader(BitWriter& out, uint16_t value) const
+    {
+        const size_t rank = rankOf[value];
+        putGolomb(out, rank, order);
+        if (rank == table.size())
+            out.put(value, headerBits);
+    }
+    uint16_t takeHeader(BitReader& in) const
+    {
+        // Most headers are one look into a table of the next quickBits bits.
+        const uint32_t quick = quickTable[size_t(in.peek() & (quickSize - 1))];
+        if (quick != 0)
+        {
+            in.skip(int(quick >> 16));
+            return uint16_t(quick);
+        }
+        const uint64_t rank = takeGolomb(in, order);
+        return rank < table.size() ? table[rank] : uint16_t(in.take(headerBits));
+    }
+
+private:
+    static constexpr int quickBits = 12;
+    static constexpr size_t quickSize = size_t(1) << quickBits;
+    // Per pattern of the next bits: the table value its code starts with and the code's length
+    // above bit 16, or 0 where the code is longer or an escape.
+    std::vector<uint32_t> quickTable;
+
+    void fillQuickTable()
+    {
+        quickTable.assign(quickSize, 0);
+        for (size_t rank = 0; rank < table.size(); ++rank)
+        {
+            const uint64_t shifted = rank + (uint64_t(1) << order);
+            const int width = bitWidth(shifted), zeros = width - 1 - order, length = 2 * width - 1 - order;
+            if (length > quickBits)
+                continue;
+            const uint64_t low = shifted & ~(~uint64_t(0) << (width - 1));
+            const uint64_t code = (uint64_t(1) << zeros) | (low << (zeros + 1));
+            for (uint64_t rest = 0; rest < (uint64_t(1) << (quickBits - length)); ++rest)
+                quickTable[size_t(code | (rest << length))] = table[rank] | uint32_t(length) << 16;
+        }
+    }
+};
+
 // A plane that does not equal its parent's lies between the parent box's minimum and maximum
 // on its axis. It is written as its steps above the minimum in as many bits as the range needs,
 // one count past the range meaning the plane's own 32 bits follow (a plane outside the range, a
@@ -394,6 +463,29 @@ int cheapestGolombOrder(const Widths& widths)
     return best;
 }
 
+HeaderCodes headerCodesFor(const std::vector<uint16_t>& headers)
+{
+    std::vector<uint64_t> counts(sideCases + 1, 0);
+    for (const uint16_t value : headers)
+        ++counts[value];
+    std::vector<uint16_t> values(sideCases + 1);
+    for (size_t value = 0; value < values.size(); ++value)
+        values[value] = uint16_t(value);
+    std::stable_sort(values.begin(), values.end(), [&](uint16_t a, uint16_t b) { return counts[a] > counts[b]; });
+    HeaderCodes codes;
+    for (size_t rank = 0; rank < HeaderCodes::tableLimit && counts[values[rank]] > 0; ++rank)
+        codes.table.push_back(values[rank]);
+    codes.rankOf.assign(sideCases + 1, uint16_t(codes.table.size()));
+    Widths widths{};
+    for (size_t rank = 0; rank < codes.table.size(); ++rank)
+    {
+        codes.rankOf[codes.table[rank]] = uint16_t(rank);
+        widths[size_t(bitWidth(rank))] += counts[codes.table[rank]];
+    }
+    codes.order = std::min(cheapestGolombOrder(widths), 15);
+    return codes;
+}
+
 // Calls step(first of its run, step in units) for every reference but the leaves' ends.
 template <typename Step>
 void forEachStep(const std::vector<uint32_t>& references, int shift, Step step)
@@ -513,8 +605,10 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
     // The planes in a stream of their own: the reader follows it beside the headers and child
     // references, neither waiting for the other's codes.
     BitWriter out, planesOut;
-    out.reserve(from.size() * 3);
+    out.reserve(from.size() * 2);
     planesOut.reserve(from.size() * 10);
+    std::vector<uint16_t> headers, escapes;
+    headers.reserve(from.size());
     std::vector<Pending> pending{Pending{0, 0, 0, false, {}}};
     bool isRoot = true;
     int64_t lastLeaf = 0;
@@ -533,12 +627,11 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
         const bool instanceWords = node.instanceSlot != -1 || node.instanceFlag != 0;
         uint64_t cases = 0;
         if (hasParent && !instanceWords && sidesAsCases(mask, cases))
-            out.put(cases, headerBits);
+            headers.push_back(uint16_t(cases));
         else
         {
-            out.put(sideCases, headerBits);
-            out.put(mask, planeCount);
-            out.put(instanceWords ? 1 : 0, 1);
+            headers.push_back(uint16_t(sideCases));
+            escapes.push_back(uint16_t(mask | (instanceWords ? 1u << planeCount : 0u)));
         }
         for (int p = 0; p < planeCount; ++p)
             if ((mask & (1u << p)) == 0)
@@ -578,7 +671,17 @@ void PackedHierarchy::packNodes(const std::vector<VNode>& from)
             pending.push_back(next);
         }
     }
-    nodeBytes = joined(out.finish(), planesOut.finish());
+    const HeaderCodes headerCodes = headerCodesFor(headers);
+    BitWriter headersOut;
+    headerCodes.put(headersOut);
+    size_t escape = 0;
+    for (const uint16_t value : headers)
+    {
+        headerCodes.putHeader(headersOut, value);
+        if (value == sideCases)
+            headersOut.put(escapes[escape++], planeCount + 1);
+    }
+    nodeBytes = joined(out.finish(), joined(planesOut.finish(), headersOut.finish()));
 }
 
 void PackedHierarchy::packReferences(const std::vector<uint32_t>& from)
@@ -615,7 +718,11 @@ std::vector<VNode> PackedHierarchy::unpackNodes() const
     std::vector<VNode> out(nodes);
     std::vector<Pending> pending{Pending{0, 0, 0, false, {}}};
     pending.reserve(64);
-    BitReader in(nodeBytes.data() + sizeof(uint64_t)), planesIn(secondOfJoined(nodeBytes.data()));
+    const uint8_t* planesAndHeaders = secondOfJoined(nodeBytes.data());
+    BitReader in(nodeBytes.data() + sizeof(uint64_t)), planesIn(planesAndHeaders + sizeof(uint64_t)),
+        headersIn(secondOfJoined(planesAndHeaders));
+    HeaderCodes headerCodes;
+    headerCodes.take(headersIn);
     size_t met = 0;
     int64_t lastLeaf = 0;
     while (!pending.empty())
@@ -630,15 +737,15 @@ std::vector<VNode> PackedHierarchy::unpackNodes() const
         ++met;
         VNode& node = out[index];
         float* planes = planesOf(node);
-        const uint64_t cases = in.take(headerBits);
+        const uint64_t cases = headerCodes.takeHeader(headersIn);
         uint16_t mask = 0;
         bool instanceWords = false;
         if (cases != sideCases)
             mask = maskOfCases(cases);
         else
         {
-            mask = uint16_t(in.take(planeCount));
-            instanceWords = in.take(1) != 0;
+            mask = uint16_t(headersIn.take(planeCount));
+            instanceWords = headersIn.take(1) != 0;
         }
         // Every plane first as its parent's, then the others over them: one pass over the planes
         // written.
