@@ -10,7 +10,7 @@ namespace packedHierarchyDetail
 {
 constexpr int planeCount = 12;
 
-// Bits written from the lowest up into 64-bit words; a reader may look 8 bytes past its place,
+// Bits written from the lowest up, byte after byte; a reader looks 8 bytes on from its place,
 // so the finished bytes end in 8 zero bytes.
 class BitWriter
 {
