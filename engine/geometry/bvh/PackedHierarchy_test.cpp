@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "geometry/GeometryData.h"
+#include "geometry/bvh/BvhBuilder.h"
 #include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
 
@@ -100,7 +103,7 @@ TEST(PackedHierarchy, CompiledHierarchiesComeBackToTheBit)
         const size_t raw = from.nodes.size() * sizeof(Bvh::VNode) + from.references.size() * sizeof(uint32_t);
         if (c.oneMesh)
         {
-            EXPECT_LT(packed.bytes(), raw / 2);
+            EXPECT_LT(packed.bytes(), raw / 4);
         }
         bool instanceWords = false;
         for (const Bvh::VNode& node : from.nodes)
@@ -150,4 +153,225 @@ TEST(PackedHierarchy, ArraysOfAnyShapeComeBackToTheBit)
         SCOPED_TRACE(c.name);
         expectSameBits(c.arrays, Bvh::PackedHierarchy(c.arrays.nodes, c.arrays.references));
     }
+}
+
+namespace
+{
+// A random tree in the builders' shape: node 0 the root, each child box within its node's,
+// every side of a node's box reached by one child or both, leaves naming runs of references in
+// order. The kinds bend one thing each from there.
+enum class TreeKind
+{
+    buildersOrder,      // child 1 right after its node, child 0 after child 1's subtree
+    shuffledPlaces,     // the same tree, the nodes at random places
+    looseBoxes,         // child boxes that reach no side of their node's, or reach past it
+    oddPlanes,          // leaf boxes with NaN, infinities, -0 and planes past their range, or none
+    instanceWords,      // instance slots and flags, child references off the 4-unit grid
+};
+
+struct TreeMaker
+{
+    std::mt19937 random;
+    TreeKind kind;
+    Hierarchy made;
+
+    float between(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(random); }
+
+    // Two child boxes within box, each side of box kept by one of them or both.
+    void splitBox(const Aabb& box, Aabb& left, Aabb& right)
+    {
+        left = box;
+        right = box;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float low = box.min[axis], high = box.max[axis];
+            const float cut = between(low, high);
+            if (chance(0.4))
+            {
+                left.max[axis] = std::max(low, std::min(high, cut + between(0, 0.1f) * (high - low)));
+                right.min[axis] = cut;
+            }
+            else if (chance(0.5))
+                left.min[axis] = between(low, high) * 0.5f + low * 0.5f;
+            else
+                right.max[axis] = between(low, high) * 0.5f + high * 0.5f;
+        }
+        if (kind == TreeKind::looseBoxes && chance(0.3))
+        {
+            const int axis = int(random() % 3);
+            left.min[axis] = box.min[axis] + 0.25f * (box.max[axis] - box.min[axis]);
+            right.min[axis] = left.min[axis];
+            left.max[axis] = box.max[axis] + (chance(0.5) ? 1.0f : 0.0f);
+        }
+    }
+
+    // An odd plane on a leaf's box, or no box at all (a missing child).
+    void bendLeafBox(Bvh::VNode& node, int slot)
+    {
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1e30f, -1e-30f};
+        if (chance(0.3))
+            Bvh::setChildBox(node, slot, Bvh::zeroBox());
+        else
+            (&node.childBounds[slot][0].x)[random() % 6] = odd[random() % 7];
+    }
+
+    // Appends a subtree under box at depth; returns its child reference.
+    int32_t grow(const Aabb& box, int depth)
+    {
+        if (depth > 9 || (depth > 2 && chance(0.3)))
+        {
+            const int32_t first = int32_t(made.references.size());
+            const int count = 1 + int(random() % 4);
+            for (int i = 0; i < count; ++i)
+                made.references.push_back(uint32_t(random() % 5000) * 32u);
+            made.references.push_back(Bvh::emptyChild);
+            return ~first;
+        }
+        const size_t index = made.nodes.size();
+        Aabb left, right;
+        splitBox(box, left, right);
+        made.nodes.push_back(Bvh::innerNode(left, right));
+        if (kind == TreeKind::instanceWords && chance(0.2))
+        {
+            made.nodes[index].instanceSlot = int32_t(random() % 100) - 50;
+            made.nodes[index].instanceFlag = int32_t(random());
+        }
+        const int32_t second = grow(right, depth + 1);
+        const int32_t first = grow(left, depth + 1);
+        made.nodes[index].child[0] = first;
+        made.nodes[index].child[1] = second;
+        for (int slot = 0; slot < 2; ++slot)
+            if (kind == TreeKind::oddPlanes && made.nodes[index].child[slot] < 0 && chance(0.4))
+                bendLeafBox(made.nodes[index], slot);
+        if (kind == TreeKind::instanceWords && chance(0.1) && first >= 0)
+            made.nodes[index].child[0] = first + 1 + int32_t(random() % 3);
+        return int32_t(index * 4);
+    }
+
+    // The same tree with its nodes at a random permutation of their places (node 0 stays).
+    void shufflePlaces()
+    {
+        std::vector<int32_t> place(made.nodes.size());
+        for (size_t i = 0; i < place.size(); ++i)
+            place[i] = int32_t(i);
+        std::shuffle(place.begin() + 1, place.end(), random);
+        std::vector<Bvh::VNode> moved(made.nodes.size());
+        for (size_t i = 0; i < made.nodes.size(); ++i)
+        {
+            Bvh::VNode node = made.nodes[i];
+            for (int32_t& child : node.child)
+                if (child >= 0)
+                    child = place[size_t(child) / 4] * 4;
+            moved[size_t(place[i])] = node;
+        }
+        made.nodes = moved;
+    }
+};
+
+Hierarchy randomTree(TreeKind kind, unsigned seed)
+{
+    TreeMaker maker{std::mt19937(seed), kind, {}};
+    maker.grow(Aabb{{-50, -20, -1}, {50, 80, 3}}, 0);
+    if (kind == TreeKind::shuffledPlaces)
+        maker.shufflePlaces();
+    return maker.made;
+}
+} // namespace
+
+// Random trees come back to the bit: in the builders' order and at shuffled places, with loose
+// boxes (sides no child reaches, children past their node's box), odd planes (NaN, infinities,
+// -0, missing children), instance words and child references off the node grid.
+TEST(PackedHierarchy, RandomTreesComeBackToTheBit)
+{
+    struct Kind
+    {
+        const char* name;
+        TreeKind kind;
+    };
+    for (const Kind& k : {Kind{"builders' order", TreeKind::buildersOrder},
+                          Kind{"shuffled places", TreeKind::shuffledPlaces}, Kind{"loose boxes", TreeKind::looseBoxes},
+                          Kind{"odd planes", TreeKind::oddPlanes}, Kind{"instance words", TreeKind::instanceWords}})
+        for (unsigned seed = 1; seed <= 20; ++seed)
+        {
+            SCOPED_TRACE(std::string(k.name) + ", seed " + std::to_string(seed));
+            const Hierarchy tree = randomTree(k.kind, seed);
+            ASSERT_GT(tree.nodes.size(), 3u);
+            const Bvh::PackedHierarchy packed(tree.nodes, tree.references);
+            expectSameBits(tree, packed);
+            // One tree from node 0: packed, not kept as it is.
+            EXPECT_LT(packed.bytes(), tree.nodes.size() * sizeof(Bvh::VNode) / 2);
+        }
+}
+
+// The instance hierarchies the box builders make (binned SAH and Morton, with leaves of one box
+// and of several, whose index arrays invert each leaf's last entry) come back to the bit.
+TEST(PackedHierarchy, BoxBuilderTreesComeBackToTheBit)
+{
+    std::mt19937 random(7);
+    std::vector<Aabb> boxes;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = float(random() % 1000) * 0.1f, y = float(random() % 1000) * 0.1f, z = float(random() % 50);
+        boxes.push_back(Aabb{{x, y, z}, {x + 0.5f, y + 2.0f, z + float(random() % 3)}});
+    }
+    for (const int32_t method : {Bvh::Builder::SAH, Bvh::Builder::MORTON})
+        for (const int32_t mode : {0, int32_t(Bvh::Builder::INSTANCE_MODE)})
+        {
+            SCOPED_TRACE(std::string(method == Bvh::Builder::SAH ? "SAH" : "Morton") +
+                         (mode ? ", one box a leaf" : ""));
+            Bvh::Builder builder;
+            builder.method = method;
+            builder.maxLeafSize = 4;
+            builder.build(boxes.data(), boxes.size(), mode);
+            const Hierarchy tree{builder.nodes, builder.indices};
+            ASSERT_GT(tree.nodes.size(), 100u);
+            expectSameBits(tree, Bvh::PackedHierarchy(tree.nodes, tree.references));
+        }
+}
+
+// References of any values pack and come back: no leaf ends, runs longer than the common
+// lengths, values that step by odd amounts and to the top of the range, empty runs.
+TEST(PackedHierarchy, ReferencesOfAnyValuesComeBackToTheBit)
+{
+    std::mt19937 random(3);
+    const uint32_t end = Bvh::emptyChild;
+    std::vector<uint32_t> runs;
+    for (int run = 0; run < 300; ++run)
+    {
+        const int length = run % 17 == 0 ? 0 : (run % 5 == 0 ? 70 + int(random() % 40) : int(random() % 5));
+        for (int i = 0; i < length; ++i)
+            runs.push_back(run % 7 == 0 ? 0xFFFFFFFEu - uint32_t(random() % 3) : uint32_t(random()) >> (run % 9));
+        runs.push_back(end);
+    }
+    std::vector<uint32_t> unterminated = runs;
+    unterminated.insert(unterminated.end(), {5, 0, 1u << 31});
+    const std::vector<std::vector<uint32_t>> cases = {
+        {}, {end}, {end, end}, {0}, {0, 0, 0, end}, {64, 128, end, 0xFFFFFFFEu, end}, runs, unterminated};
+    for (const std::vector<uint32_t>& references : cases)
+    {
+        SCOPED_TRACE(references.size());
+        const Bvh::PackedHierarchy packed({}, references);
+        EXPECT_EQ(packed.unpackReferences(), references);
+    }
+}
+
+// A grid's references, leaves of two cells of two rows (a row 1999 records of 32 bytes), come
+// back in well under a byte each: the row steps as multiples of the stride found in them.
+TEST(PackedHierarchy, ReferencesStepByAGridsRows)
+{
+    std::mt19937 random(5);
+    std::vector<uint32_t> references;
+    for (uint32_t cell = 0; cell < 4000; cell += 2)
+    {
+        const uint32_t row = 1999, at = (cell % 200) + (cell / 200) * 2 * row + (random() % 3 == 0 ? 1 : 0);
+        references.insert(references.end(), {at * 32, (at + 1) * 32, (at + row) * 32, (at + row + 1) * 32});
+        if (random() % 4 == 0)
+            references.push_back((at + row + 2) * 32);
+        references.push_back(Bvh::emptyChild);
+    }
+    const Bvh::PackedHierarchy packed({}, references);
+    EXPECT_EQ(packed.unpackReferences(), references);
+    EXPECT_LT(packed.bytes(), references.size() * 6 / 8);
 }
