@@ -103,6 +103,15 @@ std::unique_ptr<GeometryData> RenderDataCompiler::releaseUploadedHierarchy(uint6
     return std::make_unique<GeometryData>(compiledGeometry);
 }
 
+bool RenderDataCompiler::askForHierarchyRelease()
+{
+    if (!threadStarted)
+        return false;
+    hierarchyReleaseAsked = true;
+    notify();
+    return true;
+}
+
 // Always drops the pending parts, even while the byte is already raised: an update accepted
 // just before would otherwise still be compiled and reported. The pending displacement list
 // stays, so the height data never misses a change.
@@ -136,7 +145,13 @@ void RenderDataCompiler::run()
             }
         }
         if (!worked)
-            wait(idleWaitMs);
+        {
+            // Outside the compile lock: the target takes its own mutex first.
+            if (hierarchyReleaseAsked.exchange(false))
+                target.releaseUploadedHierarchy();
+            else
+                wait(idleWaitMs);
+        }
         else if (notifyTarget() && probe)
             probe->targetNotified(level);
     }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 #include <juce_events/juce_events.h>
@@ -67,6 +68,11 @@ public:
     // the render target's kept snapshots let the same arrays go. Null while a compile runs, before
     // the render threads caught up, or where nothing was let go.
     std::unique_ptr<GeometryData> releaseUploadedHierarchy(uint64_t uploadedLevel);
+    // Has the thread ask the render target for that release (RenderTarget::
+    // releaseUploadedHierarchy) when it is idle: the packing takes a few hundred milliseconds for
+    // millions of triangles, which the message thread's poll must not wait for. False without a
+    // thread.
+    bool askForHierarchyRelease();
     // The current scene could not be compiled (memory ran out, or a mesh could not be held),
     // with its line: no render data of it exists, and it is not compiled again until an update
     // brings another.
@@ -108,6 +114,8 @@ private:
     // Under compilerMutex.
     bool currentGeometryFailed = false;
     bool threadStarted = false;
+    // Set by askForHierarchyRelease, taken by the thread.
+    std::atomic<bool> hierarchyReleaseAsked{false};
     CancelFlag cancelRequested{0};
     bool newGeometryPending = false;
     std::unique_ptr<SceneGeometry> pendingGeometry;

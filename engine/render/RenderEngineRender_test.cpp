@@ -713,7 +713,7 @@ private:
 };
 
 // The box alone is a scene of one mesh, whose hierarchy the host lets go once the devices
-// uploaded it. What renders after that renders as with the hierarchy held: a device that joins
+// uploaded it, at the render target's poll. What renders after that renders as with the hierarchy held: a device that joins
 // lays it out again for its own upload, and the compiles of the box moved, of a second box beside
 // it and of the box alone again lay it out in the mesh. Releases run from another thread all the
 // while.
@@ -729,7 +729,9 @@ TEST_F(RenderEngineRender, AHierarchyLetGoOfAfterItsUploadRendersTheSameForALate
         target.renderDataCompiler().fillRenderData(snapshot);
         return snapshot.geometry;
     };
-    target.releaseUploadedHierarchy();
+    // The poll asks the compiler's thread, which lets it go off the message thread.
+    EXPECT_TRUE(pumpUntil([&] { return published().packedHierarchy != nullptr; }, 60000))
+        << "the poll lets the uploaded hierarchy go";
     const GeometryData letGo = published();
     EXPECT_FALSE(letGo.bvhNodes.ref || letGo.primitiveRefs.ref);
     ASSERT_TRUE(letGo.packedHierarchy);

@@ -235,7 +235,7 @@ void RenderTarget::timerCallback()
 {
     // The destructor passes this mutex before it deletes the compiler.
     const std::lock_guard<std::mutex> running(pollCallbackMutex);
-    if (pollResults())
+    if (pollResults() && !(compiler && compiler->askForHierarchyRelease()))
         releaseUploadedHierarchy();
 }
 
