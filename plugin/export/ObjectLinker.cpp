@@ -224,7 +224,7 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
         code = 1;
     }
     const Float ratio = cloneTotal > 0 ? Float(r.cloneIndex) / Float(cloneTotal) : 0.0;
-    if (cloneTotal > 0 && cloneRatio != ratio)
+    if (cloneTotal > 0 && cloneRatio() != ratio)
         rebuild = true;
     if (dirtySum != r.dataDirty || op != object)
     {
@@ -233,7 +233,7 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
         code = 1;
     }
     const bool sameLook = tagDirty == r.tagDirty && shaderDirty == r.shaderDirty && material == r.material &&
-                          needsObjectLayer == r.needsObjectLayer && mgHelper == r.mgHelper;
+                          needsObjectLayer == r.needsObjectLayer && mgHelper() == r.mgHelper;
     if (sameLook)
     {
         if (generalVisibility != r.visibility)
@@ -267,13 +267,13 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
         material = r.material;
         shaderDirty = r.shaderDirty;
         tagDirty = r.tagDirty;
-        mgHelper = r.mgHelper;
+        setMgHelper(r.mgHelper);
         // The rebuild writes the record's visibility too: the next calls must not report it.
         generalVisibility = r.visibility;
         cameraVisible = r.cameraVisible;
         shadowVisible = r.shadowVisible;
         if (cloneTotal > 0)
-            cloneRatio = ratio;
+            setCloneRatio(ratio);
         code = 5;
     }
     else

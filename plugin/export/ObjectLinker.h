@@ -13,6 +13,17 @@
 #include "core/KeptItem.h"
 #include "core/SharedMatrix.h"
 
+// What only some links need, held apart from the link: an object layer map (while the object
+// asks for a layer) and a MoGraph clone's helper and ratio. Copies of a link copy it.
+struct LinkExtras
+{
+    KeptNode layerMap;
+    MgHelper* mgHelper = nullptr;
+    // The clone's index over the clone total the link was built with.
+    Float cloneRatio = 0.0;
+    bool empty() const { return layerMap == nullptr && mgHelper == nullptr && cloneRatio == 0.0; }
+};
+
 class ObjectLink
 {
 public:
@@ -29,14 +40,11 @@ public:
     BaseMaterial* material = nullptr;
     // Owned by the table's entry: copies share the pointer and never free it.
     BaseLink* hostLink = nullptr;
-    MgHelper* mgHelper = nullptr;
     KeptNode mesh;
     KeptNode scatter;
-    KeptNode layerMap;
     // The object's matrix the link last saw; seeMatrix writes it keeping the sent matrix.
     Matrix64 lastMatrix;
     Vector64 checksum;
-    Float cloneRatio = 0.0;
     Float generalVisibility = 0.0;
     Int32 cameraVisible = 0;
     Int32 shadowVisible = 0;
@@ -88,6 +96,30 @@ public:
         batched = 0;
         sentApart.reset();
     }
+    // What LinkExtras holds; a link without any of it holds nothing apart.
+    const KeptNode& layerMap() const { return extras_ != nullptr ? extras_->layerMap : noNode(); }
+    MgHelper* mgHelper() const { return extras_ != nullptr ? extras_->mgHelper : nullptr; }
+    Float cloneRatio() const { return extras_ != nullptr ? extras_->cloneRatio : 0.0; }
+    void setLayerMap(const KeptNode& node)
+    {
+        changeExtras(node == nullptr, [&node](LinkExtras& extras) { extras.layerMap = node; });
+    }
+    void setMgHelper(MgHelper* helper)
+    {
+        changeExtras(helper == nullptr, [helper](LinkExtras& extras) { extras.mgHelper = helper; });
+    }
+    void setCloneRatio(Float ratio)
+    {
+        changeExtras(ratio == 0.0, [ratio](LinkExtras& extras) { extras.cloneRatio = ratio; });
+    }
+    // The layer map leaves the link: the caller destroys or keeps it.
+    KeptNode takeLayerMap()
+    {
+        const KeptNode node = layerMap();
+        setLayerMap(nullptr);
+        return node;
+    }
+
     // The host link leaves the record: the caller owns it from here on.
     BaseLink* releaseHostLink()
     {
@@ -100,6 +132,53 @@ private:
     // The sent matrix where it differs from lastMatrix; shared by copies of the link, never
     // changed in place.
     SharedMatrix sentApart;
+
+    // A LinkExtras held apart and copied with the link.
+    class HeldExtras
+    {
+    public:
+        HeldExtras() = default;
+        HeldExtras(const HeldExtras& other) : held_(other.held_ != nullptr ? std::make_unique<LinkExtras>(*other.held_) : nullptr) {}
+        HeldExtras(HeldExtras&&) noexcept = default;
+        HeldExtras& operator=(const HeldExtras& other)
+        {
+            if (this != &other)
+                held_ = other.held_ != nullptr ? std::make_unique<LinkExtras>(*other.held_) : nullptr;
+            return *this;
+        }
+        HeldExtras& operator=(HeldExtras&&) noexcept = default;
+        LinkExtras* operator->() const { return held_.get(); }
+        bool operator==(std::nullptr_t) const { return held_ == nullptr; }
+        bool operator!=(std::nullptr_t) const { return held_ != nullptr; }
+        LinkExtras& make()
+        {
+            if (held_ == nullptr)
+                held_ = std::make_unique<LinkExtras>();
+            return *held_;
+        }
+        void reset() { held_.reset(); }
+
+    private:
+        std::unique_ptr<LinkExtras> held_;
+    };
+    // Writes a field of the extras; a write that leaves them all empty frees them, and one of an
+    // empty value where none are held allocates nothing.
+    template <class Change>
+    void changeExtras(bool emptyValue, Change change)
+    {
+        if (emptyValue && extras_ == nullptr)
+            return;
+        LinkExtras& extras = extras_.make();
+        change(extras);
+        if (extras.empty())
+            extras_.reset();
+    }
+    static const KeptNode& noNode()
+    {
+        static const KeptNode none;
+        return none;
+    }
+    HeldExtras extras_;
 };
 
 class ObjectLinker

@@ -134,6 +134,65 @@ TEST_F(ObjectLinkTest, ABatchedLinkKeepsItsSentMatrixWhileItSeesItsObjectMove)
     }
 }
 
+// A MoGraph clone is built again when its place among the clones (index over total) or its
+// helper changes, and only then; going back to no ratio and no helper is a change too.
+TEST_F(ObjectLinkTest, ACloneIsRebuiltWhenItsRatioOrHelperChanges)
+{
+    // Only compared, never read.
+    MgHelper* helper = reinterpret_cast<MgHelper*>(&rec);
+    struct Step
+    {
+        const char* edit;
+        Int32 cloneIndex, cloneTotal;
+        MgHelper* helper;
+        Int32 code;
+    };
+    const Step steps[] = {
+        {"a clone's first compare", 2, 4, nullptr, 5},
+        {"nothing changed", 2, 4, nullptr, 0},
+        {"the clone total grew", 2, 8, nullptr, 5},
+        {"the same ratio from another index and total", 1, 4, nullptr, 0},
+        {"a helper came", 1, 4, helper, 5},
+        {"the helper stays", 1, 4, helper, 0},
+        {"back to the first clone without a helper", 0, 4, nullptr, 5},
+        {"nothing changed again", 0, 4, nullptr, 0},
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.edit);
+        rec.cloneIndex = s.cloneIndex;
+        rec.mgHelper = s.helper;
+        EXPECT_EQ(link().checkUpdate(s.cloneTotal, box), s.code);
+        EXPECT_EQ(link().cloneRatio(), Float(s.cloneIndex) / Float(s.cloneTotal));
+        EXPECT_EQ(link().mgHelper(), s.helper);
+    }
+}
+
+// A link's layer map is its own: a copy keeps it while the link lets it go, and taking it from
+// the copy leaves the link's.
+TEST_F(ObjectLinkTest, ALinksLayerMapIsItsOwn)
+{
+    Zizuza::ApiRootNodeGraph* scratch = Zizuza::ApiRootNodeGraph::create(2250001);
+    ASSERT_NE(scratch, nullptr);
+    const KeptNode map = Zizuza::ApiNode::create(NT_OBJECTLAYER_MAP, *scratch, false);
+    ASSERT_NE(map, nullptr);
+    link().setLayerMap(map);
+    link().setCloneRatio(0.25);
+    ObjectLink copy = link();
+    link().setLayerMap(nullptr);
+    EXPECT_EQ(link().layerMap(), nullptr);
+    EXPECT_EQ(link().cloneRatio(), 0.25) << "the other extras stay";
+    EXPECT_EQ(copy.layerMap(), map);
+    link() = copy;
+    EXPECT_EQ(copy.takeLayerMap(), map);
+    EXPECT_EQ(copy.layerMap(), nullptr);
+    EXPECT_EQ(link().layerMap(), map) << "assigned from the copy before it let the map go";
+    ObjectLink moved = std::move(link());
+    EXPECT_EQ(moved.layerMap(), map);
+    EXPECT_EQ(moved.cloneRatio(), 0.25);
+    scratch->destroy();
+}
+
 TEST_F(ObjectLinkTest, CheckUpdatesSkipsALinkWhoseObjectIsGoneAndComparesTheRest)
 {
     // The first link's object goes, the second's (the box) moves.

@@ -502,7 +502,8 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 linkers[h].removed.push_back(leaving);
                 ObjectLink fresh = old;
                 fresh.ipPath = r.path;
-                fresh.mesh = fresh.scatter = fresh.layerMap = nullptr;
+                fresh.mesh = fresh.scatter = nullptr;
+                fresh.setLayerMap(nullptr);
                 fresh.updated = 0;
                 linkers[h].detach(from);
                 index[h].build(linkers[h], firstPass);

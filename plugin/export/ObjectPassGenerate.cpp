@@ -98,8 +98,9 @@ void ObjectPass::removeLinkedNodes()
             deleteNode(scatterSet, link.scatter);
             if (sharedMeshes.release(link.mesh) && (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh)))
                 deleteNode(meshSet, link.mesh);
-            deleteNode(mapSet, link.layerMap);
-            link.scatter = link.mesh = link.layerMap = nullptr;
+            deleteNode(mapSet, link.layerMap());
+            link.scatter = link.mesh = nullptr;
+            link.setLayerMap(nullptr);
         }
 }
 
@@ -250,7 +251,8 @@ bool ObjectPass::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
     if (mesh == nullptr)
     {
         destroyIfValid(link.scatter);
-        destroyIfValid(link.layerMap);
+        KeptNode layerMap = link.takeLayerMap();
+        destroyIfValid(layerMap);
         return true;
     }
     // The geometry the mesh was built from: a later data edit that leaves it as it is (a new
@@ -279,34 +281,37 @@ bool ObjectPass::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
 bool ObjectPass::keepObjectLayer(ObjectLink& link, const HierarchyData& rec)
 {
     bool changed = false;
-    if (!rec.needsObjectLayer && link.layerMap != nullptr)
+    KeptNode layerMap = link.layerMap();
+    if (!rec.needsObjectLayer && layerMap != nullptr)
     {
-        destroyIfValid(link.layerMap);
+        layerMap = link.takeLayerMap();
+        destroyIfValid(layerMap);
         changed = true;
     }
-    else if (rec.needsObjectLayer && link.layerMap == nullptr)
+    else if (rec.needsObjectLayer && layerMap == nullptr)
     {
-        link.layerMap = createRootNode(NT_OBJECTLAYER_MAP);
-        changed = link.layerMap != nullptr;
+        layerMap = createRootNode(NT_OBJECTLAYER_MAP);
+        link.setLayerMap(layerMap);
+        changed = layerMap != nullptr;
     }
-    if (link.layerMap == nullptr)
+    if (layerMap == nullptr)
         return connectPin(link.scatter, P_GEOMETRY, link.mesh) || changed;
-    if (connectPin(link.layerMap, P_GEOMETRY, link.mesh))
+    if (connectPin(layerMap, P_GEOMETRY, link.mesh))
     {
-        link.layerMap->evaluate();
+        layerMap->evaluate();
         changed = true;
     }
-    Zizuza::ApiNode* layer = link.layerMap->connectedNodeIx(1);
+    Zizuza::ApiNode* layer = layerMap->connectedNodeIx(1);
     if (layer == nullptr)
     {
-        layer = link.layerMap->createInternalIx(1, NT_OBJECTLAYER, true, true);
+        layer = layerMap->createInternalIx(1, NT_OBJECTLAYER, true, true);
         if (layer != nullptr)
             layer->setName("objlayer");
         changed = true;
     }
     if (layer != nullptr && setLayerPins(layer, rec))
         changed = true;
-    return connectPin(link.scatter, P_GEOMETRY, link.layerMap) || changed;
+    return connectPin(link.scatter, P_GEOMETRY, layerMap) || changed;
 }
 bool ObjectPass::onlyPlacementsChanged(Int32 g, Zizuza::ApiNode* group, Int32 motion) const
 {
@@ -485,9 +490,9 @@ void ObjectPass::joinSharedPlacement(ObjectLink& link, const HierarchyData& rec,
     }
     if (link.scatter != nullptr)
         leaving.push_back(link.scatter);
-    if (link.layerMap != nullptr)
-        leaving.push_back(link.layerMap);
-    link.scatter = link.layerMap = nullptr;
+    if (link.layerMap() != nullptr)
+        leaving.push_back(link.takeLayerMap());
+    link.scatter = nullptr;
     link.batched = placement.chunk + 1;
     link.batchSlot = Int32(placement.links.size());
     placement.links.push_back(&link);

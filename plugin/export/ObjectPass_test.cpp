@@ -649,7 +649,7 @@ TEST_F(ObjectPassTest, EachEditOfAnObjectTagReachesItsOwnLayerPin)
     check(doc);
     regenerate(doc);
     ASSERT_NE(linkOf(1, tagged), nullptr);
-    EXPECT_EQ(linkOf(1, tagged)->layerMap, nullptr) << "nothing asks for a layer yet";
+    EXPECT_EQ(linkOf(1, tagged)->layerMap(), nullptr) << "nothing asks for a layer yet";
 
     struct Pins
     {
@@ -680,10 +680,10 @@ TEST_F(ObjectPassTest, EachEditOfAnObjectTagReachesItsOwnLayerPin)
         regenerate(doc);
         ObjectLink* link = linkOf(1, tagged);
         ASSERT_NE(link, nullptr);
-        ASSERT_NE(link->layerMap, nullptr);
-        EXPECT_EQ(KeptNode(link->scatter->connectedNode(P_GEOMETRY)), link->layerMap)
+        ASSERT_NE(link->layerMap(), nullptr);
+        EXPECT_EQ(KeptNode(link->scatter->connectedNode(P_GEOMETRY)), link->layerMap())
             << "the placement shows the layer";
-        ApiNode* layer = link->layerMap->connectedNodeIx(1);
+        ApiNode* layer = link->layerMap()->connectedNodeIx(1);
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->getPinFloat(P_GENERAL_VISIBILITY), edit.expected.visibility);
         EXPECT_EQ(layer->getPinBool(P_CAMERA_VISIBILITY), edit.expected.camera);
@@ -698,7 +698,7 @@ TEST_F(ObjectPassTest, EachEditOfAnObjectTagReachesItsOwnLayerPin)
     regenerate(doc);
     ObjectLink* link = linkOf(1, tagged);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->layerMap, nullptr);
+    EXPECT_EQ(link->layerMap(), nullptr);
     EXPECT_EQ(KeptNode(link->scatter->connectedNode(P_GEOMETRY)), link->mesh);
 }
 
