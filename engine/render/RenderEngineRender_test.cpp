@@ -712,8 +712,29 @@ private:
     std::thread thread;
 };
 
+// The host lets an uploaded hierarchy go only while the render has nothing to do, so that the
+// packing never takes a core from the samples: once they are all rendered, or while paused.
+TEST_F(RenderEngineRender, AnUploadedHierarchyIsLetGoOfOnlyOnceTheRenderHasItsSamplesOrIsPaused)
+{
+    RenderEngine::instance()->setActiveDevices({0});
+    kernel->pin(P_MAX_SAMPLES).writeInt(1000000, 2);
+    ChangeManager::update();
+    RenderTarget& target = startRender();
+    auto packed = [&target] {
+        RenderTargetData snapshot;
+        target.renderDataCompiler().fillRenderData(snapshot);
+        return snapshot.geometry.packedHierarchy != nullptr;
+    };
+    // Each image is a poll's blend of samples rendered from the uploaded hierarchy.
+    const int imagesBefore = consumer.images.load();
+    ASSERT_TRUE(pumpUntil([&] { return consumer.images.load() >= imagesBefore + 4; }, 120000));
+    EXPECT_FALSE(packed()) << "let go of while samples were still to render";
+    target.pause();
+    EXPECT_TRUE(pumpUntil(packed, 60000)) << "kept while paused";
+}
+
 // The box alone is a scene of one mesh, whose hierarchy the host lets go once the devices
-// uploaded it, at the render target's poll. What renders after that renders as with the hierarchy held: a device that joins
+// uploaded it, at the render target's poll once the render has its samples. What renders after that renders as with the hierarchy held: a device that joins
 // lays it out again for its own upload, and the compiles of the box moved, of a second box beside
 // it and of the box alone again lay it out in the mesh. Releases run from another thread all the
 // while.
@@ -729,7 +750,8 @@ TEST_F(RenderEngineRender, AHierarchyLetGoOfAfterItsUploadRendersTheSameForALate
         target.renderDataCompiler().fillRenderData(snapshot);
         return snapshot.geometry;
     };
-    // The poll asks the compiler's thread, which lets it go off the message thread.
+    // The poll asks the compiler's thread, which lets it go off the message thread; the final
+    // image means the render has its samples.
     EXPECT_TRUE(pumpUntil([&] { return published().packedHierarchy != nullptr; }, 60000))
         << "the poll lets the uploaded hierarchy go";
     const GeometryData letGo = published();

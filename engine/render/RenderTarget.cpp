@@ -298,6 +298,10 @@ void RenderTarget::pause()
     paused = true;
     // The last state is blended once more.
     requestResults();
+    // The poll that would let an uploaded hierarchy go is stopped: the compiler's thread is asked
+    // now (it takes this mutex once the pause is done).
+    if (compiler)
+        compiler->askForHierarchyRelease();
     std::lock_guard<std::recursive_mutex> requestLock(requestMutex);
     infoScheduler->setPaused(true);
 }

@@ -209,7 +209,9 @@ public:
     void run() override;
     void timerCallback() override;
     // The poll's look at the results, under the target mutex; false once the timer is closed.
-    bool pollResults();
+    // renderIdle tells whether the render has all its samples or is paused: only then is an
+    // uploaded hierarchy let go, so that its packing never takes a core from the render.
+    bool pollResults(bool& renderIdle);
     void blendResults();
     // False when no info-pass result was ready: the info request then stays set.
     bool collectInfoResults();

@@ -235,11 +235,12 @@ void RenderTarget::timerCallback()
 {
     // The destructor passes this mutex before it deletes the compiler.
     const std::lock_guard<std::mutex> running(pollCallbackMutex);
-    if (pollResults() && !(compiler && compiler->askForHierarchyRelease()))
+    bool renderIdle = false;
+    if (pollResults(renderIdle) && renderIdle && !(compiler && compiler->askForHierarchyRelease()))
         releaseUploadedHierarchy();
 }
 
-bool RenderTarget::pollResults()
+bool RenderTarget::pollResults(bool& renderIdle)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (pollTimerClosed)
@@ -250,6 +251,7 @@ bool RenderTarget::pollResults()
         infoComplete = infoScheduler->allComplete();
     }
     const bool done = totalSamplesGiven >= maxSamples && infoComplete;
+    renderIdle = paused.load() || (totalSamplesDone >= maxSamples && infoComplete);
     if (!paused.load())
     {
         const bool minDisplayReached = !waitMinDisplay || totalSamplesGiven > static_cast<float>(minDisplaySamples);
