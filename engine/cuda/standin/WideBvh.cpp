@@ -686,8 +686,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     const int32_t index = int32_t(layout.nodes.size());
     made = index;
     layout.nodes.emplace_back();
-    layout.sources.emplace_back();
-    layout.laneSources.emplace_back();
+    layout.nodeSources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
     const Space itemSpace = space == Space::World ? Space::World : Space::Instance;
@@ -726,8 +725,7 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     }
     askPlaces(wide, index);
     layout.nodes[size_t(index)] = wide;
-    layout.sources[size_t(index)] = opened;
-    layout.laneSources[size_t(index)] = lanes;
+    layout.nodeSources[size_t(index)] = encodeSources(opened, lanes, arrays);
     return index;
 }
 
@@ -940,8 +938,7 @@ int32_t WideBvh::Builder::spliceIn(Part& part)
     part.firstOther = layout.others.size();
     part.firstRun = sourceRuns.size();
     layout.nodes.resize(part.firstNode + own.nodes.size());
-    layout.sources.resize(part.firstNode + own.sources.size());
-    layout.laneSources.resize(part.firstNode + own.laneSources.size());
+    layout.nodeSources.resize(part.firstNode + own.nodeSources.size());
     layout.leaves.resize(part.firstLeaf + own.leaves.size());
     layout.others.resize(part.firstOther + own.others.size());
     sourceRuns.resize(part.firstRun + made.sourceRuns.size());
@@ -965,8 +962,8 @@ void WideBvh::Builder::copyIn(const Part& part)
                                                          : ~(~wide.child[lane] + int32_t(part.firstLeaf));
         layout.nodes[part.firstNode + i] = wide;
     }
-    std::copy(own.sources.begin(), own.sources.end(), layout.sources.begin() + std::ptrdiff_t(part.firstNode));
-    std::copy(own.laneSources.begin(), own.laneSources.end(), layout.laneSources.begin() + std::ptrdiff_t(part.firstNode));
+    std::copy(own.nodeSources.begin(), own.nodeSources.end(),
+              layout.nodeSources.begin() + std::ptrdiff_t(part.firstNode));
     for (size_t i = 0; i < own.leaves.size(); ++i)
     {
         Leaf leaf = own.leaves[i];
@@ -994,8 +991,7 @@ void WideBvh::Builder::reserveForParts()
         asked += part.builder->requests.size();
     }
     layout.nodes.reserve(nodes);
-    layout.sources.reserve(nodes);
-    layout.laneSources.reserve(nodes);
+    layout.nodeSources.reserve(nodes);
     layout.leaves.reserve(leaves);
     layout.others.reserve(others);
     sourceRuns.reserve(runs);
@@ -1006,8 +1002,7 @@ void WideBvh::Builder::reserveForParts()
     // This thread then takes the parts in, in order, and places their triangles: the room's fresh
     // pages are faulted in on the threads first (the nodes' are first written by copyIn's threads).
     std::vector<std::pair<uintptr_t, uintptr_t>> pieces;
-    addRoomOf(layout.sources, pieces);
-    addRoomOf(layout.laneSources, pieces);
+    addRoomOf(layout.nodeSources, pieces);
     addRoomOf(layout.leaves, pieces);
     addRoomOf(layout.others, pieces);
     addRoomOf(sourceRuns, pieces);
@@ -1237,8 +1232,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     placeChildNodes();
     // Kept for as long as the arrays are rendered: no room is left over from the growing.
     nodes.shrink_to_fit();
-    sources.shrink_to_fit();
-    laneSources.shrink_to_fit();
+    nodeSources.shrink_to_fit();
     leaves.shrink_to_fit();
     packs->shrink_to_fit();
     others.shrink_to_fit();
@@ -1292,8 +1286,8 @@ void WideBvh::placeChildNodes()
 
 size_t WideBvh::bytes() const
 {
-    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) +
-           laneSources.capacity() * sizeof(LaneSources) + leaves.capacity() * sizeof(Leaf) +
+    return nodes.capacity() * sizeof(Node) + nodeSources.capacity() * sizeof(NodeSources) +
+           leaves.capacity() * sizeof(Leaf) +
            packs->capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
@@ -1328,7 +1322,7 @@ uint64_t WideBvh::shapeOf(const ReferenceTraversal::Arrays& arrays, unsigned thr
 std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const ReferenceTraversal::Arrays& arrays,
                                                  unsigned threads)
 {
-    if (old.isEmpty() || old.laneSources.size() != old.nodes.size() || arrays.nodeCount != old.source.nodeCount ||
+    if (old.isEmpty() || old.nodeSources.size() != old.nodes.size() || arrays.nodeCount != old.source.nodeCount ||
         shapeOf(arrays, threadsFor(arrays, threads)) != old.shape)
         return nullptr;
     auto made = std::make_shared<WideBvh>(old);
@@ -1336,7 +1330,10 @@ std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const Refer
     for (size_t i = 0; i < made->nodes.size(); ++i)
     {
         Node& wide = made->nodes[i];
-        const LaneSources& lanes = made->laneSources[i];
+        Sources sources;
+        LaneSources lanes;
+        if (!decodeSources(made->nodeSources[i], arrays, sources, lanes))
+            return nullptr;
         for (int lane = 0; lane < width; ++lane)
         {
             if ((wide.lanes & (1u << lane)) == 0 || lanes[size_t(lane)] < 0)
@@ -1350,12 +1347,87 @@ std::shared_ptr<const WideBvh> WideBvh::refitted(const WideBvh& old, const Refer
         }
         // A node opened into its parent's lanes must still enclose its children, or leaving its
         // box untested would let rays in that it turns away.
-        const Sources& sources = made->sources[i];
         for (int k = 1; k < maxSources && sources[size_t(k)] >= 0; ++k)
             if (!stillOpenable(sources, k, arrays))
                 return nullptr;
     }
     return made;
+}
+
+WideBvh::NodeSources WideBvh::encodeSources(const Sources& opened, const LaneSources& lanes,
+                                            const ReferenceTraversal::Arrays& arrays)
+{
+    NodeSources kept;
+    // Which source's child slot is this binary reference or box source: source k's slot s is
+    // 2k + s.
+    const auto slotOf = [&](int32_t binaryParent, int slot, int before) -> uint32_t {
+        for (int k = 0; k < before && opened[size_t(k)] >= 0; ++k)
+            if (opened[size_t(k)] == binaryParent)
+                return uint32_t(2 * k + slot);
+        return noSource;
+    };
+    for (int k = 1; k < maxSources && opened[size_t(k)] >= 0; ++k)
+    {
+        uint32_t code = noSource;
+        for (int p = 0; p < k && code == noSource; ++p)
+            for (int c = 0; c < 2 && code == noSource; ++c)
+            {
+                const int32_t reference = arrays.nodes[size_t(opened[size_t(p)])].child[c];
+                if (reference >= 0 && reference / 4 == opened[size_t(k)])
+                    code = uint32_t(2 * p + c);
+            }
+        if (code == noSource)
+            return NodeSources{};
+        kept.opened = (kept.opened & ~(15u << (4 * (k - 1)))) | (code << (4 * (k - 1)));
+    }
+    for (int lane = 0; lane < width; ++lane)
+    {
+        const int32_t source = lanes[size_t(lane)];
+        if (source < 0)
+            continue;
+        const uint32_t code = slotOf(source / 2, source % 2, maxSources);
+        if (code == noSource)
+            return NodeSources{};
+        kept.lanes = (kept.lanes & ~(15u << (4 * lane))) | (code << (4 * lane));
+    }
+    kept.first = opened[0];
+    return kept;
+}
+
+bool WideBvh::decodeSources(const NodeSources& kept, const ReferenceTraversal::Arrays& arrays, Sources& opened,
+                            LaneSources& lanes)
+{
+    if (kept.first < 0 || size_t(kept.first) >= arrays.nodeCount)
+        return false;
+    opened.fill(-1);
+    opened[0] = kept.first;
+    int count = 1;
+    for (; count < maxSources; ++count)
+    {
+        const uint32_t code = (kept.opened >> (4 * (count - 1))) & 15u;
+        if (code == noSource)
+            break;
+        const int p = int(code / 2);
+        if (p >= count)
+            return false;
+        const int32_t reference = arrays.nodes[size_t(opened[size_t(p)])].child[code % 2];
+        if (reference < 0 || size_t(reference / 4) >= arrays.nodeCount)
+            return false;
+        opened[size_t(count)] = reference / 4;
+    }
+    for (int lane = 0; lane < width; ++lane)
+    {
+        const uint32_t code = (kept.lanes >> (4 * lane)) & 15u;
+        if (code == noSource)
+        {
+            lanes[size_t(lane)] = -1;
+            continue;
+        }
+        if (int(code / 2) >= count)
+            return false;
+        lanes[size_t(lane)] = 2 * opened[code / 2] + int32_t(code % 2);
+    }
+    return true;
 }
 
 bool WideBvh::stillOpenable(const Sources& made, int opened, const ReferenceTraversal::Arrays& arrays)

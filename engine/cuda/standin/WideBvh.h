@@ -251,6 +251,24 @@ private:
     // Per node and lane: where the lane's box is read (binary node index times 2 plus the child
     // slot), -1 for an empty lane.
     using LaneSources = std::array<int32_t, width>;
+    // Both of a wide node's source lists as a refit needs them, in twelve bytes where the lists
+    // take sixty: the binary node it was made of, then four bits for each node it opened (which
+    // earlier source's child slot references it, times 2 plus the slot) and for each lane (which
+    // source's child slot holds its box); 15 for none. A refit's arrays have the same child
+    // references (the shape says so), so the opened nodes come out of them again.
+    struct NodeSources
+    {
+        // -1: a node whose lists could not be written so, which no refit keeps.
+        int32_t first = -1;
+        uint32_t opened = ~0u;
+        uint32_t lanes = ~0u;
+    };
+    static constexpr uint32_t noSource = 15;
+    static NodeSources encodeSources(const Sources& opened, const LaneSources& lanes,
+                                     const ReferenceTraversal::Arrays& arrays);
+    // False when the arrays do not give the lists back.
+    static bool decodeSources(const NodeSources& kept, const ReferenceTraversal::Arrays& arrays, Sources& opened,
+                              LaneSources& lanes);
 
     static constexpr size_t cachedBytes = size_t(4) << 20;
     // Below this many binary nodes the threads would take longer to start than the costs they
@@ -261,8 +279,7 @@ private:
     size_t walkedBytes = 0;
     bool instanceRoots = false;
     WalkedArray<Node> nodes;
-    std::vector<Sources> sources;
-    std::vector<LaneSources> laneSources;
+    std::vector<NodeSources> nodeSources;
     uint64_t shape = 0;
     std::vector<Leaf> leaves;
     // Shared by a layout and the layouts refitted from it: the packs hold mesh-space triangles,
