@@ -209,9 +209,11 @@ public:
     void run() override;
     void timerCallback() override;
     // The poll's look at the results, under the target mutex; false once the timer is closed.
-    // renderIdle tells whether the render has all its samples or is paused: only then is an
-    // uploaded hierarchy let go, so that its packing never takes a core from the render.
+    // renderIdle tells whether the render has all its samples, blended, or is paused: only then
+    // is an uploaded hierarchy let go, so that its packing never takes a core from the render.
     bool pollResults(bool& renderIdle);
+    // The beauty image of the current level has all its samples blended.
+    bool finalImageBlended() const;
     void blendResults();
     // False when no info-pass result was ready: the info request then stays set.
     bool collectInfoResults();

@@ -240,6 +240,16 @@ void RenderTarget::timerCallback()
         releaseUploadedHierarchy();
 }
 
+// Under the target mutex. A reader lending the results makes it false until a later poll.
+bool RenderTarget::finalImageBlended() const
+{
+    const std::shared_lock<std::shared_mutex> reading(renderResultsLock, std::try_to_lock);
+    if (!reading.owns_lock())
+        return false;
+    const RefPtr<RenderResult> beauty = renderResults.find(RENDER_PASS_BEAUTY);
+    return beauty && beauty->changeLevel == currentChangeLevel() && beauty->samples >= maxSamples;
+}
+
 bool RenderTarget::pollResults(bool& renderIdle)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -251,7 +261,7 @@ bool RenderTarget::pollResults(bool& renderIdle)
         infoComplete = infoScheduler->allComplete();
     }
     const bool done = totalSamplesGiven >= maxSamples && infoComplete;
-    renderIdle = paused.load() || (totalSamplesDone >= maxSamples && infoComplete);
+    renderIdle = paused.load() || (totalSamplesDone >= maxSamples && infoComplete && finalImageBlended());
     if (!paused.load())
     {
         const bool minDisplayReached = !waitMinDisplay || totalSamplesGiven > static_cast<float>(minDisplaySamples);
