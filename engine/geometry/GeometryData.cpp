@@ -46,10 +46,20 @@ void GeometryData::restoreHierarchy()
 {
     if (!packedHierarchy || (bvhNodes.ref && primitiveRefs.ref))
         return;
+    bvhNodes.ref = unpackedNodes(*packedHierarchy);
+    primitiveRefs.ref = unpackedReferences(*packedHierarchy);
+}
+
+RefPtr<RefVector<Bvh::VNode>> GeometryData::unpackedNodes(const Bvh::PackedHierarchy& packed)
+{
     RefPtr<RefVector<Bvh::VNode>> nodes(new RefVector<Bvh::VNode>());
-    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packedHierarchy->unpackNodes();
+    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packed.unpackNodes();
+    return nodes;
+}
+
+RefPtr<RefVector<uint32_t>> GeometryData::unpackedReferences(const Bvh::PackedHierarchy& packed)
+{
     RefPtr<RefVector<uint32_t>> references(new RefVector<uint32_t>());
-    static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
-    bvhNodes.ref = nodes;
-    primitiveRefs.ref = references;
+    static_cast<std::vector<uint32_t>&>(*references) = packed.unpackReferences();
+    return references;
 }

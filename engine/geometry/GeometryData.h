@@ -52,6 +52,10 @@ public:
     // levels.
     void restoreHierarchy();
 
+    // A packed hierarchy laid out again, in arrays of their own.
+    static RefPtr<RefVector<Bvh::VNode>> unpackedNodes(const Bvh::PackedHierarchy& packed);
+    static RefPtr<RefVector<uint32_t>> unpackedReferences(const Bvh::PackedHierarchy& packed);
+
     uint32_t size() const override { return serializedSize; }
     void write(uint8_t*& cursor) const override;
     bool read(const uint8_t*& cursor, size_t available) override;

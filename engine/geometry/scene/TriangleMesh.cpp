@@ -859,12 +859,8 @@ void TriangleMesh::restoreHierarchy()
     if (!packedHierarchy || (bvhNodes.get() && primitiveRefs.get()))
         return;
     // Not written through write(): that would stamp a new level on the same contents.
-    RefPtr<RefVector<Bvh::VNode>> nodes(new RefVector<Bvh::VNode>());
-    static_cast<std::vector<Bvh::VNode>&>(*nodes) = packedHierarchy->unpackNodes();
-    RefPtr<RefVector<uint32_t>> references(new RefVector<uint32_t>());
-    static_cast<std::vector<uint32_t>&>(*references) = packedHierarchy->unpackReferences();
-    bvhNodes.data = nodes;
-    primitiveRefs.data = references;
+    bvhNodes.data = GeometryData::unpackedNodes(*packedHierarchy);
+    primitiveRefs.data = GeometryData::unpackedReferences(*packedHierarchy);
 }
 
 bool TriangleMesh::releaseHierarchyOf(GeometryData& published)
