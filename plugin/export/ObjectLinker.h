@@ -138,12 +138,12 @@ private:
     {
     public:
         HeldExtras() = default;
-        HeldExtras(const HeldExtras& other) : held_(other.held_ != nullptr ? std::make_unique<LinkExtras>(*other.held_) : nullptr) {}
+        HeldExtras(const HeldExtras& other) : held_(copyOf(other)) {}
         HeldExtras(HeldExtras&&) noexcept = default;
         HeldExtras& operator=(const HeldExtras& other)
         {
             if (this != &other)
-                held_ = other.held_ != nullptr ? std::make_unique<LinkExtras>(*other.held_) : nullptr;
+                held_ = copyOf(other);
             return *this;
         }
         HeldExtras& operator=(HeldExtras&&) noexcept = default;
@@ -159,6 +159,10 @@ private:
         void reset() { held_.reset(); }
 
     private:
+        static std::unique_ptr<LinkExtras> copyOf(const HeldExtras& other)
+        {
+            return other.held_ != nullptr ? std::make_unique<LinkExtras>(*other.held_) : nullptr;
+        }
         std::unique_ptr<LinkExtras> held_;
     };
     // Writes a field of the extras; a write that leaves them all empty frees them, and one of an

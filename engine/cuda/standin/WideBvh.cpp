@@ -1358,10 +1358,9 @@ WideBvh::NodeSources WideBvh::encodeSources(const Sources& opened, const LaneSou
                                             const ReferenceTraversal::Arrays& arrays)
 {
     NodeSources kept;
-    // Which source's child slot is this binary reference or box source: source k's slot s is
-    // 2k + s.
-    const auto slotOf = [&](int32_t binaryParent, int slot, int before) -> uint32_t {
-        for (int k = 0; k < before && opened[size_t(k)] >= 0; ++k)
+    // Which source's child slot holds a lane's box: source k's slot s is 2k + s.
+    const auto slotOf = [&](int32_t binaryParent, int slot) -> uint32_t {
+        for (int k = 0; k < maxSources && opened[size_t(k)] >= 0; ++k)
             if (opened[size_t(k)] == binaryParent)
                 return uint32_t(2 * k + slot);
         return noSource;
@@ -1385,7 +1384,7 @@ WideBvh::NodeSources WideBvh::encodeSources(const Sources& opened, const LaneSou
         const int32_t source = lanes[size_t(lane)];
         if (source < 0)
             continue;
-        const uint32_t code = slotOf(source / 2, source % 2, maxSources);
+        const uint32_t code = slotOf(source / 2, source % 2);
         if (code == noSource)
             return NodeSources{};
         kept.lanes = (kept.lanes & ~(15u << (4 * lane))) | (code << (4 * lane));

@@ -198,6 +198,19 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     runFailingForMemory([&] { compileTree(buildMode, displacementCache, previous); }, [this] { failForMemory(); });
 }
 
+namespace
+{
+// A mesh of fewer nodes among a scene's instances keeps its arrays: packed, they would take
+// about as many bytes, and a scene of many small meshes would lay each out again at its next
+// compile.
+constexpr size_t packedFromNodes = 64;
+
+bool worthLettingGo(const TriangleMesh& mesh)
+{
+    return mesh.bvhNodes.size() >= packedFromNodes;
+}
+} // namespace
+
 bool SceneGeometry::releaseHierarchies(GeometryData& published)
 {
     if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
@@ -212,7 +225,7 @@ bool SceneGeometry::releaseHierarchies(GeometryData& published)
     }
     // The scene's own arrays hold copies: the meshes' are read by compiles alone.
     for (auto& entry : instances.meshes)
-        if (TriangleMesh* mesh = entry.second.mesh.get())
+        if (TriangleMesh* mesh = entry.second.mesh.get(); mesh && worthLettingGo(*mesh))
             mesh->releaseHierarchy();
     meshHierarchiesLetGo = true;
     return false;
@@ -223,7 +236,7 @@ void SceneGeometry::packHierarchies()
     if (!done || (!instances.singleMesh && meshHierarchiesLetGo))
         return;
     for (auto& entry : instances.meshes)
-        if (TriangleMesh* mesh = entry.second.mesh.get())
+        if (TriangleMesh* mesh = entry.second.mesh.get(); mesh && (instances.singleMesh || worthLettingGo(*mesh)))
             mesh->packHierarchy();
 }
 

@@ -979,6 +979,33 @@ TEST(SceneGeometry, AMeshThatLetGoOfItsHierarchyGivesTheSameOneBack)
     }
 }
 
+// Among a scene's instances, a mesh of a few nodes keeps its arrays and packs nothing, where a
+// large one lets them go: packed, a small one's would take about as many bytes.
+TEST(SceneGeometry, AScenesSmallMeshesKeepTheirHierarchiesWhereItsLargeOnesLetThemGo)
+{
+    using sceneGeometryTest::Compiled;
+    using sceneGeometryTest::compileScene;
+    RefPtr<MeshSceneGraphNode> smallNode = meshNode(grid(1, 1));
+    RefPtr<MeshSceneGraphNode> largeNode = meshNode(grid(40, 30));
+    RefPtr<SceneGraphNode> small = transformNode(smallNode.get(), {translation(-3, 0, 0)}).get();
+    RefPtr<SceneGraphNode> large = transformNode(largeNode.get(), {translation(3, 0, 0)}).get();
+    RefPtr<SceneGraphNode> both = groupNode({small.get(), large.get()}).get();
+    Compiled scene = compileScene(both.get(), 7);
+    ASSERT_EQ(scene.scene->instances.meshes.size(), 2u);
+    EXPECT_FALSE(scene.scene->releaseHierarchies(scene.data));
+    int kept = 0, letGo = 0;
+    for (const auto& entry : scene.scene->instances.meshes)
+    {
+        TriangleMesh& mesh = *entry.second.mesh;
+        const bool isSmall = mesh.triangleCount == 2;
+        EXPECT_EQ(mesh.hasHierarchy(), isSmall) << mesh.triangleCount << " triangles";
+        EXPECT_EQ(mesh.packedHierarchyBytes() == 0, isSmall) << mesh.triangleCount << " triangles";
+        (isSmall ? kept : letGo) += 1;
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(letGo, 1);
+}
+
 // A scene of one mesh lets go of the arrays it published, which the mesh then keeps packed; a
 // scene of instances keeps its own arrays and lets go of its meshes', which only compiles read.
 // While another thread compiles a scene over the same mesh, reading the mesh's arrays in place,

@@ -49,7 +49,7 @@ public:
     // Lays the hierarchy out again first when it was let go.
     void toGeometryData(GeometryData& out);
     // Lets go of the hierarchy's nodes and primitive references, once the readers that walk them
-    // hold their own: the mesh keeps them packed (Bvh::PackedHierarchy, about a third of their
+    // hold their own: the mesh keeps them packed (Bvh::PackedHierarchy, about a sixth of their
     // bytes), and the counts, bounds, records and levels stay. Only where no compile reads the
     // mesh (a table entry may be read by the compilers of several scenes): a compile reads the
     // arrays in place, without the mesh's lock.
