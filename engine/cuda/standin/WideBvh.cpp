@@ -384,6 +384,15 @@ private:
     // is tested, a few more too, and the nearest hit stays the nearest.
     static constexpr int flattenedLimit = width;
     bool flattens(const Item& item, Space space);
+    // An instance root seen from the world whose subtree would flatten in the mesh's space is met
+    // as a leaf of its triangles that carries the instance's words (Leaf::instanceSlot): its
+    // flattened leaf is kept under the root's InstanceRoot space.
+    bool flattensInstance(const Item& item, Space space);
+    // Whether the child is met as a leaf of either kind.
+    bool isLeafLane(const Item& item, Space space)
+    {
+        return item.reference < 0 || flattens(item, space) || flattensInstance(item, space);
+    }
     int subtreeCount(int32_t reference, Space space, int depth);
     int32_t flattenedLeaf(int32_t reference, Space space);
     void addSubtreeRanges(int32_t reference, std::vector<std::pair<uint32_t, uint32_t>>& ranges) const;
@@ -489,7 +498,7 @@ bool WideBvh::Builder::openable(const Item& item, Space space) const
 void WideBvh::Builder::forestsOf(const Item& item, Space space, float forests[width + 1])
 {
     // A leaf costs nothing more in one lane than anywhere else.
-    if (item.reference < 0 || flattens(item, space))
+    if (isLeafLane(item, space))
     {
         std::fill(forests, forests + width + 1, 0.0f);
         return;
@@ -604,7 +613,7 @@ bool WideBvh::Builder::isTree(bool& anyInstance, bool* uniqueLeaves) const
 
 void WideBvh::Builder::collectSubtrees(const Item& item, Space space, int depth, std::vector<Subtree>& subtrees)
 {
-    if (item.reference < 0 || flattens(item, space))
+    if (isLeafLane(item, space))
         return;
     if (depth == splitDepth)
     {
@@ -659,7 +668,7 @@ void WideBvh::Builder::addLanes(const Children& children, Space space, int k, st
     {
         const Item& item = children[c];
         const int share = c == 0 ? firstLanes : k - firstLanes;
-        if (item.reference >= 0 && share > 1 && sourceCount < maxSources && !flattens(item, space))
+        if (item.reference >= 0 && share > 1 && sourceCount < maxSources && !isLeafLane(item, space))
         {
             const Costs& cost = costsOf(item, space);
             Children grandchildren;
@@ -718,6 +727,8 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
             wide.child[lane] = ~leaf(item.reference);
         else if (flattens(item, itemSpace))
             wide.child[lane] = ~flattenedLeaf(item.reference, itemSpace);
+        else if (flattensInstance(item, itemSpace))
+            wide.child[lane] = ~flattenedLeaf(item.reference, Space::InstanceRoot);
         else if (depth < maxDepth)
             wide.child[lane] = node(size_t(item.reference) / 4, childSpace(binary(item.reference), itemSpace), depth + 1);
         else
@@ -828,7 +839,9 @@ void WideBvh::Builder::askPlaces(Node& wide, int32_t index)
         if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
             continue;
         const Leaf& leaf = layout.leaves[uint32_t(~wide.child[lane])];
-        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || places + leaf.triangleCount > runPlaces)
+        // An instance's triangles lie in the mesh's space, which the node's run is not walked in.
+        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || leaf.instanceSlot >= 0 ||
+            places + leaf.triangleCount > runPlaces)
             continue;
         // Places from the run's first; placeRun adds the first.
         wide.leafFirst[lane] = uint8_t(places);
@@ -912,7 +925,7 @@ void WideBvh::Builder::collectParts(size_t binaryIndex, Space space, int depth)
     ++topNodes;
     for (const Item& item : items)
     {
-        if (item.reference < 0 || flattens(item, itemSpace))
+        if (isLeafLane(item, itemSpace))
         {
             ++topLeaves;
             continue;
@@ -1145,6 +1158,12 @@ bool WideBvh::Builder::flattens(const Item& item, Space space)
     return item.reference >= 0 && isNode(item.reference) && subtreeCount(item.reference, space, 0) > 0;
 }
 
+bool WideBvh::Builder::flattensInstance(const Item& item, Space space)
+{
+    return space == Space::World && item.reference >= 0 && isNode(item.reference) &&
+           binary(item.reference).instanceSlot >= 0 && subtreeCount(item.reference, Space::Instance, 0) > 0;
+}
+
 void WideBvh::Builder::addSubtreeRanges(int32_t reference, std::vector<std::pair<uint32_t, uint32_t>>& ranges) const
 {
     if (reference < 0)
@@ -1168,7 +1187,12 @@ int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
         return flattened;
     Leaf made;
     made.firstOther = uint32_t(layout.others.size());
-    made.triangleCount = uint32_t(subtreeCount(reference, space, 0));
+    if (space == Space::InstanceRoot)
+    {
+        made.instanceSlot = binary(reference).instanceSlot;
+        made.instanceFlag = binary(reference).instanceFlag;
+    }
+    made.triangleCount = uint32_t(subtreeCount(reference, space == Space::InstanceRoot ? Space::Instance : space, 0));
     addSubtreeRanges(reference, sourceRuns);
     sourceFirst.push_back(uint32_t(sourceRuns.size()));
     const int32_t index = int32_t(layout.leaves.size());
@@ -1239,6 +1263,8 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     walkedBytes = nodes.size() * sizeof(Node) + packs->size() * sizeof(TrianglePack);
     for (const Node& node : nodes)
         instanceRoots = instanceRoots || node.instanceSlot >= 0;
+    for (const Leaf& leaf : leaves)
+        instanceRoots = instanceRoots || leaf.instanceSlot >= 0;
 }
 
 void WideBvh::keepWalkedLeaves()

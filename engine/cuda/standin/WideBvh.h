@@ -4,7 +4,8 @@
 // row), stored depth first, and static triangles eight to a pack in the same lane order. A node
 // takes the children of its binary node and opens the largest of them that encloses its own
 // children, until it has eight; an instance root stays a child of its own, since its subtree is
-// walked in the mesh's space. The triangles of a node's leaves of static triangles follow one
+// walked in the mesh's space (one whose subtree holds no more static triangles than a pack's lanes,
+// and nothing else, is a leaf of them: Leaf::instanceSlot). The triangles of a node's leaves of static triangles follow one
 // another in a run of places of the node's own, so that the walk meets those of the boxes it
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep places of their own. A run starts where the
@@ -167,6 +168,14 @@ public:
         uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
         uint32_t firstOther = 0, otherCount = 0;
+        // An instance's whole subtree, where it holds static triangles only, no more than a pack's
+        // lanes: its root's transform record and interpolation flag, the triangles in the mesh's
+        // space. The world's node holds it in the lane of the instance's box, and the walk meets
+        // its triangles with the ray in the mesh's space, without a wide node of its own (a scene
+        // of many small meshes would otherwise take a node of four cache lines for each). -1
+        // elsewhere.
+        int32_t instanceSlot = -1;
+        int32_t instanceFlag = 0;
     };
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none, or when it
@@ -227,7 +236,8 @@ public:
     // Whether the nodes and packs are few enough to stay in the processor's caches over a launch,
     // where the walk gains nothing by asking for them ahead.
     bool fitsInCache() const { return walkedBytes <= cachedBytes; }
-    // Whether any node is an instance root (whose subtree the walk meets in the mesh's space).
+    // Whether any node is an instance root or any leaf an instance's (whose subtree the walk meets
+    // in the mesh's space).
     bool holdsInstanceRoots() const { return instanceRoots; }
 
 private:

@@ -620,8 +620,24 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
     {
         if (current.reference < 0)
         {
-            const uint32_t index = uint32_t(~current.reference);
-            if (visitor.leaf(wide.leaf(index), lanes, instance, limit))
+            const WideBvh::Leaf& leaf = wide.leaf(uint32_t(~current.reference));
+            if (instanceRoots && __builtin_expect(leaf.instanceSlot >= 0, 0))
+            {
+                // An instance's triangles: met with the ray in the mesh's space, as the walk of an
+                // instance root's subtree meets them (which finds the leaf and nothing below it).
+                TraversalRay local;
+                if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, traced, local))
+                {
+                    stack.depth = depth;
+                    float innerLimit = limit;
+                    const Outcome outcome = walkInstance<isa, fetchAhead>(
+                        current, local, uint32_t(leaf.instanceSlot), stack, innerLimit, visitor);
+                    limit = innerLimit;
+                    if (outcome != Outcome::Finished)
+                        return leave(outcome);
+                }
+            }
+            else if (visitor.leaf(leaf, lanes, instance, limit))
                 return leave(Outcome::Ended);
         }
         else
@@ -1045,7 +1061,14 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
             {
                 const unsigned r = unsigned(__builtin_ctz(rest));
                 ClosestVisitor visitor{wide, reference, best[r]};
-                visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
+                TraversalRay local;
+                // An instance's leaf: each ray meets its triangles in the mesh's space as its own
+                // walk does.
+                if (leaf.instanceSlot < 0)
+                    visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
+                else if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, rays[r], local))
+                    walkInstanceWithFma<fetchAhead>({current.reference, lane(current.entries, int(r))}, local,
+                                                    uint32_t(leaf.instanceSlot), alone, limits[r], visitor);
                 best[r] = visitor.best;
             }
             limitLanes = _mm256_load_ps(limits);

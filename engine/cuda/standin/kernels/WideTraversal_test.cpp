@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -958,4 +959,114 @@ TEST(WideTraversal, RaysWalkedInPacketsMeetWhatEachMeetsAloneAmongInstances)
     for (const TraversalRay& ray : rays)
         instancedHits += reference.closestHit(ray).instance != 0xFFFFFFFFu ? 1 : 0;
     EXPECT_GT(instancedHits, 200);
+}
+
+namespace wideTraversalTest {
+
+// Small meshes, each placed once in a row of spots: a triangle of its own, two triangles (one
+// mesh placed again and again), a pack's eight, and twelve (more than a pack holds), every fifth
+// turning over the shutter and every third a little raised.
+struct SmallMeshes
+{
+    std::vector<RefPtr<MeshSceneGraphNode>> meshes;
+
+    explicit SmallMeshes(int count)
+    {
+        const RefPtr<MeshSceneGraphNode> pair = meshNode(grid(1, 1)), eight = meshNode(grid(2, 2)),
+                                         twelve = meshNode(grid(3, 2));
+        for (int i = 0; i < count; ++i)
+            switch (i % 4)
+            {
+            case 0:
+                meshes.push_back(meshNode(MeshAttributes({{0, 0, 0}, {1, 0, 0.2f * float(i % 7)}, {0, 1, 0}}, {0, 1, 2})));
+                break;
+            case 1: meshes.push_back(pair); break;
+            case 2: meshes.push_back(eight); break;
+            default: meshes.push_back(twelve); break;
+            }
+    }
+    RefPtr<GroupSceneGraphNode> placed(float turn) const
+    {
+        std::vector<RefPtr<TransformSceneGraphNode>> kept;
+        std::vector<SceneGraphNode*> children;
+        for (size_t i = 0; i < meshes.size(); ++i)
+        {
+            const float x = 3.5f * float(i % 24), y = 3.5f * float(i / 24), z = 0.25f * float(i % 3);
+            std::vector<Matrix> placement{translation(x, y, z)};
+            if (i % 5 == 0)
+                placement.push_back(rotationZ(turn, x + 0.5f, y, z));
+            kept.push_back(transformNode(meshes[i].get(), placement));
+            children.push_back(kept.back().get());
+        }
+        return groupNode(children);
+    }
+};
+
+} // namespace wideTraversalTest
+
+TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAndAnswerAsTheReferenceWalk)
+{
+    const int count = 480;
+    const SmallMeshes meshes(count);
+    const kernelTest::CompiledScene compiled(meshes.placed(0.6f).get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    ASSERT_GT(arrays.instanceTransformCount, 0u);
+    const cudaStandIn::WideBvh layout(arrays);
+    ASSERT_TRUE(layout.holdsInstanceRoots());
+    // Every instance of eight triangles or fewer is a leaf, and takes no wide node of its own:
+    // those of the world and of the twelve-triangle meshes are fewer than the instances.
+    size_t instanceLeaves = 0;
+    for (uint32_t i = 0; i < layout.leafCount(); ++i)
+        instanceLeaves += layout.leaf(i).instanceSlot >= 0 ? 1 : 0;
+    EXPECT_EQ(instanceLeaves, size_t(count) * 3 / 4);
+    EXPECT_LT(layout.nodeCount(), size_t(count) / 2);
+    expectOneLayout(arrays);
+
+    // Rays down through the spots and across them, at times over the shutter, and camera tiles
+    // over the rows for the packets' walk.
+    const ReferenceTraversal reference(arrays);
+    std::vector<TraversalRay> rays;
+    // By mesh kind: the rays down through a spot that meet its instance.
+    std::vector<int> metKinds(4, 0);
+    for (int i = 0; i < count; ++i)
+        for (const Float3 offset : {Float3{0.3f, 0.3f, 0}, Float3{0.9f, 0.6f, 0}, Float3{2.2f, 1.1f, 0}})
+        {
+            const Float3 spot{3.5f * float(i % 24) + offset.x, 3.5f * float(i / 24) + offset.y, 4.0f};
+            rays.push_back(wideRay(spot, {0.05f, -0.03f, -1}));
+            rays.back().time = float(i % 4) / 3.0f;
+            metKinds[size_t(i % 4)] += reference.closestHit(rays.back()).instance != 0xFFFFFFFFu ? 1 : 0;
+        }
+    EXPECT_GT(*std::min_element(metKinds.begin(), metKinds.end()), 20);
+    std::mt19937 random(17);
+    for (int i = 0; i < 1500; ++i)
+    {
+        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+        rays.back().time = float(i % 5) / 4.0f;
+    }
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+    std::vector<TraversalRay> camera = cameraTiles({40, -12, 14}, {0, 1, -0.8f}, {1.2f, 0, 0}, {0, 0.5f, 0.6f}, 96, 48);
+    for (size_t i = 0; i < camera.size(); ++i)
+        camera[i].time = float(i % 3) / 2.0f;
+    EXPECT_EQ(packetDisagreements(arrays, camera, 8), 0);
+    EXPECT_EQ(packetDisagreements(arrays, camera, 3), 0);
+
+    // Turned otherwise over the shutter, compiled as moved instances of the same tree, the layout
+    // refits and answers as the reference.
+    OwnArrays buffers(arrays);
+    const ReferenceTraversal::Arrays own = buffers.arrays();
+    cudaStandIn::HierarchyLayouts layouts;
+    const std::shared_ptr<const cudaStandIn::WideBvh> old = layouts.layoutFor(own, {1, 2, 3});
+    ASSERT_NE(old, nullptr);
+    SceneGeometry turned(meshes.placed(-0.9f).get(), 16, 4);
+    turned.compile(1, nullptr, nullptr, compiled.scene.get());
+    ASSERT_TRUE(turned.done);
+    ASSERT_TRUE(turned.movedOnly);
+    GeometryData turnedData;
+    turned.toGeometryData(turnedData);
+    buffers.overwriteWith(OwnArrays(sceneArrays(turnedData)));
+    const std::shared_ptr<const cudaStandIn::WideBvh> refitted = layouts.layoutFor(own, {4, 2, 3});
+    ASSERT_NE(refitted, nullptr);
+    EXPECT_EQ(&refitted->pack(0), &old->pack(0)) << "refitted: the packs are shared";
+    EXPECT_EQ(wideDisagreements(own, rays, refitted.get()), 0);
 }
