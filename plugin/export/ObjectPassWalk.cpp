@@ -290,7 +290,7 @@ HierarchyData ObjectPass::recordBuiltInKind(BaseObject* op, HierarchyData& rec, 
         }
         return down;
     }
-    if (type == Oline && rec.renderAsHair && rec.renderVisible)
+    if (type == Oline && rec.renderAsHair() && rec.renderVisible)
     {
         storeRecord(rec);
         hairRecords.Push(rec);
