@@ -254,6 +254,7 @@ private:
         bool moved = false;
         std::vector<Int32> rebuilt;
     };
+    static constexpr size_t kRebuiltKept = 1024;
     GroupBinding bindings[MESH_GROUP_COUNT];
     bool isStable(Int32 g) const;
     Int32 checkStableGroup(Int32 g);
