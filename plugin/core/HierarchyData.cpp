@@ -13,25 +13,27 @@ namespace {
 
 void readObjectTag(BaseTag& tag, HierarchyData& rec)
 {
-    rec.motionBlurType = getParameterLong(tag, OBJECTTAG_MOTION_BLUR, 1);
+    ObjectTagSettings settings;
+    settings.motionBlurType = getParameterLong(tag, OBJECTTAG_MOTION_BLUR, 1);
     rec.group = meshGroupOf(tag);
-    rec.checkGeometry = getParameterLong(tag, OBJECTTAG_CHECK_GEOMETRY, 0);
+    settings.checkGeometry = getParameterLong(tag, OBJECTTAG_CHECK_GEOMETRY, 0);
     const Float visibility = getParameterReal(tag, OBJECTTAG_VISIBILITY, 1.0);
     rec.cameraVisible = getParameterLong(tag, OBJECTTAG_CAMERA_VISIBLE, 1);
     rec.shadowVisible = getParameterLong(tag, OBJECTTAG_SHADOW_VISIBLE, 1);
     if (getParameterBool(tag, OBJECTTAG_MATCH_BY_IDS, 0))
         rec.matchByPath = 0;
     const Int32 force = getParameterLong(tag, OBJECTTAG_FORCE_LAYER, 0);
-    rec.layerId = getParameterLong(tag, OBJECTTAG_LAYER_ID, 1);
+    settings.layerId = getParameterLong(tag, OBJECTTAG_LAYER_ID, 1);
     const Int32 tagNumber1310 = getParameterLong(tag, OBJECTTAG_NUMBER_1310, 1);
     rec.particleMode = getParameterLong(tag, OBJECTTAG_PARTICLE_MODE, 0);
-    rec.renderAsHair = getParameterLong(tag, OBJECTTAG_RENDER_AS_HAIR, 0);
-    rec.subdivisionLevel = getParameterLong(tag, OBJECTTAG_SUBD_LEVEL, 0);
-    rec.subdivisionSharpness = getParameterReal(tag, OBJECTTAG_SUBD_SHARPNESS, 0.0);
-    rec.objectTag = &tag;
+    settings.renderAsHair = getParameterLong(tag, OBJECTTAG_RENDER_AS_HAIR, 0);
+    settings.subdivisionLevel = getParameterLong(tag, OBJECTTAG_SUBD_LEVEL, 0);
+    settings.subdivisionSharpness = getParameterReal(tag, OBJECTTAG_SUBD_SHARPNESS, 0.0);
+    settings.objectTag = &tag;
     rec.visibility = visibility;
-    if (force != 0 || rec.layerId > 1 || tagNumber1310 > 1)
+    if (force != 0 || settings.layerId > 1 || tagNumber1310 > 1)
         rec.needsObjectLayer = 1;
+    rec.setTagSettings(settings);
 }
 
 bool allGroupsMovable()
@@ -57,6 +59,12 @@ const Matrix64& HierarchyData::identityMatrix()
 {
     static const Matrix64 identity;
     return identity;
+}
+
+const ObjectTagSettings& HierarchyData::defaultTagSettings()
+{
+    static const ObjectTagSettings none;
+    return none;
 }
 
 Int32 meshGroupOf(BaseTag& objectTag)

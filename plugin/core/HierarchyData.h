@@ -19,6 +19,20 @@ class MgHelper;
 // The mesh groups of the export.
 enum : Int32 { MESH_GROUP_COUNT = 8 };
 
+// The settings of an object tag that only tagged objects and their children use. Held apart from
+// the record and shared by the records that inherit them: most objects have no tag, and a record
+// is kept for every object of the scene.
+struct ObjectTagSettings
+{
+    Int32 motionBlurType = 0;
+    Int32 checkGeometry = 0;
+    Int32 layerId = 1;
+    Int32 renderAsHair = 0;
+    Int32 subdivisionLevel = 0;
+    Float subdivisionSharpness = 0.0;
+    BaseTag* objectTag = nullptr;
+};
+
 class HierarchyData
 {
 public:
@@ -29,14 +43,8 @@ public:
     // its width.
     Int32 cameraVisible;
     Int32 shadowVisible;
-    Int32 renderAsHair = 0;
-    Int32 subdivisionLevel = 0;
-    Int32 motionBlurType = 0;
-    Int32 layerId = 1;
     Int32 cloneIndex = -1;
-    Int32 seenCount = 0;
     Int32 particleMode = 0;
-    Int32 checkGeometry = 0;
     Int32 dataDirty = 0;
     Int32 matrixDirty = 0;
     Int32 tagDirty = 0;
@@ -53,16 +61,31 @@ public:
     // changed since.
     Char keptFromLastWalk = 0;
     Float visibility = 1.0;
-    Float subdivisionSharpness = 0.0;
     UInt64 guidSum = 0;
     BaseObject* object = nullptr;
     BaseObject* reachedFrom = nullptr;
     MgHelper* mgHelper = nullptr;
     TextureTag* textureTag = nullptr;
-    BaseTag* objectTag = nullptr;
     BaseMaterial* material = nullptr;
     Matrix64 matrix;
     ObjectPath path;
+
+    // What the object tag of the record's object (or of the ancestor it inherits from) asks for.
+    const ObjectTagSettings& tagSettings() const { return tagSettingsHeld != nullptr ? *tagSettingsHeld : defaultTagSettings(); }
+    void setTagSettings(const ObjectTagSettings& settings) { tagSettingsHeld = SharedValue<ObjectTagSettings>(settings); }
+    BaseTag* objectTag() const { return tagSettings().objectTag; }
+    Int32 motionBlurType() const { return tagSettings().motionBlurType; }
+    Int32 checkGeometry() const { return tagSettings().checkGeometry; }
+    Int32 layerId() const { return tagSettings().layerId; }
+    Int32 renderAsHair() const { return tagSettings().renderAsHair; }
+    Int32 subdivisionLevel() const { return tagSettings().subdivisionLevel; }
+    Float subdivisionSharpness() const { return tagSettings().subdivisionSharpness; }
+    void setMotionBlurType(Int32 type)
+    {
+        ObjectTagSettings settings = tagSettings();
+        settings.motionBlurType = type;
+        setTagSettings(settings);
+    }
 
     // The matrix of the object whose texture tag the record's object takes (the identity where
     // none set it). Held apart and shared by the records that inherit it: most objects have no
@@ -72,7 +95,9 @@ public:
 
 private:
     static const Matrix64& identityMatrix();
+    static const ObjectTagSettings& defaultTagSettings();
     SharedMatrix textureMatrixHeld;
+    SharedValue<ObjectTagSettings> tagSettingsHeld;
 };
 
 // The mesh group the object tag asks for, clamped to the export's groups.

@@ -1,6 +1,6 @@
-// A matrix held apart from the records and links that need one only now and then, shared by
-// their copies and never changed in place: one pointer in each holder (a shared pointer takes
-// two, and every object of the scene has a record and a link).
+// A value held apart from the records and links that need one only now and then (a matrix, an
+// object tag's settings), shared by their copies and never changed in place: one pointer in each
+// holder (a shared pointer takes two, and every object of the scene has a record and a link).
 #pragma once
 
 #include <atomic>
@@ -9,23 +9,24 @@
 
 #include "c4d.h"
 
-class SharedMatrix
+template <class T>
+class SharedValue
 {
 public:
-    SharedMatrix() = default;
-    explicit SharedMatrix(const Matrix64& matrix) : held_(new Held {matrix, {1}}) {}
-    SharedMatrix(const SharedMatrix& other) noexcept : held_(other.held_)
+    SharedValue() = default;
+    explicit SharedValue(const T& value) : held_(new Held {value, {1}}) {}
+    SharedValue(const SharedValue& other) noexcept : held_(other.held_)
     {
         if (held_ != nullptr)
             held_->users.fetch_add(1, std::memory_order_relaxed);
     }
-    SharedMatrix(SharedMatrix&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
-    SharedMatrix& operator=(SharedMatrix other) noexcept
+    SharedValue(SharedValue&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+    SharedValue& operator=(SharedValue other) noexcept
     {
         std::swap(held_, other.held_);
         return *this;
     }
-    ~SharedMatrix() { reset(); }
+    ~SharedValue() { reset(); }
 
     void reset() noexcept
     {
@@ -34,15 +35,17 @@ public:
             delete held_;
         held_ = nullptr;
     }
-    const Matrix64& operator*() const { return held_->matrix; }
+    const T& operator*() const { return held_->value; }
     bool operator==(std::nullptr_t) const { return held_ == nullptr; }
     bool operator!=(std::nullptr_t) const { return held_ != nullptr; }
 
 private:
     struct Held
     {
-        Matrix64 matrix;
+        T value;
         std::atomic<int> users;
     };
     Held* held_ = nullptr;
 };
+
+using SharedMatrix = SharedValue<Matrix64>;

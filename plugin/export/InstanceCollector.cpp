@@ -138,7 +138,7 @@ void ScatterNode::addInstance(HierarchyData* rec, Int32 motionBlur)
     for (Float32 t : stepFrames(frameStart, frameEnd, samplesPerFrame()))
     {
         Matrix64 m;
-        appendTransform(holder->getMatrix(t, m) && rec->motionBlurType != 0 ? engineMatrix(m) : current);
+        appendTransform(holder->getMatrix(t, m) && rec->motionBlurType() != 0 ? engineMatrix(m) : current);
     }
 }
 
@@ -383,7 +383,7 @@ Zizuza::ApiNode* InstanceCollector::partGeometry(HierarchyData& entry, bool obje
         layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
         layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
         layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
-        layer->setPinValue(P_LAYER_ID, entry.layerId, true);
+        layer->setPinValue(P_LAYER_ID, entry.layerId(), true);
     }
     return map;
 }
@@ -494,7 +494,7 @@ bool InstanceCollector::generateBase(Int32 b, std::vector<HierarchyData>& record
         HierarchyData& entry = n.hierarchy[i];
         if (entry.object == nullptr || !entry.object->IsInstanceOf(Opolygon))
             continue;
-        const bool objectBlur = motionBlur && entry.motionBlurType != 0;
+        const bool objectBlur = motionBlur && entry.motionBlurType() != 0;
         if (objectBlur && !records.empty())
             takeRecordPath(entry, records);
         if (buildPart(n, i, k, objectBlur, baseInverses, baseInverse, update))

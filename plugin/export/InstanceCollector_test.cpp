@@ -31,7 +31,7 @@ protected:
         rec.object = op;
         rec.matrix = op->GetMg();
         rec.group = 1;
-        rec.motionBlurType = 1;
+        rec.setMotionBlurType(1);
         rec.path = String(name.c_str());
         instances.push_back(rec);
         return op;

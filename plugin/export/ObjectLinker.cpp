@@ -305,7 +305,7 @@ Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
             continue;
         }
         bool changedHere = link.checkUpdate(cloneTotal, current) != 0;
-        if (finalRender && link.record != nullptr && link.record->checkGeometry)
+        if (finalRender && link.record != nullptr && link.record->checkGeometry())
         {
             MeshCollector collector;
             const Vector64 sum = collector.calcCheckSum(link.record);

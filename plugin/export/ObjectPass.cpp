@@ -314,6 +314,11 @@ Int32 ObjectPass::compareGroupLinks(bool firstPass)
             result |= UPDATEFLAG_GEOMETRY;
         rememberBindings(g, stable[g]);
     }
+    // Only this compare reads which records were built again: a whole walk's list (one a record)
+    // gives its storage back, and the few of a later walk take little.
+    for (GroupBinding& binding : bindings)
+        if (binding.rebuilt.capacity() > kRebuiltKept)
+            std::vector<Int32>().swap(binding.rebuilt);
     return result;
 }
 

@@ -160,15 +160,26 @@ private:
     // whose counts, its ancestors' and the pass's settings are those of the last walk keeps the
     // record that walk made (or makes none again), without building it: the walk's work per
     // unchanged object is reading a few counters.
-    struct WalkStep
+    // A step is kept for every object of the scene, in two words: the key's lowest bits hold
+    // the group instead (an object's key is a hash of its counts: the rest of it is compared).
+    class WalkStep
     {
-        const BaseObject* object = nullptr;
-        UInt64 key = 0;
+    public:
+        WalkStep() = default;
+        WalkStep(const BaseObject* op, UInt64 key, Int32 group) : object_(op), keyAndGroup_((key & ~kGroupBits) | UInt64(group - kNotKept)) {}
+        const BaseObject* object() const { return object_; }
+        bool sameKey(UInt64 key) const { return (keyAndGroup_ & ~kGroupBits) == (key & ~kGroupBits); }
         // The group whose list took its record, kNoRecord, or kNotKept.
-        Int32 group = kNotKept;
+        Int32 group() const { return Int32(keyAndGroup_ & kGroupBits) + kNotKept; }
+
+    private:
+        static constexpr UInt64 kGroupBits = 15;
+        const BaseObject* object_ = nullptr;
+        UInt64 keyAndGroup_ = 0;
     };
     static constexpr Int32 kNoRecord = -1;
     static constexpr Int32 kNotKept = -2;
+    static_assert(MESH_GROUP_COUNT - 1 - kNotKept <= 15, "a step's group fits the key's lowest bits");
     std::vector<WalkStep> walkSteps;
     size_t walkStep = 0;
     UInt64 lastSettingsKey = 0;
@@ -243,6 +254,7 @@ private:
         bool moved = false;
         std::vector<Int32> rebuilt;
     };
+    static constexpr size_t kRebuiltKept = 1024;
     GroupBinding bindings[MESH_GROUP_COUNT];
     bool isStable(Int32 g) const;
     Int32 checkStableGroup(Int32 g);

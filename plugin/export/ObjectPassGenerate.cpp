@@ -52,9 +52,9 @@ bool setLayerPins(Zizuza::ApiNode* layer, const HierarchyData& rec)
         layer->setPinValue(P_SHADOW_VISIBILITY, rec.shadowVisible != 0, true);
         changed = true;
     }
-    if (layer->getPinInt(P_LAYER_ID) != rec.layerId)
+    if (layer->getPinInt(P_LAYER_ID) != rec.layerId())
     {
-        layer->setPinValue(P_LAYER_ID, rec.layerId, true);
+        layer->setPinValue(P_LAYER_ID, rec.layerId(), true);
         changed = true;
     }
     return changed;
@@ -140,7 +140,7 @@ bool ObjectPass::generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup)
 bool ObjectPass::sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion)
 {
     Zizuza::ApiNode* scatter = link.scatter;
-    if (!motion || rec.motionBlurType == 0)
+    if (!motion || rec.motionBlurType() == 0)
     {
         if (!marked)
             return false;
@@ -219,11 +219,11 @@ bool ObjectPass::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
         if (collector.fillSingleObjectArrays(&rec, float(sceneScale)))
         {
             digest = collector.filledArraysDigest();
-            digest ^= std::hash<Int32>()(rec.subdivisionLevel) * 31 + std::hash<Float>()(rec.subdivisionLevel != 0 ? rec.subdivisionSharpness : 0.0);
+            digest ^= std::hash<Int32>()(rec.subdivisionLevel()) * 31 + std::hash<Float>()(rec.subdivisionLevel() != 0 ? rec.subdivisionSharpness() : 0.0);
             mesh = sharedMeshes.take(digest, [&](Zizuza::ApiNode* candidate) {
-                if (candidate->getInt(A_SUBD_LEVEL) != rec.subdivisionLevel)
+                if (candidate->getInt(A_SUBD_LEVEL) != rec.subdivisionLevel())
                     return false;
-                if (rec.subdivisionLevel != 0 && candidate->getFloat(A_SUBD_SHARPNESS) != float(rec.subdivisionSharpness))
+                if (rec.subdivisionLevel() != 0 && candidate->getFloat(A_SUBD_SHARPNESS) != float(rec.subdivisionSharpness()))
                     return false;
                 return collector.filledArraysMatch(candidate);
             });
@@ -261,11 +261,11 @@ bool ObjectPass::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
     link.triangleCount = Int32(collector.triangleCount());
     if (!fresh)
         return previous != mesh;
-    if (rec.subdivisionLevel != 0)
+    if (rec.subdivisionLevel() != 0)
     {
-        mesh->set(A_SUBD_LEVEL, rec.subdivisionLevel, true);
-        mesh->set(A_SUBD_SHARPNESS, float(rec.subdivisionSharpness), true);
-        mesh->set(A_SUBD_CORNER_SHARPNESS, float(rec.subdivisionSharpness), true);
+        mesh->set(A_SUBD_LEVEL, rec.subdivisionLevel(), true);
+        mesh->set(A_SUBD_SHARPNESS, float(rec.subdivisionSharpness()), true);
+        mesh->set(A_SUBD_CORNER_SHARPNESS, float(rec.subdivisionSharpness()), true);
     }
     if (shareable)
         collector.shareArraysWith(&sharedArrays);
@@ -521,7 +521,7 @@ bool ObjectPass::dropOwnPlacements(const std::vector<KeptNode>& leaving)
 
 bool ObjectPass::placedTogether(const ObjectLink& link, const HierarchyData& rec, Int32 motion) const
 {
-    return link.mesh != nullptr && rec.object->IsInstanceOf(Opolygon) && !rec.needsObjectLayer && (!motion || rec.motionBlurType == 0) &&
+    return link.mesh != nullptr && rec.object->IsInstanceOf(Opolygon) && !rec.needsObjectLayer && (!motion || rec.motionBlurType() == 0) &&
            sharedMeshes.usersOf(link.mesh.get()) >= 2;
 }
 
@@ -607,7 +607,7 @@ bool ObjectPass::generateLinkedMesh(ObjectLink& link, HierarchyData& rec, Int32 
 
 Int32 ObjectPass::vertexMotionOf(const HierarchyData& rec, Int32 motion, Int32 update) const
 {
-    Int32 vertexMotion = motion && rec.motionBlurType == 2 ? 1 : 0;
+    Int32 vertexMotion = motion && rec.motionBlurType() == 2 ? 1 : 0;
     if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
         vertexMotion = 0;
     return vertexMotion;

@@ -112,12 +112,13 @@ bool ObjectPass::keepLastRecord(size_t step, const BaseObject* op, UInt64 key)
     if (step >= walkSteps.size())
         return false;
     const WalkStep& last = walkSteps[step];
-    if (last.object != op || last.key != key || last.group == kNotKept)
+    const Int32 group = last.group();
+    if (last.object() != op || !last.sameKey(key) || group == kNotKept)
         return false;
-    if (last.group == kNoRecord)
+    if (group == kNoRecord)
         return true;
-    RecordList& list = groupRecords[last.group];
-    size_t& fill = groupFill[last.group];
+    RecordList& list = groupRecords[group];
+    size_t& fill = groupFill[group];
     // The walk before this object may have put other records in its place.
     if (fill >= list.size() || list[Int(fill)].object != op || list[Int(fill)].reachedFrom != nullptr)
         return false;
@@ -131,7 +132,7 @@ void ObjectPass::noteStep(size_t step, const BaseObject* op, UInt64 key, Int32 g
 {
     if (step >= walkSteps.size())
         walkSteps.resize(step + 1);
-    walkSteps[step] = WalkStep {op, key, group};
+    walkSteps[step] = WalkStep(op, key, group);
 }
 
 void ObjectPass::objectCollector(BaseObject* cacheParent, BaseObject* op, const HierarchyData& parentRecord, Int32 index, UInt64 chainKey,
@@ -289,7 +290,7 @@ HierarchyData ObjectPass::recordBuiltInKind(BaseObject* op, HierarchyData& rec, 
         }
         return down;
     }
-    if (type == Oline && rec.renderAsHair && rec.renderVisible)
+    if (type == Oline && rec.renderAsHair() && rec.renderVisible)
     {
         storeRecord(rec);
         hairRecords.Push(rec);

@@ -926,6 +926,43 @@ TEST_F(ObjectPassTest, AMoveWalksOnlyItsObjectInEachMeshGroup)
     }
 }
 
+// A scene with an instance is walked whole at every check: there each object that did not change
+// keeps its last record, in whichever mesh group it went, and only the moved one is built again.
+TEST_F(ObjectPassTest, AWholeWalkKeepsTheRecordsOfUnchangedObjectsInEveryMeshGroup)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    std::vector<BaseObject*> triangles(MESH_GROUP_COUNT, nullptr);
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+    {
+        scene.polygon("Tri " + std::to_string(g), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)}).at(Vector64(20.0 * g, 0, 0));
+        triangles[size_t(g)] = scene.last();
+        setGroup(scene.last(), g);
+    }
+    scene.box("Base", Vector64(10, 10, 10));
+    BaseContainer base;
+    base.SetLink(INSTANCEOBJECT_LINK, scene.objectNamed("Base"));
+    scene.object(Oinstance, "Instance", base).at(Vector64(0, 50, 0));
+    // The first check binds by path, the next ones keep what did not change.
+    check(doc);
+    check(doc);
+    const Int32 moved = MESH_GROUP_COUNT - 2;
+    triangles[size_t(moved)]->SetRelPos(Vector64(0, 90, 0));
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    check(doc);
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+    {
+        SCOPED_TRACE(g);
+        const ObjectLink* link = linkOf(g, triangles[size_t(g)]);
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(link->record, nullptr);
+        EXPECT_EQ(link->record->object, triangles[size_t(g)]);
+        EXPECT_EQ(Int32(link->record->group), g);
+        EXPECT_EQ(link->record->keptFromLastWalk, g == moved ? 0 : 1);
+    }
+    EXPECT_EQ(linkOf(moved, triangles[size_t(moved)])->record->matrix.off, Vector64(0, 90, 0));
+}
+
 // What only a walk of the whole scene tells still reaches the checks: an object that came or
 // went below a top-level object shifts everything after it, and the check links it or lets
 // its link go.

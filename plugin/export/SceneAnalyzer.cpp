@@ -146,7 +146,7 @@ Int32 SceneAnalyzer::advance(Float budget, VideoPostStruct* record)
             const HierarchyData& rec = collected[i];
             if (rec.object == nullptr || rec.object->GetType() == Onull)
                 continue;
-            HierarchyData* holder = findHolder(rec.path);
+            AnalyzedObject* holder = findHolder(rec.path);
             if (holder == nullptr)
             {
                 holder = addObjeHolder(rec);
@@ -265,7 +265,7 @@ const HierarchyData* SceneAnalyzer::findObjData(const ObjectPath& path)
     return findHolder(path);
 }
 
-HierarchyData* SceneAnalyzer::findHolder(const ObjectPath& path)
+SceneAnalyzer::AnalyzedObject* SceneAnalyzer::findHolder(const ObjectPath& path)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     const Int n = holders.GetCount();
@@ -285,12 +285,10 @@ HierarchyData* SceneAnalyzer::findHolder(const ObjectPath& path)
     return nullptr;
 }
 
-HierarchyData* SceneAnalyzer::addObjeHolder(const HierarchyData& rec)
+SceneAnalyzer::AnalyzedObject* SceneAnalyzer::addObjeHolder(const HierarchyData& rec)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    HierarchyData holder = rec;
-    holder.seenCount = 0;
-    holders.Push(holder);
+    holders.Push(AnalyzedObject {rec, 0});
     return &holders[holders.GetCount() - 1];
 }
 

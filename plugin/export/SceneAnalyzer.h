@@ -45,11 +45,16 @@ public:
     BaseDocument* documentCopy() const { return sceneCopy; }
 
 private:
+    // An object the analysis follows, with the passes that met it.
+    struct AnalyzedObject : HierarchyData
+    {
+        Int32 seenCount = 0;
+    };
     Int32 cloneDocument(BaseDocument* doc);
     void collectAll(GeDynamicArray<HierarchyData>& list);
     void collectRec(GeDynamicArray<HierarchyData>& list, BaseObject* parent, BaseObject* op, HierarchyData rec, Int32 ordinal);
-    HierarchyData* findHolder(const ObjectPath& path);
-    HierarchyData* addObjeHolder(const HierarchyData& rec);
+    AnalyzedObject* findHolder(const ObjectPath& path);
+    AnalyzedObject* addObjeHolder(const HierarchyData& rec);
     Int32 needObjectTag(const HierarchyData& rec);
     Float documentFrame(VideoPostStruct* record) const;
 
@@ -62,7 +67,7 @@ private:
     BaseDocument* sceneCopy = nullptr;
     std::recursive_mutex lock;
     GeDynamicArray<HierarchyData> collected;
-    GeDynamicArray<HierarchyData> holders;
+    GeDynamicArray<AnalyzedObject> holders;
     GeDynamicArray<Int32> changeFrames;
     VideoPostStruct* vpRecord = nullptr;
 };

@@ -199,10 +199,10 @@ void HairNode::prepareHairData(BaseDocument* doc, HierarchyData& rec, Float32 s,
         }
         if (line != nullptr)
         {
-            if (rec.objectTag != nullptr)
+            if (rec.objectTag() != nullptr)
             {
-                root = s * Float32(getParameterReal(*rec.objectTag, OBJECTTAG_HAIR_ROOT, 0.0));
-                tip = s * Float32(getParameterReal(*rec.objectTag, OBJECTTAG_HAIR_TIP, 0.0));
+                root = s * Float32(getParameterReal(*rec.objectTag(), OBJECTTAG_HAIR_ROOT, 0.0));
+                tip = s * Float32(getParameterReal(*rec.objectTag(), OBJECTTAG_HAIR_TIP, 0.0));
             }
             lineStrands(line, op->GetMg(), s, root, tip);
         }
@@ -352,7 +352,7 @@ Zizuza::ApiNode* HairManager::generateHairs(BaseDocument* doc, Zizuza::ApiNode* 
     {
         HierarchyData& rec = records[k];
         MotionHolder* holder = nullptr;
-        if (motionBlur && rec.motionBlurType == 2 && processor != nullptr)
+        if (motionBlur && rec.motionBlurType() == 2 && processor != nullptr)
         {
             holder = processor->findMotionData(&rec);
             if (holder == nullptr)

@@ -178,7 +178,7 @@ TEST_F(ExportEngineTest, HairVertexMotionKeepsEachRecordsOwnSamples)
     records.Push(hairRecord(doc, scene.objectNamed("Late"), "0."));
     records.Push(hairRecord(doc, scene.objectNamed("Early"), "1."));
     records.Push(hairRecord(doc, scene.objectNamed("Still"), "2."));
-    ASSERT_EQ(records[0].motionBlurType, 2);
+    ASSERT_EQ(records[0].motionBlurType(), 2);
     RVLLIVE->shutterTime = 2.0 / 24;
     RVLLIVE->motionProcessor.free();
     Zizuza::ApiNode* group = nullptr;

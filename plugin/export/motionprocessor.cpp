@@ -492,7 +492,7 @@ void MotionProcessor::sampleRecord(HierarchyData& rec, Int32 index, Float t, Flo
                  String::IntToString(rec.matchByPath));
     }
     h->object = rec.object;
-    const Int32 withVertices = rec.group > 0 && rec.motionBlurType == 2 ? 1 : 0;
+    const Int32 withVertices = rec.group > 0 && rec.motionBlurType() == 2 ? 1 : 0;
     if (rec.object->GetName() != h->name)
         info(String(" **** op:") + rec.object->GetName() + String(" ip:") + rec.path + String(" -->> ") + h->name + String(" ip:") + h->ipPath +
              String(" x:") + floatText(rec.matrix.off.x));

@@ -720,7 +720,7 @@ Int32 ParticleManager::updateManager(BaseDocument* doc, Zizuza::ApiNode* mainGro
     for (Int32 i = n - 1; i >= 0; --i)
     {
         myParticle& source = sources[size_t(i)];
-        const Int32 motion = source.hierarchy.motionBlurType == 0 ? 0 : motionBlur;
+        const Int32 motion = source.hierarchy.motionBlurType() == 0 ? 0 : motionBlur;
         source.passStamp = stamp;
         if (source.sourceGraph != nullptr && !ngIsValid(source.sourceGraph))
         {

@@ -38,7 +38,7 @@ protected:
             HierarchyData rec(1);
             rec.object = op;
             rec.particleMode = 1;
-            rec.motionBlurType = 1;
+            rec.setMotionBlurType(1);
             rec.path = String::IntToString(Int64(op->GetGUID() % 1000)) + String(".");
             manager.addParticleObje(rec, pass, 0);
         }

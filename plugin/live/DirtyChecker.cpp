@@ -70,8 +70,7 @@ Int32 DirtyChecker::wholeScan(BaseDocument* doc)
         {
             topLevel.add(op);
             starts.push_back({visited, othersSeen});
-            Int32 level = 0;
-            iterate(op, level, 0, 0);
+            iterate(op, 0);
         }
     }
     topLevel.seal();
@@ -89,8 +88,7 @@ bool DirtyChecker::rescanChanged(BaseDocument* doc, const std::vector<Int32>& pl
         const TopStart& next = place + 1 < Int32(starts.size()) ? starts[size_t(place) + 1] : end;
         visited = start.entry;
         othersSeen = start.others;
-        Int32 level = 0;
-        iterate(topLevel.at(place), level, 0, 0);
+        iterate(topLevel.at(place), 0);
         if (visited != next.entry || othersSeen != next.others)
             return false;
     }
@@ -108,7 +106,7 @@ Int32 DirtyChecker::flagsOf(Int32 before)
     return flags;
 }
 
-void DirtyChecker::iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force)
+void DirtyChecker::iterate(BaseObject* op, Int32 force)
 {
     if (op == nullptr)
         return;
@@ -123,9 +121,6 @@ void DirtyChecker::iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force
         ++othersSeen;
     if (entry.changed)
     {
-        entry.object = op;
-        entry.level = level;
-        entry.kind = kind;
         force = 1;
         const Int32 type = op->GetType();
         if (type != Onull && type != Ocamera)
@@ -144,12 +139,11 @@ void DirtyChecker::iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force
     }
     entry.lastDirty = value;
     ++visited;
-    Int32 below = level + 1;
     if (op->IsInstanceOf(Obase))
     {
-        iterate(op->GetCache(), below, 1, force);
-        iterate(op->GetDeformCache(), below, 2, force);
+        iterate(op->GetCache(), force);
+        iterate(op->GetDeformCache(), force);
     }
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
-        iterate(child, below, 0, force);
+        iterate(child, force);
 }

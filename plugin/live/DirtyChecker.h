@@ -7,16 +7,12 @@
 #include "c4d.h"
 #include "core/TopLevelOrder.h"
 
-// One visited object position of the last scan.
+// One visited object position of the last scan: the object's dirty counts as it met them, and
+// whether they differed from the scan's before. A scan keeps one for every object of the scene:
+// the counts are all it compares.
 struct BitChecker
 {
-    Int32 level = 0;
     Int32 lastDirty = -1;
-    // How the walk reached it: 0 child, 1 cache, 2 deform cache.
-    Int32 kind = 0;
-    // Compared only, never followed.
-    const BaseObject* object = nullptr;
-    Matrix64 matrix;
     Int32 changed = 0;
 };
 
@@ -32,7 +28,9 @@ public:
     // 4 when ordinary objects changed, came or went; 8 when a light, sky, background or
     // foreground changed, came or went. Null objects and cameras count for neither.
     Int32 checkScene(BaseDocument* doc);
-    void iterate(BaseObject* op, Int32& level, Int32 kind, Int32 force);
+    // One entry for op (changed when its counts moved, or force is set), then its caches and its
+    // children: an object that changed marks everything below it changed.
+    void iterate(BaseObject* op, Int32 force);
     // Objects the last scan looked at (a whole walk: all of them).
     Int32 lastScanVisits() const { return visits; }
 

@@ -171,7 +171,7 @@ void LiveExport::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
                 rec.material = static_cast<BaseMaterial*>(getParameterLink(*hairTag, 1000, Mbase));
         hairObjects.Push(rec);
     }
-    if (type == Oline && !notExported && rec.renderAsHair && rec.renderVisible)
+    if (type == Oline && !notExported && rec.renderAsHair() && rec.renderVisible)
         hairObjects.Push(rec);
     if (rec.mgHelper != nullptr)
         findCloneIndex(&rec);
