@@ -713,7 +713,7 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
         displacedTriangleCount += uint32_t(geometry.displacedTriangleCount);
         hairSegmentCount += uint32_t(geometry.hairSegmentCount);
         float4s += geometry.primitiveData.size();
-        float2s += geometry.uvData.size();
+        float2s += geometry.uvCount();
     }
     if (instanceTransforms.empty())
         return;
@@ -835,7 +835,7 @@ void SceneGeometry::gatherPrimitiveData()
     for (const auto& mesh : instances.meshes)
     {
         const RefVector<Float4>* meshPrimitives = mesh.second.mesh->primitiveData.get();
-        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvData.get();
+        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvTable();
         if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
             || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
             return;

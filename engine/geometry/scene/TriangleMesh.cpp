@@ -43,6 +43,24 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
+// The references of a hierarchy of one primitive, the first record's, are the same in every such
+// mesh of a kind: each mesh of a scene of many one-triangle objects holds the one array of its
+// kind, shared and so never written in place (a compile makes a mesh its own), rather than an
+// array and its vector of its own. Null for any other references.
+RefPtr<RefVector<uint32_t>> sharedLoneReference(const std::vector<uint32_t>& references)
+{
+    constexpr uint32_t kinds = 8;
+    if (references.size() != 2 || references[0] >= kinds || references[1] != Bvh::emptyChild)
+        return nullptr;
+    static const NeverDestroyed<std::vector<RefPtr<RefVector<uint32_t>>>> shared([] {
+        std::vector<RefPtr<RefVector<uint32_t>>> arrays;
+        for (uint32_t kind = 0; kind < kinds; ++kind)
+            arrays.emplace_back(new RefVector<uint32_t>(std::vector<uint32_t>{kind, Bvh::emptyChild}));
+        return arrays;
+    }());
+    return (*shared)[references[0]];
+}
+
 // Primitives read between two looks at the cancel byte: a few milliseconds of work.
 constexpr size_t cancelBatch = 1024;
 
@@ -59,13 +77,6 @@ void giveBackSmallRoom(TrackedArray<T>& array)
     const RefVector<T>* held = array.get();
     if (held != nullptr && held->capacity() != held->size() && held->capacity() * sizeof(T) <= smallRecordRoomBytes)
         array.write().shrink_to_fit();
-}
-
-template <typename T>
-void growTo(TrackedArray<T>& array, size_t size)
-{
-    if (array.size() < size)
-        array.write().resize(size, T());
 }
 
 // A mesh's triangles are read in runs on threads of their own from two runs of this many triangles
@@ -299,7 +310,7 @@ public:
             for (int32_t i = 0; i + 1 < strand.pointCount; ++i)
             {
                 std::unique_ptr<GeoPrimitive> segment = makeHairSegment(strand, i, scale);
-                segment->emit(mesh.primitiveData.write(), mesh.uvData.write());
+                segment->emit(mesh.primitiveData.write(), mesh.extrasToWrite().uvData.write());
                 primitives.push_back(segment.get());
                 owned.push_back(std::move(segment));
                 growMaterialTables(uint32_t(strand.materialIndex));
@@ -316,10 +327,11 @@ public:
         // Most meshes give no extra UVs: the mesh makes its table only for those that do (or
         // keeps the one its hair made).
         RefVector<Float2> ownUvs;
-        const bool madeUvs = mesh.uvData.get() == nullptr;
-        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.uvData.write());
+        const bool madeUvs = mesh.uvTable() == nullptr;
+        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.extras->uvData.write());
         if (madeUvs && !ownUvs.empty())
-            static_cast<std::vector<Float2>&>(mesh.uvData.write()) = std::move(static_cast<std::vector<Float2>&>(ownUvs));
+            static_cast<std::vector<Float2>&>(mesh.extrasToWrite().uvData.write()) =
+                std::move(static_cast<std::vector<Float2>&>(ownUvs));
     }
 
     void readTrianglesOneByOne(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel,
@@ -330,9 +342,12 @@ public:
         flat.faultInWholeBlocks();
         flat.expect(source.triangleCountEstimate());
         RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
-        RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
-        RoomAhead<uint32_t> areaRoom(mesh.triangleAreas.values, size_t(64) << 10);
-        RoomAhead<uint32_t> materialRoom(mesh.triangleMaterials.values, size_t(64) << 10);
+        std::vector<uint32_t>& references = mesh.triangleReferences.values();
+        std::vector<uint32_t>& areas = mesh.triangleAreas.values();
+        std::vector<uint32_t>& materialWords = mesh.triangleMaterials.values();
+        RoomAhead<uint32_t> referenceRoom(references, size_t(64) << 10);
+        RoomAhead<uint32_t> areaRoom(areas, size_t(64) << 10);
+        RoomAhead<uint32_t> materialRoom(materialWords, size_t(64) << 10);
         RoomAhead<GeoPrimitive*> primitiveRoom(primitives, size_t(128) << 10);
         while (const SourceTriangle* given = source.nextTriangle())
         {
@@ -381,17 +396,17 @@ public:
                 kind = made->CompiledTriangle::kind();
                 area = made->CompiledTriangle::area();
             }
-            mesh.triangleReferences.push_back(primitiveReference(uint32_t(primitive->index), kind));
+            references.push_back(primitiveReference(uint32_t(primitive->index), kind));
             if (kind == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
             else
                 ++mesh.triangleCount;
             const uint32_t material = uint32_t(triangle->materialIndex);
-            mesh.triangleAreas.push_back(areaWord(area));
-            mesh.triangleMaterials.push_back(material);
+            areas.push_back(areaWord(area));
+            materialWords.push_back(material);
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += area;
-            ++mesh.materialTriangleCounts.values[material];
+            materialAreas[material] += area;
+            ++mesh.materialTriangleCounts.values()[material];
             primitives.push_back(primitive);
         }
     }
@@ -447,6 +462,8 @@ public:
     void reservePrimitives(size_t count) { primitives.reserve(count); }
 
     bool empty() const { return primitives.empty(); }
+    // The area of the triangles of each material index read, summed in read order.
+    std::vector<float>&& takeMaterialAreas() { return std::move(materialAreas); }
     void dropPrimitives()
     {
         primitives.clear();
@@ -548,12 +565,15 @@ private:
             DeferredRelease::returnFreedMemoryNow();
         }
         // Only now, so that the tables' pages never come on top of a group of records held twice.
-        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
-                                  spareRoom(mesh.triangleAreas.values, triangleCount),
-                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
-        mesh.triangleReferences.values.resize(triangleCount);
-        mesh.triangleAreas.values.resize(triangleCount);
-        mesh.triangleMaterials.values.resize(triangleCount);
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values(), triangleCount),
+                                  spareRoom(mesh.triangleAreas.values(), triangleCount),
+                                  spareRoom(mesh.triangleMaterials.values(), triangleCount), spareRoom(primitives, primitiveCount)});
+        std::vector<uint32_t>& references = mesh.triangleReferences.values();
+        std::vector<uint32_t>& areas = mesh.triangleAreas.values();
+        std::vector<uint32_t>& materialWords = mesh.triangleMaterials.values();
+        references.resize(triangleCount);
+        areas.resize(triangleCount);
+        materialWords.resize(triangleCount);
         primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
@@ -562,10 +582,9 @@ private:
                 // A run holds flat triangles alone.
                 auto* primitive = static_cast<CompiledTriangle*>(run.primitives[i]);
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences.values[at] =
-                    primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
-                mesh.triangleAreas.values[at] = areaWord(primitive->CompiledTriangle::area());
-                mesh.triangleMaterials.values[at] = run.materials[i];
+                references[at] = primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
+                areas[at] = areaWord(primitive->CompiledTriangle::area());
+                materialWords[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
             decltype(run.primitives)().swap(run.primitives);
@@ -576,8 +595,8 @@ private:
         {
             const uint32_t material = mesh.triangleMaterials[t];
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += mesh.triangleArea(t);
-            ++mesh.materialTriangleCounts.values[material];
+            materialAreas[material] += mesh.triangleArea(t);
+            ++mesh.materialTriangleCounts.values()[material];
         }
         mesh.triangleCount += triangleCount - firstTaken;
         for (TriangleRun& run : runs)
@@ -621,13 +640,15 @@ private:
 
     void growMaterialTables(uint32_t material)
     {
-        growTo(mesh.materialAreas, size_t(material) + 1);
+        if (materialAreas.size() <= material)
+            materialAreas.resize(size_t(material) + 1, 0.0f);
         if (mesh.materialTriangleCounts.size() <= material)
-            mesh.materialTriangleCounts.values.resize(size_t(material) + 1, 0);
+            mesh.materialTriangleCounts.values().resize(size_t(material) + 1, 0);
     }
 
     TriangleMesh& mesh;
     MaterialCheck materials;
+    std::vector<float> materialAreas;
     // Every primitive in the order it was made; hair segments and displaced triangles are
     // owned one by one, flat triangles in large blocks.
     std::vector<GeoPrimitive*> primitives;
@@ -636,6 +657,9 @@ private:
     // The flat triangles of the runs read on worker threads.
     std::vector<FlatTriangles> runFlats;
 };
+
+// A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
+static_assert(sizeof(TriangleMesh) <= 264, "a mesh takes a heap chunk of 272 bytes");
 
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;
@@ -670,20 +694,15 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         progress(progressData, int32_t(0xFFFFFFFFu), "Compiling mesh");
     ++changeLevel;
     releaseShared(primitiveData, changeLevel);
-    releaseShared(uvData, changeLevel);
-    releaseShared(materialAreas, changeLevel);
     releaseShared(bvhNodes, changeLevel);
     releaseShared(primitiveRefs, changeLevel);
-    areaExceptions.reset();
+    // Snapshots keep the arrays they hold; an array left unwritten publishes as absent at this level.
+    extras.reset();
     packedHierarchy.reset();
     try
     {
         hasSoleMaterialArea = false;
         primitiveData.write().clear();
-        // Most meshes have no extra UV table: one never written keeps no vector.
-        if (uvData.get() != nullptr)
-            uvData.write().clear();
-        materialAreas.write().clear();
         triangleReferences.clear();
         triangleAreas.clear();
         triangleMaterials.clear();
@@ -725,10 +744,10 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         triangleReferences.settle();
         triangleMaterials.settle();
         triangleAreas.settle();
-        if (!triangleAreas.isStepped())
-            triangleAreas.values.shrink_to_fit();
+        if (!triangleAreas.empty() && !triangleAreas.isStepped())
+            triangleAreas.values().shrink_to_fit();
         keepAreasFromRecords();
-        keepSoleMaterialArea();
+        keepMaterialAreas(compilation.takeMaterialAreas());
         materialTriangleCounts.settle();
         giveBackSmallRoom(primitiveData);
         Bvh::Builder builder;
@@ -743,7 +762,13 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         }
         compilation.dropPrimitives();
         static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
-        static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
+        if (RefPtr<RefVector<uint32_t>> shared = sharedLoneReference(builder.indices))
+        {
+            primitiveRefs.data = std::move(shared);
+            primitiveRefs.stamp();
+        }
+        else
+            static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
         bounds = builder.bounds;
         return true;
     }
@@ -775,8 +800,8 @@ __attribute__((noinline)) bool TriangleMesh::recordArea(size_t t, float& area) c
 float TriangleMesh::areaFromRecords(size_t t) const
 {
     const size_t block = t / areaBlock;
-    const std::vector<AreaException>& triangles = areaExceptions->triangles;
-    const std::vector<uint32_t>& starts = areaExceptions->blockStarts;
+    const std::vector<AreaException>& triangles = extras->areaExceptions->triangles;
+    const std::vector<uint32_t>& starts = extras->areaExceptions->blockStarts;
     const uint32_t end = block + 1 < starts.size() ? starts[block + 1] : uint32_t(triangles.size());
     for (uint32_t i = starts[block]; i < end && triangles[i].triangle <= t; ++i)
         if (triangles[i].triangle == t)
@@ -786,13 +811,22 @@ float TriangleMesh::areaFromRecords(size_t t) const
     return area;
 }
 
-void TriangleMesh::keepSoleMaterialArea()
+TriangleMesh::Extras& TriangleMesh::extrasToWrite()
 {
-    if (materialAreas.size() != 1)
+    if (!extras)
+        extras = std::make_unique<Extras>(&changeLevel);
+    return *extras;
+}
+
+void TriangleMesh::keepMaterialAreas(std::vector<float>&& areas)
+{
+    if (areas.size() == 1)
+    {
+        soleMaterialArea = areas[0];
+        hasSoleMaterialArea = true;
         return;
-    soleMaterialArea = (*materialAreas.get())[0];
-    hasSoleMaterialArea = true;
-    materialAreas.data.reset();
+    }
+    static_cast<std::vector<float>&>(extrasToWrite().materialAreas.write()) = std::move(areas);
 }
 
 void TriangleMesh::keepAreasFromRecords()
@@ -826,8 +860,8 @@ void TriangleMesh::keepAreasFromRecords()
     auto kept = std::make_unique<AreaExceptions>();
     kept->triangles = std::move(exceptions);
     kept->blockStarts = std::move(blocks);
-    areaExceptions = std::move(kept);
-    std::vector<uint32_t>().swap(triangleAreas.values);
+    extrasToWrite().areaExceptions = std::move(kept);
+    triangleAreas.dropWords();
 }
 
 void TriangleMesh::releaseHierarchy()
@@ -900,12 +934,19 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.bounds = bounds;
     out.changeLevel = changeLevel;
     primitiveData.publishTo(out.primitiveData);
-    uvData.publishTo(out.uvData);
     bvhNodes.publishTo(out.bvhNodes);
     primitiveRefs.publishTo(out.primitiveRefs);
     out.instanceTransforms.ref.reset();
     out.instanceTransforms.level = changeLevel;
-    materialAreas.publishTo(out.materialAreas);
+    out.uvData.ref.reset();
+    out.uvData.level = changeLevel;
+    out.materialAreas.ref.reset();
+    out.materialAreas.level = changeLevel;
+    if (extras)
+    {
+        extras->uvData.publishTo(out.uvData);
+        extras->materialAreas.publishTo(out.materialAreas);
+    }
 }
 
 TriangleMesh::EmitterTriangle TriangleMesh::emitterTriangle(size_t t) const

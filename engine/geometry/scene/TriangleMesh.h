@@ -71,25 +71,31 @@ public:
     static std::shared_mutex& hierarchyReaders();
 
     // The area of the triangles of each material index, as many as the mesh's highest index + 1.
-    size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : materialAreas.size(); }
+    size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : extras ? extras->materialAreas.size() : 0; }
     float materialArea(size_t material) const
     {
-        return hasSoleMaterialArea ? soleMaterialArea : (*materialAreas.get())[material];
+        return hasSoleMaterialArea ? soleMaterialArea : (*extras->materialAreas.get())[material];
     }
+    // The table of the material areas; null for a mesh of one material, which keeps its area alone.
+    const RefVector<float>* materialAreaTable() const { return extras ? extras->materialAreas.get() : nullptr; }
+    // The extra UVs of the records; null for a mesh that has none.
+    const RefVector<Float2>* uvTable() const { return extras ? extras->uvData.get() : nullptr; }
+    size_t uvCount() const { return extras ? extras->uvData.size() : 0; }
 
     float triangleArea(size_t t) const
     {
-        if (!areaExceptions)
+        if (!extras || !extras->areaExceptions)
             return areaOfWord(triangleAreas[t]);
         return areaFromRecords(t);
     }
     // The bytes the areas take: their table, or the triangles whose record gives another area.
     size_t areaBytes() const
     {
+        const AreaExceptions* exceptions = extras ? extras->areaExceptions.get() : nullptr;
         return triangleAreas.keptBytes() +
-               (areaExceptions ? sizeof(AreaExceptions) + areaExceptions->triangles.capacity() * sizeof(AreaException) +
-                                     areaExceptions->blockStarts.capacity() * sizeof(uint32_t)
-                               : 0);
+               (exceptions ? sizeof(AreaExceptions) + exceptions->triangles.capacity() * sizeof(AreaException) +
+                                 exceptions->blockStarts.capacity() * sizeof(uint32_t)
+                           : 0);
     }
     static float areaOfWord(uint32_t word)
     {
@@ -126,8 +132,8 @@ public:
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
     // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 392 bytes, a heap chunk
-    // of 400.
+    // beside the lock, in the room the counted base leaves: a mesh takes 264 bytes, a heap chunk
+    // of 272.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
     // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
@@ -147,16 +153,14 @@ public:
     SteppedWords triangleMaterials;
     // Triangles per material index (of hair segments too: 0); one material keeps only its rule.
     SteppedWords materialTriangleCounts;
-    uint64_t triangleCount = 0;
-    uint64_t displacedTriangleCount = 0;
-    uint64_t hairSegmentCount = 0;
-    uint64_t changeLevel = 0;
+    // 32-bit, as the geometry records give them: references name records in 29 bits.
+    uint32_t triangleCount = 0;
+    uint32_t displacedTriangleCount = 0;
+    uint32_t hairSegmentCount = 0;
     float soleMaterialArea = 0.0f;
+    uint64_t changeLevel = 0;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
-    TrackedArray<Float2> uvData{&changeLevel};
-    // Read through materialArea: empty for a mesh of one material.
-    TrackedArray<float> materialAreas{&changeLevel};
     TrackedArray<Bvh::VNode> bvhNodes{&changeLevel};
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
 
@@ -179,11 +183,27 @@ private:
     float areaFromRecords(size_t t) const;
     // Lets the area table go when the records give all but a few areas to the bit.
     void keepAreasFromRecords();
-    // Lets the area table of a mesh of one material go, keeping its area.
-    void keepSoleMaterialArea();
+    // Keeps the material areas a compile summed: a mesh of one material its area alone.
+    void keepMaterialAreas(std::vector<float>&& areas);
 
-    // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
-    std::unique_ptr<const AreaExceptions> areaExceptions;
+    // What a mesh of one triangle, most meshes of a scene of many, never holds: written by its
+    // compile alone, and null until one needs it.
+    struct Extras
+    {
+        // Made during a compile: an array left unwritten publishes as absent at its level.
+        explicit Extras(const uint64_t* levelSource) : uvData(levelSource), materialAreas(levelSource)
+        {
+            uvData.stamp();
+            materialAreas.stamp();
+        }
+        TrackedArray<Float2> uvData;
+        // Read through materialArea: empty for a mesh of one material.
+        TrackedArray<float> materialAreas;
+        // A mesh of a few triangles keeps its area table.
+        std::unique_ptr<const AreaExceptions> areaExceptions;
+    };
+    Extras& extrasToWrite();
+    std::unique_ptr<Extras> extras;
     // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
     // again lets go of it at no cost.
     std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
