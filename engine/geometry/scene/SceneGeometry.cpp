@@ -706,7 +706,7 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
         entry.primitiveRefOffset = uint32_t(totalPrimitiveRefs);
         entry.primitiveDataOffset = uint32_t(float4s);
         entry.uvOffset = uint32_t(float2s);
-        totalNodes += geometry.bvhNodes.size() - 1;
+        totalNodes += geometry.nodeCount() - 1;
         totalPrimitiveRefs += geometry.primitiveRefs.size();
         // As 32-bit counts, as a mesh's own geometry record gives them.
         triangleCount += uint32_t(geometry.triangleCount);
@@ -752,7 +752,7 @@ void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
         const size_t instance = size_t(entry < 0 ? ~entry : entry);
         const InstanceRecord& record = instances.instances[instance];
         const MeshInstanceEntry& mesh = *record.entry;
-        Bvh::VNode root = (*mesh.mesh->bvhNodes.get())[0];
+        Bvh::VNode root = mesh.mesh->rootNode();
         for (int32_t& child : root.child)
             child = rebased(child, mesh);
         root.instanceSlot = int32_t(record.transformRecordOffset);

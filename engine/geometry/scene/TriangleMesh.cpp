@@ -43,23 +43,32 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
-// The references of a hierarchy of one primitive, the first record's, are the same in every such
-// mesh of a kind: each mesh of a scene of many one-triangle objects holds the one array of its
-// kind, shared and so never written in place (a compile makes a mesh its own), rather than an
-// array and its vector of its own. Null for any other references.
-RefPtr<RefVector<uint32_t>> sharedLoneReference(const std::vector<uint32_t>& references)
+// The references of a hierarchy of one primitive, whose record starts among the first float4s,
+// are the same in every such mesh of a kind: each mesh of a scene of many one-triangle objects
+// holds the one array of its reference, shared and so never written in place (a compile makes a
+// mesh its own), rather than an array and its vector of its own. Null for any other references.
+constexpr uint32_t sharedReferenceWords = 32;
+
+RefVector<uint32_t>* sharedLoneReference(const std::vector<uint32_t>& references)
 {
-    constexpr uint32_t kinds = 8;
-    if (references.size() != 2 || references[0] >= kinds || references[1] != Bvh::emptyChild)
+    if (references.size() != 2 || references[0] >= sharedReferenceWords || references[1] != Bvh::emptyChild)
         return nullptr;
+    // Each held here for the life of the process.
     static const NeverDestroyed<std::vector<RefPtr<RefVector<uint32_t>>>> shared([] {
         std::vector<RefPtr<RefVector<uint32_t>>> arrays;
-        for (uint32_t kind = 0; kind < kinds; ++kind)
-            arrays.emplace_back(new RefVector<uint32_t>(std::vector<uint32_t>{kind, Bvh::emptyChild}));
+        for (uint32_t word = 0; word < sharedReferenceWords; ++word)
+            arrays.emplace_back(new RefVector<uint32_t>(std::vector<uint32_t>{word, Bvh::emptyChild}));
         return arrays;
     }());
-    return (*shared)[references[0]];
+    return (*shared)[references[0]].get();
 }
+
+bool isSharedLoneReference(const RefVector<uint32_t>* references)
+{
+    return references && sharedLoneReference(*references) == references;
+}
+
+bool sameNode(const Bvh::VNode& a, const Bvh::VNode& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Primitives read between two looks at the cancel byte: a few milliseconds of work.
 constexpr size_t cancelBatch = 1024;
@@ -695,7 +704,12 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
     ++changeLevel;
     releaseShared(primitiveData, changeLevel);
     releaseShared(bvhNodes, changeLevel);
-    releaseShared(primitiveRefs, changeLevel);
+    // Shared by every lone leaf of its kind, and never written in place: kept, as held arrays
+    // are, until the compile gives the mesh others.
+    if (isSharedLoneReference(primitiveRefs.get()))
+        primitiveRefs.level = changeLevel;
+    else
+        releaseShared(primitiveRefs, changeLevel);
     // Snapshots keep the arrays they hold; an array left unwritten publishes as absent at this level.
     extras.reset();
     packedHierarchy.reset();
@@ -761,15 +775,23 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             return false;
         }
         compilation.dropPrimitives();
-        static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
-        if (RefPtr<RefVector<uint32_t>> shared = sharedLoneReference(builder.indices))
+        bounds = builder.bounds;
+        const bool loneLeaf = builder.nodes.size() == 1 && sameNode(builder.nodes[0], loneLeafNode(bounds));
+        RefVector<uint32_t>* shared = sharedLoneReference(builder.indices);
+        if (loneLeaf && shared)
         {
-            primitiveRefs.data = std::move(shared);
+            bvhNodes.data.reset();
+            bvhNodes.stamp();
+        }
+        else
+            static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
+        if (shared)
+        {
+            primitiveRefs.data = shared;
             primitiveRefs.stamp();
         }
         else
             static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
-        bounds = builder.bounds;
         return true;
     }
     catch (const std::bad_alloc&)
@@ -881,6 +903,31 @@ void TriangleMesh::packHierarchy()
         packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
 }
 
+Bvh::VNode TriangleMesh::loneLeafNode(const Aabb& box)
+{
+    Bvh::VNode node;
+    Bvh::setChildBox(node, 0, box);
+    node.child[0] = node.child[1] = -1;
+    return node;
+}
+
+bool TriangleMesh::isLoneLeaf() const
+{
+    return !bvhNodes.get() && isSharedLoneReference(primitiveRefs.get());
+}
+
+Bvh::VNode TriangleMesh::rootNode() const
+{
+    if (const RefVector<Bvh::VNode>* nodes = bvhNodes.get())
+        return (*nodes)[0];
+    return loneLeafNode(bounds);
+}
+
+size_t TriangleMesh::nodeCount() const
+{
+    return isLoneLeaf() ? 1 : bvhNodes.size();
+}
+
 bool TriangleMesh::hasHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
@@ -935,6 +982,8 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.changeLevel = changeLevel;
     primitiveData.publishTo(out.primitiveData);
     bvhNodes.publishTo(out.bvhNodes);
+    if (isLoneLeaf())
+        out.bvhNodes.ref = new RefVector<Bvh::VNode>(std::vector<Bvh::VNode>{loneLeafNode(bounds)});
     primitiveRefs.publishTo(out.primitiveRefs);
     out.instanceTransforms.ref.reset();
     out.instanceTransforms.level = changeLevel;

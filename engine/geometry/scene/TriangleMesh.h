@@ -70,6 +70,16 @@ public:
     // alone by whoever lets one go.
     static std::shared_mutex& hierarchyReaders();
 
+    // A hierarchy of one leaf over the first records (a mesh of one triangle) keeps no node
+    // array: its node is the lone leaf's of the bounds (loneLeafNode), read through rootNode and
+    // published in an array of its own, and its references are the array every such mesh of its
+    // kind shares. A scene of many one-triangle objects holds no node and vector of each.
+    static Bvh::VNode loneLeafNode(const Aabb& bounds);
+    bool isLoneLeaf() const;
+    // The hierarchy's root, held or the lone leaf's, and its nodes (the lone leaf's one counted).
+    Bvh::VNode rootNode() const;
+    size_t nodeCount() const;
+
     // The area of the triangles of each material index, as many as the mesh's highest index + 1.
     size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : extras ? extras->materialAreas.size() : 0; }
     float materialArea(size_t material) const

@@ -177,7 +177,10 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 2), t.positions[0]));
         EXPECT_EQ(std::vector<uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()),
                   (std::vector<uint32_t>{reference, Bvh::emptyChild}));
-        EXPECT_EQ(mesh.bvhNodes.size(), 1u);
+        // A lone leaf keeps no node array: its node is laid out from the bounds.
+        EXPECT_TRUE(mesh.isLoneLeaf());
+        EXPECT_EQ(mesh.bvhNodes.get(), nullptr);
+        EXPECT_EQ(mesh.nodeCount(), 1u);
         EXPECT_EQ(mesh.materialTriangleCounts.allWords(), (std::vector<uint32_t>{0, 0, 1}));
         EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 1), "");
         EXPECT_FLOAT_EQ(mesh.bounds.max.y, 3.0f);
@@ -201,6 +204,14 @@ TEST(TriangleMesh, MeshesOfOneTriangleShareTheirReferencesWhichARecompileNeverWr
     second.mesh->toGeometryData(snapshot);
     EXPECT_EQ(snapshot.primitiveRefs.ref.get(), shared);
     EXPECT_EQ(snapshot.primitiveRefs.level, second.mesh->changeLevel);
+    // Their node is laid out for the record alone, as the build made it.
+    ASSERT_TRUE(snapshot.bvhNodes.ref);
+    ASSERT_EQ(snapshot.bvhNodes.ref->size(), 1u);
+    EXPECT_EQ(snapshot.bvhNodes.level, second.mesh->changeLevel);
+    const Bvh::VNode node = (*snapshot.bvhNodes.ref)[0];
+    EXPECT_EQ(node.child[0], -1);
+    EXPECT_TRUE(meshTest::sameBox(Bvh::childBox(node, 0), second.mesh->bounds));
+    EXPECT_TRUE(Bvh::isUnusableBox(Bvh::childBox(node, 1)));
 
     // A mesh of more triangles has references of its own, here written over the shared ones.
     VectorSource more = meshTest::triangleSoup(3, 4);
