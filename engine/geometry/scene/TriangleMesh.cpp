@@ -337,7 +337,7 @@ public:
         // keeps the one its hair made).
         RefVector<Float2> ownUvs;
         const bool madeUvs = mesh.uvTable() == nullptr;
-        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.extras->uvData.write());
+        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.extras.get()->uvData.write());
         if (madeUvs && !ownUvs.empty())
             static_cast<std::vector<Float2>&>(mesh.extrasToWrite().uvData.write()) =
                 std::move(static_cast<std::vector<Float2>&>(ownUvs));
@@ -668,7 +668,7 @@ private:
 };
 
 // A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
-static_assert(sizeof(TriangleMesh) <= 264, "a mesh takes a heap chunk of 272 bytes");
+static_assert(sizeof(TriangleMesh) <= 248, "a mesh takes a heap chunk of 256 bytes");
 
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;
@@ -712,7 +712,6 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         releaseShared(primitiveRefs, changeLevel);
     // Snapshots keep the arrays they hold; an array left unwritten publishes as absent at this level.
     extras.reset();
-    packedHierarchy.reset();
     try
     {
         hasSoleMaterialArea = false;
@@ -822,8 +821,9 @@ __attribute__((noinline)) bool TriangleMesh::recordArea(size_t t, float& area) c
 float TriangleMesh::areaFromRecords(size_t t) const
 {
     const size_t block = t / areaBlock;
-    const std::vector<AreaException>& triangles = extras->areaExceptions->triangles;
-    const std::vector<uint32_t>& starts = extras->areaExceptions->blockStarts;
+    const AreaExceptions& exceptions = *extras.get()->areaExceptions;
+    const std::vector<AreaException>& triangles = exceptions.triangles;
+    const std::vector<uint32_t>& starts = exceptions.blockStarts;
     const uint32_t end = block + 1 < starts.size() ? starts[block + 1] : uint32_t(triangles.size());
     for (uint32_t i = starts[block]; i < end && triangles[i].triangle <= t; ++i)
         if (triangles[i].triangle == t)
@@ -833,11 +833,11 @@ float TriangleMesh::areaFromRecords(size_t t) const
     return area;
 }
 
-TriangleMesh::Extras& TriangleMesh::extrasToWrite()
+const std::shared_ptr<const Bvh::PackedHierarchy>& TriangleMesh::packedForm() const
 {
-    if (!extras)
-        extras = std::make_unique<Extras>(&changeLevel);
-    return *extras;
+    static const NeverDestroyed<std::shared_ptr<const Bvh::PackedHierarchy>> none;
+    const Extras* held = extras.get();
+    return held ? held->packedHierarchy : *none;
 }
 
 void TriangleMesh::keepMaterialAreas(std::vector<float>&& areas)
@@ -899,8 +899,9 @@ void TriangleMesh::releaseHierarchy()
 void TriangleMesh::packHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
-    if (!packedHierarchy && bvhNodes.get() && primitiveRefs.get())
-        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+    if (!packedForm() && bvhNodes.get() && primitiveRefs.get())
+        extrasToWrite().packedHierarchy =
+            std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
 }
 
 Bvh::VNode TriangleMesh::loneLeafNode(const Aabb& box)
@@ -931,12 +932,13 @@ size_t TriangleMesh::nodeCount() const
 bool TriangleMesh::hasHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
-    return !packedHierarchy || (bvhNodes.get() && primitiveRefs.get());
+    return !packedForm() || (bvhNodes.get() && primitiveRefs.get());
 }
 
 void TriangleMesh::restoreHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedHierarchy = packedForm();
     if (!packedHierarchy || (bvhNodes.get() && primitiveRefs.get()))
         return;
     // Not written through write(): that would stamp a new level on the same contents.
@@ -951,7 +953,7 @@ bool TriangleMesh::releaseHierarchyOf(GeometryData& published)
         published.primitiveRefs.ref.get() != primitiveRefs.get())
         return false;
     releaseHierarchy();
-    published.packedHierarchy = packedHierarchy;
+    published.packedHierarchy = packedForm();
     published.bvhNodes.ref.reset();
     published.primitiveRefs.ref.reset();
     return true;
@@ -966,6 +968,7 @@ std::shared_mutex& TriangleMesh::hierarchyReaders()
 size_t TriangleMesh::packedHierarchyBytes()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedHierarchy = packedForm();
     return packedHierarchy ? packedHierarchy->bytes() : 0;
 }
 
@@ -991,10 +994,10 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.uvData.level = changeLevel;
     out.materialAreas.ref.reset();
     out.materialAreas.level = changeLevel;
-    if (extras)
+    if (const Extras* held = extras.get())
     {
-        extras->uvData.publishTo(out.uvData);
-        extras->materialAreas.publishTo(out.materialAreas);
+        held->uvData.publishTo(out.uvData);
+        held->materialAreas.publishTo(out.materialAreas);
     }
 }
 

@@ -5,6 +5,7 @@
 // render data compiler thread, then only read (copied into GeometryData, asked for emitter data)
 // while any snapshot or table entry holds it; only its hierarchy may be let go and laid out again.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,27 +82,45 @@ public:
     size_t nodeCount() const;
 
     // The area of the triangles of each material index, as many as the mesh's highest index + 1.
-    size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : extras ? extras->materialAreas.size() : 0; }
+    size_t materialAreaCount() const
+    {
+        const Extras* held = extras.get();
+        return hasSoleMaterialArea ? 1 : held ? held->materialAreas.size() : 0;
+    }
     float materialArea(size_t material) const
     {
-        return hasSoleMaterialArea ? soleMaterialArea : (*extras->materialAreas.get())[material];
+        return hasSoleMaterialArea ? soleMaterialArea : (*extras.get()->materialAreas.get())[material];
     }
     // The table of the material areas; null for a mesh of one material, which keeps its area alone.
-    const RefVector<float>* materialAreaTable() const { return extras ? extras->materialAreas.get() : nullptr; }
+    const RefVector<float>* materialAreaTable() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->materialAreas.get() : nullptr;
+    }
     // The extra UVs of the records; null for a mesh that has none.
-    const RefVector<Float2>* uvTable() const { return extras ? extras->uvData.get() : nullptr; }
-    size_t uvCount() const { return extras ? extras->uvData.size() : 0; }
+    const RefVector<Float2>* uvTable() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->uvData.get() : nullptr;
+    }
+    size_t uvCount() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->uvData.size() : 0;
+    }
 
     float triangleArea(size_t t) const
     {
-        if (!extras || !extras->areaExceptions)
+        const Extras* held = extras.get();
+        if (!held || !held->areaExceptions)
             return areaOfWord(triangleAreas[t]);
         return areaFromRecords(t);
     }
     // The bytes the areas take: their table, or the triangles whose record gives another area.
     size_t areaBytes() const
     {
-        const AreaExceptions* exceptions = extras ? extras->areaExceptions.get() : nullptr;
+        const Extras* held = extras.get();
+        const AreaExceptions* exceptions = held ? held->areaExceptions.get() : nullptr;
         return triangleAreas.keptBytes() +
                (exceptions ? sizeof(AreaExceptions) + exceptions->triangles.capacity() * sizeof(AreaException) +
                                  exceptions->blockStarts.capacity() * sizeof(uint32_t)
@@ -142,8 +161,8 @@ public:
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
     // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 264 bytes, a heap chunk
-    // of 272.
+    // beside the lock, in the room the counted base leaves: a mesh takes 248 bytes, a heap chunk
+    // of 256.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
     // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
@@ -196,11 +215,12 @@ private:
     // Keeps the material areas a compile summed: a mesh of one material its area alone.
     void keepMaterialAreas(std::vector<float>&& areas);
 
-    // What a mesh of one triangle, most meshes of a scene of many, never holds: written by its
-    // compile alone, and null until one needs it.
+    // What a mesh of one triangle, most meshes of a scene of many, never holds, made when one
+    // needs it. The arrays and exceptions are written by the compile alone; the packed form
+    // under the mesh's lock.
     struct Extras
     {
-        // Made during a compile: an array left unwritten publishes as absent at its level.
+        // An array left unwritten publishes as absent at the level the block was made at.
         explicit Extras(const uint64_t* levelSource) : uvData(levelSource), materialAreas(levelSource)
         {
             uvData.stamp();
@@ -211,12 +231,38 @@ private:
         TrackedArray<float> materialAreas;
         // A mesh of a few triangles keeps its area table.
         std::unique_ptr<const AreaExceptions> areaExceptions;
+        // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid
+        // out again lets go of it at no cost.
+        std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
     };
-    Extras& extrasToWrite();
-    std::unique_ptr<Extras> extras;
-    // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
-    // again lets go of it at no cost.
-    std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
+    // Owns the block. A packing makes it under the lock while readers of the compiled mesh read
+    // it without: they see no block or a whole one, whose fields a packing leaves as they were.
+    class ExtrasPointer
+    {
+    public:
+        ExtrasPointer() = default;
+        ExtrasPointer(const ExtrasPointer&) = delete;
+        ExtrasPointer& operator=(const ExtrasPointer&) = delete;
+        ~ExtrasPointer() { reset(); }
+
+        Extras* get() const { return held.load(std::memory_order_acquire); }
+        Extras& make(const uint64_t* levelSource)
+        {
+            if (Extras* present = get())
+                return *present;
+            auto* made = new Extras(levelSource);
+            held.store(made, std::memory_order_release);
+            return *made;
+        }
+        // Only where no reader holds the mesh: its compile, its destructor.
+        void reset() { delete held.exchange(nullptr, std::memory_order_acq_rel); }
+
+    private:
+        std::atomic<Extras*> held{nullptr};
+    };
+    Extras& extrasToWrite() { return extras.make(&changeLevel); }
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedForm() const;
+    ExtrasPointer extras;
 
     class Compilation;
 };
