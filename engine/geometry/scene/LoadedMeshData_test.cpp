@@ -216,15 +216,21 @@ RunCompile compiledOnThreads(const AttributeMesh& attributes, int threads)
 }
 
 template <typename T>
-std::vector<unsigned char> bytesOf(const TrackedArray<T>& array)
+std::vector<unsigned char> bytesOf(const RefVector<T>* array)
 {
     std::vector<unsigned char> bytes;
-    if (array.get() && !array.get()->empty())
+    if (array && !array->empty())
     {
-        bytes.resize(array.get()->size() * sizeof(T));
-        std::memcpy(bytes.data(), array.get()->data(), bytes.size());
+        bytes.resize(array->size() * sizeof(T));
+        std::memcpy(bytes.data(), array->data(), bytes.size());
     }
     return bytes;
+}
+
+template <typename T>
+std::vector<unsigned char> bytesOf(const TrackedArray<T>& array)
+{
+    return bytesOf(array.get());
 }
 } // namespace loadedMeshTest
 
@@ -517,13 +523,13 @@ TEST(LoadedMeshData, AMeshReadInRunsOnThreadsCompilesAsReadWhole)
         EXPECT_EQ(b.triangleMaterials.allWords(), a.triangleMaterials.allWords());
         EXPECT_EQ(b.materialTriangleCounts, a.materialTriangleCounts);
         EXPECT_EQ(bytesOf(b.primitiveData), bytesOf(a.primitiveData));
-        EXPECT_EQ(bytesOf(b.uvData), bytesOf(a.uvData));
+        EXPECT_EQ(bytesOf(b.uvTable()), bytesOf(a.uvTable()));
         ASSERT_EQ(b.materialAreaCount(), a.materialAreaCount());
         for (size_t m = 0; m < a.materialAreaCount(); ++m)
             EXPECT_EQ(TriangleMesh::areaWord(b.materialArea(m)), TriangleMesh::areaWord(a.materialArea(m))) << m;
         EXPECT_EQ(bytesOf(b.bvhNodes), bytesOf(a.bvhNodes));
         EXPECT_EQ(bytesOf(b.primitiveRefs), bytesOf(a.primitiveRefs));
-        EXPECT_EQ(c.secondUvs, !bytesOf(a.uvData).empty());
+        EXPECT_EQ(c.secondUvs, !bytesOf(a.uvTable()).empty());
         // The records' room is reserved for the fans' triangles (the skipped and the degenerate
         // polygon among them), not for every corner, three times as many.
         const size_t fanTriangles = a.triangleCount + 2, strands = c.hair ? 2 : 0;

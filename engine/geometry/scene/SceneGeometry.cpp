@@ -706,14 +706,14 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
         entry.primitiveRefOffset = uint32_t(totalPrimitiveRefs);
         entry.primitiveDataOffset = uint32_t(float4s);
         entry.uvOffset = uint32_t(float2s);
-        totalNodes += geometry.bvhNodes.size() - 1;
+        totalNodes += geometry.nodeCount() - 1;
         totalPrimitiveRefs += geometry.primitiveRefs.size();
         // As 32-bit counts, as a mesh's own geometry record gives them.
         triangleCount += uint32_t(geometry.triangleCount);
         displacedTriangleCount += uint32_t(geometry.displacedTriangleCount);
         hairSegmentCount += uint32_t(geometry.hairSegmentCount);
         float4s += geometry.primitiveData.size();
-        float2s += geometry.uvData.size();
+        float2s += geometry.uvCount();
     }
     if (instanceTransforms.empty())
         return;
@@ -752,7 +752,7 @@ void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
         const size_t instance = size_t(entry < 0 ? ~entry : entry);
         const InstanceRecord& record = instances.instances[instance];
         const MeshInstanceEntry& mesh = *record.entry;
-        Bvh::VNode root = (*mesh.mesh->bvhNodes.get())[0];
+        Bvh::VNode root = mesh.mesh->rootNode();
         for (int32_t& child : root.child)
             child = rebased(child, mesh);
         root.instanceSlot = int32_t(record.transformRecordOffset);
@@ -835,7 +835,7 @@ void SceneGeometry::gatherPrimitiveData()
     for (const auto& mesh : instances.meshes)
     {
         const RefVector<Float4>* meshPrimitives = mesh.second.mesh->primitiveData.get();
-        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvData.get();
+        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvTable();
         if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
             || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
             return;

@@ -11,6 +11,7 @@ TEST(SteppedWords, KeepsOnlyTheRuleWhereOneStepGivesEveryWord)
         const char* what;
         std::vector<uint32_t> words;
         bool stepped;
+        size_t reserved = 0;
     };
     const Case cases[] = {
         {"one material", {3, 3, 3, 3}, true},
@@ -21,11 +22,15 @@ TEST(SteppedWords, KeepsOnlyTheRuleWhereOneStepGivesEveryWord)
         {"only the last word off", {0, 32, 64, 97}, false},
         {"one word", {5}, true},
         {"none", {}, false},
+        // The room a compile reserves for a mesh that gives no triangle (hair alone) goes back.
+        {"none, with room reserved", {}, false, 64},
+        {"kept, with room reserved", {1, 2, 4}, false, 64},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         SteppedWords table;
+        table.reserve(c.reserved);
         for (uint32_t word : c.words)
             table.push_back(word);
         table.settle();

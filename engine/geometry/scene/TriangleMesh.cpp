@@ -43,6 +43,33 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
+// The references of a hierarchy of one primitive, whose record starts among the first float4s,
+// are the same in every such mesh of a kind: each mesh of a scene of many one-triangle objects
+// holds the one array of its reference, shared and so never written in place (a compile makes a
+// mesh its own), rather than an array and its vector of its own. Null for any other references.
+constexpr uint32_t sharedReferenceWords = 32;
+
+RefVector<uint32_t>* sharedLoneReference(const std::vector<uint32_t>& references)
+{
+    if (references.size() != 2 || references[0] >= sharedReferenceWords || references[1] != Bvh::emptyChild)
+        return nullptr;
+    // Each held here for the life of the process.
+    static const NeverDestroyed<std::vector<RefPtr<RefVector<uint32_t>>>> shared([] {
+        std::vector<RefPtr<RefVector<uint32_t>>> arrays;
+        for (uint32_t word = 0; word < sharedReferenceWords; ++word)
+            arrays.emplace_back(new RefVector<uint32_t>(std::vector<uint32_t>{word, Bvh::emptyChild}));
+        return arrays;
+    }());
+    return (*shared)[references[0]].get();
+}
+
+bool isSharedLoneReference(const RefVector<uint32_t>* references)
+{
+    return references && sharedLoneReference(*references) == references;
+}
+
+bool sameNode(const Bvh::VNode& a, const Bvh::VNode& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // Primitives read between two looks at the cancel byte: a few milliseconds of work.
 constexpr size_t cancelBatch = 1024;
 
@@ -59,13 +86,6 @@ void giveBackSmallRoom(TrackedArray<T>& array)
     const RefVector<T>* held = array.get();
     if (held != nullptr && held->capacity() != held->size() && held->capacity() * sizeof(T) <= smallRecordRoomBytes)
         array.write().shrink_to_fit();
-}
-
-template <typename T>
-void growTo(TrackedArray<T>& array, size_t size)
-{
-    if (array.size() < size)
-        array.write().resize(size, T());
 }
 
 // A mesh's triangles are read in runs on threads of their own from two runs of this many triangles
@@ -299,7 +319,7 @@ public:
             for (int32_t i = 0; i + 1 < strand.pointCount; ++i)
             {
                 std::unique_ptr<GeoPrimitive> segment = makeHairSegment(strand, i, scale);
-                segment->emit(mesh.primitiveData.write(), mesh.uvData.write());
+                segment->emit(mesh.primitiveData.write(), mesh.extrasToWrite().uvData.write());
                 primitives.push_back(segment.get());
                 owned.push_back(std::move(segment));
                 growMaterialTables(uint32_t(strand.materialIndex));
@@ -316,10 +336,11 @@ public:
         // Most meshes give no extra UVs: the mesh makes its table only for those that do (or
         // keeps the one its hair made).
         RefVector<Float2> ownUvs;
-        const bool madeUvs = mesh.uvData.get() == nullptr;
-        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.uvData.write());
+        const bool madeUvs = mesh.uvTable() == nullptr;
+        readTrianglesOneByOne(source, cache, cancel, records, madeUvs ? ownUvs : mesh.extras.get()->uvData.write());
         if (madeUvs && !ownUvs.empty())
-            static_cast<std::vector<Float2>&>(mesh.uvData.write()) = std::move(static_cast<std::vector<Float2>&>(ownUvs));
+            static_cast<std::vector<Float2>&>(mesh.extrasToWrite().uvData.write()) =
+                std::move(static_cast<std::vector<Float2>&>(ownUvs));
     }
 
     void readTrianglesOneByOne(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel,
@@ -330,9 +351,12 @@ public:
         flat.faultInWholeBlocks();
         flat.expect(source.triangleCountEstimate());
         RoomAhead<Float4> recordRoom(records, size_t(1) << 20);
-        RoomAhead<uint32_t> referenceRoom(mesh.triangleReferences.values, size_t(64) << 10);
-        RoomAhead<uint32_t> areaRoom(mesh.triangleAreas.values, size_t(64) << 10);
-        RoomAhead<uint32_t> materialRoom(mesh.triangleMaterials.values, size_t(64) << 10);
+        std::vector<uint32_t>& references = mesh.triangleReferences.values();
+        std::vector<uint32_t>& areas = mesh.triangleAreas.values();
+        std::vector<uint32_t>& materialWords = mesh.triangleMaterials.values();
+        RoomAhead<uint32_t> referenceRoom(references, size_t(64) << 10);
+        RoomAhead<uint32_t> areaRoom(areas, size_t(64) << 10);
+        RoomAhead<uint32_t> materialRoom(materialWords, size_t(64) << 10);
         RoomAhead<GeoPrimitive*> primitiveRoom(primitives, size_t(128) << 10);
         while (const SourceTriangle* given = source.nextTriangle())
         {
@@ -381,17 +405,17 @@ public:
                 kind = made->CompiledTriangle::kind();
                 area = made->CompiledTriangle::area();
             }
-            mesh.triangleReferences.push_back(primitiveReference(uint32_t(primitive->index), kind));
+            references.push_back(primitiveReference(uint32_t(primitive->index), kind));
             if (kind == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
             else
                 ++mesh.triangleCount;
             const uint32_t material = uint32_t(triangle->materialIndex);
-            mesh.triangleAreas.push_back(areaWord(area));
-            mesh.triangleMaterials.push_back(material);
+            areas.push_back(areaWord(area));
+            materialWords.push_back(material);
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += area;
-            ++mesh.materialTriangleCounts.values[material];
+            materialAreas[material] += area;
+            ++mesh.materialTriangleCounts.values()[material];
             primitives.push_back(primitive);
         }
     }
@@ -447,6 +471,8 @@ public:
     void reservePrimitives(size_t count) { primitives.reserve(count); }
 
     bool empty() const { return primitives.empty(); }
+    // The area of the triangles of each material index read, summed in read order.
+    std::vector<float>&& takeMaterialAreas() { return std::move(materialAreas); }
     void dropPrimitives()
     {
         primitives.clear();
@@ -548,12 +574,15 @@ private:
             DeferredRelease::returnFreedMemoryNow();
         }
         // Only now, so that the tables' pages never come on top of a group of records held twice.
-        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values, triangleCount),
-                                  spareRoom(mesh.triangleAreas.values, triangleCount),
-                                  spareRoom(mesh.triangleMaterials.values, triangleCount), spareRoom(primitives, primitiveCount)});
-        mesh.triangleReferences.values.resize(triangleCount);
-        mesh.triangleAreas.values.resize(triangleCount);
-        mesh.triangleMaterials.values.resize(triangleCount);
+        faultInTogether(workers, {spareRoom(mesh.triangleReferences.values(), triangleCount),
+                                  spareRoom(mesh.triangleAreas.values(), triangleCount),
+                                  spareRoom(mesh.triangleMaterials.values(), triangleCount), spareRoom(primitives, primitiveCount)});
+        std::vector<uint32_t>& references = mesh.triangleReferences.values();
+        std::vector<uint32_t>& areas = mesh.triangleAreas.values();
+        std::vector<uint32_t>& materialWords = mesh.triangleMaterials.values();
+        references.resize(triangleCount);
+        areas.resize(triangleCount);
+        materialWords.resize(triangleCount);
         primitives.resize(primitiveCount);
         runOn(workers, runs.size(), [&](size_t r) {
             TriangleRun& run = runs[r];
@@ -562,10 +591,9 @@ private:
                 // A run holds flat triangles alone.
                 auto* primitive = static_cast<CompiledTriangle*>(run.primitives[i]);
                 primitive->index += int32_t(recordBase[r]);
-                mesh.triangleReferences.values[at] =
-                    primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
-                mesh.triangleAreas.values[at] = areaWord(primitive->CompiledTriangle::area());
-                mesh.triangleMaterials.values[at] = run.materials[i];
+                references[at] = primitiveReference(uint32_t(primitive->index), primitive->CompiledTriangle::kind());
+                areas[at] = areaWord(primitive->CompiledTriangle::area());
+                materialWords[at] = run.materials[i];
                 primitives[firstPrimitive + at] = primitive;
             }
             decltype(run.primitives)().swap(run.primitives);
@@ -576,8 +604,8 @@ private:
         {
             const uint32_t material = mesh.triangleMaterials[t];
             growMaterialTables(material);
-            mesh.materialAreas.write()[material] += mesh.triangleArea(t);
-            ++mesh.materialTriangleCounts.values[material];
+            materialAreas[material] += mesh.triangleArea(t);
+            ++mesh.materialTriangleCounts.values()[material];
         }
         mesh.triangleCount += triangleCount - firstTaken;
         for (TriangleRun& run : runs)
@@ -621,13 +649,15 @@ private:
 
     void growMaterialTables(uint32_t material)
     {
-        growTo(mesh.materialAreas, size_t(material) + 1);
+        if (materialAreas.size() <= material)
+            materialAreas.resize(size_t(material) + 1, 0.0f);
         if (mesh.materialTriangleCounts.size() <= material)
-            mesh.materialTriangleCounts.values.resize(size_t(material) + 1, 0);
+            mesh.materialTriangleCounts.values().resize(size_t(material) + 1, 0);
     }
 
     TriangleMesh& mesh;
     MaterialCheck materials;
+    std::vector<float> materialAreas;
     // Every primitive in the order it was made; hair segments and displaced triangles are
     // owned one by one, flat triangles in large blocks.
     std::vector<GeoPrimitive*> primitives;
@@ -636,6 +666,9 @@ private:
     // The flat triangles of the runs read on worker threads.
     std::vector<FlatTriangles> runFlats;
 };
+
+// A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
+static_assert(sizeof(TriangleMesh) <= 248, "a mesh takes a heap chunk of 256 bytes");
 
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;
@@ -670,20 +703,19 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         progress(progressData, int32_t(0xFFFFFFFFu), "Compiling mesh");
     ++changeLevel;
     releaseShared(primitiveData, changeLevel);
-    releaseShared(uvData, changeLevel);
-    releaseShared(materialAreas, changeLevel);
     releaseShared(bvhNodes, changeLevel);
-    releaseShared(primitiveRefs, changeLevel);
-    areaExceptions.reset();
-    packedHierarchy.reset();
+    // Shared by every lone leaf of its kind, and never written in place: kept, as held arrays
+    // are, until the compile gives the mesh others.
+    if (isSharedLoneReference(primitiveRefs.get()))
+        primitiveRefs.level = changeLevel;
+    else
+        releaseShared(primitiveRefs, changeLevel);
+    // Snapshots keep the arrays they hold; an array left unwritten publishes as absent at this level.
+    extras.reset();
     try
     {
         hasSoleMaterialArea = false;
         primitiveData.write().clear();
-        // Most meshes have no extra UV table: one never written keeps no vector.
-        if (uvData.get() != nullptr)
-            uvData.write().clear();
-        materialAreas.write().clear();
         triangleReferences.clear();
         triangleAreas.clear();
         triangleMaterials.clear();
@@ -725,10 +757,10 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         triangleReferences.settle();
         triangleMaterials.settle();
         triangleAreas.settle();
-        if (!triangleAreas.isStepped())
-            triangleAreas.values.shrink_to_fit();
+        if (!triangleAreas.empty() && !triangleAreas.isStepped())
+            triangleAreas.values().shrink_to_fit();
         keepAreasFromRecords();
-        keepSoleMaterialArea();
+        keepMaterialAreas(compilation.takeMaterialAreas());
         materialTriangleCounts.settle();
         giveBackSmallRoom(primitiveData);
         Bvh::Builder builder;
@@ -742,9 +774,23 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             return false;
         }
         compilation.dropPrimitives();
-        static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
-        static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
         bounds = builder.bounds;
+        const bool loneLeaf = builder.nodes.size() == 1 && sameNode(builder.nodes[0], loneLeafNode(bounds));
+        RefVector<uint32_t>* shared = sharedLoneReference(builder.indices);
+        if (loneLeaf && shared)
+        {
+            bvhNodes.data.reset();
+            bvhNodes.stamp();
+        }
+        else
+            static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
+        if (shared)
+        {
+            primitiveRefs.data = shared;
+            primitiveRefs.stamp();
+        }
+        else
+            static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
         return true;
     }
     catch (const std::bad_alloc&)
@@ -775,8 +821,9 @@ __attribute__((noinline)) bool TriangleMesh::recordArea(size_t t, float& area) c
 float TriangleMesh::areaFromRecords(size_t t) const
 {
     const size_t block = t / areaBlock;
-    const std::vector<AreaException>& triangles = areaExceptions->triangles;
-    const std::vector<uint32_t>& starts = areaExceptions->blockStarts;
+    const AreaExceptions& exceptions = *extras.get()->areaExceptions;
+    const std::vector<AreaException>& triangles = exceptions.triangles;
+    const std::vector<uint32_t>& starts = exceptions.blockStarts;
     const uint32_t end = block + 1 < starts.size() ? starts[block + 1] : uint32_t(triangles.size());
     for (uint32_t i = starts[block]; i < end && triangles[i].triangle <= t; ++i)
         if (triangles[i].triangle == t)
@@ -786,13 +833,22 @@ float TriangleMesh::areaFromRecords(size_t t) const
     return area;
 }
 
-void TriangleMesh::keepSoleMaterialArea()
+const std::shared_ptr<const Bvh::PackedHierarchy>& TriangleMesh::packedForm() const
 {
-    if (materialAreas.size() != 1)
+    static const NeverDestroyed<std::shared_ptr<const Bvh::PackedHierarchy>> none;
+    const Extras* held = extras.get();
+    return held ? held->packedHierarchy : *none;
+}
+
+void TriangleMesh::keepMaterialAreas(std::vector<float>&& areas)
+{
+    if (areas.size() == 1)
+    {
+        soleMaterialArea = areas[0];
+        hasSoleMaterialArea = true;
         return;
-    soleMaterialArea = (*materialAreas.get())[0];
-    hasSoleMaterialArea = true;
-    materialAreas.data.reset();
+    }
+    static_cast<std::vector<float>&>(extrasToWrite().materialAreas.write()) = std::move(areas);
 }
 
 void TriangleMesh::keepAreasFromRecords()
@@ -826,8 +882,8 @@ void TriangleMesh::keepAreasFromRecords()
     auto kept = std::make_unique<AreaExceptions>();
     kept->triangles = std::move(exceptions);
     kept->blockStarts = std::move(blocks);
-    areaExceptions = std::move(kept);
-    std::vector<uint32_t>().swap(triangleAreas.values);
+    extrasToWrite().areaExceptions = std::move(kept);
+    triangleAreas.dropWords();
 }
 
 void TriangleMesh::releaseHierarchy()
@@ -843,19 +899,46 @@ void TriangleMesh::releaseHierarchy()
 void TriangleMesh::packHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
-    if (!packedHierarchy && bvhNodes.get() && primitiveRefs.get())
-        packedHierarchy = std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+    if (!packedForm() && bvhNodes.get() && primitiveRefs.get())
+        extrasToWrite().packedHierarchy =
+            std::make_shared<const Bvh::PackedHierarchy>(*bvhNodes.get(), *primitiveRefs.get());
+}
+
+Bvh::VNode TriangleMesh::loneLeafNode(const Aabb& box)
+{
+    Bvh::VNode node;
+    Bvh::setChildBox(node, 0, box);
+    node.child[0] = node.child[1] = -1;
+    return node;
+}
+
+bool TriangleMesh::isLoneLeaf() const
+{
+    return !bvhNodes.get() && isSharedLoneReference(primitiveRefs.get());
+}
+
+Bvh::VNode TriangleMesh::rootNode() const
+{
+    if (const RefVector<Bvh::VNode>* nodes = bvhNodes.get())
+        return (*nodes)[0];
+    return loneLeafNode(bounds);
+}
+
+size_t TriangleMesh::nodeCount() const
+{
+    return isLoneLeaf() ? 1 : bvhNodes.size();
 }
 
 bool TriangleMesh::hasHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
-    return !packedHierarchy || (bvhNodes.get() && primitiveRefs.get());
+    return !packedForm() || (bvhNodes.get() && primitiveRefs.get());
 }
 
 void TriangleMesh::restoreHierarchy()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedHierarchy = packedForm();
     if (!packedHierarchy || (bvhNodes.get() && primitiveRefs.get()))
         return;
     // Not written through write(): that would stamp a new level on the same contents.
@@ -870,7 +953,7 @@ bool TriangleMesh::releaseHierarchyOf(GeometryData& published)
         published.primitiveRefs.ref.get() != primitiveRefs.get())
         return false;
     releaseHierarchy();
-    published.packedHierarchy = packedHierarchy;
+    published.packedHierarchy = packedForm();
     published.bvhNodes.ref.reset();
     published.primitiveRefs.ref.reset();
     return true;
@@ -885,6 +968,7 @@ std::shared_mutex& TriangleMesh::hierarchyReaders()
 size_t TriangleMesh::packedHierarchyBytes()
 {
     std::lock_guard<CompactRecursiveLock> hold(mutex);
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedHierarchy = packedForm();
     return packedHierarchy ? packedHierarchy->bytes() : 0;
 }
 
@@ -900,12 +984,21 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.bounds = bounds;
     out.changeLevel = changeLevel;
     primitiveData.publishTo(out.primitiveData);
-    uvData.publishTo(out.uvData);
     bvhNodes.publishTo(out.bvhNodes);
+    if (isLoneLeaf())
+        out.bvhNodes.ref = new RefVector<Bvh::VNode>(std::vector<Bvh::VNode>{loneLeafNode(bounds)});
     primitiveRefs.publishTo(out.primitiveRefs);
     out.instanceTransforms.ref.reset();
     out.instanceTransforms.level = changeLevel;
-    materialAreas.publishTo(out.materialAreas);
+    out.uvData.ref.reset();
+    out.uvData.level = changeLevel;
+    out.materialAreas.ref.reset();
+    out.materialAreas.level = changeLevel;
+    if (const Extras* held = extras.get())
+    {
+        held->uvData.publishTo(out.uvData);
+        held->materialAreas.publishTo(out.materialAreas);
+    }
 }
 
 TriangleMesh::EmitterTriangle TriangleMesh::emitterTriangle(size_t t) const

@@ -5,6 +5,7 @@
 // render data compiler thread, then only read (copied into GeometryData, asked for emitter data)
 // while any snapshot or table entry holds it; only its hierarchy may be let go and laid out again.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -70,26 +71,60 @@ public:
     // alone by whoever lets one go.
     static std::shared_mutex& hierarchyReaders();
 
+    // A hierarchy of one leaf over the first records (a mesh of one triangle) keeps no node
+    // array: its node is the lone leaf's of the bounds (loneLeafNode), read through rootNode and
+    // published in an array of its own, and its references are the array every such mesh of its
+    // kind shares. A scene of many one-triangle objects holds no node and vector of each.
+    static Bvh::VNode loneLeafNode(const Aabb& bounds);
+    bool isLoneLeaf() const;
+    // The hierarchy's root, held or the lone leaf's, and its nodes (the lone leaf's one counted).
+    Bvh::VNode rootNode() const;
+    size_t nodeCount() const;
+
     // The area of the triangles of each material index, as many as the mesh's highest index + 1.
-    size_t materialAreaCount() const { return hasSoleMaterialArea ? 1 : materialAreas.size(); }
+    size_t materialAreaCount() const
+    {
+        const Extras* held = extras.get();
+        return hasSoleMaterialArea ? 1 : held ? held->materialAreas.size() : 0;
+    }
     float materialArea(size_t material) const
     {
-        return hasSoleMaterialArea ? soleMaterialArea : (*materialAreas.get())[material];
+        return hasSoleMaterialArea ? soleMaterialArea : (*extras.get()->materialAreas.get())[material];
+    }
+    // The table of the material areas; null for a mesh of one material, which keeps its area alone.
+    const RefVector<float>* materialAreaTable() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->materialAreas.get() : nullptr;
+    }
+    // The extra UVs of the records; null for a mesh that has none.
+    const RefVector<Float2>* uvTable() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->uvData.get() : nullptr;
+    }
+    size_t uvCount() const
+    {
+        const Extras* held = extras.get();
+        return held ? held->uvData.size() : 0;
     }
 
     float triangleArea(size_t t) const
     {
-        if (!areaExceptions)
+        const Extras* held = extras.get();
+        if (!held || !held->areaExceptions)
             return areaOfWord(triangleAreas[t]);
         return areaFromRecords(t);
     }
     // The bytes the areas take: their table, or the triangles whose record gives another area.
     size_t areaBytes() const
     {
+        const Extras* held = extras.get();
+        const AreaExceptions* exceptions = held ? held->areaExceptions.get() : nullptr;
         return triangleAreas.keptBytes() +
-               (areaExceptions ? sizeof(AreaExceptions) + areaExceptions->triangles.capacity() * sizeof(AreaException) +
-                                     areaExceptions->blockStarts.capacity() * sizeof(uint32_t)
-                               : 0);
+               (exceptions ? sizeof(AreaExceptions) + exceptions->triangles.capacity() * sizeof(AreaException) +
+                                 exceptions->blockStarts.capacity() * sizeof(uint32_t)
+                           : 0);
     }
     static float areaOfWord(uint32_t word)
     {
@@ -126,8 +161,8 @@ public:
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
     // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 392 bytes, a heap chunk
-    // of 400.
+    // beside the lock, in the room the counted base leaves: a mesh takes 248 bytes, a heap chunk
+    // of 256.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
     // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
@@ -147,16 +182,14 @@ public:
     SteppedWords triangleMaterials;
     // Triangles per material index (of hair segments too: 0); one material keeps only its rule.
     SteppedWords materialTriangleCounts;
-    uint64_t triangleCount = 0;
-    uint64_t displacedTriangleCount = 0;
-    uint64_t hairSegmentCount = 0;
-    uint64_t changeLevel = 0;
+    // 32-bit, as the geometry records give them: references name records in 29 bits.
+    uint32_t triangleCount = 0;
+    uint32_t displacedTriangleCount = 0;
+    uint32_t hairSegmentCount = 0;
     float soleMaterialArea = 0.0f;
+    uint64_t changeLevel = 0;
     Aabb bounds;
     TrackedArray<Float4> primitiveData{&changeLevel};
-    TrackedArray<Float2> uvData{&changeLevel};
-    // Read through materialArea: empty for a mesh of one material.
-    TrackedArray<float> materialAreas{&changeLevel};
     TrackedArray<Bvh::VNode> bvhNodes{&changeLevel};
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
 
@@ -179,14 +212,57 @@ private:
     float areaFromRecords(size_t t) const;
     // Lets the area table go when the records give all but a few areas to the bit.
     void keepAreasFromRecords();
-    // Lets the area table of a mesh of one material go, keeping its area.
-    void keepSoleMaterialArea();
+    // Keeps the material areas a compile summed: a mesh of one material its area alone.
+    void keepMaterialAreas(std::vector<float>&& areas);
 
-    // Held apart: a mesh of a few triangles keeps its table, and a scene may hold a mesh an object.
-    std::unique_ptr<const AreaExceptions> areaExceptions;
-    // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid out
-    // again lets go of it at no cost.
-    std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
+    // What a mesh of one triangle, most meshes of a scene of many, never holds, made when one
+    // needs it. The arrays and exceptions are written by the compile alone; the packed form
+    // under the mesh's lock.
+    struct Extras
+    {
+        // An array left unwritten publishes as absent at the level the block was made at.
+        explicit Extras(const uint64_t* levelSource) : uvData(levelSource), materialAreas(levelSource)
+        {
+            uvData.stamp();
+            materialAreas.stamp();
+        }
+        TrackedArray<Float2> uvData;
+        // Read through materialArea: empty for a mesh of one material.
+        TrackedArray<float> materialAreas;
+        // A mesh of a few triangles keeps its area table.
+        std::unique_ptr<const AreaExceptions> areaExceptions;
+        // The hierarchy of the last compile, once let go of: packed once, so that a mesh laid
+        // out again lets go of it at no cost.
+        std::shared_ptr<const Bvh::PackedHierarchy> packedHierarchy;
+    };
+    // Owns the block. A packing makes it under the lock while readers of the compiled mesh read
+    // it without: they see no block or a whole one, whose fields a packing leaves as they were.
+    class ExtrasPointer
+    {
+    public:
+        ExtrasPointer() = default;
+        ExtrasPointer(const ExtrasPointer&) = delete;
+        ExtrasPointer& operator=(const ExtrasPointer&) = delete;
+        ~ExtrasPointer() { reset(); }
+
+        Extras* get() const { return held.load(std::memory_order_acquire); }
+        Extras& make(const uint64_t* levelSource)
+        {
+            if (Extras* present = get())
+                return *present;
+            auto* made = new Extras(levelSource);
+            held.store(made, std::memory_order_release);
+            return *made;
+        }
+        // Only where no reader holds the mesh: its compile, its destructor.
+        void reset() { delete held.exchange(nullptr, std::memory_order_acq_rel); }
+
+    private:
+        std::atomic<Extras*> held{nullptr};
+    };
+    Extras& extrasToWrite() { return extras.make(&changeLevel); }
+    const std::shared_ptr<const Bvh::PackedHierarchy>& packedForm() const;
+    ExtrasPointer extras;
 
     class Compilation;
 };

@@ -130,12 +130,6 @@ std::vector<uint32_t> materialAreaWords(const TriangleMesh& mesh)
     return words;
 }
 
-template <typename T>
-uint64_t levelOf(const TrackedArray<T>& array)
-{
-    return array.level;
-}
-
 TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
 {
     struct Case
@@ -183,11 +177,49 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
         EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 2), t.positions[0]));
         EXPECT_EQ(std::vector<uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()),
                   (std::vector<uint32_t>{reference, Bvh::emptyChild}));
-        EXPECT_EQ(mesh.bvhNodes.size(), 1u);
+        // A lone leaf keeps no node array: its node is laid out from the bounds.
+        EXPECT_TRUE(mesh.isLoneLeaf());
+        EXPECT_EQ(mesh.bvhNodes.get(), nullptr);
+        EXPECT_EQ(mesh.nodeCount(), 1u);
         EXPECT_EQ(mesh.materialTriangleCounts.allWords(), (std::vector<uint32_t>{0, 0, 1}));
         EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 1), "");
         EXPECT_FLOAT_EQ(mesh.bounds.max.y, 3.0f);
     }
+}
+
+TEST(TriangleMesh, MeshesOfOneTriangleShareTheirReferencesWhichARecompileNeverWrites)
+{
+    auto oneTriangle = [](float x) {
+        VectorSource source;
+        source.triangles.push_back(primitiveTest::flatTriangle({x, 0, 0}, {x + 1, 0, 0}, {x, 2, 0}));
+        return source;
+    };
+    const Compiled first = compiled(oneTriangle(0.0f)), second = compiled(oneTriangle(5.0f));
+    ASSERT_TRUE(first.ok && second.ok);
+    const std::vector<uint32_t> lone{STATIC_TRIANGLE, Bvh::emptyChild};
+    EXPECT_EQ(first.mesh->primitiveRefs.get(), second.mesh->primitiveRefs.get());
+    EXPECT_EQ(*first.mesh->primitiveRefs.get(), lone);
+    const RefVector<uint32_t>* shared = first.mesh->primitiveRefs.get();
+    GeometryData snapshot;
+    second.mesh->toGeometryData(snapshot);
+    EXPECT_EQ(snapshot.primitiveRefs.ref.get(), shared);
+    EXPECT_EQ(snapshot.primitiveRefs.level, second.mesh->changeLevel);
+    // Their node is laid out for the record alone, as the build made it.
+    ASSERT_TRUE(snapshot.bvhNodes.ref);
+    ASSERT_EQ(snapshot.bvhNodes.ref->size(), 1u);
+    EXPECT_EQ(snapshot.bvhNodes.level, second.mesh->changeLevel);
+    const Bvh::VNode node = (*snapshot.bvhNodes.ref)[0];
+    EXPECT_EQ(node.child[0], -1);
+    EXPECT_TRUE(meshTest::sameBox(Bvh::childBox(node, 0), second.mesh->bounds));
+    EXPECT_TRUE(Bvh::isUnusableBox(Bvh::childBox(node, 1)));
+
+    // A mesh of more triangles has references of its own, here written over the shared ones.
+    VectorSource more = meshTest::triangleSoup(3, 4);
+    ASSERT_TRUE(first.mesh->compile(more, nullptr, 0, nullptr, nullptr, 8));
+    EXPECT_NE(first.mesh->primitiveRefs.get(), shared);
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(*first.mesh), 3), "");
+    EXPECT_EQ(*second.mesh->primitiveRefs.get(), lone);
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(*second.mesh), 1), "");
 }
 
 TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
@@ -201,7 +233,7 @@ TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
     EXPECT_EQ(mesh.triangleCount, 0u);
     EXPECT_TRUE(mesh.triangleReferences.empty());
     EXPECT_TRUE(mesh.triangleAreas.empty());
-    EXPECT_EQ(std::vector<float>(mesh.materialAreas.get()->begin(), mesh.materialAreas.get()->end()),
+    EXPECT_EQ(std::vector<float>(mesh.materialAreaTable()->begin(), mesh.materialAreaTable()->end()),
               (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(mesh.materialTriangleCounts.allWords(), (std::vector<uint32_t>{0, 0, 0}));
 }
@@ -232,7 +264,7 @@ TEST(TriangleMesh, RecompilingRaisesTheLevelByOneAndLeavesSnapshotsTheirArrays)
     ASSERT_TRUE(result.ok);
     TriangleMesh& mesh = *result.mesh;
     EXPECT_EQ(mesh.changeLevel, 1u);
-    EXPECT_EQ(mesh.uvData.get(), nullptr) << "a mesh without extra UVs keeps no table for them";
+    EXPECT_EQ(mesh.uvTable(), nullptr) << "a mesh without extra UVs keeps no table for them";
     GeometryData snapshot;
     mesh.toGeometryData(snapshot);
     const RefVector<Float4>* before = snapshot.primitiveData.ref.get();
@@ -241,8 +273,10 @@ TEST(TriangleMesh, RecompilingRaisesTheLevelByOneAndLeavesSnapshotsTheirArrays)
     VectorSource other = meshTest::triangleSoup(5, 2);
     ASSERT_TRUE(mesh.compile(other, nullptr, 0, nullptr, nullptr, 8));
     EXPECT_EQ(mesh.changeLevel, 2u);
-    for (uint64_t level : {levelOf(mesh.primitiveData), levelOf(mesh.uvData), levelOf(mesh.materialAreas),
-                           levelOf(mesh.bvhNodes), levelOf(mesh.primitiveRefs)})
+    GeometryData again;
+    mesh.toGeometryData(again);
+    for (uint64_t level : {again.primitiveData.level, again.uvData.level, again.materialAreas.level,
+                           again.bvhNodes.level, again.primitiveRefs.level})
         EXPECT_EQ(level, 2u);
     EXPECT_NE(mesh.primitiveData.get(), before);
     EXPECT_EQ(snapshot.primitiveData.ref->size(), beforeSize);
@@ -268,7 +302,7 @@ TEST(TriangleMesh, GeometryDataSharesTheArraysWithTheirLevels)
     EXPECT_EQ(data.primitiveData.ref.get(), result.mesh->primitiveData.get());
     EXPECT_EQ(data.bvhNodes.ref.get(), result.mesh->bvhNodes.get());
     EXPECT_EQ(data.primitiveRefs.ref.get(), result.mesh->primitiveRefs.get());
-    EXPECT_EQ(data.materialAreas.ref.get(), result.mesh->materialAreas.get());
+    EXPECT_EQ(data.materialAreas.ref.get(), result.mesh->materialAreaTable());
     EXPECT_EQ(data.instanceTransforms.ref.get(), nullptr);
     EXPECT_EQ(data.instanceTransforms.level, 1u);
     EXPECT_TRUE(meshTest::sameBox(data.bounds, result.mesh->bounds));
@@ -559,7 +593,7 @@ TEST(TriangleMesh, AMeshOfOneMaterialKeepsItsAreaWithoutATableAndEmitsAsWithOne)
         for (float area : expected)
             expectedWords.push_back(TriangleMesh::areaWord(area));
         EXPECT_EQ(materialAreaWords(*mesh), expectedWords);
-        EXPECT_EQ(mesh->materialAreas.get() != nullptr, c.keepsTable);
+        EXPECT_EQ(mesh->materialAreaTable() != nullptr, c.keepsTable);
 
         TrackedEmitterData data;
         mesh->buildEmitterData(materials, 1, data);

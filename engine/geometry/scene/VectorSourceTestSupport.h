@@ -226,11 +226,22 @@ inline Replay replay(TriangleSource& source, const DisplacementDataCache* cache)
     return result;
 }
 
+// A lone leaf's node is laid out on the calling thread, read until its next call for one.
 inline ReferenceTraversal::Arrays traversalArrays(const TriangleMesh& mesh)
 {
+    thread_local Bvh::VNode loneLeaf;
     ReferenceTraversal::Arrays arrays;
-    arrays.nodes = mesh.bvhNodes.get()->data();
-    arrays.nodeCount = mesh.bvhNodes.size();
+    if (mesh.isLoneLeaf())
+    {
+        loneLeaf = mesh.rootNode();
+        arrays.nodes = &loneLeaf;
+        arrays.nodeCount = 1;
+    }
+    else
+    {
+        arrays.nodes = mesh.bvhNodes.get()->data();
+        arrays.nodeCount = mesh.bvhNodes.size();
+    }
     arrays.references = mesh.primitiveRefs.get()->data();
     arrays.referenceCount = mesh.primitiveRefs.size();
     arrays.primitives = mesh.primitiveData.get()->data();
