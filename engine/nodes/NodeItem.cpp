@@ -180,6 +180,9 @@ const NodeItem::PinGroupStates* NodeItem::pinGroupStatesOrNull() const
 
 NodeItem::PinGroupStates& NodeItem::pinGroupStates()
 {
+    // The inspector sets a state without holding the edit lock, while a compile may read the
+    // item's file data through the extras under it: they are made under the lock.
+    const ChangeManager::LockHold lock = ChangeManager::holdLock();
     Extras& held = ownExtras();
     if (!held.pinGroupStates)
         held.pinGroupStates = std::make_unique<PinGroupStates>();
