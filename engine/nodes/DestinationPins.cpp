@@ -16,12 +16,10 @@ DestinationPins& DestinationPins::operator=(const DestinationPins& other)
     clear();
     if (other.isChunked())
     {
-        many = new Chunks(*other.many);
-        fewCount = inChunks;
+        holdChunks(new Chunks(*other.chunkSet()));
         return *this;
     }
-    std::copy(other.few, other.few + other.fewCount, few);
-    fewCount = other.fewCount;
+    std::copy(other.few, other.few + fewMost, few);
     return *this;
 }
 
@@ -33,13 +31,13 @@ DestinationPins::~DestinationPins()
 void DestinationPins::clear()
 {
     if (isChunked())
-        delete many;
-    fewCount = 0;
+        delete chunkSet();
+    few[0] = few[1] = nullptr;
 }
 
 std::vector<DestinationPins::Chunk>::iterator DestinationPins::chunkFor(NodePin* pin) const
 {
-    std::vector<Chunk>& chunks = many->chunks;
+    std::vector<Chunk>& chunks = chunkSet()->chunks;
     const PinOrder before;
     const auto found = std::lower_bound(chunks.begin(), chunks.end(), pin,
                                         [&before](const Chunk& chunk, NodePin* p) { return before(chunk.back(), p); });
@@ -55,7 +53,7 @@ size_t DestinationPins::count(NodePin* pin) const
         const auto place = std::lower_bound(chunk.begin(), chunk.end(), pin, before);
         return place != chunk.end() && !before(pin, *place) ? 1 : 0;
     }
-    for (uint32_t i = 0; i < fewCount; ++i)
+    for (uint32_t i = 0; i < fewCount(); ++i)
         if (!before(few[i], pin) && !before(pin, few[i]))
             return 1;
     return 0;
@@ -66,7 +64,8 @@ bool DestinationPins::insert(NodePin* pin)
     const PinOrder before;
     if (isChunked())
     {
-        std::vector<Chunk>& chunks = many->chunks;
+        Chunks& held = *chunkSet();
+        std::vector<Chunk>& chunks = held.chunks;
         auto chunk = chunkFor(pin);
         auto place = std::lower_bound(chunk->begin(), chunk->end(), pin, before);
         if (place != chunk->end() && !before(pin, *place))
@@ -78,7 +77,7 @@ bool DestinationPins::insert(NodePin* pin)
                 // Past every pin: a chunk of its own, so that the full ones stay full.
                 Chunk fresh{pin};
                 chunks.push_back(std::move(fresh));
-                ++many->total;
+                ++held.total;
                 return true;
             }
             // Split in halves; the pin goes to the half its place lies in.
@@ -97,27 +96,26 @@ bool DestinationPins::insert(NodePin* pin)
                 place = chunk->begin() + offset;
         }
         chunk->insert(place, pin);
-        ++many->total;
+        ++held.total;
         return true;
     }
-    NodePin** place = std::lower_bound(few, few + fewCount, pin, before);
-    if (place != few + fewCount && !before(pin, *place))
+    const uint32_t used = fewCount();
+    NodePin** place = std::lower_bound(few, few + used, pin, before);
+    if (place != few + used && !before(pin, *place))
         return false;
-    if (fewCount < fewMost)
+    if (used < fewMost)
     {
-        std::copy_backward(place, few + fewCount, few + fewCount + 1);
+        std::copy_backward(place, few + used, few + used + 1);
         *place = pin;
-        ++fewCount;
         return true;
     }
     // A third pin: the chunks take over (made before the places are given up, should it throw).
-    Chunk first(few, few + fewCount);
+    Chunk first(few, few + used);
     first.insert(first.begin() + (place - few), pin);
     auto* chunks = new Chunks;
     chunks->chunks.push_back(std::move(first));
     chunks->total = fewMost + 1;
-    many = chunks;
-    fewCount = inChunks;
+    holdChunks(chunks);
     return true;
 }
 
@@ -131,26 +129,27 @@ size_t DestinationPins::erase(NodePin* pin)
         if (place == chunk->end() || before(pin, *place))
             return 0;
         chunk->erase(place);
+        Chunks* pins = chunkSet();
         if (chunk->empty())
-            many->chunks.erase(chunk);
-        if (--many->total <= fewMost)
+            pins->chunks.erase(chunk);
+        if (--pins->total <= fewMost)
         {
             // Back to the set's own places, which take no memory of their own.
-            Chunks* pins = many;
             NodePin* left[fewMost];
             NodePin** end = left;
             for (const Chunk& held : pins->chunks)
                 end = std::copy(held.begin(), held.end(), end);
-            fewCount = uint32_t(end - left);
+            few[0] = few[1] = nullptr;
             std::copy(left, end, few);
             delete pins;
         }
         return 1;
     }
-    NodePin** place = std::lower_bound(few, few + fewCount, pin, before);
-    if (place == few + fewCount || before(pin, *place))
+    const uint32_t used = fewCount();
+    NodePin** place = std::lower_bound(few, few + used, pin, before);
+    if (place == few + used || before(pin, *place))
         return 0;
-    std::copy(place + 1, few + fewCount, place);
-    --fewCount;
+    std::copy(place + 1, few + used, place);
+    few[used - 1] = nullptr;
     return 1;
 }

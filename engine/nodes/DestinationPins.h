@@ -72,13 +72,16 @@ public:
     ~DestinationPins();
 
     bool empty() const { return size() == 0; }
-    size_t size() const { return isChunked() ? many->total : fewCount; }
+    size_t size() const { return isChunked() ? chunkSet()->total : fewCount(); }
     size_t count(NodePin* pin) const;
     const_iterator begin() const
     {
-        return isChunked() ? const_iterator(many->chunks.data(), many->chunks.data() + many->chunks.size()) : const_iterator(few);
+        if (!isChunked())
+            return const_iterator(few);
+        const std::vector<Chunk>& chunks = chunkSet()->chunks;
+        return const_iterator(chunks.data(), chunks.data() + chunks.size());
     }
-    const_iterator end() const { return isChunked() ? const_iterator(nullptr) : const_iterator(few + fewCount); }
+    const_iterator end() const { return isChunked() ? const_iterator(nullptr) : const_iterator(few + fewCount()); }
     // False when the set holds the pin already.
     bool insert(NodePin* pin);
     // The pins removed: 0 or 1.
@@ -87,23 +90,29 @@ public:
 private:
     static constexpr uint32_t fewMost = 2;
     static constexpr size_t chunkMost = 512;
-    // fewCount's value while the chunks hold the pins.
-    static constexpr uint32_t inChunks = UINT32_MAX;
     // Never an empty chunk; every pin of a chunk comes before every pin of the next.
     struct Chunks
     {
         std::vector<Chunk> chunks;
         size_t total = 0;
     };
+    // The low bit of the first place, which a pin's address never sets, marks the chunks' address
+    // held there.
+    static constexpr uintptr_t chunkTag = 1;
 
-    union
+    // The pins in order, the unused places null; or the tagged chunks in the first place. The
+    // count is so read from the places themselves: the set takes two words of every node.
+    NodePin* few[fewMost] = {nullptr, nullptr};
+
+    bool isChunked() const { return (reinterpret_cast<uintptr_t>(few[0]) & chunkTag) != 0; }
+    Chunks* chunkSet() const { return reinterpret_cast<Chunks*>(reinterpret_cast<uintptr_t>(few[0]) & ~chunkTag); }
+    void holdChunks(Chunks* chunks)
     {
-        NodePin* few[fewMost];
-        Chunks* many;
-    };
-    uint32_t fewCount = 0;
-
-    bool isChunked() const { return fewCount == inChunks; }
+        few[0] = reinterpret_cast<NodePin*>(reinterpret_cast<uintptr_t>(chunks) | chunkTag);
+        few[1] = nullptr;
+    }
+    // The pins held in the set's own places (not chunked).
+    uint32_t fewCount() const { return few[0] == nullptr ? 0 : few[1] == nullptr ? 1 : 2; }
     // The chunk that holds the pin or would take it (the last for a pin past every chunk).
     std::vector<Chunk>::iterator chunkFor(NodePin* pin) const;
     void clear();

@@ -21,7 +21,7 @@ public:
 };
 
 // A node type that is told when its file data changes, as image and mesh nodes are.
-class FileUserNode : public TestNode, public FileDataObserver
+class FileUserNode : public TestNode
 {
 public:
     using TestNode::TestNode;
@@ -32,6 +32,7 @@ public:
         return new FileUserNode(info, owner, name, configurePins, position);
     }
 
+    bool followsFileData() const override { return true; }
     void fileDataReplaced(const RefPtr<ItemFileData>&, const RefPtr<ItemFileData>& newItem) override
     {
         setFileData(newItem);
@@ -57,20 +58,20 @@ TEST_F(ItemFileDataTest, CopiesShareTheDataAndUsersRegisterWithIt)
     TestNode* plain = node(*root, TV_FLOAT, "plain");
     user->setFileData(data);
     plain->setFileData(data);
-    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{static_cast<FileUserNode*>(user)}))
+    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{user->fileDataUser()}))
         << "only items that observe file data are its users";
     EXPECT_EQ(data->referenceCount(), 3);
 
     NodeItem* copy = root->copyItem(user, 0, nullptr, false);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->fileData(), RefPtr<ItemFileData>(data));
-    EXPECT_EQ(data->users.count(static_cast<FileUserNode*>(static_cast<Node*>(copy))), 1u);
+    EXPECT_EQ(data->users.count(copy->fileDataUser()), 1u);
     EXPECT_EQ(data->referenceCount(), 4);
 
     root->destroyItem(copy, false);
     root->destroyItem(plain, false);
     EXPECT_EQ(data->referenceCount(), 2);
-    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{static_cast<FileUserNode*>(user)}))
+    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{user->fileDataUser()}))
         << "a destroyed user leaves the set, so the data never tells a freed item";
 
     const RefPtr<FakeFileData> newer(new FakeFileData);

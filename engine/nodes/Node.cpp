@@ -311,23 +311,23 @@ void Node::clearPinChanges()
 
 int Node::pinGroupState(const std::string& group) const
 {
-    if (!pinGroupStates)
+    const PinGroupStates* states = pinGroupStatesOrNull();
+    if (!states)
         return 0;
-    auto found = pinGroupStates->find(group);
-    return found == pinGroupStates->end() ? 0 : found->second;
+    auto found = states->find(group);
+    return found == states->end() ? 0 : found->second;
 }
 
 void Node::setPinGroupState(const std::string& group, int state)
 {
-    if (!pinGroupStates)
-        pinGroupStates = std::make_unique<std::map<std::string, int>>();
-    (*pinGroupStates)[group] = state;
+    pinGroupStates()[group] = state;
 }
 
 const std::map<std::string, int>& Node::pinGroupStateMap() const
 {
-    static const std::map<std::string, int> none;
-    return pinGroupStates ? *pinGroupStates : none;
+    static const PinGroupStates none;
+    const PinGroupStates* states = pinGroupStatesOrNull();
+    return states ? *states : none;
 }
 
 NodePin* Node::createDynamicPin(NodePinType, const std::string&)

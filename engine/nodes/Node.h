@@ -159,8 +159,6 @@ private:
     const NodeInfo* nodeInfo;
     NodePinArray staticPins;
     DestinationSet destinationPins;
-    // Made at the first state set: a scene's nodes, millions of them, rarely have one.
-    std::unique_ptr<std::map<std::string, int>> pinGroupStates;
 
     void initialiseFromPinDefault();
 };

@@ -162,16 +162,42 @@ const std::string& NodeItem::pluginDataStr() const
 
 void NodeItem::setPluginDataStr(const std::string& text)
 {
-    if (extras)
-        extras->pluginText = text;
-    else if (!text.empty())
-        extras = std::make_unique<Extras>(Extras{text, nullptr, nullptr});
+    if (extras || !text.empty())
+        ownExtras().pluginText = text;
+}
+
+NodeItem::Extras& NodeItem::ownExtras()
+{
+    if (!extras)
+        extras = std::make_unique<Extras>(*this);
+    return *extras;
+}
+
+const NodeItem::PinGroupStates* NodeItem::pinGroupStatesOrNull() const
+{
+    return extras ? extras->pinGroupStates.get() : nullptr;
+}
+
+NodeItem::PinGroupStates& NodeItem::pinGroupStates()
+{
+    // The inspector sets a state without holding the edit lock, while a compile may read the
+    // item's file data through the extras under it: they are made under the lock.
+    const ChangeManager::LockHold lock = ChangeManager::holdLock();
+    Extras& held = ownExtras();
+    if (!held.pinGroupStates)
+        held.pinGroupStates = std::make_unique<PinGroupStates>();
+    return *held.pinGroupStates;
 }
 
 const RefPtr<ItemFileData>& NodeItem::fileData() const
 {
     static const RefPtr<ItemFileData> none;
     return extras ? extras->fileData : none;
+}
+
+FileDataObserver* NodeItem::fileDataUser() const
+{
+    return extras && extras->registered ? extras.get() : nullptr;
 }
 
 uint64_t NodeItem::destroyedCount()
@@ -184,8 +210,8 @@ NodeItem::~NodeItem()
     nodeItemDetail::destroyedItems.fetch_add(1, std::memory_order_acq_rel);
     // Kept from the registration: the observer side of this item is gone by now, so the data
     // could not be told which user to forget otherwise.
-    if (extras && extras->fileData && extras->fileDataUser)
-        extras->fileData->removeUser(extras->fileDataUser);
+    if (extras && extras->registered)
+        extras->fileData->removeUser(extras.get());
     UndoManager::itemDestroyed(this);
     if (!nodeItemDetail::runningWalks.empty())
         nodeItemDetail::forgetOnRunningWalks(this);
@@ -220,14 +246,13 @@ void NodeItem::setFileData(const RefPtr<ItemFileData>& data)
 {
     if (!extras && !data)
         return;
-    if (!extras)
-        extras = std::make_unique<Extras>();
-    if (extras->fileData && extras->fileDataUser)
-        extras->fileData->removeUser(extras->fileDataUser);
-    extras->fileData = data;
-    extras->fileDataUser = data ? dynamic_cast<FileDataObserver*>(this) : nullptr;
-    if (extras->fileDataUser)
-        data->addUser(extras->fileDataUser);
+    Extras& held = ownExtras();
+    if (held.registered)
+        held.fileData->removeUser(&held);
+    held.fileData = data;
+    held.registered = data && followsFileData();
+    if (held.registered)
+        data->addUser(&held);
 }
 
 void NodeItem::setFileDataSaver(FileDataSaver saver)

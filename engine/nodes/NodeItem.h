@@ -4,6 +4,7 @@
 // that keeps derived state current after an edit.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     virtual void copyInternalState(const NodeItem&) {}
     virtual bool needsFileData() const { return false; }
     virtual RefPtr<ItemFileData> createFileData(std::string& name);
+    // Items that follow their file data register with it as a user and are told when a newer
+    // item replaces it (the file was loaded again).
+    virtual bool followsFileData() const { return false; }
+    virtual void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) {}
 
     int32_t id() const { return itemId; }
     const std::string& name() const { return itemName; }
@@ -73,6 +78,8 @@ public:
     const AttributeContainer& attributes() const { return attributeValues; }
     const RefPtr<ItemFileData>& fileData() const;
     void setFileData(const RefPtr<ItemFileData>& data);
+    // The user the item is registered as with its file data, or null while it is none.
+    FileDataObserver* fileDataUser() const;
 
     // Saving file data is the project layer's; it registers the saver when the library loads.
     // The saver gives the saved data with its package and file names, or null.
@@ -139,6 +146,11 @@ protected:
     void setLinkerKind(bool linker, bool outputLinker);
     // Stores a name without events (copies before they are announced).
     void storeName(const std::string& name) { itemName = name; }
+    // The node's pin-group states, made at the first state set: a scene's nodes, millions of
+    // them, rarely have one, so they live with the item's other rare extras.
+    using PinGroupStates = std::map<std::string, int>;
+    const PinGroupStates* pinGroupStatesOrNull() const;
+    PinGroupStates& pinGroupStates();
 
     uint8_t flags;
 
@@ -163,17 +175,27 @@ private:
     int32_t itemId;
     // In place: a scene holds millions of items, and an allocation of its own cost each one more.
     AttributeContainer attributeValues;
-    // Made at the first plug-in text or file data: a scene's nodes, millions of them, rarely have
-    // either, and an item pays one pointer for both.
-    struct Extras
+    // Made at the first plug-in text, file data or pin-group state: a scene's items, millions of
+    // them, rarely have any, and an item pays one pointer for all. They are also the item's user
+    // registration with its file data, so that the item itself needs no observer base.
+    struct Extras : FileDataObserver
     {
+        explicit Extras(NodeItem& owner) : item(owner) {}
+        void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) override
+        {
+            item.fileDataReplaced(oldItem, newItem);
+        }
+
+        NodeItem& item;
         std::string pluginText;
         RefPtr<ItemFileData> fileData;
-        // The observer registered with fileData, or null.
-        FileDataObserver* fileDataUser = nullptr;
+        std::unique_ptr<PinGroupStates> pinGroupStates;
+        // True while this is registered with fileData as its user.
+        bool registered = false;
     };
     std::unique_ptr<Extras> extras;
 
+    Extras& ownExtras();
     void finishAttributeEdit(EvaluationMode mode);
     void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);
 };

@@ -54,8 +54,8 @@ bool liesWithin(const NodeItem& item, const NodeItem& container)
 } // namespace nodePinDetail
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), pinName(info.name), text{nullptr, info.label},
-      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(node.id())
+    : NodeItemOwner(true), pinNodeId(node.id()), pinInfo(&info), pinNode(&node), longName(nullptr),
+      pinSerial(++nodePinDetail::pinSerialCounter)
 {
     initLogarithmic();
     if (createInitial)
@@ -63,24 +63,26 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
 }
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText, bool createInitial)
-    : NodeItemOwner(true), flags(OWN_NAME), pinInfo(&info), pinNode(&node), text{nullptr, nullptr},
-      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(node.id())
+    : NodeItemOwner(true), flags(OWN_NAME), pinNodeId(node.id()), pinInfo(&info), pinNode(&node), longName(nullptr),
+      pinSerial(++nodePinDetail::pinSerialCounter)
 {
     if (ownText.size() < shortNameRoom)
     {
         flags |= SHORT_NAME;
-        pinName = nodePinDetail::copiedText(ownText, shortName);
+        nodePinDetail::copiedText(ownText, shortName);
     }
     else
-        pinName = text.longName = nodePinDetail::copiedText(ownText, new char[ownText.size() + 1]);
+        longName = nodePinDetail::copiedText(ownText, new char[ownText.size() + 1]);
     initLogarithmic();
     if (createInitial)
         createInitialNode();
 }
 
 NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
-    : NodeItemOwner(true), flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
-      pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected), pinName(info.name), text{nullptr, info.label}, pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
+    : NodeItemOwner(true),
+      flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
+      pinNodeId(other.pinNodeId), pinInfo(&info), pinNode(other.pinNode), owned(other.owned),
+      connected(other.connected), longName(nullptr), pinSerial(++nodePinDetail::pinSerialCounter)
 {
     if (owned)
         owned->itemOwner = this;
@@ -94,8 +96,8 @@ NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
 }
 
 NodePin::NodePin(const NodePinInfo& info)
-    : NodeItemOwner(true), pinInfo(&info), pinNode(&NullNode::instance()), pinName(info.name), text{nullptr, nullptr},
-      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(pinNode->id())
+    : NodeItemOwner(true), pinNodeId(NullNode::instance().id()), pinInfo(&info),
+      pinNode(&NullNode::instance()), longName(nullptr), pinSerial(++nodePinDetail::pinSerialCounter)
 {
 }
 
@@ -106,7 +108,7 @@ NodePin::~NodePin()
     else
         leaveConnectedNode();
     if ((flags & (OWN_NAME | SHORT_NAME)) == OWN_NAME)
-        delete[] text.longName;
+        delete[] longName;
 }
 
 void NodePin::forgetWithoutEvents()
@@ -134,13 +136,20 @@ NodePinType NodePin::type() const
     return pinInfo->type;
 }
 
+const char* NodePin::name() const
+{
+    if (!(flags & OWN_NAME))
+        return pinInfo->name;
+    return (flags & SHORT_NAME) ? shortName : longName;
+}
+
 const char* NodePin::label() const
 {
     if (flags & LABEL_FROM_NODE)
         return pinNode->name().c_str();
     if (flags & OWN_NAME)
-        return pinName;
-    return text.infoLabel ? text.infoLabel : "";
+        return name();
+    return pinInfo->label ? pinInfo->label : "";
 }
 
 void NodePin::initLogarithmic()
@@ -572,3 +581,6 @@ int NodePin::index() const
     auto at = std::find(dynamic.begin(), dynamic.end(), this);
     return at == dynamic.end() ? 0 : int(staticCount + (at - dynamic.begin()));
 }
+
+// A large scene holds a few pins an object: eight bytes more would take them a size class up.
+static_assert(sizeof(void*) != 8 || sizeof(NodePin) <= 72, "a pin grew past its size class");

@@ -32,7 +32,7 @@ public:
     Node* node() const { return pinNode; }
     NodeItem* ownedItem() const { return owned; }
     Node* connectedItem() const { return connected; }
-    const char* name() const { return pinName; }
+    const char* name() const;
     const char* label() const;
     bool hasOwnName() const { return flags & OWN_NAME; }
     // Process-wide creation number; with the node's id it orders destination sets.
@@ -115,29 +115,25 @@ private:
     };
     static constexpr size_t shortNameRoom = 16;
 
-    // First, where it takes the room the owner base leaves after its own flag: a pin of 88
-    // bytes falls a size class of the allocator, and a large scene holds a few pins an object.
+    // First, where they take the room the owner base leaves after its own flag: a pin of 72
+    // bytes takes a block of 80, one of 88 a block of 96, and a large scene holds a few pins an
+    // object (a scatter's geometry input, a mesh's slot, its group's input).
     uint8_t flags = 0;
+    int32_t pinNodeId;
     const NodePinInfo* pinInfo;
     Node* pinNode;
     NodeItem* owned = nullptr;
     Node* connected = nullptr;
-    const char* pinName;
-    // A static pin's label is its info's; a dynamic pin's name is its label, held in the room
-    // the label pointer and a block pointer take: up to 15 characters in the pin, a longer one
-    // in a block of its own length. A large scene holds a dynamic pin or two an object (a slot
-    // of each mesh, an input of its group), whose short names so cost no block of their own.
+    // A static pin's name and label are its info's. A dynamic pin's name is its own text, which
+    // is its label too: up to 15 characters in the pin, a longer one in a block of its own
+    // length. A large scene holds a dynamic pin or two an object, whose short names so cost no
+    // block of their own.
     union
     {
-        struct
-        {
-            char* longName;
-            const char* infoLabel;
-        } text;
+        char* longName;
         char shortName[shortNameRoom];
     };
     uint64_t pinSerial;
-    int32_t pinNodeId;
 
     void createInitialNode();
     // Deletes the owned item after its deletion event; the pin is left empty.

@@ -7,7 +7,7 @@
 
 class ScatterFile;
 
-class GeometryScatterNode : public Node, public FileDataObserver
+class GeometryScatterNode : public Node
 {
 public:
     GeometryScatterNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins,
@@ -20,6 +20,7 @@ public:
     // Loads the named file when it changed or a reload is asked for; a failed load restores
     // the name of the file loaded last and keeps its transforms.
     bool onEvaluate() override;
+    bool followsFileData() const override { return true; }
     void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) override;
 
     // Holds the file and takes over its transforms and settings.

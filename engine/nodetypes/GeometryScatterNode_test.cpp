@@ -87,6 +87,26 @@ TEST_F(GeometryScatter, AFileIsReadOnceUnlessAReloadIsAsked)
     EXPECT_FALSE(scatter->attributes().valueById(A_RELOAD).getBool());
 }
 
+TEST_F(GeometryScatter, AReloadReachesEveryScatterOfTheFile)
+{
+    const FileName file = folder.write("t.txt", "1 0 0 1 0 1 0 0 0 0 1 0");
+    auto* other = static_cast<GeometryScatterNode*>(root->createNode(NT_GEO_SCATTER, 0, "", false, true, {0, 0}));
+    ASSERT_NE(other, nullptr);
+    setText(*other, A_FILENAME, file.toString());
+    other->evaluate(false);
+    load(file.toString());
+    ASSERT_NE(other->scatterFile(), nullptr);
+    ASSERT_EQ(scatter->scatterFile(), other->scatterFile());
+    folder.write("t.txt", "1 0 0 7 0 1 0 0 0 0 1 0 1 0 0 8 0 1 0 0 0 0 1 0");
+    setBool(*scatter, A_RELOAD, true);
+    scatter->evaluate(false);
+    // The other scatter was told of the newer file and took its transforms.
+    EXPECT_EQ(other->scatterFile(), scatter->scatterFile());
+    const auto held = other->attributes().valueById(A_TRANSFORMS).getMatrixArray();
+    ASSERT_EQ(held->size(), 2u);
+    EXPECT_EQ((*held)[1].m[0][3], 8.0f);
+}
+
 TEST_F(GeometryScatter, AFailedLoadRestoresTheFileLoadedLast)
 {
     projectTest::LogCapture log;

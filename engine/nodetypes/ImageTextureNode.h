@@ -15,7 +15,7 @@ class FileImage;
 // transform, projection and border mode pins.
 constexpr uint32_t imageTextureTransformSince = 1210000;
 
-class ImageTextureNode : public Node, public FileDataObserver
+class ImageTextureNode : public Node
 {
 public:
     ImageTextureNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins,
@@ -35,6 +35,7 @@ public:
     void configureEmptyPins(EvaluationMode mode) override;
     void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes, const NodePinArray* oldPins,
                             ConversionContext& context) override;
+    bool followsFileData() const override { return true; }
     void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) override;
 
     // The file data the node uses, or null.

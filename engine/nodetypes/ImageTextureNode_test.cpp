@@ -182,7 +182,7 @@ TEST_F(ImageTextureLive, NodesShareOneDecodedImagePerFileAndLayout)
     EXPECT_NE(held(*grey), held(*first));
     EXPECT_EQ(held(*grey)->variant(), "mono");
     EXPECT_EQ(imageType(*grey), LDR_MONO);
-    EXPECT_TRUE(held(*first)->hasUser(static_cast<ImageTextureNode*>(second)));
+    EXPECT_TRUE(held(*first)->hasUser(second->fileDataUser()));
 }
 
 TEST_F(ImageTextureLive, ReloadReadsTheFileAgainForEveryUser)

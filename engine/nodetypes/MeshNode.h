@@ -11,7 +11,7 @@
 
 class FileMesh;
 
-class MeshNode : public Node, public FileDataObserver
+class MeshNode : public Node
 {
 public:
     // The factory: with the interactive flag it asks for a file and creates no node when none is
@@ -34,6 +34,7 @@ public:
     bool needsFileData() const override;
     RefPtr<ItemFileData> createFileData(std::string& name) override;
     NodePin* createDynamicPin(NodePinType type, const std::string& name) override;
+    bool followsFileData() const override { return true; }
     void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) override;
 
     // Holds the mesh (or none) and takes over its attributes, pins and materials.

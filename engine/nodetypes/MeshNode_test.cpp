@@ -142,6 +142,22 @@ TEST_F(MeshNodes, AReloadReadsTheFileAgain)
     EXPECT_FALSE(mesh->attributes().valueById(A_RELOAD).getBool());
 }
 
+TEST_F(MeshNodes, AReloadReachesEveryMeshOfTheFile)
+{
+    MeshNode* first = meshNode();
+    MeshNode* second = meshNode();
+    load(*first, "one.obj");
+    load(*second, "one.obj");
+    ASSERT_NE(second->mesh(), nullptr);
+    ASSERT_EQ(first->mesh(), second->mesh());
+    folder.write("one.obj", threeMaterials);
+    setBool(*first, A_RELOAD, true);
+    first->evaluate(false);
+    // The other mesh was told of the newer file and took it over, arrays and all.
+    EXPECT_EQ(second->mesh(), first->mesh());
+    EXPECT_EQ(count(*second, A_VERTICES), 4u);
+}
+
 TEST_F(MeshNodes, ImportSettingsReachTheLoaderAndStayAsEdited)
 {
     MeshNode* mesh = meshNode();

@@ -13,7 +13,7 @@ namespace fileDataSaveCacheTest
 constexpr NodeType imageNodeType = NodeType(testNodeTypeIds::FILE_DATA_IMAGE_NODE);
 
 // An image node that holds its pixels in memory until a scene write saves them.
-class ImageNode : public Node, public FileDataObserver
+class ImageNode : public Node
 {
 public:
     using Node::Node;
@@ -24,7 +24,7 @@ public:
     }
     bool needsFileData() const override { return true; }
     RefPtr<ItemFileData> createFileData(std::string& name) override { return FileImage::createForSave(this, name); }
-    void fileDataReplaced(const RefPtr<ItemFileData>&, const RefPtr<ItemFileData>&) override {}
+    bool followsFileData() const override { return true; }
 };
 
 const NodeInfo& imageNodeInfo()
@@ -73,8 +73,8 @@ TEST_F(StoreFileDataTest, ItemsSharingPixelsShareOneSavedFile)
     ASSERT_TRUE(first->fileData());
     EXPECT_EQ(first->fileData().get(), second->fileData().get());
     const auto* shared = static_cast<const FileData*>(first->fileData().get());
-    EXPECT_TRUE(shared->hasUser(static_cast<ImageNode*>(first)));
-    EXPECT_TRUE(shared->hasUser(static_cast<ImageNode*>(second)));
+    EXPECT_TRUE(shared->hasUser(first->fileDataUser()));
+    EXPECT_TRUE(shared->hasUser(second->fileDataUser()));
     EXPECT_STREQ(first->attributes().valueById(A_FILENAME).getString(), (temp.folder + "/assets/wood.png").c_str());
     EXPECT_STREQ(second->attributes().valueById(A_FILENAME).getString(), (temp.folder + "/assets/wood.png").c_str());
     EXPECT_STREQ(first->attributes().valueById(A_PACKAGE).getString(), "");
@@ -82,8 +82,8 @@ TEST_F(StoreFileDataTest, ItemsSharingPixelsShareOneSavedFile)
     const ItemFileData* kept = first->fileData().get();
     first->storeFileData(&scene, nullptr, nullptr);
     EXPECT_EQ(first->fileData().get(), kept);
-    first->fileData()->removeUser(static_cast<ImageNode*>(first));
-    second->fileData()->removeUser(static_cast<ImageNode*>(second));
+    first->fileData()->removeUser(first->fileDataUser());
+    second->fileData()->removeUser(second->fileDataUser());
 }
 
 TEST_F(StoreFileDataTest, PackagedSavesPointBothAttributesIntoThePackage)
@@ -99,6 +99,6 @@ TEST_F(StoreFileDataTest, PackagedSavesPointBothAttributesIntoThePackage)
     ASSERT_TRUE(node->fileData());
     EXPECT_STREQ(node->attributes().valueById(A_FILENAME).getString(), "assets/tile.png");
     EXPECT_STREQ(node->attributes().valueById(A_PACKAGE).getString(), temp.file("scene.drux").toString().c_str());
-    node->fileData()->removeUser(static_cast<ImageNode*>(node));
+    node->fileData()->removeUser(node->fileDataUser());
 }
 } // namespace fileDataSaveCacheTest

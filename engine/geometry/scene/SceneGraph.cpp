@@ -164,8 +164,8 @@ Node* SceneGraph::materialBallMesh() const
 
 const SceneGraph::SlotBases* SceneGraph::slotBasesOf(const Node* node) const
 {
-    auto found = node ? meshSlots.find(node->id()) : meshSlots.end();
-    return found == meshSlots.end() ? nullptr : &found->second.bases;
+    const auto found = node ? builds.find(node->id()) : builds.end();
+    return found == builds.end() || !found->second.slotsNode ? nullptr : &found->second.bases;
 }
 
 // --- Requests and levels -----------------------------------------------------------------
@@ -242,7 +242,6 @@ void SceneGraph::reset(uint64_t level)
     shaders->reset(level);
     emitters.clear();
     displacements.clear();
-    meshSlots.clear();
     objectLayerOwners.clear();
 }
 
@@ -440,7 +439,6 @@ void SceneGraph::rebuildAll(uint64_t level)
     forgetBuild();
     emitters.clear();
     displacements.clear();
-    meshSlots.clear();
     objectLayerOwners.clear();
     // A rebuild asked for by the shader system's report finds the old observations in place:
     // the build observes what it reads anew.
@@ -463,16 +461,16 @@ void SceneGraph::rebuildMaterials(uint64_t level)
     std::vector<NodePin*> objectLayers(shaders->objectLayerSlotList().size(), nullptr);
     std::set<size_t> previewSlots;
     Node* ball = materialBallMesh();
-    for (const auto& [id, slots] : meshSlots)
+    for (const auto& [id, build] : builds)
     {
-        Node* meshNode = findMeshNode(slots.node);
+        Node* meshNode = build.slotsNode ? findMeshNode(build.slotsNode) : nullptr;
         if (!meshNode)
             continue;
         const AttributeContainer& values = meshNode->attributes();
-        collectPins(*slots.node, materialNamesOf(values), objectNamesOf(values), materials,
-                    size_t(slots.bases.materialBase), objectLayers, size_t(slots.bases.objectLayerBase));
+        collectPins(*build.slotsNode, materialNamesOf(values), objectNamesOf(values), materials,
+                    size_t(build.bases.materialBase), objectLayers, size_t(build.bases.objectLayerBase));
         if (meshNode == ball)
-            previewSlots.insert(size_t(slots.bases.materialBase) + 2);
+            previewSlots.insert(size_t(build.bases.materialBase) + 2);
     }
     shaders->reset(level);
     registerSlots(materials, objectLayers, 0, previewSlots);
@@ -503,7 +501,9 @@ SceneGraph::SlotBases SceneGraph::registerMesh(Node& keyNode, Node& meshNode)
     bases.materialBase = int32_t(shaders->materialSlotList().size());
     bases.objectLayerBase = int32_t(shaders->objectLayerSlotList().size());
     objectLayerOwners.insert(objectLayerOwners.end(), objectLayerCount, &meshNode);
-    meshSlots[keyNode.id()] = MeshSlots{&keyNode, bases};
+    NodeBuild& build = builds[keyNode.id()];
+    build.slotsNode = &keyNode;
+    build.bases = bases;
     std::set<size_t> previewSlots;
     if (&meshNode == materialBallMesh())
         previewSlots.insert(2);

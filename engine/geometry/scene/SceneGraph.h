@@ -102,12 +102,6 @@ public:
     void materialDataChanged(uint64_t materialSlot, MaterialRecord* record) override;
 
 private:
-    struct MeshSlots
-    {
-        Node* node = nullptr;
-        SlotBases bases;
-    };
-
     const SceneGraphOwner* owner;
     std::unique_ptr<ShaderSystem> shaders;
     Node* mesh = nullptr;
@@ -126,18 +120,19 @@ private:
     std::vector<Node*> objectLayerOwners;
     bool fullRebuild = false;
     bool materialRebuild = false;
-    // By item id, so that slots are numbered the same way on every run. Its nodes, one a mesh,
-    // come from the node pool at their own size, as the build records' do.
-    std::map<int32_t, MeshSlots, std::less<int32_t>, NodeBlockAllocator<std::pair<const int32_t, MeshSlots>>> meshSlots;
     SecondNodeItemObserver secondObserver;
     // What the last build knows of one item: its subtree (a null result too), kept until the
     // next full rebuild so that a moved node costs its own subtree and the path above it, and
     // who reached it (linkers included). One record an item, its first user in place and any
     // others in moreUsersOf: most nodes of a large scene have one user, and a scene may hold
-    // millions of them.
+    // millions of them. A mesh-producing node's record also holds its slot bases, kept as long
+    // as the record (a map of its own cost each mesh a tree node of 56 bytes, its record 16 more).
     struct NodeBuild
     {
         RefPtr<SceneGraphNode> result;
+        // The node whose slots are registered, or null while the item holds none.
+        Node* slotsNode = nullptr;
+        SlotBases bases;
         int32_t firstUser = 0;
         bool built = false;
         bool anyUser = false;
@@ -147,7 +142,7 @@ private:
         // The subtree is forgotten; who reached the item stays known.
         void forgetResult();
     };
-    // A record's map node takes 32 bytes, which the heap would round up to a block of 48: a
+    // A record's map node takes 48 bytes, which the heap would round up to a block of 64: a
     // scene of distinct objects holds two an object (its mesh and its scatter), so they come
     // from the node pool at their own size.
     using BuildMap = std::unordered_map<int32_t, NodeBuild, std::hash<int32_t>, std::equal_to<int32_t>,
