@@ -1190,7 +1190,7 @@ int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
     if (space == Space::InstanceRoot)
     {
         made.instanceSlot = binary(reference).instanceSlot;
-        made.instanceFlag = binary(reference).instanceFlag;
+        made.interpolates = binary(reference).instanceFlag == 1 ? 1u : 0u;
     }
     made.triangleCount = uint32_t(subtreeCount(reference, space == Space::InstanceRoot ? Space::Instance : space, 0));
     addSubtreeRanges(reference, sourceRuns);
@@ -1295,9 +1295,9 @@ void WideBvh::keepWalkedLeaves()
 
 void WideBvh::placeChildNodes()
 {
-    // Beyond the places a child's word holds the layout is left without nodes, and the kernels
-    // walk the binary hierarchy.
-    if (nodes.size() > mostNodes)
+    // Beyond the places a child's word holds, or the packs and other references a leaf's fields
+    // hold, the layout is left without nodes, and the kernels walk the binary hierarchy.
+    if (nodes.size() > mostNodes || packs->size() > mostPacks || others.size() > mostOthers)
     {
         const ReferenceTraversal::Arrays madeOf = source;
         *this = WideBvh();

@@ -160,26 +160,38 @@ public:
         uint32_t primitive[width];
     };
 
+    // A scene of many small instances holds a leaf for each: the record takes five words, the
+    // lane and the flag in the bits the counts leave (mostPacks, mostOthers).
     struct Leaf
     {
         // Static triangles, in packs from lane firstLane of pack firstPack on (the last pack may
         // be partly empty): in the run of the first node that holds the leaf inline, or in packs
         // of the leaf's own.
-        uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
+        uint32_t firstPack : 29;
+        uint32_t firstLane : 3;
+        uint32_t triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
-        uint32_t firstOther = 0, otherCount = 0;
+        uint32_t firstOther = 0;
+        uint32_t otherCount : 31;
+        // Whether the instance's transform is interpolated over the shutter (its root's flag is 1).
+        uint32_t interpolates : 1;
         // An instance's whole subtree, where it holds static triangles only, no more than a pack's
-        // lanes: its root's transform record and interpolation flag, the triangles in the mesh's
-        // space. The world's node holds it in the lane of the instance's box, and the walk meets
-        // its triangles with the ray in the mesh's space, without a wide node of its own (a scene
-        // of many small meshes would otherwise take a node of four cache lines for each). -1
-        // elsewhere.
+        // lanes: its root's transform record, the triangles in the mesh's space. The world's node
+        // holds it in the lane of the instance's box, and the walk meets its triangles with the
+        // ray in the mesh's space, without a wide node of its own (a scene of many small meshes
+        // would otherwise take a node of four cache lines for each). -1 elsewhere.
         int32_t instanceSlot = -1;
-        int32_t instanceFlag = 0;
+
+        Leaf() : firstPack(0), firstLane(0), otherCount(0), interpolates(0) {}
     };
+    static_assert(sizeof(Leaf) == 20, "a leaf takes five words");
+    // Past these the leaves' fields would not hold a pack's index or a count of other references:
+    // the layout is left without nodes, and the kernels walk the binary hierarchy.
+    static constexpr size_t mostPacks = size_t(1) << 29;
+    static constexpr size_t mostOthers = size_t(1) << 31;
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none, or when it
-    // would hold more than mostNodes.
+    // would hold more than mostNodes, mostPacks or mostOthers.
     // Made on as many threads as the process may use where the hierarchy is large.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
     // Made on up to `threads` threads: the same layout, byte for byte, at every count.

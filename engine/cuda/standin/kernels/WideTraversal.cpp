@@ -626,7 +626,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 // An instance's triangles: met with the ray in the mesh's space, as the walk of an
                 // instance root's subtree meets them (which finds the leaf and nothing below it).
                 TraversalRay local;
-                if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, traced, local))
+                if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.interpolates != 0, traced, local))
                 {
                     stack.depth = depth;
                     float innerLimit = limit;
@@ -1066,7 +1066,7 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
                 // walk does.
                 if (leaf.instanceSlot < 0)
                     visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
-                else if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, rays[r], local))
+                else if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.interpolates != 0, rays[r], local))
                     walkInstanceWithFma<fetchAhead>({current.reference, lane(current.entries, int(r))}, local,
                                                     uint32_t(leaf.instanceSlot), alone, limits[r], visitor);
                 best[r] = visitor.best;

@@ -965,17 +965,17 @@ namespace wideTraversalTest {
 
 // Small meshes, each placed once in a row of spots: a triangle of its own, two triangles (one
 // mesh placed again and again), a pack's eight, and twelve (more than a pack holds), every fifth
-// turning over the shutter and every third a little raised.
+// turning over the shutter and every third a little raised; with one kind, triangles alone.
 struct SmallMeshes
 {
     std::vector<RefPtr<MeshSceneGraphNode>> meshes;
 
-    explicit SmallMeshes(int count)
+    explicit SmallMeshes(int count, int kinds = 4)
     {
         const RefPtr<MeshSceneGraphNode> pair = meshNode(grid(1, 1)), eight = meshNode(grid(2, 2)),
                                          twelve = meshNode(grid(3, 2));
         for (int i = 0; i < count; ++i)
-            switch (i % 4)
+            switch (i % kinds)
             {
             case 0:
                 meshes.push_back(meshNode(MeshAttributes({{0, 0, 0}, {1, 0, 0.2f * float(i % 7)}, {0, 1, 0}}, {0, 1, 2})));
@@ -1069,4 +1069,36 @@ TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAn
     ASSERT_NE(refitted, nullptr);
     EXPECT_EQ(&refitted->pack(0), &old->pack(0)) << "refitted: the packs are shared";
     EXPECT_EQ(wideDisagreements(own, rays, refitted.get()), 0);
+}
+
+TEST(WideTraversal, AnInstanceOfOneTriangleTakesAPacksLaneAndALeafOfFiveWordsBesideTheWorldsNodes)
+{
+    const int count = 240;
+    const SmallMeshes meshes(count, 1);
+    const kernelTest::CompiledScene compiled(meshes.placed(0.6f).get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const cudaStandIn::WideBvh layout(arrays);
+    ASSERT_EQ(layout.leafCount(), size_t(count));
+    // A lane of a pack shared with other instances (40 bytes), the leaf's record (20) and the
+    // nodes' share of the refit's sources (12 bytes a node, a few bytes an instance): a scene of
+    // many such objects keeps these for each.
+    const size_t besideNodes = layout.bytes() - layout.nodeCount() * sizeof(cudaStandIn::WideBvh::Node);
+    EXPECT_LE(besideNodes, size_t(count) * 66);
+
+    // The leaves' transform words, among them those of the instances turning over the shutter,
+    // take the rays where the reference's do.
+    std::vector<TraversalRay> rays;
+    for (int i = 0; i < count; ++i)
+    {
+        rays.push_back(wideRay({3.5f * float(i % 24) + 0.3f, 3.5f * float(i / 24) + 0.3f, 4.0f}, {0.05f, -0.03f, -1}));
+        rays.back().time = float(i % 4) / 3.0f;
+    }
+    std::mt19937 random(5);
+    for (int i = 0; i < 600; ++i)
+    {
+        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+        rays.back().time = float(i % 5) / 4.0f;
+    }
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
 }
