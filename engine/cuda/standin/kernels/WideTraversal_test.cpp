@@ -1018,7 +1018,7 @@ TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAn
     // those of the world and of the twelve-triangle meshes are fewer than the instances.
     size_t instanceLeaves = 0;
     for (uint32_t i = 0; i < layout.leafCount(); ++i)
-        instanceLeaves += layout.leaf(i).instanceSlot >= 0 ? 1 : 0;
+        instanceLeaves += layout.leaf(i).ofInstance;
     EXPECT_EQ(instanceLeaves, size_t(count) * 3 / 4);
     EXPECT_LT(layout.nodeCount(), size_t(count) / 2);
     expectOneLayout(arrays);
@@ -1071,20 +1071,20 @@ TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAn
     EXPECT_EQ(wideDisagreements(own, rays, refitted.get()), 0);
 }
 
-TEST(WideTraversal, AnInstanceOfOneTriangleTakesAPacksLaneAndALeafOfFiveWordsBesideTheWorldsNodes)
+TEST(WideTraversal, AnInstanceOfOneTriangleTakesAPacksLaneAndALeafOfFourWordsBesideTheWorldsNodes)
 {
-    const int count = 240;
+    const int count = 480;
     const SmallMeshes meshes(count, 1);
     const kernelTest::CompiledScene compiled(meshes.placed(0.6f).get());
     ASSERT_TRUE(compiled.scene->done);
     const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
     const cudaStandIn::WideBvh layout(arrays);
     ASSERT_EQ(layout.leafCount(), size_t(count));
-    // A lane of a pack shared with other instances (40 bytes), the leaf's record (20) and the
+    // A lane of a pack shared with other instances (40 bytes), the leaf's record (16) and the
     // nodes' share of the refit's sources (12 bytes a node, a few bytes an instance): a scene of
     // many such objects keeps these for each.
     const size_t besideNodes = layout.bytes() - layout.nodeCount() * sizeof(cudaStandIn::WideBvh::Node);
-    EXPECT_LE(besideNodes, size_t(count) * 66);
+    EXPECT_LE(besideNodes, size_t(count) * 62);
 
     // The leaves' transform words, among them those of the instances turning over the shutter,
     // take the rays where the reference's do.
@@ -1101,4 +1101,23 @@ TEST(WideTraversal, AnInstanceOfOneTriangleTakesAPacksLaneAndALeafOfFiveWordsBes
         rays.back().time = float(i % 5) / 4.0f;
     }
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+
+    // Beside a mesh of moving triangles, references of another kind that the threads' parts of
+    // the layout list before the instances' leaves, the leaves made on four threads carry their
+    // instances' records as those made on one do.
+    MeshAttributes movingGrid = grid(16, 8, -40.0f, 0.0f);
+    movingGrid.setSpeeds(std::vector<Vec3f>(17 * 9, Vec3f{0, 0, 2}));
+    const RefPtr<MeshSceneGraphNode> moving = meshNode(movingGrid, 0, 0, 0.0f, 0.5f);
+    const RefPtr<GroupSceneGraphNode> instances = meshes.placed(0.6f);
+    const RefPtr<GroupSceneGraphNode> beside = groupNode({moving.get(), instances.get()});
+    const kernelTest::CompiledScene withOthers(beside.get());
+    ASSERT_TRUE(withOthers.scene->done);
+    const ReferenceTraversal::Arrays mixed = sceneArrays(withOthers.data);
+    expectOneLayout(mixed);
+    for (int i = 0; i < 600; ++i)
+    {
+        rays.push_back(meshTest::randomRay(random, withOthers.data.bounds));
+        rays.back().time = float(i % 5) / 4.0f;
+    }
+    EXPECT_EQ(wideDisagreements(mixed, rays), 0);
 }
