@@ -236,6 +236,11 @@ private:
     RenderTargetData applied;
     RenderViewBlock viewBlock;
     bool noInstancesFlag = false;
+    // Whether the device holds height blocks and a block index, and the index it was not given
+    // while it held no blocks (applyDisplacement).
+    bool heightsOnDevice = false;
+    bool indexOnDevice = false;
+    VersionedRef<RefVector<std::uint32_t>> heldDisplacementIndex;
     std::array<std::int32_t, 2> emitterValues{{-1, 0}};
     KernelSettingsData kernel;
     PostProcSettingsData postProc;

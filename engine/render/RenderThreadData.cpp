@@ -283,9 +283,34 @@ bool RenderThread::applyDisplacement(RenderTargetData& snapshot)
     bool uploaded = true;
     if (done.changeLevel < displacement.changeLevel)
     {
+        const bool newHeights = displacement.heights.level > done.heights.level;
         uploaded = uploadIfNewer<dataTexture::displacementHeights>(deviceRef, displacement.heights,
-                                 done.heights.level) &&
-                   uploadIfNewer<dataTexture::displacementIndex>(deviceRef, displacement.index, done.index.level);
+                                                                   done.heights.level);
+        if (uploaded && newHeights)
+            heightsOnDevice = displacement.heights.ref && !displacement.heights.ref->empty();
+        // The kernels read the block index only beside height blocks: without them an index of a
+        // word for each material slot would lie on the device unread. It is held back until
+        // blocks arrive.
+        if (uploaded && displacement.index.level > done.index.level)
+        {
+            heldDisplacementIndex = displacement.index;
+            if (!heightsOnDevice && indexOnDevice)
+            {
+                uploaded = uploadElements<dataTexture::displacementIndex>(deviceRef, sceneContext, nullptr, 0);
+                indexOnDevice = !uploaded;
+            }
+            if (uploaded)
+                done.index.level = displacement.index.level;
+        }
+        if (uploaded && heightsOnDevice && heldDisplacementIndex.level != 0)
+        {
+            uploaded = uploadArray<dataTexture::displacementIndex>(deviceRef, sceneContext, heldDisplacementIndex);
+            if (uploaded)
+            {
+                indexOnDevice = heldDisplacementIndex.ref && !heldDisplacementIndex.ref->empty();
+                heldDisplacementIndex = {};
+            }
+        }
         if (uploaded)
             done.changeLevel = displacement.changeLevel;
     }

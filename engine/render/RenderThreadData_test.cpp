@@ -183,6 +183,45 @@ TEST_F(RenderThreadDataTest, SnapshotsApplyOnlyTheirNewerParts)
     }
 }
 
+TEST_F(RenderThreadDataTest, ADisplacementBlockIndexReachesTheDeviceOnlyBesideHeightBlocks)
+{
+    RenderTargetData start = first;
+    start.displacement.heights = {};
+    const std::vector<std::string> firstCalls = apply(start);
+    EXPECT_THAT(firstCalls, Not(Contains("texture 0 tri_displacement_index 20"))) << "no blocks: the index waits";
+    EXPECT_THAT(firstCalls, Contains("texture 0 instance_mats 32"));
+    struct Step
+    {
+        const char* edit;
+        std::size_t heights, index; // elements of each new array; none: the level stays
+        std::vector<std::string> calls;
+    };
+    // In order: each step starts from the device state the steps before it left.
+    const Step steps[] = {
+        {"blocks arrive: the index held back follows them", 9, 0,
+         {"texture 0 tri_displacement_tex 18", "texture 0 tri_displacement_index 20"}},
+        {"a new index beside the blocks: at once", 0, 3, {"texture 0 tri_displacement_index 12"}},
+        {"the blocks go, and a new index comes: the device lets go of the old one", ~std::size_t(0), 2,
+         {"free 0 tri_displacement_tex", "free 0 tri_displacement_index"}},
+        {"another index without blocks: nothing", 0, 4, {}},
+        {"blocks again: the newest index with them", 6, 0,
+         {"texture 0 tri_displacement_tex 12", "texture 0 tri_displacement_index 16"}},
+    };
+    RenderTargetData snapshot = start;
+    std::uint64_t level = 1;
+    for (const Step& step : steps)
+    {
+        snapshot = nextSnapshot(snapshot, ++level, false);
+        snapshot.displacement.changeLevel = level;
+        if (step.heights != 0)
+            snapshot.displacement.heights = array<std::uint16_t>(step.heights == ~std::size_t(0) ? 0 : step.heights, level);
+        if (step.index != 0)
+            snapshot.displacement.index = array<std::uint32_t>(step.index, level);
+        EXPECT_THAT(apply(snapshot), ElementsAreArray(step.calls)) << step.edit;
+        EXPECT_EQ(thread.appliedChangeLevel(), level) << step.edit;
+    }
+}
+
 TEST_F(RenderThreadDataTest, FailedKernelUploadLeavesTheLaterPartsToTheNextSnapshot)
 {
     device.failOn("kernel");

@@ -385,7 +385,7 @@ private:
     static constexpr int flattenedLimit = width;
     bool flattens(const Item& item, Space space);
     // An instance root seen from the world whose subtree would flatten in the mesh's space is met
-    // as a leaf of its triangles that carries the instance's words (Leaf::instanceSlot): its
+    // as a leaf of its triangles that carries the instance's words (Leaf::ofInstance): its
     // flattened leaf is kept under the root's InstanceRoot space.
     bool flattensInstance(const Item& item, Space space);
     // Whether the child is met as a leaf of either kind.
@@ -840,7 +840,7 @@ void WideBvh::Builder::askPlaces(Node& wide, int32_t index)
             continue;
         const Leaf& leaf = layout.leaves[uint32_t(~wide.child[lane])];
         // An instance's triangles lie in the mesh's space, which the node's run is not walked in.
-        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || leaf.instanceSlot >= 0 ||
+        if (leaf.otherCount != 0 || leaf.triangleCount == 0 || leaf.ofInstance != 0 ||
             places + leaf.triangleCount > runPlaces)
             continue;
         // Places from the run's first; placeRun adds the first.
@@ -980,7 +980,8 @@ void WideBvh::Builder::copyIn(const Part& part)
     for (size_t i = 0; i < own.leaves.size(); ++i)
     {
         Leaf leaf = own.leaves[i];
-        leaf.firstOther += uint32_t(part.firstOther);
+        if (leaf.ofInstance == 0)
+            leaf.firstOther += uint32_t(part.firstOther);
         layout.leaves[part.firstLeaf + i] = leaf;
     }
     std::copy(own.others.begin(), own.others.end(), layout.others.begin() + std::ptrdiff_t(part.firstOther));
@@ -1189,8 +1190,9 @@ int32_t WideBvh::Builder::flattenedLeaf(int32_t reference, Space space)
     made.firstOther = uint32_t(layout.others.size());
     if (space == Space::InstanceRoot)
     {
-        made.instanceSlot = binary(reference).instanceSlot;
-        made.instanceFlag = binary(reference).instanceFlag;
+        made.ofInstance = 1;
+        made.firstOther = uint32_t(binary(reference).instanceSlot);
+        made.interpolates = binary(reference).instanceFlag == 1 ? 1u : 0u;
     }
     made.triangleCount = uint32_t(subtreeCount(reference, space == Space::InstanceRoot ? Space::Instance : space, 0));
     addSubtreeRanges(reference, sourceRuns);
@@ -1264,7 +1266,7 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays, unsigned threads) : s
     for (const Node& node : nodes)
         instanceRoots = instanceRoots || node.instanceSlot >= 0;
     for (const Leaf& leaf : leaves)
-        instanceRoots = instanceRoots || leaf.instanceSlot >= 0;
+        instanceRoots = instanceRoots || leaf.ofInstance != 0;
 }
 
 void WideBvh::keepWalkedLeaves()
@@ -1295,9 +1297,9 @@ void WideBvh::keepWalkedLeaves()
 
 void WideBvh::placeChildNodes()
 {
-    // Beyond the places a child's word holds the layout is left without nodes, and the kernels
-    // walk the binary hierarchy.
-    if (nodes.size() > mostNodes)
+    // Beyond the places a child's word holds, or the packs and other references a leaf's fields
+    // hold, the layout is left without nodes, and the kernels walk the binary hierarchy.
+    if (nodes.size() > mostNodes || packs->size() > mostPacks || others.size() > mostOthers)
     {
         const ReferenceTraversal::Arrays madeOf = source;
         *this = WideBvh();

@@ -5,7 +5,7 @@
 // takes the children of its binary node and opens the largest of them that encloses its own
 // children, until it has eight; an instance root stays a child of its own, since its subtree is
 // walked in the mesh's space (one whose subtree holds no more static triangles than a pack's lanes,
-// and nothing else, is a leaf of them: Leaf::instanceSlot). The triangles of a node's leaves of static triangles follow one
+// and nothing else, is a leaf of them: Leaf::ofInstance). The triangles of a node's leaves of static triangles follow one
 // another in a run of places of the node's own, so that the walk meets those of the boxes it
 // enters in the same pass, without a visit to each leaf and without the empty lanes a pack per
 // leaf would leave; leaves of other primitives keep places of their own. A run starts where the
@@ -160,26 +160,41 @@ public:
         uint32_t primitive[width];
     };
 
+    // A scene of many small instances holds a leaf for each: the record takes four words, the
+    // lane and the flags in the bits the counts leave (mostPacks, mostOthers).
     struct Leaf
     {
         // Static triangles, in packs from lane firstLane of pack firstPack on (the last pack may
         // be partly empty): in the run of the first node that holds the leaf inline, or in packs
         // of the leaf's own.
-        uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
-        // References met by the reference walk's test (every kind but static triangles).
-        uint32_t firstOther = 0, otherCount = 0;
+        uint32_t firstPack : 29;
+        uint32_t firstLane : 3;
+        uint32_t triangleCount = 0;
+        // References met by the reference walk's test (every kind but static triangles); an
+        // instance's leaf holds none, and firstOther is its root's transform record.
+        uint32_t firstOther = 0;
+        uint32_t otherCount : 30;
         // An instance's whole subtree, where it holds static triangles only, no more than a pack's
-        // lanes: its root's transform record and interpolation flag, the triangles in the mesh's
-        // space. The world's node holds it in the lane of the instance's box, and the walk meets
-        // its triangles with the ray in the mesh's space, without a wide node of its own (a scene
-        // of many small meshes would otherwise take a node of four cache lines for each). -1
-        // elsewhere.
-        int32_t instanceSlot = -1;
-        int32_t instanceFlag = 0;
+        // lanes: the triangles in the mesh's space. The world's node holds it in the lane of the
+        // instance's box, and the walk meets its triangles with the ray in the mesh's space,
+        // without a wide node of its own (a scene of many small meshes would otherwise take a
+        // node of four cache lines for each).
+        uint32_t ofInstance : 1;
+        // Whether the instance's transform is interpolated over the shutter (its root's flag is 1).
+        uint32_t interpolates : 1;
+
+        Leaf() : firstPack(0), firstLane(0), otherCount(0), ofInstance(0), interpolates(0) {}
+        // An instance's leaf's transform record; -1 for another leaf.
+        int32_t instanceSlot() const { return ofInstance != 0 ? int32_t(firstOther) : -1; }
     };
+    static_assert(sizeof(Leaf) == 16, "a leaf takes four words");
+    // Past these the leaves' fields would not hold a pack's index or a count of other references:
+    // the layout is left without nodes, and the kernels walk the binary hierarchy.
+    static constexpr size_t mostPacks = size_t(1) << 29;
+    static constexpr size_t mostOthers = size_t(1) << 30;
 
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none, or when it
-    // would hold more than mostNodes.
+    // would hold more than mostNodes, mostPacks or mostOthers.
     // Made on as many threads as the process may use where the hierarchy is large.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
     // Made on up to `threads` threads: the same layout, byte for byte, at every count.

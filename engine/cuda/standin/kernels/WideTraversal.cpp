@@ -621,17 +621,17 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         if (current.reference < 0)
         {
             const WideBvh::Leaf& leaf = wide.leaf(uint32_t(~current.reference));
-            if (instanceRoots && __builtin_expect(leaf.instanceSlot >= 0, 0))
+            if (instanceRoots && __builtin_expect(leaf.ofInstance != 0, 0))
             {
                 // An instance's triangles: met with the ray in the mesh's space, as the walk of an
                 // instance root's subtree meets them (which finds the leaf and nothing below it).
                 TraversalRay local;
-                if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, traced, local))
+                if (reference.instanceRay(uint32_t(leaf.instanceSlot()), leaf.interpolates != 0, traced, local))
                 {
                     stack.depth = depth;
                     float innerLimit = limit;
                     const Outcome outcome = walkInstance<isa, fetchAhead>(
-                        current, local, uint32_t(leaf.instanceSlot), stack, innerLimit, visitor);
+                        current, local, uint32_t(leaf.instanceSlot()), stack, innerLimit, visitor);
                     limit = innerLimit;
                     if (outcome != Outcome::Finished)
                         return leave(outcome);
@@ -1064,11 +1064,11 @@ WideTraversal::walkPacket(const TraversalRay* rays, unsigned count, TraversalHit
                 TraversalRay local;
                 // An instance's leaf: each ray meets its triangles in the mesh's space as its own
                 // walk does.
-                if (leaf.instanceSlot < 0)
+                if (leaf.ofInstance == 0)
                     visitor.leaf(leaf, RayLanes<Isa::Fma>(rays[r]), 0xFFFFFFFFu, limits[r]);
-                else if (reference.instanceRay(uint32_t(leaf.instanceSlot), leaf.instanceFlag == 1, rays[r], local))
+                else if (reference.instanceRay(uint32_t(leaf.instanceSlot()), leaf.interpolates != 0, rays[r], local))
                     walkInstanceWithFma<fetchAhead>({current.reference, lane(current.entries, int(r))}, local,
-                                                    uint32_t(leaf.instanceSlot), alone, limits[r], visitor);
+                                                    uint32_t(leaf.instanceSlot()), alone, limits[r], visitor);
                 best[r] = visitor.best;
             }
             limitLanes = _mm256_load_ps(limits);

@@ -965,17 +965,17 @@ namespace wideTraversalTest {
 
 // Small meshes, each placed once in a row of spots: a triangle of its own, two triangles (one
 // mesh placed again and again), a pack's eight, and twelve (more than a pack holds), every fifth
-// turning over the shutter and every third a little raised.
+// turning over the shutter and every third a little raised; with one kind, triangles alone.
 struct SmallMeshes
 {
     std::vector<RefPtr<MeshSceneGraphNode>> meshes;
 
-    explicit SmallMeshes(int count)
+    explicit SmallMeshes(int count, int kinds = 4)
     {
         const RefPtr<MeshSceneGraphNode> pair = meshNode(grid(1, 1)), eight = meshNode(grid(2, 2)),
                                          twelve = meshNode(grid(3, 2));
         for (int i = 0; i < count; ++i)
-            switch (i % 4)
+            switch (i % kinds)
             {
             case 0:
                 meshes.push_back(meshNode(MeshAttributes({{0, 0, 0}, {1, 0, 0.2f * float(i % 7)}, {0, 1, 0}}, {0, 1, 2})));
@@ -1018,7 +1018,7 @@ TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAn
     // those of the world and of the twelve-triangle meshes are fewer than the instances.
     size_t instanceLeaves = 0;
     for (uint32_t i = 0; i < layout.leafCount(); ++i)
-        instanceLeaves += layout.leaf(i).instanceSlot >= 0 ? 1 : 0;
+        instanceLeaves += layout.leaf(i).ofInstance;
     EXPECT_EQ(instanceLeaves, size_t(count) * 3 / 4);
     EXPECT_LT(layout.nodeCount(), size_t(count) / 2);
     expectOneLayout(arrays);
@@ -1069,4 +1069,55 @@ TEST(WideTraversal, InstancesOfAPacksTrianglesOrFewerAreLeavesOfTheWorldsNodesAn
     ASSERT_NE(refitted, nullptr);
     EXPECT_EQ(&refitted->pack(0), &old->pack(0)) << "refitted: the packs are shared";
     EXPECT_EQ(wideDisagreements(own, rays, refitted.get()), 0);
+}
+
+TEST(WideTraversal, AnInstanceOfOneTriangleTakesAPacksLaneAndALeafOfFourWordsBesideTheWorldsNodes)
+{
+    const int count = 480;
+    const SmallMeshes meshes(count, 1);
+    const kernelTest::CompiledScene compiled(meshes.placed(0.6f).get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    const cudaStandIn::WideBvh layout(arrays);
+    ASSERT_EQ(layout.leafCount(), size_t(count));
+    // A lane of a pack shared with other instances (40 bytes), the leaf's record (16) and the
+    // nodes' share of the refit's sources (12 bytes a node, a few bytes an instance): a scene of
+    // many such objects keeps these for each.
+    const size_t besideNodes = layout.bytes() - layout.nodeCount() * sizeof(cudaStandIn::WideBvh::Node);
+    EXPECT_LE(besideNodes, size_t(count) * 62);
+
+    // The leaves' transform words, among them those of the instances turning over the shutter,
+    // take the rays where the reference's do.
+    std::vector<TraversalRay> rays;
+    for (int i = 0; i < count; ++i)
+    {
+        rays.push_back(wideRay({3.5f * float(i % 24) + 0.3f, 3.5f * float(i / 24) + 0.3f, 4.0f}, {0.05f, -0.03f, -1}));
+        rays.back().time = float(i % 4) / 3.0f;
+    }
+    std::mt19937 random(5);
+    for (int i = 0; i < 600; ++i)
+    {
+        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+        rays.back().time = float(i % 5) / 4.0f;
+    }
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+
+    // Beside a mesh of moving triangles, references of another kind that the threads' parts of
+    // the layout list before the instances' leaves, the leaves made on four threads carry their
+    // instances' records as those made on one do.
+    MeshAttributes movingGrid = grid(16, 8, -40.0f, 0.0f);
+    movingGrid.setSpeeds(std::vector<Vec3f>(17 * 9, Vec3f{0, 0, 2}));
+    const RefPtr<MeshSceneGraphNode> moving = meshNode(movingGrid, 0, 0, 0.0f, 0.5f);
+    const RefPtr<GroupSceneGraphNode> instances = meshes.placed(0.6f);
+    const RefPtr<GroupSceneGraphNode> beside = groupNode({moving.get(), instances.get()});
+    const kernelTest::CompiledScene withOthers(beside.get());
+    ASSERT_TRUE(withOthers.scene->done);
+    const ReferenceTraversal::Arrays mixed = sceneArrays(withOthers.data);
+    expectOneLayout(mixed);
+    for (int i = 0; i < 600; ++i)
+    {
+        rays.push_back(meshTest::randomRay(random, withOthers.data.bounds));
+        rays.back().time = float(i % 5) / 4.0f;
+    }
+    EXPECT_EQ(wideDisagreements(mixed, rays), 0);
 }
