@@ -524,7 +524,7 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     }
     MeshInstanceEntry& entry = *compiled;
     InstanceRecord record;
-    record.transforms = transforms;
+    record.transforms.assign(transforms);
     record.materialBase = node.materialBase;
     record.objectLayerBase = node.objectLayerBase;
     record.instanceNumber = node.instanceCounter++;

@@ -8,8 +8,10 @@
 // its own, and a one-triangle mesh has two such tables.
 //
 // The words wrap as uint32_t does, so a falling run (a step past 2^31) is a rule too. The kept
-// words sit behind one pointer: a table of a rule is 24 bytes, where a vector of its own beside
-// the rule would take 40, and a mesh of a scene of many holds four tables.
+// words sit behind one pointer, which shares its room with the rule (a table holds one or the
+// other): a table is 16 bytes, where a vector of its own beside the rule would take 40, and a
+// mesh of a scene of many holds four tables. A table holds at most 2^32 - 1 words, as a mesh's
+// 32-bit triangle count gives them.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,16 +21,24 @@
 class SteppedWords
 {
 public:
-    SteppedWords() = default;
+    SteppedWords() : held(nullptr) {}
     SteppedWords(const SteppedWords&) = delete;
     SteppedWords& operator=(const SteppedWords&) = delete;
+    ~SteppedWords()
+    {
+        if (!isStepped())
+            releaseHeld();
+    }
 
     // The kept words, filled in place (push_back, resize and writes through them) until settle;
-    // made when first asked for. Cleared, the table can be filled again.
+    // made when first asked for (a table of a rule lets the rule go first). Cleared, the table
+    // can be filled again.
     std::vector<uint32_t>& values()
     {
+        if (isStepped())
+            dropWords();
         if (!held)
-            held = std::make_unique<std::vector<uint32_t>>();
+            held = new std::vector<uint32_t>();
         return *held;
     }
 
@@ -40,10 +50,12 @@ public:
             return;
         if (held->empty())
         {
-            held.reset();
+            releaseHeld();
             return;
         }
         const std::vector<uint32_t>& words = *held;
+        if (words.size() > UINT32_MAX)
+            return;
         const uint32_t first = words[0], step = words.size() > 1 ? words[1] - words[0] : 0;
         uint32_t expected = first;
         for (uint32_t word : words)
@@ -52,23 +64,29 @@ public:
                 return;
             expected += step;
         }
-        firstWord = first;
-        wordStep = step;
-        steppedCount = words.size();
-        held.reset();
+        const uint32_t count = uint32_t(words.size());
+        releaseHeld();
+        rule.firstWord = first;
+        rule.wordStep = step;
+        steppedCount = count;
     }
     // Lets the kept words go with their room, leaving an empty table.
     void dropWords()
     {
-        held.reset();
+        if (!isStepped())
+            releaseHeld();
         steppedCount = 0;
+        held = nullptr;
     }
 
     size_t size() const { return isStepped() ? steppedCount : held ? held->size() : 0; }
     bool empty() const { return size() == 0; }
-    uint32_t operator[](size_t index) const { return isStepped() ? firstWord + uint32_t(index) * wordStep : (*held)[index]; }
+    uint32_t operator[](size_t index) const
+    {
+        return isStepped() ? rule.firstWord + uint32_t(index) * rule.wordStep : (*held)[index];
+    }
     // The bytes the words take: none when a step gives them.
-    size_t keptBytes() const { return held ? held->capacity() * sizeof(uint32_t) : 0; }
+    size_t keptBytes() const { return !isStepped() && held ? held->capacity() * sizeof(uint32_t) : 0; }
     bool isStepped() const { return steppedCount != 0; }
 
     std::vector<uint32_t> allWords() const
@@ -81,9 +99,10 @@ public:
 
     void clear()
     {
-        if (held)
+        if (isStepped())
+            dropWords();
+        else if (held)
             held->clear();
-        steppedCount = 0;
     }
     void reserve(size_t words) { values().reserve(words); }
     void push_back(uint32_t word) { values().push_back(word); }
@@ -100,8 +119,23 @@ public:
     friend bool operator!=(const SteppedWords& a, const SteppedWords& b) { return !(a == b); }
 
 private:
-    std::unique_ptr<std::vector<uint32_t>> held;
-    uint32_t firstWord = 0, wordStep = 0;
+    struct Rule
+    {
+        uint32_t firstWord, wordStep;
+    };
+    // The rule while steppedCount is not 0, the kept words (or null) otherwise.
+    union
+    {
+        std::vector<uint32_t>* held;
+        Rule rule;
+    };
     // The words the rule gives; 0 while the words are kept (a settled empty table keeps none).
-    size_t steppedCount = 0;
+    uint32_t steppedCount = 0;
+
+    // Only while the words are kept.
+    void releaseHeld()
+    {
+        delete held;
+        held = nullptr;
+    }
 };

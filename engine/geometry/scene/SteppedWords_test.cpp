@@ -59,4 +59,45 @@ TEST(SteppedWords, AClearedTableIsFilledAndSettledAgain)
     EXPECT_FALSE(table.isStepped());
     EXPECT_EQ(table.allWords(), (std::vector<uint32_t>{9, 1, 9}));
 }
+// The rule and the kept words share their room: every way out of a rule (its words asked for,
+// dropped, cleared, filled again) leaves a table that reads and settles as a new one would, and
+// the words a table keeps go with it.
+TEST(SteppedWords, LeavesARuleForKeptWordsAndBackAgain)
+{
+    struct Case
+    {
+        const char* what;
+        void (*leave)(SteppedWords&);
+        std::vector<uint32_t> refill;
+        bool steppedAfter;
+    };
+    const Case cases[] = {
+        {"words asked for", [](SteppedWords& t) { t.values(); }, {7, 3, 7}, false},
+        {"words asked for, a rule again", [](SteppedWords& t) { t.values(); }, {5, 5}, true},
+        {"dropped", [](SteppedWords& t) { t.dropWords(); }, {1, 2, 9}, false},
+        {"cleared", [](SteppedWords& t) { t.clear(); }, {2, 4, 6, 8}, true},
+        {"cleared, nothing after", [](SteppedWords& t) { t.clear(); }, {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteppedWords table;
+        for (uint32_t word : {0x10000u, 0x20000u, 0x30000u})
+            table.push_back(word);
+        table.settle();
+        ASSERT_TRUE(table.isStepped());
+        EXPECT_EQ(table.keptBytes(), 0u);
+        c.leave(table);
+        EXPECT_FALSE(table.isStepped());
+        EXPECT_TRUE(table.empty());
+        EXPECT_EQ(table.keptBytes() == 0, true);
+        for (uint32_t word : c.refill)
+            table.push_back(word);
+        EXPECT_EQ(table.allWords(), c.refill);
+        table.settle();
+        EXPECT_EQ(table.isStepped(), c.steppedAfter);
+        EXPECT_EQ(table.allWords(), c.refill);
+        EXPECT_EQ(table.keptBytes() != 0, !c.steppedAfter && !c.refill.empty());
+    }
+}
 } // namespace steppedWordsTest

@@ -668,7 +668,7 @@ private:
 };
 
 // A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
-static_assert(sizeof(TriangleMesh) <= 248, "a mesh takes a heap chunk of 256 bytes");
+static_assert(sizeof(TriangleMesh) <= 216, "a mesh takes a heap chunk of 224 bytes");
 
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;

@@ -117,7 +117,7 @@ TEST_F(EmitterSamplerTest, EachPairIsMetAsOftenAsTheProbabilityReportedForIt)
         const std::uint32_t slot = word(records[i].y);
         const std::uint32_t start = word(cdf[slot]), end = word(cdf[slot + 1]);
         const instanceTransform::Matrix placing =
-            instanceTransform::matrixAtTime(compiled.scene->instances.instances[i].transforms, 0.0f);
+            instanceTransform::matrixAtTime(compiled.scene->instances.instances[i].transforms.toVector(), 0.0f);
         for (std::uint32_t j = start; j < end; ++j)
         {
             emitterRecord::Triangle triangle;

@@ -209,7 +209,7 @@ struct CompiledScene
 inline TraversalRay meshRay(const InstanceRecord& instance, const TraversalRay& ray)
 {
     return ReferenceTraversal::rayInto(
-        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time)), ray);
+        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms.toVector(), ray.time)), ray);
 }
 
 struct ExpectedHit
@@ -254,7 +254,7 @@ inline Float3 worldTriangleNormal(const ExpectedHit& expected, float time)
 {
     using namespace geomath;
     const primitiveRecord::Triangle local = primitiveRecord::triangleAt(expected.records(), expected.meshReference, time);
-    const instanceTransform::Matrix m = instanceTransform::matrixAtTime(expected.instance->transforms, time);
+    const instanceTransform::Matrix m = instanceTransform::matrixAtTime(expected.instance->transforms.toVector(), time);
     const Float3 a = instanceTransform::transformPoint(m, local.a);
     return normalize(cross(sub(instanceTransform::transformPoint(m, add(local.a, local.edge1)), a),
                            sub(instanceTransform::transformPoint(m, add(local.a, local.edge2)), a)));
