@@ -61,7 +61,11 @@ Matrix lerp(const Matrix& a, const Matrix& b, float f)
 
 Matrix sampleAt(const std::vector<Matrix>& list, size_t i, size_t v)
 {
-    const size_t k = list.size();
+    return sampleAt(list.data(), list.size(), i, v);
+}
+
+Matrix sampleAt(const Matrix* list, size_t k, size_t i, size_t v)
+{
     if (k == 1 || i == 0)
         return list[0];
     if (k == v)

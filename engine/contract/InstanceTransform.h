@@ -51,6 +51,7 @@ Float3 transformVector(const Matrix& m, const Float3& v);
 // a + (b - a) × f, entry by entry.
 Matrix lerp(const Matrix& a, const Matrix& b, float f);
 // Sample i of v drawn from a list of k matrices spread over the same interval.
+Matrix sampleAt(const Matrix* list, size_t k, size_t i, size_t v);
 Matrix sampleAt(const std::vector<Matrix>& list, size_t i, size_t v);
 // The world transform at a shutter time in [0, 1], interpolated between the two neighbouring
 // samples.

@@ -4,8 +4,9 @@
 // node behind a pin, a read through a writable item, a read through a read-only one). A read
 // through a writable item gives the item a value of its own: that must be published so that the
 // other thread's read, at the same index or another, sees the default or the finished copy. The
-// threads here meet only through a relaxed flag, so an unpublished write is reported. For the
-// ThreadSanitizer build only (test_attribute_reads_tsan).
+// threads here meet only through a relaxed flag, so an unpublished write is reported. A node's
+// pin-group state, set on the editing thread without the lock, makes the item's extras that a
+// compile reads its file data through. For the ThreadSanitizer build only (test_attribute_reads_tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/LiveGraphTestSupport.h"
 
@@ -96,6 +98,37 @@ TEST_F(AttributeReadThreads, ReadsOfAValueAtItsDefaultOnTwoThreadsAgreeAndDoNotR
             EXPECT_FLOAT_EQ(lockedValue, 0.25f);
             EXPECT_FLOAT_EQ(editingValue, 0.25f);
         }
+}
+
+// The inspector sets a node's pin-group state on the editing thread without the edit lock, while a
+// compile reads the node's file data under it; both go through the item's extras, which the first
+// state makes. The making is published through the lock, or the compile's read races it.
+TEST_F(AttributeReadThreads, APinGroupStateSetWhileACompileReadsTheFileDataDoesNotRace)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        TestNode* consumer = node(*root, TV_MIXER, "consumer");
+        ASSERT_TRUE(consumer->pinGroupStateMap().empty());
+        std::atomic<bool> go{false};
+        std::atomic<bool> done{false};
+        bool lockedSawFileData = true;
+        std::thread compile([&] {
+            while (!go.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            {
+                const ChangeManager::LockHold edit = ChangeManager::holdLock();
+                lockedSawFileData = bool(consumer->fileData());
+            }
+            done.store(true, std::memory_order_relaxed);
+        });
+        go.store(true, std::memory_order_relaxed);
+        consumer->setPinGroupState("Shape", 1);
+        while (!done.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        compile.join();
+        EXPECT_FALSE(lockedSawFileData);
+        EXPECT_EQ(consumer->pinGroupState("Shape"), 1);
+    }
 }
 
 const AttributeInfo twoInfos[] = {

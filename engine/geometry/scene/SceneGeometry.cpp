@@ -480,7 +480,9 @@ void SceneGeometry::collectTransform(const TransformSceneGraphNode& node, const 
         return;
     if (!node.inherit)
     {
-        collectInstances(*node.child, node.matrices, displacementCache);
+        // A list of its own, as the inheriting path makes one: the collect takes vectors.
+        collectInstances(*node.child, std::vector<Matrix>(node.matrices.begin(), node.matrices.end()),
+                         displacementCache);
         return;
     }
     const size_t v = combinedSampleCount(transforms.size(), node.matrices.size());
@@ -488,7 +490,7 @@ void SceneGeometry::collectTransform(const TransformSceneGraphNode& node, const 
     combined.reserve(v);
     for (size_t i = 0; i < v; ++i)
         combined.push_back(instanceTransform::sampleAt(transforms, i, v)
-                           * instanceTransform::sampleAt(node.matrices, i, v));
+                           * instanceTransform::sampleAt(node.matrices.data(), node.matrices.size(), i, v));
     collectInstances(*node.child, combined, displacementCache);
 }
 

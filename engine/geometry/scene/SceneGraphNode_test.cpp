@@ -73,6 +73,32 @@ TEST(SceneGraphNode, TransformHoldsItsMatricesInOrder)
     EXPECT_EQ(node.estimateCount(), 0u);
 }
 
+// A static transform keeps its one matrix inside the node; motion samples, however many are
+// added, stay contiguous and in order.
+TEST(SceneGraphNode, TransformKeepsAStaticMatrixInPlaceAndMotionSamplesInOrder)
+{
+    for (const size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 17u})
+    {
+        SCOPED_TRACE(count);
+        TransformSceneGraphNode node(true, nullptr);
+        for (size_t i = 0; i < count; ++i)
+            node.addMatrix(translation(float(i), 0, 0));
+        ASSERT_EQ(node.matrices.size(), count);
+        EXPECT_EQ(node.matrices.empty(), count == 0);
+        EXPECT_EQ(size_t(node.matrices.end() - node.matrices.begin()), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(node.matrices[i].m[0].w, float(i));
+        if (count == 1)
+        {
+            const auto* matrix = reinterpret_cast<const char*>(&node.matrices.front());
+            const auto* nodeStart = reinterpret_cast<const char*>(&node);
+            EXPECT_TRUE(matrix >= nodeStart && matrix < nodeStart + sizeof node);
+        }
+        if (count > 0)
+            EXPECT_EQ(node.matrices.back().m[0].w, float(count - 1));
+    }
+}
+
 TEST(SceneGraphNode, EstimateCountsMeshesNotMotionSamples)
 {
     NodesTestLog log;
