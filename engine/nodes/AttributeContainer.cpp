@@ -164,7 +164,8 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
         const uint32_t needed = attributeLayout->ownValuesNeeded();
         blockUnit = uint16_t(std::min(count(), std::max(minimumBlock, needed)));
         // Where one block covers the layout there is no second to take the rest.
-        const uint16_t first = blockCount > 1 ? uint16_t(std::min(uint32_t(blockUnit), std::max(1u, needed))) : blockUnit;
+        const uint16_t first =
+            blockCount > 1 ? uint16_t(std::min<uint32_t>(blockUnit, attributeLayout->firstBlockValues(blockUnit))) : blockUnit;
         // Set once the table stands: a failed allocation leaves the container without values.
         makeTable(first);
         firstBlock = first;

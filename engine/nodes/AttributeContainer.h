@@ -134,9 +134,10 @@ public:
 private:
     // Own values live in blocks made as they fill, none ever moves. Block k past the first holds
     // blockUnit << k values, blockUnit being as many as the layout's items have needed so far,
-    // at least minimumBlock; the first holds only as many as they needed (at least one), and the
-    // second takes what the first leaves of blockUnit, so that blockCount blocks still cover the
-    // layout. An item of a layout whose items own a value or two (a scene's transforms) pays for
+    // at least minimumBlock; the first holds as many as the layout's items mostly needed (at
+    // least one, see AttributeLayout::firstBlockValues), and the second takes what the first
+    // leaves of blockUnit, so that blockCount blocks still cover the layout. An item of a
+    // layout whose items own a value or two (a scene's transforms) pays for
     // those alone.
     static constexpr uint32_t minimumBlock = 4;
     // A place is 1 + (block << offsetBits | offset); 0 stands for the layout's default.

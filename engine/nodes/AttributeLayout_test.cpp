@@ -1,6 +1,11 @@
 #include "nodes/AttributeLayout.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "nodes/AttributeContainer.h"
 
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
@@ -83,6 +88,45 @@ TEST(AttributeLayout, VersionBoundaries)
         EXPECT_EQ(ids, c.ids) << c.version;
         EXPECT_EQ(layout->differsFromCurrent(), c.differs) << c.version;
         EXPECT_EQ(layout->set(), &set);
+    }
+}
+
+// A new item's first block holds what the layout's items mostly owned: a value more in every
+// item costs more than a second block for a few, a second block for many more than the value.
+TEST(AttributeLayout, FirstBlocksHoldWhatMostItemsOwned)
+{
+    const struct
+    {
+        const char* items;
+        std::vector<uint32_t> owned; // each item's own values, in the order the items were made
+        uint32_t firstBlock;
+    } cases[] = {
+        {"none yet", {}, 1},
+        {"all alike", {3, 3, 3}, 3},
+        {"the first owned one more than the many after it", {12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+                                                             11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+                                                             11, 11},
+         11},
+        {"one owned one more than the one after it", {12, 11}, 12},
+        {"most owned few, a few owned many", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 30}, 2},
+        {"half owned few, half many", {2, 30, 2, 30}, 30},
+    };
+    std::vector<AttributeInfo> infos;
+    for (uint32_t i = 0; i < 40; ++i)
+        infos.push_back(intInfo(AttributeId(i + 1)));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.items);
+        const AttributeInfoSet set(infos.data(), uint32_t(infos.size()));
+        const AttributeLayout* layout = set.layoutForVersion(currentEngineVersion);
+        for (const uint32_t owned : c.owned)
+        {
+            AttributeContainer item(layout);
+            for (uint32_t i = 0; i < owned; ++i)
+                item.at(i).setInt(1);
+        }
+        const uint32_t blockUnit = std::max(4u, layout->ownValuesNeeded());
+        EXPECT_EQ(layout->firstBlockValues(blockUnit), c.firstBlock);
     }
 }
 
