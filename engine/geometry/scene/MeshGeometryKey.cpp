@@ -252,33 +252,41 @@ const AttributeAnimator* animatorOf(const AttributeContainer& attributes, Attrib
 std::atomic<int32_t> nextGeometryId{1};
 } // namespace meshGeometryKeyDetail
 
+// What few stored geometries have: displacement or rounded edges in a slot, or a shutter that
+// is not the one from zero to zero.
+struct MeshGeometryExtras
+{
+    std::unique_ptr<DisplacementMaterialData[]> displacement;
+    std::unique_ptr<uint8_t[]> roundedEdges;
+    float shutter[2] = {0.0f, 0.0f};
+};
+
 // One stored geometry. The value record goes before the key's owned data (members are destroyed
 // in reverse order), since compiled data may refer to the arrays the key keeps alive. The stored
 // attributes live in the entry, and the entry in the table's node: an allocation of their own
 // cost every distinct geometry one more block. Nodes never move, so handles keep the entry's
 // address. Beyond its own data and the map's hash, the entry keeps only what a key over it adds
-// (the shutter and the id): a whole key in every entry would repeat those pointers, 48 bytes of
-// every distinct geometry.
+// (the id, and in extras of their own the shutter and the slot tables): a whole key in every
+// entry would repeat those pointers, 48 bytes of every distinct geometry.
 struct MeshGeometryEntry
 {
     // Made with the entry (an optional's flag would take 8 more bytes of every entry).
     MeshGeometryEntry(const AttributeLayout* layout, const AttributeContainer& source) : attributes(layout, source) {}
 
     AttributeContainer attributes;
-    std::unique_ptr<DisplacementMaterialData[]> displacement;
-    std::unique_ptr<uint8_t[]> roundedEdges;
-    float shutter[2] = {0.0f, 0.0f};
+    // Null for a geometry without any of them.
+    std::unique_ptr<MeshGeometryExtras> extras;
     int32_t id = 0;
     int32_t uses = 0;
     MeshGeometryValue value;
 };
 
-static_assert(sizeof(MeshGeometryEntry) <= 88, "every distinct geometry holds an entry: it takes at most 88 bytes");
+static_assert(sizeof(MeshGeometryEntry) <= 72, "every distinct geometry holds an entry: it takes at most 72 bytes");
 
 struct MeshGeometryTable
 {
-    // Every distinct geometry holds a node of 112 bytes: from the node pool at that size, not a
-    // heap block of 128.
+    // Every distinct geometry holds a node of 96 bytes: from the node pool at that size, not a
+    // heap block of 112.
     using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry, boost::hash<uint64_t>, std::equal_to<uint64_t>,
                                           NodeBlockAllocator<std::pair<const uint64_t, MeshGeometryEntry>>>;
 
@@ -297,12 +305,13 @@ struct MeshGeometryTable
     // Points a key's plain fields at the entry's data (a probe over it: no use is counted).
     static void describe(MeshGeometryKey& key, uint64_t hash, MeshGeometryEntry& entry)
     {
+        const MeshGeometryExtras* extras = entry.extras.get();
         key.keyAttributes = &entry.attributes;
-        key.keyDisplacement = entry.displacement.get();
-        key.keyRoundedEdges = entry.roundedEdges.get();
+        key.keyDisplacement = extras ? extras->displacement.get() : nullptr;
+        key.keyRoundedEdges = extras ? extras->roundedEdges.get() : nullptr;
         key.keyHash = hash;
-        key.shutter[0] = entry.shutter[0];
-        key.shutter[1] = entry.shutter[1];
+        key.shutter[0] = extras ? extras->shutter[0] : 0.0f;
+        key.shutter[1] = extras ? extras->shutter[1] : 0.0f;
         key.id = entry.id;
         key.entry = &entry;
         key.handle = false;
@@ -353,19 +362,27 @@ struct MeshGeometryTable
     {
         const AttributeContainer& source = *probe.keyAttributes;
         entry.attributes.time = source.time;
-        const uint32_t slots = materialNamesOf(source);
-        if (probe.keyDisplacement)
+        // By bits: a shutter that opens at -0 is kept as it came.
+        static const float noShutter[2] = {0.0f, 0.0f};
+        const bool shutterOfItsOwn = std::memcmp(probe.shutter, noShutter, sizeof noShutter) != 0;
+        if (probe.keyDisplacement || probe.keyRoundedEdges || shutterOfItsOwn)
         {
-            entry.displacement.reset(new DisplacementMaterialData[slots]);
-            std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, entry.displacement.get());
+            entry.extras = std::make_unique<MeshGeometryExtras>();
+            MeshGeometryExtras& extras = *entry.extras;
+            const uint32_t slots = materialNamesOf(source);
+            if (probe.keyDisplacement)
+            {
+                extras.displacement.reset(new DisplacementMaterialData[slots]);
+                std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, extras.displacement.get());
+            }
+            if (probe.keyRoundedEdges)
+            {
+                extras.roundedEdges.reset(new uint8_t[slots]);
+                std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, extras.roundedEdges.get());
+            }
+            extras.shutter[0] = probe.shutter[0];
+            extras.shutter[1] = probe.shutter[1];
         }
-        if (probe.keyRoundedEdges)
-        {
-            entry.roundedEdges.reset(new uint8_t[slots]);
-            std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry.roundedEdges.get());
-        }
-        entry.shutter[0] = probe.shutter[0];
-        entry.shutter[1] = probe.shutter[1];
         entry.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
     }
 
