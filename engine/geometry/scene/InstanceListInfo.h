@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ApiRecords.h"
-#include "geometry/scene/InstanceSamples.h"
+#include "geometry/scene/MatrixSamples.h"
 #include "geometry/scene/MeshGeometryKey.h"
 #include "nodes/RefCounter.h"
 
@@ -41,7 +41,7 @@ struct MeshInstanceEntry
 struct InstanceRecord
 {
     // World transform samples: one, or one per motion sample from shutter open to close.
-    InstanceSamples transforms;
+    MatrixSamples transforms;
     // In float4s, into the instance transform array; 0 until laid out.
     uint32_t transformRecordOffset = 0;
     uint32_t materialBase = 0;

@@ -213,7 +213,7 @@ TEST(SceneGeometry, MotionSamplesOfParentAndChildCombine)
         RefPtr<TransformSceneGraphNode> parent = transformNode(child.get(), samples(c.parent, 3.0f, true));
         const Compiled compiled = compileScene(parent.get());
         ASSERT_EQ(compiled.scene->instances.instances.size(), 1u);
-        const InstanceSamples& combined = compiled.scene->instances.instances[0].transforms;
+        const MatrixSamples& combined = compiled.scene->instances.instances[0].transforms;
         ASSERT_EQ(combined.size(), c.combined);
         for (size_t i = 0; i < combined.size(); ++i)
         {
@@ -234,7 +234,7 @@ TEST(SceneGeometry, TransformThatDoesNotInheritReplacesTheParentTransform)
     RefPtr<TransformSceneGraphNode> inner = transformNode(meshNode(mesh).get(), {translation(0, 2, 0)}, false);
     RefPtr<TransformSceneGraphNode> outer = transformNode(inner.get(), {translation(5, 0, 0), translation(6, 0, 0)});
     const Compiled compiled = compileScene(outer.get());
-    const InstanceSamples& transforms = compiled.scene->instances.instances.at(0).transforms;
+    const MatrixSamples& transforms = compiled.scene->instances.instances.at(0).transforms;
     ASSERT_EQ(transforms.size(), 1u);
     EXPECT_EQ(transforms[0].m[0].w, 0.0f);
     EXPECT_EQ(transforms[0].m[1].w, 2.0f);

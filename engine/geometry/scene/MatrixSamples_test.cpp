@@ -1,13 +1,13 @@
-#include "geometry/scene/InstanceSamples.h"
+#include "geometry/scene/MatrixSamples.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <utility>
 
-namespace instanceSamplesTest
+namespace matrixSamplesTest
 {
-using Matrix = InstanceSamples::Matrix;
+using Matrix = MatrixSamples::Matrix;
 
 std::vector<Matrix> samplesAlongX(size_t count, float start)
 {
@@ -21,7 +21,7 @@ std::vector<Matrix> samplesAlongX(size_t count, float start)
     return out;
 }
 
-void expectHolds(const InstanceSamples& samples, const std::vector<Matrix>& expected)
+void expectHolds(const MatrixSamples& samples, const std::vector<Matrix>& expected)
 {
     ASSERT_EQ(samples.size(), expected.size());
     EXPECT_EQ(samples.empty(), expected.empty());
@@ -31,7 +31,7 @@ void expectHolds(const InstanceSamples& samples, const std::vector<Matrix>& expe
     EXPECT_EQ(samples.toVector().size(), expected.size());
 }
 
-bool heldInPlace(const InstanceSamples& samples)
+bool heldInPlace(const MatrixSamples& samples)
 {
     const auto* at = reinterpret_cast<const char*>(samples.data());
     const auto* self = reinterpret_cast<const char*>(&samples);
@@ -41,7 +41,7 @@ bool heldInPlace(const InstanceSamples& samples)
 // Every way a record's samples are set, copied and moved, between every pair of counts: a count
 // of one (or none) is held in place (an instance of a large scene takes no heap chunk for it), more go to
 // the heap, and each keeps its values apart from the one it came from.
-TEST(InstanceSamples, KeepsEveryCountThroughCopiesAndMovesAndHoldsOneInPlace)
+TEST(MatrixSamples, KeepsEveryCountThroughCopiesAndMovesAndHoldsOneInPlace)
 {
     const size_t counts[] = {0, 1, 2, 5};
     for (size_t from : counts)
@@ -51,11 +51,11 @@ TEST(InstanceSamples, KeepsEveryCountThroughCopiesAndMovesAndHoldsOneInPlace)
             const std::vector<Matrix> source = samplesAlongX(from, 1.0f);
             const std::vector<Matrix> target = samplesAlongX(onto, 20.0f);
 
-            InstanceSamples original(source);
+            MatrixSamples original(source);
             expectHolds(original, source);
             EXPECT_EQ(heldInPlace(original), from <= 1);
 
-            InstanceSamples copied(target);
+            MatrixSamples copied(target);
             copied = original;
             expectHolds(copied, source);
             EXPECT_EQ(heldInPlace(copied), from <= 1);
@@ -64,23 +64,42 @@ TEST(InstanceSamples, KeepsEveryCountThroughCopiesAndMovesAndHoldsOneInPlace)
                 EXPECT_NE(copied.data(), original.data()) << "a copy has its own samples";
             }
 
-            InstanceSamples moved(target);
+            MatrixSamples moved(target);
             moved = std::move(copied);
             expectHolds(moved, source);
             expectHolds(copied, {});
 
-            InstanceSamples constructed(std::move(moved));
+            MatrixSamples constructed(std::move(moved));
             expectHolds(constructed, source);
             expectHolds(moved, {});
 
-            InstanceSamples reassigned(source);
+            MatrixSamples reassigned(source);
             reassigned.assign(target);
             expectHolds(reassigned, target);
-            InstanceSamples& same = reassigned;
+            MatrixSamples& same = reassigned;
             reassigned = same;
             expectHolds(reassigned, target);
 
             expectHolds(original, source);
         }
 }
-} // namespace instanceSamplesTest
+// Samples added one by one after a copy of any count keep every earlier one: a copied block has
+// the room the growth counts on.
+TEST(MatrixSamples, SamplesAddedAfterACopyOfAnyCountKeepEveryEarlierOne)
+{
+    for (const size_t copiedCount : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 9u})
+    {
+        SCOPED_TRACE(copiedCount);
+        const std::vector<Matrix> copiedSamples = samplesAlongX(copiedCount, 1.0f);
+        MatrixSamples samples(copiedSamples);
+        std::vector<Matrix> expected = copiedSamples;
+        for (const Matrix& added : samplesAlongX(11, 50.0f))
+        {
+            samples.push_back(added);
+            expected.push_back(added);
+            expectHolds(samples, expected);
+        }
+        EXPECT_EQ(std::memcmp(&samples.back(), &expected.back(), sizeof(Matrix)), 0);
+    }
+}
+} // namespace matrixSamplesTest
