@@ -58,19 +58,24 @@ int announceTheImageAgain(lua_State*)
     return 0;
 }
 
+// The pause takes effect at the render's next launch: a launch already running may still bring an
+// image of more samples, which the callback rightly gets. What must never reach it twice is one
+// image, known by its samples.
 TEST_F(RenderCallbackHandlerTest, AnImageAnnouncedAgainDoesNotReachTheCallbackTwice)
 {
     setMaxSamples(100000);
     announcedHandler(&script->apiContext()->renderCallbackHandler());
     setGlobal("announceTheImageAgain", announceTheImageAgain);
     EXPECT_EQ(run(R"(
-        local calls = 0
+        local calls, repeats, seen = 0, 0, {}
         zizuza.render.start{renderTargetNode = target, callback = function(r)
             calls = calls + 1
+            if seen[r.samples] then repeats = repeats + 1 end
+            seen[r.samples] = true
             if calls == 1 then announceTheImageAgain() end
         end}
-        print(calls)
-    )"), "1");
+        print(calls > 0 and ('images delivered twice: ' .. repeats) or 'no image delivered')
+    )"), "images delivered twice: 0");
     EXPECT_EQ(script->apiContext()->renderCallbackHandler().stopMessage(), "announced twice");
 }
 
