@@ -660,6 +660,33 @@ bool CudaDevice::uploadMemory(DeviceMemory& memory, const void* data, std::uint6
     return data == nullptr || copyMemory(const_cast<void*>(data), memory, true, 0, size);
 }
 
+bool CudaDevice::mapHostMemory(DeviceMemory& memory, const void* data, std::uint64_t size)
+{
+    if (!isIntegrated || data == nullptr || size == 0)
+        return false;
+    void* host = const_cast<void*>(data);
+    // Read-only: the kernels never write the host's bytes, and the host leaves them as they are
+    // while mapped, so what a launch derives from them may be kept.
+    if (cuMemHostRegister(host, size, CU_MEMHOSTREGISTER_DEVICEMAP | CU_MEMHOSTREGISTER_READ_ONLY) != CUDA_SUCCESS)
+        return false;
+    CUdeviceptr pointer = 0;
+    if (cuMemHostGetDevicePointer(&pointer, host, 0) != CUDA_SUCCESS)
+    {
+        cuMemHostUnregister(host);
+        return false;
+    }
+    memory = {pointer, size};
+    return true;
+}
+
+bool CudaDevice::unmapHostMemory(DeviceMemory& memory, const void* data)
+{
+    const DeviceMemory record = std::exchange(memory, DeviceMemory{});
+    if (record.empty())
+        return true;
+    return succeeded(cuMemHostUnregister(const_cast<void*>(data)), "failed to unregister host memory");
+}
+
 bool CudaDevice::uploadPitchedRows(PitchedDeviceMemory& memory, const void* data, std::uint32_t elementSize,
                                    std::uint64_t byteSize)
 {

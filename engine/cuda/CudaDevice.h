@@ -174,6 +174,13 @@ public:
                        std::uint32_t y = 0, std::uint32_t width = 0, std::uint32_t height = 0);
 
     bool uploadMemory(DeviceMemory& memory, const void* data, std::uint64_t size);
+    // Where the device reads host memory in place (an integrated one, which shares the host's
+    // memory): registers [data, data + size) and gives the address kernels read it at. False,
+    // without an error line, where the device cannot or the range is registered already; the
+    // caller then copies. The host must not change the bytes while they stay mapped.
+    bool mapHostMemory(DeviceMemory& memory, const void* data, std::uint64_t size);
+    // Takes back the mapping of the host memory at data; the record is emptied.
+    bool unmapHostMemory(DeviceMemory& memory, const void* data);
     bool uploadPitchedRows(PitchedDeviceMemory& memory, const void* data, std::uint32_t elementSize,
                            std::uint64_t byteSize);
     bool uploadArray(DeviceArray& array, const void* data, std::uint32_t format, std::uint32_t channels,

@@ -352,6 +352,14 @@ bool CudaRenderDevice::setDataTexture(int dataContext, int textureIndex, const v
     return set;
 }
 
+bool CudaRenderDevice::shareDataTexture(int dataContext, int textureIndex, const RefPtr<RefCounter>& owner,
+                                        const void* data, std::uint64_t byteCount)
+{
+    const bool set = textures->shareDataTexture(dataContext, textureIndex, owner, data, byteCount);
+    refreshMemoryFigures();
+    return set;
+}
+
 bool CudaRenderDevice::uploadSceneBounds(const float box[6])
 {
     return uploadGlobal(globals[SCENE_BOUNDS], box, 6 * sizeof(float));

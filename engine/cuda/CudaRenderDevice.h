@@ -79,6 +79,8 @@ public:
     bool uploadCamera(const KernelCamera& camera, std::uint32_t filmWidth, std::uint32_t filmHeight, bool autoFocus,
                       bool noInstances) override;
     bool setDataTexture(int dataContext, int textureIndex, const void* data, std::uint64_t byteCount) override;
+    bool shareDataTexture(int dataContext, int textureIndex, const RefPtr<RefCounter>& owner, const void* data,
+                          std::uint64_t byteCount) override;
     bool uploadSceneBounds(const float box[6]) override;
     bool setImages(int dataContext, const ShaderImage* images, std::size_t imageCount,
                    std::uint64_t memoryReserve) override;

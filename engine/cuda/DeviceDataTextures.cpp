@@ -191,11 +191,55 @@ bool DeviceDataTextures::setDataTexture(int context, int index, const void* data
     return true;
 }
 
+bool DeviceDataTextures::shareDataTexture(int context, int index, const RefPtr<RefCounter>& owner, const void* data,
+                                          std::uint64_t bytes)
+{
+    if (!owner || data == nullptr || bytes == 0 || context < 0 || context >= dataContextCount || index < 0 ||
+        index >= dataTextureCount)
+        return setDataTexture(context, index, data, bytes);
+    DataTextureSlot& slot = dataSlots[index];
+    if (slot.binding.texref == nullptr || slot.shared || slot.arrayShaped || slot.binding.reference->dimensions != 1)
+        return setDataTexture(context, index, data, bytes);
+    DataStorage& storage = slot.storage[context];
+    if (storage.mappedOwner != owner || storage.mappedData != data || storage.linear.size != bytes)
+    {
+        DeviceMemory mapped;
+        if (!driver.mapHostMemory(mapped, data, bytes))
+            return setDataTexture(context, index, data, bytes);
+        // The storage before goes once the new bytes are mapped: the binding below moves the
+        // texture to them.
+        releaseLinear(storage);
+        storage.linear = mapped;
+        storage.mappedOwner = owner;
+        storage.mappedData = data;
+    }
+    if (context == static_cast<int>(activeContext) && !bindDataTexture(slot, context))
+    {
+        Log::error("device %u: failed to bind data texture %d of context %d", deviceIndex, index, context);
+        releaseDataTexture(context, index);
+        return false;
+    }
+    return true;
+}
+
+bool DeviceDataTextures::releaseLinear(DataStorage& storage)
+{
+    if (!storage.mappedOwner)
+        return storage.linear.empty() || driver.freeMemory(storage.linear);
+    const bool unmapped = driver.unmapHostMemory(storage.linear, storage.mappedData);
+    storage.mappedOwner = nullptr;
+    storage.mappedData = nullptr;
+    return unmapped;
+}
+
 bool DeviceDataTextures::uploadDataTexture(DataTextureSlot& slot, int context, const void* data,
                                            std::uint64_t bytes)
 {
     const TextureReference& reference = *slot.binding.reference;
     DataStorage& storage = slot.storage[context];
+    // Mapped bytes are the host's: a copy goes to device memory of its own.
+    if (storage.mappedOwner)
+        releaseLinear(storage);
     const auto format = static_cast<std::uint32_t>(reference.format);
     const auto channels = static_cast<std::uint32_t>(reference.channels);
     if (reference.dimensions == 1)
@@ -263,8 +307,7 @@ bool DeviceDataTextures::releaseDataTexture(int context, int index)
         driver.freeArray(storage.array);
     if (!storage.array2D.empty())
         driver.freeArray2D(storage.array2D);
-    if (!storage.linear.empty())
-        driver.freeMemory(storage.linear);
+    releaseLinear(storage);
     if (!storage.pitched.empty())
         driver.freePitchedMemory(storage.pitched);
     return unbound;

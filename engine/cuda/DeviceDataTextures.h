@@ -12,6 +12,7 @@
 #include "contract/ShaderCodes.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/HalfFloatImageCache.h"
+#include "nodes/RefCounter.h"
 
 #include <array>
 #include <cstddef>
@@ -50,6 +51,11 @@ public:
     // Uploads (or, with no bytes, releases) one data texture of a context. Only the active
     // context's upload is bound; noiseperm_tex has one storage for both contexts.
     bool setDataTexture(int context, int index, const void* data, std::uint64_t bytes);
+    // The same, where the device may read the bytes in place (an integrated device): the texture
+    // is bound to them, and owner, which never changes them while others hold it, is kept until
+    // the texture is set again or released. Else they are copied as setDataTexture does.
+    bool shareDataTexture(int context, int index, const RefPtr<RefCounter>& owner, const void* data,
+                          std::uint64_t bytes);
     bool activateDataContext(unsigned context);
     unsigned activeDataContext() const { return activeContext; }
     bool releaseDataContextTextures(int context);
@@ -88,7 +94,10 @@ public:
 private:
     struct DataStorage
     {
+        // Device memory, or host memory mapped in place (mappedOwner holds it).
         DeviceMemory linear;
+        RefPtr<RefCounter> mappedOwner;
+        const void* mappedData = nullptr;
         PitchedDeviceMemory pitched;
         DeviceArray array;
         DeviceArray2D array2D;
@@ -140,6 +149,8 @@ private:
     bool validContext(int context, const char* operation) const;
     bool releaseDataTexture(int context, int index);
     bool uploadDataTexture(DataTextureSlot& slot, int context, const void* data, std::uint64_t bytes);
+    // Frees the linear storage, or takes back its mapping of the host's bytes.
+    bool releaseLinear(DataStorage& storage);
     bool bindDataTexture(DataTextureSlot& slot, int context);
     static std::uint64_t storageBytes(const DataStorage& storage);
     std::uint64_t dataTextureBytes(int index, bool bothContexts) const;

@@ -5,6 +5,7 @@
 #include "cuda/TextureReference.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
+#include "nodes/RefVector.h"
 #include "image/ImageType.h"
 #include "shaders/ShaderImage.h"
 #include "contract/ShaderNode.h"
@@ -290,6 +291,62 @@ TEST_F(DeviceDataTexturesTest, ReleasingAndErrors)
     clearLines();
     EXPECT_FALSE(textures().setDataTexture(0, 9, values.data(), 128));
     EXPECT_EQ(countLinesContaining("device 0: data texture 9 was not initialized"), 1);
+}
+
+// An array a producer shares, as the render thread hands the scene's arrays on.
+RefPtr<RefVector<float>> sharedFloats(std::size_t count, float first)
+{
+    RefPtr<RefVector<float>> values(new RefVector<float>(std::vector<float>(count)));
+    std::iota(values->begin(), values->end(), first);
+    return values;
+}
+
+TEST_F(DeviceDataTexturesTest, AnIntegratedDeviceReadsASharedArrayInPlaceAndKeepsItUntilSetAgain)
+{
+    const struct
+    {
+        int integrated;
+        bool inPlace;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto& c : cases)
+    {
+        cudaStandIn::DeviceConfig config = deviceOfModel(0, 5, 2);
+        config.attributes[CU_DEVICE_ATTRIBUTE_INTEGRATED] = c.integrated;
+        cudaStandIn::setDevices({config});
+        device = std::make_unique<TexturedDevice>(52);
+        ASSERT_TRUE(device->ready);
+        const int slot = dataTexture::instanceMatrices;
+        const RefPtr<RefVector<float>> first = sharedFloats(64, 1.0f);
+        const std::vector<float> firstValues(first->begin(), first->end());
+        ASSERT_TRUE(textures().shareDataTexture(0, slot, RefPtr<RefCounter>(first), first->data(), 256));
+        const TextureBinding& binding = textures().dataTextureBinding(slot);
+        EXPECT_EQ(linearBytes(binding), bytesOf(firstValues)) << c.integrated;
+        EXPECT_EQ(driverSide(binding).address == reinterpret_cast<std::uintptr_t>(first->data()), c.inPlace)
+            << c.integrated;
+        EXPECT_EQ(first->referenceCount(), c.inPlace ? 2 : 1) << "kept while read in place";
+        EXPECT_EQ(textures().geometryBytes() + textures().runtimeDataBytes(), 256u) << c.integrated;
+
+        // The next array takes the place of the first, which the device lets go.
+        const RefPtr<RefVector<float>> second = sharedFloats(32, 100.0f);
+        ASSERT_TRUE(textures().shareDataTexture(0, slot, RefPtr<RefCounter>(second), second->data(), 128));
+        EXPECT_EQ(linearBytes(binding), bytesOf(std::vector<float>(second->begin(), second->end())));
+        EXPECT_EQ(first->referenceCount(), 1) << c.integrated;
+
+        // A copy after an array read in place lands in device memory: the producer's bytes stay.
+        const std::vector<float> copied(32, -1.0f);
+        ASSERT_TRUE(textures().setDataTexture(0, slot, copied.data(), 128));
+        EXPECT_EQ(linearBytes(binding), bytesOf(copied));
+        EXPECT_EQ(second->front(), 100.0f) << c.integrated;
+        EXPECT_NE(driverSide(binding).address, reinterpret_cast<std::uintptr_t>(second->data()));
+        EXPECT_EQ(second->referenceCount(), 1) << c.integrated;
+
+        ASSERT_TRUE(textures().shareDataTexture(0, slot, RefPtr<RefCounter>(second), second->data(), 128));
+        EXPECT_TRUE(textures().setDataTexture(0, slot, nullptr, 0));
+        EXPECT_TRUE(bindsNothing(binding));
+        EXPECT_EQ(second->referenceCount(), 1) << "released with the texture";
+        device.reset();
+        EXPECT_THAT(cudaStandIn::leaks(), IsEmpty()) << c.integrated;
+    }
 }
 
 // --------------------------------------------------------------------------------------------

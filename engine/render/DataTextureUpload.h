@@ -33,4 +33,16 @@ bool uploadArray(RenderDevice& device, int context, const VersionedRef<RefVector
     return uploadElements<slot>(device, context, empty ? nullptr : array.ref->data(), empty ? 0 : array.ref->size());
 }
 
+// The same, letting the device keep the array and read it in place (RenderDevice::shareDataTexture).
+template <dataTexture::Slot slot, typename T>
+bool shareArray(RenderDevice& device, int context, const VersionedRef<RefVector<T>>& array)
+{
+    static_assert(std::is_same<T, dataTexture::Element<slot>>::value,
+                  "the array's elements are not those its data texture declares");
+    if (!array.ref || array.ref->empty())
+        return uploadElements<slot>(device, context, nullptr, 0);
+    return device.shareDataTexture(context, slot, RefPtr<RefCounter>(array.ref), array.ref->data(),
+                                   std::uint64_t(array.ref->size()) * sizeof(T));
+}
+
 } // namespace dataTextureUpload

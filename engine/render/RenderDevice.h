@@ -4,6 +4,7 @@
 // device is the implementation; the engine never knows which back end runs.
 
 #include "base/ApiRecords.h"
+#include "nodes/RefCounter.h"
 #include "render/Taus113Generator.h"
 
 #include <atomic>
@@ -100,6 +101,14 @@ public:
     virtual bool uploadCamera(const KernelCamera& camera, std::uint32_t filmWidth, std::uint32_t filmHeight,
                               bool autoFocus, bool noInstances) = 0;
     virtual bool setDataTexture(int dataContext, int textureIndex, const void* data, std::uint64_t byteCount) = 0;
+    // The same for bytes that owner holds and never changes while another holds it: a device
+    // that reads host memory in place may keep owner and read them there instead of a copy.
+    virtual bool shareDataTexture(int dataContext, int textureIndex, const RefPtr<RefCounter>& owner,
+                                  const void* data, std::uint64_t byteCount)
+    {
+        static_cast<void>(owner);
+        return setDataTexture(dataContext, textureIndex, data, byteCount);
+    }
     virtual bool uploadSceneBounds(const float box[6]) = 0;
     virtual bool setImages(int dataContext, const ShaderImage* images, std::size_t imageCount,
                            std::uint64_t memoryReserve) = 0;

@@ -24,17 +24,21 @@ constexpr int sceneContext = 0;
 constexpr int previewContext = 1;
 constexpr std::int32_t thinLensCamera = 13;
 
+using dataTextureUpload::shareArray;
 using dataTextureUpload::uploadArray;
 using dataTextureUpload::uploadElements;
 
 // Uploads the array when its level moved past the applied one; the applied level follows on
 // success.
+//
+// The scene's arrays are shared with the device: one that reads host memory in place keeps the
+// array (which its producer copies before it writes again) instead of a copy of its own.
 template <dataTexture::Slot slot, typename T>
 bool uploadIfNewer(RenderDevice& device, const VersionedRef<RefVector<T>>& array, std::uint64_t& appliedLevel)
 {
     if (array.level <= appliedLevel)
         return true;
-    if (!uploadArray<slot>(device, sceneContext, array))
+    if (!shareArray<slot>(device, sceneContext, array))
         return false;
     appliedLevel = array.level;
     return true;

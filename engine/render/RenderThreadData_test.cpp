@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -451,5 +452,53 @@ TEST(RenderThreadHierarchy, AThreadLaysAHierarchyLetGoOfOutAgainOnlyWhereItHasNo
         EXPECT_EQ(thread.uploadedHierarchyLevel(), 3u);
         EXPECT_EQ(thread.renderStatus(), 0);
     }
+}
+
+// Records the arrays a device was offered to keep, by data texture.
+class ArrayKeepingDevice : public RecordingRenderDevice
+{
+public:
+    bool shareDataTexture(int context, int texture, const RefPtr<RefCounter>& owner, const void* data,
+                          std::uint64_t bytes) override
+    {
+        if (context == 0)
+            kept[texture] = {owner, data};
+        return RecordingRenderDevice::setDataTexture(context, texture, data, bytes);
+    }
+
+    std::map<int, std::pair<RefPtr<RefCounter>, const void*>> kept;
+};
+
+// A device that reads host memory in place is offered the snapshot's own arrays of the scene, not
+// copies: it keeps them instead of device memory of its own.
+TEST(RenderThreadHierarchy, TheSceneArraysAreOfferedToTheDeviceToKeep)
+{
+    TestTarget target;
+    ArrayKeepingDevice device;
+    ScriptedRenderThread thread(device, target.target);
+    const RenderTargetData snapshot = completeSnapshot(3);
+    thread.setRenderData(snapshot);
+    ASSERT_TRUE(thread.applyRenderData());
+    const GeometryData& geometry = snapshot.geometry;
+    const struct
+    {
+        int texture;
+        const RefCounter* array;
+        const void* data;
+    } cases[] = {
+        {dataTexture::primitives, geometry.primitiveData.ref.get(), geometry.primitiveData.ref->data()},
+        {dataTexture::uvData, geometry.uvData.ref.get(), geometry.uvData.ref->data()},
+        {dataTexture::bvhNodes, geometry.bvhNodes.ref.get(), geometry.bvhNodes.ref->data()},
+        {dataTexture::bvhIndices, geometry.primitiveRefs.ref.get(), geometry.primitiveRefs.ref->data()},
+        {dataTexture::instanceMatrices, geometry.instanceTransforms.ref.get(),
+         geometry.instanceTransforms.ref->data()},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(device.kept.count(c.texture), 1u) << dataTexture::name(dataTexture::Slot(c.texture));
+        EXPECT_EQ(device.kept[c.texture].first.get(), c.array) << dataTexture::name(dataTexture::Slot(c.texture));
+        EXPECT_EQ(device.kept[c.texture].second, c.data) << dataTexture::name(dataTexture::Slot(c.texture));
+    }
+    EXPECT_EQ(thread.renderStatus(), 0);
 }
 } // namespace renderThreadHierarchyTest

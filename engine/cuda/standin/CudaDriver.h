@@ -131,6 +131,9 @@ enum CUmemorytype : unsigned
 
 constexpr unsigned CU_MEMHOSTREGISTER_PORTABLE = 0x01;
 constexpr unsigned CU_MEMHOSTREGISTER_DEVICEMAP = 0x02;
+// Memory the kernels only read. The stand-in also takes it as the host's word that the bytes stay
+// as they are while registered: such a registration has a write generation (TextureView).
+constexpr unsigned CU_MEMHOSTREGISTER_READ_ONLY = 0x08;
 
 struct CUDA_ARRAY_DESCRIPTOR
 {

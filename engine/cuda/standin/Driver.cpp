@@ -49,7 +49,9 @@ struct DeviceRange
     CUdevice device = 0;
     std::unique_ptr<unsigned char, FreeDeleter> storage; // only for allocations
     // The write generation of an allocation (see TextureView::generation); 0 for globals, which
-    // kernels write through their own pointers, and host registrations, which the host writes.
+    // kernels write through their own pointers, and host registrations, which the host writes
+    // without the driver; a read-only registration (the host leaves the bytes as they are while
+    // it lasts) takes one when it is made.
     std::uint64_t generation = 0;
 };
 
@@ -151,7 +153,9 @@ void noteWrite(DriverState& s, CUdeviceptr address)
     if (found == s.ranges.begin())
         return;
     DeviceRange& range = std::prev(found)->second;
-    if (range.kind == DeviceRange::Kind::Linear || range.kind == DeviceRange::Kind::Pitched)
+    const bool known = range.kind == DeviceRange::Kind::Linear || range.kind == DeviceRange::Kind::Pitched ||
+                       (range.kind == DeviceRange::Kind::HostRegistered && range.generation != 0);
+    if (known)
         range.generation = freshGeneration(s);
 }
 
@@ -1170,7 +1174,8 @@ CUresult cuMemHostRegister(void* pointer, size_t bytes, unsigned flags)
     Call call("cuMemHostRegister", describe({{"bytes", bytes}, {"flags", flags}}));
     if (CUresult r = call.begin(true, true))
         return call.end(r);
-    if (pointer == nullptr || bytes == 0 || (flags & ~3u) != 0)
+    if (pointer == nullptr || bytes == 0 ||
+        (flags & ~(CU_MEMHOSTREGISTER_PORTABLE | CU_MEMHOSTREGISTER_DEVICEMAP | CU_MEMHOSTREGISTER_READ_ONLY)) != 0)
         return call.end(CUDA_ERROR_INVALID_VALUE);
     const CUdeviceptr address = number(pointer);
     std::size_t end = 0;
@@ -1185,6 +1190,8 @@ CUresult cuMemHostRegister(void* pointer, size_t bytes, unsigned flags)
     range.kind = DeviceRange::Kind::HostRegistered;
     range.bytes = bytes;
     range.device = call.context->device;
+    if ((flags & CU_MEMHOSTREGISTER_READ_ONLY) != 0)
+        range.generation = freshGeneration(call.s);
     call.s.ranges[address] = std::move(range);
     return call.end(CUDA_SUCCESS);
 }

@@ -1105,6 +1105,51 @@ TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
     EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
 }
 
+TEST_F(StandInDriverTest, AReadOnlyRegistrationHasAGenerationOfItsOwnUntilRegisteredAgain)
+{
+    const ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});
+    ASSERT_TRUE(probing.ready);
+    CUfunction probe = probing.probe;
+    CUtexref floats = probing.floats;
+    ASSERT_EQ(cuTexRefSetFormat(floats, CU_AD_FORMAT_FLOAT, 1), CUDA_SUCCESS);
+    CUdeviceptr output = 0;
+    ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+    const auto generation = [&] {
+        CUdeviceptr touched = 0;
+        void* arguments[] = {&output, &touched};
+        EXPECT_EQ(cuLaunchKernel(probe, 1, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        std::uint64_t seen[2] = {};
+        EXPECT_EQ(cuMemcpyDtoH(seen, output, sizeof seen), CUDA_SUCCESS);
+        return seen[0];
+    };
+
+    // The same host bytes registered again, each time read-only, never show a generation twice.
+    std::vector<float> host(64, 1.0f);
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 3; ++i)
+    {
+        CUdeviceptr mapped = 0;
+        ASSERT_EQ(cuMemHostRegister(host.data(), host.size() * sizeof(float),
+                                    CU_MEMHOSTREGISTER_DEVICEMAP | CU_MEMHOSTREGISTER_READ_ONLY),
+                  CUDA_SUCCESS);
+        ASSERT_EQ(cuMemHostGetDevicePointer(&mapped, host.data(), 0), CUDA_SUCCESS);
+        ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, mapped, 16), CUDA_SUCCESS);
+        const std::uint64_t registered = generation();
+        EXPECT_NE(registered, 0u) << i;
+        EXPECT_TRUE(seen.insert(registered).second) << i;
+        EXPECT_EQ(generation(), registered) << "reading keeps it";
+        // A write the driver makes still changes it.
+        const float value = 2.0f;
+        ASSERT_EQ(cuMemcpyHtoD(mapped + 4, &value, sizeof value), CUDA_SUCCESS);
+        const std::uint64_t written = generation();
+        EXPECT_NE(written, registered) << i;
+        EXPECT_TRUE(seen.insert(written).second) << i;
+        ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, 0, 0), CUDA_SUCCESS);
+        ASSERT_EQ(cuMemHostUnregister(host.data()), CUDA_SUCCESS);
+    }
+    EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
+}
+
 TEST_F(StandInDriverTest, MemoryThatEarlierLaunchesWroteFailsTheLaunchOnceFreed)
 {
     // With one thread every block runs on the caller, whose earlier launches found the memory.

@@ -47,8 +47,8 @@ struct TextureView
     // that allocation or array (copies, clears, a kernel handed its address) and is never given
     // again, even to memory allocated again at the same address. Equal generations mean equal
     // bytes, so what is derived from them may be kept (the driver's wide hierarchy layouts). 0
-    // when it is not known (module globals, host registrations, unbound): the bytes may have
-    // changed at any time.
+    // when it is not known (module globals, host registrations but read-only ones, unbound): the
+    // bytes may have changed at any time.
     std::uint64_t generation = 0;
 
     // How filtered reads load a texel, told once where the view is made (prepareTexelReads): the
