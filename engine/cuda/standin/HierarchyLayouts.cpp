@@ -14,6 +14,14 @@ bool HierarchyLayouts::Key::sameMemory(const Key& other) const
            a.referenceCount == b.referenceCount && a.primitives == b.primitives && a.primitiveCount == b.primitiveCount;
 }
 
+bool HierarchyLayouts::Key::sameLeaves(const Key& other) const
+{
+    const ReferenceTraversal::Arrays& a = arrays;
+    const ReferenceTraversal::Arrays& b = other.arrays;
+    return a.references == b.references && a.referenceCount == b.referenceCount && a.primitives == b.primitives &&
+           a.primitiveCount == b.primitiveCount;
+}
+
 std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraversal::Arrays& arrays,
                                                            const HierarchyGenerations& generations, unsigned threads)
 {
@@ -40,9 +48,11 @@ std::shared_ptr<const WideBvh> HierarchyLayouts::layoutFor(const ReferenceTraver
         // frees little and is the edit's road, so it gives nothing back.
         DeferredRelease::returnFreedMemory();
     }
-    // The memory has been written since those layouts were made: no launch will ask for them.
+    // No launch will ask for the layouts of the same references and primitives again: their
+    // memory has been written since, or it is now walked with other nodes (objects moved, and the
+    // nodes, mapped from the host's memory, were written to a new place).
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&key](const auto& entry) { return entry.first.sameMemory(key); }),
+                                 [&key](const auto& entry) { return entry.first.sameLeaves(key); }),
                   entries.end());
     entries.insert(entries.begin(), {key, std::move(made)});
     std::size_t kept = 0;

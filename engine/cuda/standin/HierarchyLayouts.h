@@ -53,6 +53,8 @@ private:
         HierarchyGenerations generations;
 
         bool sameMemory(const Key& other) const;
+        // The same memory of references and primitives, whatever the nodes.
+        bool sameLeaves(const Key& other) const;
     };
     std::shared_ptr<const WideBvh> refittedFromKept(const Key& key, unsigned threads) const;
 

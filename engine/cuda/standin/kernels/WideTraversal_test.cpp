@@ -763,6 +763,18 @@ TEST(WideTraversal, ALayoutOfMovedInstancesIsRefittedAndAnswersAsTheReferenceWal
     EXPECT_EQ(wideDisagreements(arrays, rays, refitted.get()), 0);
     EXPECT_EQ(layouts.keptCount(), 1u) << "the layout of what the nodes held before is dropped";
 
+    // The next move's nodes in memory of their own, beside the same references and primitives (as
+    // the host's arrays are mapped in place): refitted again, and the layout before let go.
+    const std::vector<Bvh::VNode> nodesElsewhere = buffers.nodes;
+    ReferenceTraversal::Arrays movedAgain = arrays;
+    movedAgain.nodes = nodesElsewhere.data();
+    const std::shared_ptr<const cudaStandIn::WideBvh> again =
+        layouts.layoutFor(movedAgain, {5, before.references, before.primitives});
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->pack(0), &old->pack(0)) << "refitted";
+    EXPECT_EQ(wideDisagreements(movedAgain, rays, again.get()), 0);
+    EXPECT_EQ(layouts.keptCount(), 1u) << "the layout of the nodes no longer walked is dropped";
+
     // Another shape (one instance less) is never taken for a refit.
     placed.pop_back();
     kernelTest::CompiledScene fewer(rootOf(placed).get());
