@@ -45,7 +45,9 @@ struct DeviceRange
     enum class Kind { Linear, Pitched, Global, HostRegistered };
     Kind kind = Kind::Linear;
     std::size_t bytes = 0;
-    CUctx_st* context = nullptr; // null for host registrations and globals
+    // Null for globals and portable host registrations; a registration without
+    // CU_MEMHOSTREGISTER_PORTABLE belongs to the context it was made in and goes with it.
+    CUctx_st* context = nullptr;
     CUdevice device = 0;
     std::unique_ptr<unsigned char, FreeDeleter> storage; // only for allocations
     // The write generation of an allocation (see TextureView::generation); 0 for globals, which
@@ -378,7 +380,10 @@ void destroyContext(DriverState& s, CUctx_st* context)
         const auto current = range++;
         if (current->second.context == context)
         {
-            noteReclaimed("allocation of " + std::to_string(current->second.bytes) + " bytes reclaimed by context destruction");
+            const char* what =
+                current->second.kind == DeviceRange::Kind::HostRegistered ? "host registration" : "allocation";
+            noteReclaimed(std::string(what) + " of " + std::to_string(current->second.bytes) +
+                          " bytes reclaimed by context destruction");
             releaseRange(s, current);
         }
     }
@@ -1190,6 +1195,8 @@ CUresult cuMemHostRegister(void* pointer, size_t bytes, unsigned flags)
     range.kind = DeviceRange::Kind::HostRegistered;
     range.bytes = bytes;
     range.device = call.context->device;
+    if ((flags & CU_MEMHOSTREGISTER_PORTABLE) == 0)
+        range.context = call.context;
     if ((flags & CU_MEMHOSTREGISTER_READ_ONLY) != 0)
         range.generation = freshGeneration(call.s);
     call.s.ranges[address] = std::move(range);

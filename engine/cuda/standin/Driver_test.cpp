@@ -170,6 +170,28 @@ TEST_F(StandInDriverTest, MemoryKeepsToTheBudgetAndPitchesExceedTheirRows)
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 
+TEST_F(StandInDriverTest, AHostRegistrationButAPortableOneGoesWithTheContextItWasMadeIn)
+{
+    std::vector<float> own(16), portable(16);
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemHostRegister(own.data(), 64, CU_MEMHOSTREGISTER_DEVICEMAP), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemHostRegister(portable.data(), 64, CU_MEMHOSTREGISTER_PORTABLE | CU_MEMHOSTREGISTER_DEVICEMAP),
+              CUDA_SUCCESS);
+    ASSERT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    EXPECT_THAT(cudaStandIn::leaks(),
+                ::testing::UnorderedElementsAre("host registration of 64 bytes reclaimed by context destruction",
+                                                "host registration of 64 bytes"));
+
+    // The bytes of the one that went can be registered again; the portable one lasts.
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemHostRegister(own.data(), 64, CU_MEMHOSTREGISTER_DEVICEMAP), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemHostUnregister(own.data()), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemHostUnregister(portable.data()), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    cudaStandIn::reset();
+}
+
 TEST_F(StandInDriverTest, EveryCopyAndClearStaysInsideItsAllocation)
 {
     CUcontext context = nullptr;
