@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -110,20 +111,83 @@ bool isLeftOut(const AttributeContainer& source, const AttributeInfo& info)
     return info.isArray ? !value->storage.array : sameSetting(*value, defaultSetting(info.id));
 }
 
+// Whether a kept attribute of the source is an array the entry keeps as its object alone: what
+// a copy of the value would hold is the layout's default with that array (no animator).
+bool isPlainArray(const AttributeContainer& source, const AttributeInfo& info)
+{
+    const AttributeValue* value = source.find(info.id);
+    return info.isArray && value && value->info->isArray && value->info->type == info.type && !value->animator
+           && value->storage.array;
+}
+
+// How the stored attributes of the entries that keep the same attributes in the same way lie.
+struct StoredShape
+{
+    // Every kept attribute: the layout of what a reader sees.
+    const AttributeLayout* layout = nullptr;
+    // The kept attributes that are no plain array (settings, arrays with an animator), copied
+    // whole into a container of their own; null when there are none.
+    const AttributeLayout* restLayout = nullptr;
+    // Bit i: index i of the layout is a plain array, kept as its object alone, in layout order.
+    uint64_t plainMask = 0;
+    uint32_t plainCount = 0;
+
+    // The place among the plain arrays of the layout's index i, a plain one.
+    uint32_t plainSlot(uint32_t index) const
+    {
+        return uint32_t(__builtin_popcountll(plainMask & ((uint64_t(1) << index) - 1)));
+    }
+    bool isPlain(uint32_t index) const { return index < 64 && (plainMask >> index & 1); }
+};
+
 struct CompactLayouts
 {
     std::unordered_map<uint64_t, std::unique_ptr<AttributeLayout>> byLeftOut;
+    std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<StoredShape>> shapes;
 
     // Called under the table's lock.
-    const AttributeLayout* layoutFor(const AttributeContainer& source)
+    const StoredShape& shapeFor(const AttributeContainer& source)
     {
         const AttributeLayout& full = *storedLayout();
         if (full.count() > 64)
-            return &full;
-        uint64_t leftOut = 0;
+        {
+            // Every attribute is kept whole.
+            std::unique_ptr<StoredShape>& whole = shapes[{~uint64_t(0), 0}];
+            if (!whole)
+            {
+                whole = std::make_unique<StoredShape>();
+                whole->layout = whole->restLayout = &full;
+            }
+            return *whole;
+        }
+        uint64_t leftOut = 0, plain = 0;
         for (uint32_t i = 0; i < full.count(); ++i)
+        {
             if (isLeftOut(source, *full.info(i)))
                 leftOut |= uint64_t(1) << i;
+            else if (isPlainArray(source, *full.info(i)))
+                plain |= uint64_t(1) << i;
+        }
+        std::unique_ptr<StoredShape>& shape = shapes[{leftOut, plain}];
+        if (!shape)
+        {
+            auto made = std::make_unique<StoredShape>();
+            made->layout = layoutLeavingOut(leftOut);
+            const uint64_t allLeftOut = full.count() == 64 ? ~uint64_t(0) : (uint64_t(1) << full.count()) - 1;
+            if ((leftOut | plain) != allLeftOut)
+                made->restLayout = layoutLeavingOut(leftOut | plain);
+            for (uint32_t i = 0; i < made->layout->count(); ++i)
+                if (plain >> full.findIndex(made->layout->info(i)->id) & 1)
+                    made->plainMask |= uint64_t(1) << i;
+            made->plainCount = uint32_t(__builtin_popcountll(made->plainMask));
+            shape = std::move(made);
+        }
+        return *shape;
+    }
+
+    const AttributeLayout* layoutLeavingOut(uint64_t leftOut)
+    {
+        const AttributeLayout& full = *storedLayout();
         std::unique_ptr<AttributeLayout>& layout = byLeftOut[leftOut];
         if (!layout)
         {
@@ -234,15 +298,6 @@ uint64_t settingsHash(const AttributeContainer& attributes)
     return hash;
 }
 
-bool sameSettings(const AttributeContainer& a, const AttributeContainer& b)
-{
-    const Settings& settings = Settings::instance();
-    for (size_t i = 0; i < settings.infos.size(); ++i)
-        if (!sameSetting(settings.valueOf(a, i), settings.valueOf(b, i)))
-            return false;
-    return true;
-}
-
 const AttributeAnimator* animatorOf(const AttributeContainer& attributes, AttributeId id)
 {
     const AttributeValue* value = attributes.find(id);
@@ -252,36 +307,140 @@ const AttributeAnimator* animatorOf(const AttributeContainer& attributes, Attrib
 std::atomic<int32_t> nextGeometryId{1};
 } // namespace meshGeometryKeyDetail
 
-// What few stored geometries have: displacement or rounded edges in a slot, or a shutter that
-// is not the one from zero to zero.
+// What few stored geometries have: displacement or rounded edges in a slot, a shutter that
+// is not the one from zero to zero, kept attributes that are no plain array, a time of its own.
 struct MeshGeometryExtras
 {
     std::unique_ptr<DisplacementMaterialData[]> displacement;
     std::unique_ptr<uint8_t[]> roundedEdges;
+    // The kept settings and arrays with an animator, with the shape's rest layout.
+    std::unique_ptr<AttributeContainer> rest;
     float shutter[2] = {0.0f, 0.0f};
+    // The time at which the source's animators were last applied.
+    float time = 0.0f;
 };
 
-// One stored geometry. The value record goes before the key's owned data (members are destroyed
-// in reverse order), since compiled data may refer to the arrays the key keeps alive. The stored
-// attributes live in the entry, and the entry in the table's node: an allocation of their own
-// cost every distinct geometry one more block. Nodes never move, so handles keep the entry's
-// address. Beyond its own data and the map's hash, the entry keeps only what a key over it adds
-// (the id, and in extras of their own the shutter and the slot tables): a whole key in every
-// entry would repeat those pointers, 48 bytes of every distinct geometry.
+// The plain arrays of a stored geometry: one counted reference to each array object.
+class StoredArrays
+{
+public:
+    StoredArrays() = default;
+    StoredArrays(const StoredArrays&) = delete;
+    StoredArrays& operator=(const StoredArrays&) = delete;
+    ~StoredArrays()
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            objects[i]->release();
+    }
+
+    // Takes a reference to each plain array of the source, in the shape's layout order.
+    void hold(const meshGeometryKeyDetail::StoredShape& shape, const AttributeContainer& source)
+    {
+        if (shape.plainCount == 0)
+            return;
+        objects.reset(new const RefCounter*[shape.plainCount]);
+        for (uint32_t i = 0; i < shape.layout->count(); ++i)
+        {
+            if (!shape.isPlain(i))
+                continue;
+            const RefCounter* array = source.find(shape.layout->info(i)->id)->storage.array;
+            array->addReference();
+            objects[count++] = array;
+        }
+    }
+
+    const RefCounter* operator[](uint32_t slot) const { return objects[slot]; }
+
+private:
+    std::unique_ptr<const RefCounter*[]> objects;
+    uint32_t count = 0;
+};
+
+// One stored geometry. The value record goes after the key's owned data (members are destroyed
+// in reverse order), since compiled data may refer to the arrays the key keeps alive. The entry
+// lives in the table's node: nodes never move, so handles keep the entry's address. Beyond its
+// own data and the map's hash, the entry keeps only what a key over it adds (the id, and in
+// extras of their own the shutter, the slot tables and what is no plain array): the attributes
+// as a container of values would take 32 bytes of each kept array, most of which is the array's
+// info and an animator a stored array seldom has.
 struct MeshGeometryEntry
 {
-    // Made with the entry (an optional's flag would take 8 more bytes of every entry).
-    MeshGeometryEntry(const AttributeLayout* layout, const AttributeContainer& source) : attributes(layout, source) {}
-
-    AttributeContainer attributes;
+    const meshGeometryKeyDetail::StoredShape* shape = nullptr;
+    StoredArrays arrays;
     // Null for a geometry without any of them.
     std::unique_ptr<MeshGeometryExtras> extras;
     int32_t id = 0;
     int32_t uses = 0;
     MeshGeometryValue value;
+
+    // The kept array object of the attribute, or null (left out, or none).
+    const RefCounter* arrayObject(AttributeId attribute) const
+    {
+        const uint32_t index = shape->layout->findIndex(attribute);
+        if (index == AttributeLayout::notFound)
+            return nullptr;
+        if (shape->isPlain(index))
+            return arrays[shape->plainSlot(index)];
+        const AttributeValue* value = rest() ? rest()->find(attribute) : nullptr;
+        return value && value->info->isArray ? value->storage.array : nullptr;
+    }
+
+    const AttributeAnimator* animatorOf(AttributeId attribute) const
+    {
+        const AttributeValue* value = rest() ? rest()->find(attribute) : nullptr;
+        return value ? value->animator.get() : nullptr;
+    }
+
+    const AttributeContainer* rest() const { return extras ? extras->rest.get() : nullptr; }
 };
 
-static_assert(sizeof(MeshGeometryEntry) <= 72, "every distinct geometry holds an entry: it takes at most 72 bytes");
+static_assert(sizeof(MeshGeometryEntry) <= 64, "every distinct geometry holds an entry: it takes at most 64 bytes");
+
+namespace meshGeometryKeyDetail
+{
+// What a comparison reads of one key: a probe's container, or a handle's entry.
+struct KeySide
+{
+    const AttributeContainer* container;
+    const MeshGeometryEntry* entry;
+
+    const RefCounter* arrayOf(AttributeId id) const
+    {
+        return container ? arrayObject(*container, id) : entry->arrayObject(id);
+    }
+    const AttributeAnimator* animatorFor(AttributeId id) const
+    {
+        return container ? animatorOf(*container, id) : entry->animatorOf(id);
+    }
+    const AttributeValue& setting(size_t i) const
+    {
+        const Settings& settings = Settings::instance();
+        const AttributeContainer* values = container ? container : entry->rest();
+        return values ? settings.valueOf(*values, i) : settings.defaults[i];
+    }
+    bool hasMotion() const
+    {
+        return arrayOf(A_POLY_VERTEX_SPEED) || animatorFor(A_VERTICES) || arrayOf(A_HAIR_VERTEX_SPEED)
+               || animatorFor(A_HAIR_VERTICES);
+    }
+};
+
+bool sameSettings(const KeySide& a, const KeySide& b)
+{
+    const Settings& settings = Settings::instance();
+    for (size_t i = 0; i < settings.infos.size(); ++i)
+        if (!sameSetting(a.setting(i), b.setting(i)))
+            return false;
+    return true;
+}
+
+const AttributeContainer& emptyContainer()
+{
+    static const NeverDestroyed<AttributeLayout> none(storedLayout()->set(), std::vector<const AttributeInfo*>(), false);
+    static const NeverDestroyed<AttributeContainer> empty(&*none);
+    return *empty;
+}
+} // namespace meshGeometryKeyDetail
 
 struct MeshGeometryTable
 {
@@ -306,7 +465,7 @@ struct MeshGeometryTable
     static void describe(MeshGeometryKey& key, uint64_t hash, MeshGeometryEntry& entry)
     {
         const MeshGeometryExtras* extras = entry.extras.get();
-        key.keyAttributes = &entry.attributes;
+        key.keyAttributes = nullptr;
         key.keyDisplacement = extras ? extras->displacement.get() : nullptr;
         key.keyRoundedEdges = extras ? extras->roundedEdges.get() : nullptr;
         key.keyHash = hash;
@@ -335,16 +494,15 @@ struct MeshGeometryTable
     {
         const auto range = map.equal_range(handle.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (&it->second.attributes == handle.keyAttributes)
+            if (&it->second == handle.entry)
                 return it;
         return map.end();
     }
 
     MeshGeometryEntry& insertCopyOf(const MeshGeometryKey& probe)
     {
-        const AttributeContainer& source = *probe.keyAttributes;
         const Map::iterator made = map.emplace(std::piecewise_construct, std::forward_as_tuple(probe.keyHash),
-                                               std::forward_as_tuple(layouts.layoutFor(source), source));
+                                               std::forward_as_tuple());
         try
         {
             fillCopy(made->second, probe);
@@ -361,11 +519,15 @@ struct MeshGeometryTable
     void fillCopy(MeshGeometryEntry& entry, const MeshGeometryKey& probe)
     {
         const AttributeContainer& source = *probe.keyAttributes;
-        entry.attributes.time = source.time;
-        // By bits: a shutter that opens at -0 is kept as it came.
+        const meshGeometryKeyDetail::StoredShape& shape = layouts.shapeFor(source);
+        entry.shape = &shape;
+        entry.arrays.hold(shape, source);
+        // By bits: a shutter that opens at -0 is kept as it came, as is a time of -0.
         static const float noShutter[2] = {0.0f, 0.0f};
+        static const float noTime = 0.0f;
         const bool shutterOfItsOwn = std::memcmp(probe.shutter, noShutter, sizeof noShutter) != 0;
-        if (probe.keyDisplacement || probe.keyRoundedEdges || shutterOfItsOwn)
+        const bool timeOfItsOwn = std::memcmp(&source.time, &noTime, sizeof noTime) != 0;
+        if (probe.keyDisplacement || probe.keyRoundedEdges || shutterOfItsOwn || timeOfItsOwn || shape.restLayout)
         {
             entry.extras = std::make_unique<MeshGeometryExtras>();
             MeshGeometryExtras& extras = *entry.extras;
@@ -380,8 +542,11 @@ struct MeshGeometryTable
                 extras.roundedEdges.reset(new uint8_t[slots]);
                 std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, extras.roundedEdges.get());
             }
+            if (shape.restLayout)
+                extras.rest = std::make_unique<AttributeContainer>(shape.restLayout, source);
             extras.shutter[0] = probe.shutter[0];
             extras.shutter[1] = probe.shutter[1];
+            extras.time = source.time;
         }
         entry.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
     }
@@ -436,7 +601,7 @@ MeshGeometryKey& MeshGeometryKey::operator=(const MeshGeometryKey& other)
         return *this;
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    if (handle && other.handle && keyAttributes == other.keyAttributes)
+    if (handle && other.handle && entry == other.entry)
         return *this;
     release();
     takeFields(other);
@@ -545,7 +710,7 @@ MeshGeometryValue* MeshGeometryKey::value() const
 
 bool MeshGeometryKey::hasMotion() const
 {
-    return keyAttributes && meshGeometryKeyDetail::containerHasMotion(*keyAttributes);
+    return !isEmpty() && meshGeometryKeyDetail::KeySide{keyAttributes, entry}.hasMotion();
 }
 
 bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
@@ -560,19 +725,22 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
         return false;
     if (motion && (shutter[0] != other.shutter[0] || shutter[1] != other.shutter[1]))
         return false;
+    const KeySide mine{keyAttributes, entry}, theirs{other.keyAttributes, other.entry};
     const AttributeLayout& arrays = meshArrayLayout();
     for (uint32_t i = 0; i < arrays.count(); ++i)
     {
         const AttributeInfo* info = arrays.info(i);
-        if (info->isArray && (arrayObject(*keyAttributes, info->id) != arrayObject(*other.keyAttributes, info->id)
-                              || animatorOf(*keyAttributes, info->id) != animatorOf(*other.keyAttributes, info->id)))
+        if (info->isArray && (mine.arrayOf(info->id) != theirs.arrayOf(info->id)
+                              || mine.animatorFor(info->id) != theirs.animatorFor(info->id)))
             return false;
     }
-    if (!sameSettings(*keyAttributes, *other.keyAttributes))
+    if (!sameSettings(mine, theirs))
         return false;
     if (!keyDisplacement != !other.keyDisplacement || !keyRoundedEdges != !other.keyRoundedEdges)
         return false;
-    const uint32_t slots = materialNamesOf(*keyAttributes);
+    if (!keyDisplacement && !keyRoundedEdges)
+        return true;
+    const uint32_t slots = slotCount();
     for (uint32_t i = 0; keyDisplacement && i < slots; ++i)
         if (keyDisplacement[i] != other.keyDisplacement[i])
             return false;
@@ -580,6 +748,11 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
         if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
             return false;
     return true;
+}
+
+uint32_t MeshGeometryKey::slotCount() const
+{
+    return materialNamesOf(*MeshGeometryAttributes(*this));
 }
 
 const AttributeValue& MeshGeometryKey::storedSetting(const AttributeContainer& stored, AttributeId id)
@@ -612,3 +785,33 @@ int32_t MeshGeometryKey::useCount() const
     std::lock_guard<std::recursive_mutex> guard(table.lock);
     return entry != nullptr ? entry->uses : 0;
 }
+
+MeshGeometryAttributes::MeshGeometryAttributes(const MeshGeometryKey& key)
+{
+    using namespace meshGeometryKeyDetail;
+    if (key.keyAttributes || !key.entry)
+    {
+        read = key.keyAttributes;
+        return;
+    }
+    const MeshGeometryEntry& entry = *key.entry;
+    const StoredShape& shape = *entry.shape;
+    const AttributeContainer* rest = entry.rest();
+    made.emplace(shape.layout, rest ? *rest : emptyContainer());
+    made->time = entry.extras ? entry.extras->time : 0.0f;
+    made->anyDirty = false;
+    for (uint32_t i = 0; i < shape.layout->count(); ++i)
+    {
+        if (!shape.isPlain(i))
+            continue;
+        // A fresh value of the layout's default, which holds no array: it takes a reference.
+        AttributeValue& value = made->at(i);
+        value.freeStorage();
+        const RefCounter* array = entry.arrays[shape.plainSlot(i)];
+        array->addReference();
+        value.storage.array = array;
+    }
+    read = &*made;
+}
+
+MeshGeometryAttributes::~MeshGeometryAttributes() = default;

@@ -4,16 +4,19 @@
 // tables and touches no table entry); a handle uses one table entry, and the entry lives while
 // any handle uses it, so an unchanged geometry keeps its compiled mesh and its id across scene
 // rebuilds and is compiled once for all mesh nodes and instances that share its arrays.
+// An entry keeps its attributes in a compact form (most of them are arrays, kept as their
+// objects alone); readers see them through MeshGeometryAttributes.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/ApiRecords.h"
+#include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 
-class AttributeContainer;
 class AttributeValue;
 struct DisplacementMaterialData;
 struct MeshGeometryEntry;
@@ -75,9 +78,8 @@ public:
     // The entry's value record, or null when no entry has this geometry (none is created).
     MeshGeometryValue* value() const;
 
-    bool isEmpty() const { return !keyAttributes; }
+    bool isEmpty() const { return !keyAttributes && !entry; }
     bool isHandle() const { return handle; }
-    const AttributeContainer* attributes() const { return keyAttributes; }
     const DisplacementMaterialData* displacement() const { return keyDisplacement; }
     const uint8_t* roundedEdges() const { return keyRoundedEdges; }
     uint64_t hash() const { return keyHash; }
@@ -93,8 +95,8 @@ public:
     bool operator==(const MeshGeometryKey& other) const;
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
 
-    // A stored key's attributes leave out the arrays the geometry lacks and the settings at
-    // their defaults. A setting of stored attributes: the kept value or the default (the null
+    // The attributes a reader sees of a stored key leave out the arrays the geometry lacks and
+    // the settings at their defaults. A setting of stored attributes: the kept value or the default (the null
     // value after the lookup's error line for an id that is no setting).
     static const AttributeValue& storedSetting(const AttributeContainer& stored, AttributeId id);
     // A copy with every attribute a stored key can keep (left-out ones at their defaults), for
@@ -107,10 +109,14 @@ public:
 
 private:
     friend struct MeshGeometryTable;
+    friend class MeshGeometryAttributes;
 
     void clearFields();
     void takeFields(const MeshGeometryKey& other);
+    // The material slots of the geometry (of its slot tables).
+    uint32_t slotCount() const;
 
+    // A probe's borrowed attributes; null for a handle, whose entry keeps them.
     const AttributeContainer* keyAttributes = nullptr;
     const DisplacementMaterialData* keyDisplacement = nullptr;
     const uint8_t* keyRoundedEdges = nullptr;
@@ -122,4 +128,28 @@ private:
     // Set while the fields refer to a table entry that counts this key as one use. Beside the id,
     // so that the key takes 56 bytes: a mesh node, its scene node and its compile hold one each.
     bool handle = false;
+};
+
+// The attributes of a key, to read: a probe's own container, or for a handle a container of its
+// entry's values (the arrays by identity, the settings by value) made for this read, with the
+// layout that leaves out the arrays the geometry lacks and the settings at their defaults (read
+// those through MeshGeometryKey::storedSetting). Entries never change their values, so a read
+// needs no lock; the key must keep its entry while this lives.
+class MeshGeometryAttributes
+{
+public:
+    explicit MeshGeometryAttributes(const MeshGeometryKey& key);
+    MeshGeometryAttributes(const MeshGeometryAttributes&) = delete;
+    MeshGeometryAttributes& operator=(const MeshGeometryAttributes&) = delete;
+    ~MeshGeometryAttributes();
+
+    // Null for the empty key.
+    const AttributeContainer* get() const { return read; }
+    explicit operator bool() const { return read != nullptr; }
+    const AttributeContainer& operator*() const { return *read; }
+    const AttributeContainer* operator->() const { return read; }
+
+private:
+    std::optional<AttributeContainer> made;
+    const AttributeContainer* read = nullptr;
 };
