@@ -398,12 +398,31 @@ static_assert(sizeof(MeshGeometryEntry) <= 64, "every distinct geometry holds an
 
 namespace meshGeometryKeyDetail
 {
-// What a comparison reads of one key: a probe's container, or a handle's entry.
+// Lays the entry's values out in a container of the shape's layout, for a reader.
+void makeReadable(const MeshGeometryEntry& entry, std::optional<AttributeContainer>& made);
+
+// What a comparison reads of one key: a probe's container and tables, or a handle's entry.
 struct KeySide
 {
     const AttributeContainer* container;
     const MeshGeometryEntry* entry;
+    const DisplacementMaterialData* displacement;
+    const uint8_t* roundedEdges;
+    float shutter[2];
+    uint64_t hash;
 
+    static KeySide ofEntry(const MeshGeometryEntry& entry, uint64_t hash)
+    {
+        const MeshGeometryExtras* extras = entry.extras.get();
+        return {nullptr,
+                &entry,
+                extras ? extras->displacement.get() : nullptr,
+                extras ? extras->roundedEdges.get() : nullptr,
+                {extras ? extras->shutter[0] : 0.0f, extras ? extras->shutter[1] : 0.0f},
+                hash};
+    }
+
+    bool isEmpty() const { return !container && !entry; }
     const RefCounter* arrayOf(AttributeId id) const
     {
         return container ? arrayObject(*container, id) : entry->arrayObject(id);
@@ -423,6 +442,14 @@ struct KeySide
         return arrayOf(A_POLY_VERTEX_SPEED) || animatorFor(A_VERTICES) || arrayOf(A_HAIR_VERTEX_SPEED)
                || animatorFor(A_HAIR_VERTICES);
     }
+    uint32_t slotCount() const
+    {
+        if (container)
+            return materialNamesOf(*container);
+        std::optional<AttributeContainer> made;
+        makeReadable(*entry, made);
+        return materialNamesOf(*made);
+    }
 };
 
 bool sameSettings(const KeySide& a, const KeySide& b)
@@ -434,18 +461,75 @@ bool sameSettings(const KeySide& a, const KeySide& b)
     return true;
 }
 
+// The same geometry: see MeshGeometryKey::operator==.
+bool sameGeometry(const KeySide& a, const KeySide& b)
+{
+    if (a.hash != b.hash || a.isEmpty() != b.isEmpty())
+        return false;
+    if (a.isEmpty())
+        return true;
+    const bool motion = a.hasMotion();
+    if (motion != b.hasMotion())
+        return false;
+    if (motion && (a.shutter[0] != b.shutter[0] || a.shutter[1] != b.shutter[1]))
+        return false;
+    const AttributeLayout& arrays = meshArrayLayout();
+    for (uint32_t i = 0; i < arrays.count(); ++i)
+    {
+        const AttributeInfo* info = arrays.info(i);
+        if (info->isArray
+            && (a.arrayOf(info->id) != b.arrayOf(info->id) || a.animatorFor(info->id) != b.animatorFor(info->id)))
+            return false;
+    }
+    if (!sameSettings(a, b))
+        return false;
+    if (!a.displacement != !b.displacement || !a.roundedEdges != !b.roundedEdges)
+        return false;
+    if (!a.displacement && !a.roundedEdges)
+        return true;
+    // Equal arrays: both have the same material names.
+    const uint32_t slots = (a.container ? a : b).slotCount();
+    for (uint32_t i = 0; a.displacement && i < slots; ++i)
+        if (a.displacement[i] != b.displacement[i])
+            return false;
+    for (uint32_t i = 0; a.roundedEdges && i < slots; ++i)
+        if (a.roundedEdges[i] != b.roundedEdges[i])
+            return false;
+    return true;
+}
+
 const AttributeContainer& emptyContainer()
 {
     static const NeverDestroyed<AttributeLayout> none(storedLayout()->set(), std::vector<const AttributeInfo*>(), false);
     static const NeverDestroyed<AttributeContainer> empty(&*none);
     return *empty;
 }
+
+void makeReadable(const MeshGeometryEntry& entry, std::optional<AttributeContainer>& made)
+{
+    const StoredShape& shape = *entry.shape;
+    const AttributeContainer* rest = entry.rest();
+    made.emplace(shape.layout, rest ? *rest : emptyContainer());
+    made->time = entry.extras ? entry.extras->time : 0.0f;
+    made->anyDirty = false;
+    for (uint32_t i = 0; i < shape.layout->count(); ++i)
+    {
+        if (!shape.isPlain(i))
+            continue;
+        // A fresh value of the layout's default, which holds no array: it takes a reference.
+        AttributeValue& value = made->at(i);
+        value.freeStorage();
+        const RefCounter* array = entry.arrays[shape.plainSlot(i)];
+        array->addReference();
+        value.storage.array = array;
+    }
+}
 } // namespace meshGeometryKeyDetail
 
 struct MeshGeometryTable
 {
-    // Every distinct geometry holds a node of 96 bytes: from the node pool at that size, not a
-    // heap block of 112.
+    // Every distinct geometry holds a node of 88 bytes: from the node pool at that size, not a
+    // heap block of 96.
     using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry, boost::hash<uint64_t>, std::equal_to<uint64_t>,
                                           NodeBlockAllocator<std::pair<const uint64_t, MeshGeometryEntry>>>;
 
@@ -461,40 +545,23 @@ struct MeshGeometryTable
         return *table;
     }
 
-    // Points a key's plain fields at the entry's data (a probe over it: no use is counted).
-    static void describe(MeshGeometryKey& key, uint64_t hash, MeshGeometryEntry& entry)
-    {
-        const MeshGeometryExtras* extras = entry.extras.get();
-        key.keyAttributes = nullptr;
-        key.keyDisplacement = extras ? extras->displacement.get() : nullptr;
-        key.keyRoundedEdges = extras ? extras->roundedEdges.get() : nullptr;
-        key.keyHash = hash;
-        key.shutter[0] = extras ? extras->shutter[0] : 0.0f;
-        key.shutter[1] = extras ? extras->shutter[1] : 0.0f;
-        key.id = entry.id;
-        key.entry = &entry;
-        key.handle = false;
-    }
-
     MeshGeometryEntry* find(const MeshGeometryKey& key)
     {
+        using meshGeometryKeyDetail::KeySide;
+        const KeySide probe = key.side();
         const auto range = map.equal_range(key.keyHash);
-        MeshGeometryKey stored;
         for (auto it = range.first; it != range.second; ++it)
-        {
-            describe(stored, it->first, it->second);
-            if (stored == key)
+            if (sameGeometry(KeySide::ofEntry(it->second, it->first), probe))
                 return &it->second;
-        }
         return nullptr;
     }
 
-    // The entry a handle uses: its fields point into the entry's own data.
+    // The entry a handle uses.
     Map::iterator entryOf(const MeshGeometryKey& handle)
     {
         const auto range = map.equal_range(handle.keyHash);
         for (auto it = range.first; it != range.second; ++it)
-            if (&it->second == handle.entry)
+            if (&it->second == handle.tables.entry)
                 return it;
         return map.end();
     }
@@ -525,17 +592,19 @@ struct MeshGeometryTable
         // By bits: a shutter that opens at -0 is kept as it came, as is a time of -0.
         static const float noShutter[2] = {0.0f, 0.0f};
         static const float noTime = 0.0f;
-        const bool shutterOfItsOwn = std::memcmp(probe.shutter, noShutter, sizeof noShutter) != 0;
+        const float* shutter = probe.times.shutter;
+        const DisplacementMaterialData* displacement = probe.tables.displacement;
+        const bool shutterOfItsOwn = std::memcmp(shutter, noShutter, sizeof noShutter) != 0;
         const bool timeOfItsOwn = std::memcmp(&source.time, &noTime, sizeof noTime) != 0;
-        if (probe.keyDisplacement || probe.keyRoundedEdges || shutterOfItsOwn || timeOfItsOwn || shape.restLayout)
+        if (displacement || probe.keyRoundedEdges || shutterOfItsOwn || timeOfItsOwn || shape.restLayout)
         {
             entry.extras = std::make_unique<MeshGeometryExtras>();
             MeshGeometryExtras& extras = *entry.extras;
             const uint32_t slots = materialNamesOf(source);
-            if (probe.keyDisplacement)
+            if (displacement)
             {
                 extras.displacement.reset(new DisplacementMaterialData[slots]);
-                std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, extras.displacement.get());
+                std::copy(displacement, displacement + slots, extras.displacement.get());
             }
             if (probe.keyRoundedEdges)
             {
@@ -544,8 +613,8 @@ struct MeshGeometryTable
             }
             if (shape.restLayout)
                 extras.rest = std::make_unique<AttributeContainer>(shape.restLayout, source);
-            extras.shutter[0] = probe.shutter[0];
-            extras.shutter[1] = probe.shutter[1];
+            extras.shutter[0] = shutter[0];
+            extras.shutter[1] = shutter[1];
             extras.time = source.time;
         }
         entry.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
@@ -556,15 +625,17 @@ struct MeshGeometryTable
         MeshGeometryEntry* entry = find(probe);
         if (!entry)
             entry = &insertCopyOf(probe);
-        describe(handle, probe.keyHash, *entry);
-        handle.handle = true;
+        handle.clearFields();
+        handle.keyHash = probe.keyHash;
+        handle.tables.entry = entry;
+        handle.times.id = entry->id;
         ++entry->uses;
     }
 
     void release(MeshGeometryKey& handle)
     {
-        MeshGeometryEntry* entry = handle.entry;
-        if (entry != nullptr && --entry->uses <= 0)
+        MeshGeometryEntry* entry = handle.tables.entry;
+        if (--entry->uses <= 0)
         {
             // Only the last use looks the entry up, to take it out of the map.
             const auto it = entryOf(handle);
@@ -574,16 +645,12 @@ struct MeshGeometryTable
         handle.clearFields();
     }
 
-    static void addUse(const MeshGeometryKey& handle)
-    {
-        if (handle.entry != nullptr)
-            ++handle.entry->uses;
-    }
+    static void addUse(const MeshGeometryKey& handle) { ++handle.tables.entry->uses; }
 };
 
 MeshGeometryKey::MeshGeometryKey(const MeshGeometryKey& other)
 {
-    if (!other.handle)
+    if (!other.isHandle())
     {
         takeFields(other);
         return;
@@ -591,7 +658,6 @@ MeshGeometryKey::MeshGeometryKey(const MeshGeometryKey& other)
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
     takeFields(other);
-    handle = true;
     table.addUse(*this);
 }
 
@@ -601,12 +667,11 @@ MeshGeometryKey& MeshGeometryKey::operator=(const MeshGeometryKey& other)
         return *this;
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    if (handle && other.handle && entry == other.entry)
+    if (isHandle() && other.isHandle() && tables.entry == other.tables.entry)
         return *this;
     release();
     takeFields(other);
-    handle = other.handle;
-    if (handle)
+    if (isHandle())
         table.addUse(*this);
     return *this;
 }
@@ -619,26 +684,27 @@ MeshGeometryKey::~MeshGeometryKey()
 void MeshGeometryKey::clearFields()
 {
     keyAttributes = nullptr;
-    keyDisplacement = nullptr;
+    tables.entry = nullptr;
     keyRoundedEdges = nullptr;
     keyHash = 0;
-    shutter[0] = shutter[1] = 0.0f;
-    id = 0;
-    entry = nullptr;
-    handle = false;
+    times.shutter[0] = times.shutter[1] = 0.0f;
 }
 
 void MeshGeometryKey::takeFields(const MeshGeometryKey& other)
 {
     keyAttributes = other.keyAttributes;
-    keyDisplacement = other.keyDisplacement;
+    tables = other.tables;
     keyRoundedEdges = other.keyRoundedEdges;
     keyHash = other.keyHash;
-    shutter[0] = other.shutter[0];
-    shutter[1] = other.shutter[1];
-    id = other.id;
-    entry = other.entry;
-    handle = false;
+    times = other.times;
+}
+
+meshGeometryKeyDetail::KeySide MeshGeometryKey::side() const
+{
+    using meshGeometryKeyDetail::KeySide;
+    if (isHandle())
+        return KeySide::ofEntry(*tables.entry, keyHash);
+    return {keyAttributes, nullptr, tables.displacement, keyRoundedEdges, {times.shutter[0], times.shutter[1]}, keyHash};
 }
 
 void MeshGeometryKey::init(const AttributeContainer& attributes, const DisplacementMaterialData* displacement,
@@ -648,9 +714,8 @@ void MeshGeometryKey::init(const AttributeContainer& attributes, const Displacem
     release();
     keyHash = addressMix(arrayObject(attributes, A_VERTICES)) ^ addressMix(arrayObject(attributes, A_HAIR_VERTICES))
               ^ settingsHash(attributes);
-    shutter[0] = shutterOpen;
-    shutter[1] = shutterClose;
-    id = 0;
+    times.shutter[0] = shutterOpen;
+    times.shutter[1] = shutterClose;
     keyAttributes = &attributes;
 
     const uint32_t slots = materialNamesOf(attributes);
@@ -669,7 +734,7 @@ void MeshGeometryKey::init(const AttributeContainer& attributes, const Displacem
         if (keyRoundedEdges && keyRoundedEdges[i])
             keyHash ^= uint64_t(1) << (i % 64);
     }
-    keyDisplacement = anyDisplaced ? displacement : nullptr;
+    tables.displacement = anyDisplaced ? displacement : nullptr;
 
     if (containerHasMotion(attributes))
         keyHash ^= timeBits(shutterOpen) ^ timeBits(shutterClose);
@@ -679,7 +744,7 @@ void MeshGeometryKey::assign(const MeshGeometryKey& probe)
 {
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    if (handle && !probe.isEmpty() && *this == probe)
+    if (isHandle() && !probe.isEmpty() && *this == probe)
         return;
     release();
     if (!probe.isEmpty())
@@ -688,7 +753,7 @@ void MeshGeometryKey::assign(const MeshGeometryKey& probe)
 
 void MeshGeometryKey::release()
 {
-    if (!handle)
+    if (!isHandle())
     {
         clearFields();
         return;
@@ -702,57 +767,42 @@ MeshGeometryValue* MeshGeometryKey::value() const
 {
     if (isEmpty())
         return nullptr;
+    if (isHandle())
+        return &tables.entry->value; // the handle keeps its entry
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    MeshGeometryEntry* found = handle ? entry : table.find(*this);
+    MeshGeometryEntry* found = table.find(*this);
     return found ? &found->value : nullptr;
+}
+
+const DisplacementMaterialData* MeshGeometryKey::displacement() const
+{
+    return side().displacement;
+}
+
+const uint8_t* MeshGeometryKey::roundedEdges() const
+{
+    return side().roundedEdges;
+}
+
+float MeshGeometryKey::shutterOpen() const
+{
+    return side().shutter[0];
+}
+
+float MeshGeometryKey::shutterClose() const
+{
+    return side().shutter[1];
 }
 
 bool MeshGeometryKey::hasMotion() const
 {
-    return !isEmpty() && meshGeometryKeyDetail::KeySide{keyAttributes, entry}.hasMotion();
+    return !isEmpty() && side().hasMotion();
 }
 
 bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
 {
-    using namespace meshGeometryKeyDetail;
-    if (keyHash != other.keyHash || isEmpty() != other.isEmpty())
-        return false;
-    if (isEmpty())
-        return true;
-    const bool motion = hasMotion();
-    if (motion != other.hasMotion())
-        return false;
-    if (motion && (shutter[0] != other.shutter[0] || shutter[1] != other.shutter[1]))
-        return false;
-    const KeySide mine{keyAttributes, entry}, theirs{other.keyAttributes, other.entry};
-    const AttributeLayout& arrays = meshArrayLayout();
-    for (uint32_t i = 0; i < arrays.count(); ++i)
-    {
-        const AttributeInfo* info = arrays.info(i);
-        if (info->isArray && (mine.arrayOf(info->id) != theirs.arrayOf(info->id)
-                              || mine.animatorFor(info->id) != theirs.animatorFor(info->id)))
-            return false;
-    }
-    if (!sameSettings(mine, theirs))
-        return false;
-    if (!keyDisplacement != !other.keyDisplacement || !keyRoundedEdges != !other.keyRoundedEdges)
-        return false;
-    if (!keyDisplacement && !keyRoundedEdges)
-        return true;
-    const uint32_t slots = slotCount();
-    for (uint32_t i = 0; keyDisplacement && i < slots; ++i)
-        if (keyDisplacement[i] != other.keyDisplacement[i])
-            return false;
-    for (uint32_t i = 0; keyRoundedEdges && i < slots; ++i)
-        if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
-            return false;
-    return true;
-}
-
-uint32_t MeshGeometryKey::slotCount() const
-{
-    return materialNamesOf(*MeshGeometryAttributes(*this));
+    return meshGeometryKeyDetail::sameGeometry(side(), other.side());
 }
 
 const AttributeValue& MeshGeometryKey::storedSetting(const AttributeContainer& stored, AttributeId id)
@@ -779,38 +829,21 @@ size_t MeshGeometryKey::entryCount()
 
 int32_t MeshGeometryKey::useCount() const
 {
-    if (!handle)
+    if (!isHandle())
         return 0;
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    return entry != nullptr ? entry->uses : 0;
+    return tables.entry->uses;
 }
 
 MeshGeometryAttributes::MeshGeometryAttributes(const MeshGeometryKey& key)
 {
-    using namespace meshGeometryKeyDetail;
-    if (key.keyAttributes || !key.entry)
+    if (!key.isHandle())
     {
         read = key.keyAttributes;
         return;
     }
-    const MeshGeometryEntry& entry = *key.entry;
-    const StoredShape& shape = *entry.shape;
-    const AttributeContainer* rest = entry.rest();
-    made.emplace(shape.layout, rest ? *rest : emptyContainer());
-    made->time = entry.extras ? entry.extras->time : 0.0f;
-    made->anyDirty = false;
-    for (uint32_t i = 0; i < shape.layout->count(); ++i)
-    {
-        if (!shape.isPlain(i))
-            continue;
-        // A fresh value of the layout's default, which holds no array: it takes a reference.
-        AttributeValue& value = made->at(i);
-        value.freeStorage();
-        const RefCounter* array = entry.arrays[shape.plainSlot(i)];
-        array->addReference();
-        value.storage.array = array;
-    }
+    meshGeometryKeyDetail::makeReadable(*key.tables.entry, made);
     read = &*made;
 }
 
