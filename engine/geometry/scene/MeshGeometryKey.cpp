@@ -320,7 +320,8 @@ struct MeshGeometryExtras
     float time = 0.0f;
 };
 
-// The plain arrays of a stored geometry: one counted reference to each array object.
+// How a stored geometry's attributes lie, and its plain arrays: one counted reference to each
+// array object, as many as the shape has.
 class StoredArrays
 {
 public:
@@ -329,31 +330,38 @@ public:
     StoredArrays& operator=(const StoredArrays&) = delete;
     ~StoredArrays()
     {
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; objects && i < storedShape->plainCount; ++i)
             objects[i]->release();
     }
 
-    // Takes a reference to each plain array of the source, in the shape's layout order.
+    // Takes the shape and a reference to each plain array of the source, in the shape's layout
+    // order.
     void hold(const meshGeometryKeyDetail::StoredShape& shape, const AttributeContainer& source)
     {
-        if (shape.plainCount == 0)
-            return;
-        objects.reset(new const RefCounter*[shape.plainCount]);
-        for (uint32_t i = 0; i < shape.layout->count(); ++i)
+        std::unique_ptr<const RefCounter*[]> made;
+        if (shape.plainCount != 0)
         {
-            if (!shape.isPlain(i))
-                continue;
-            const RefCounter* array = source.find(shape.layout->info(i)->id)->storage.array;
-            array->addReference();
-            objects[count++] = array;
+            made.reset(new const RefCounter*[shape.plainCount]);
+            uint32_t slot = 0;
+            for (uint32_t i = 0; i < shape.layout->count(); ++i)
+            {
+                if (!shape.isPlain(i))
+                    continue;
+                const RefCounter* array = source.find(shape.layout->info(i)->id)->storage.array;
+                array->addReference();
+                made[slot++] = array;
+            }
         }
+        storedShape = &shape;
+        objects = std::move(made);
     }
 
+    const meshGeometryKeyDetail::StoredShape& shape() const { return *storedShape; }
     const RefCounter* operator[](uint32_t slot) const { return objects[slot]; }
 
 private:
+    const meshGeometryKeyDetail::StoredShape* storedShape = nullptr;
     std::unique_ptr<const RefCounter*[]> objects;
-    uint32_t count = 0;
 };
 
 // One stored geometry. The value record goes after the key's owned data (members are destroyed
@@ -365,7 +373,6 @@ private:
 // info and an animator a stored array seldom has.
 struct MeshGeometryEntry
 {
-    const meshGeometryKeyDetail::StoredShape* shape = nullptr;
     StoredArrays arrays;
     // Null for a geometry without any of them.
     std::unique_ptr<MeshGeometryExtras> extras;
@@ -373,14 +380,16 @@ struct MeshGeometryEntry
     int32_t uses = 0;
     MeshGeometryValue value;
 
+    const meshGeometryKeyDetail::StoredShape& shape() const { return arrays.shape(); }
+
     // The kept array object of the attribute, or null (left out, or none).
     const RefCounter* arrayObject(AttributeId attribute) const
     {
-        const uint32_t index = shape->layout->findIndex(attribute);
+        const uint32_t index = shape().layout->findIndex(attribute);
         if (index == AttributeLayout::notFound)
             return nullptr;
-        if (shape->isPlain(index))
-            return arrays[shape->plainSlot(index)];
+        if (shape().isPlain(index))
+            return arrays[shape().plainSlot(index)];
         const AttributeValue* value = rest() ? rest()->find(attribute) : nullptr;
         return value && value->info->isArray ? value->storage.array : nullptr;
     }
@@ -394,7 +403,7 @@ struct MeshGeometryEntry
     const AttributeContainer* rest() const { return extras ? extras->rest.get() : nullptr; }
 };
 
-static_assert(sizeof(MeshGeometryEntry) <= 64, "every distinct geometry holds an entry: it takes at most 64 bytes");
+static_assert(sizeof(MeshGeometryEntry) <= 56, "every distinct geometry holds an entry: it takes at most 56 bytes");
 
 namespace meshGeometryKeyDetail
 {
@@ -507,7 +516,7 @@ const AttributeContainer& emptyContainer()
 
 void makeReadable(const MeshGeometryEntry& entry, std::optional<AttributeContainer>& made)
 {
-    const StoredShape& shape = *entry.shape;
+    const StoredShape& shape = entry.shape();
     const AttributeContainer* rest = entry.rest();
     made.emplace(shape.layout, rest ? *rest : emptyContainer());
     made->time = entry.extras ? entry.extras->time : 0.0f;
@@ -528,8 +537,9 @@ void makeReadable(const MeshGeometryEntry& entry, std::optional<AttributeContain
 
 struct MeshGeometryTable
 {
-    // Every distinct geometry holds a node of 88 bytes: from the node pool at that size, not a
-    // heap block of 96.
+    // Every distinct geometry holds a node of 80 bytes: from the node pool at that size, not a
+    // heap block of 96. Two nodes a bucket on average: a lookup compares hashes along a chain
+    // of a few nodes, and the bucket array takes half the bytes of one a node.
     using Map = boost::unordered_multimap<uint64_t, MeshGeometryEntry, boost::hash<uint64_t>, std::equal_to<uint64_t>,
                                           NodeBlockAllocator<std::pair<const uint64_t, MeshGeometryEntry>>>;
 
@@ -537,7 +547,7 @@ struct MeshGeometryTable
     Map map{16};
     meshGeometryKeyDetail::CompactLayouts layouts;
 
-    MeshGeometryTable() { map.max_load_factor(1.0f); }
+    MeshGeometryTable() { map.max_load_factor(2.0f); }
 
     static MeshGeometryTable& instance()
     {
@@ -587,7 +597,6 @@ struct MeshGeometryTable
     {
         const AttributeContainer& source = *probe.keyAttributes;
         const meshGeometryKeyDetail::StoredShape& shape = layouts.shapeFor(source);
-        entry.shape = &shape;
         entry.arrays.hold(shape, source);
         // By bits: a shutter that opens at -0 is kept as it came, as is a time of -0.
         static const float noShutter[2] = {0.0f, 0.0f};
