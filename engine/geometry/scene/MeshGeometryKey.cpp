@@ -776,11 +776,9 @@ MeshGeometryValue* MeshGeometryKey::value() const
 {
     if (isEmpty())
         return nullptr;
-    if (isHandle())
-        return &tables.entry->value; // the handle keeps its entry
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    MeshGeometryEntry* found = table.find(*this);
+    MeshGeometryEntry* found = isHandle() ? tables.entry : table.find(*this);
     return found ? &found->value : nullptr;
 }
 
