@@ -320,6 +320,57 @@ struct MeshGeometryExtras
     float time = 0.0f;
 };
 
+namespace meshGeometryKeyDetail
+{
+using ArrayObject = const RefCounter*;
+
+// Blocks of array objects of up to pooledArrays come from the node pools at their own size,
+// the rest from the heap: every distinct geometry holds one, and the heap's header and size
+// rounding would cost it 8 to 16 bytes beside its 8 a kept array.
+constexpr uint32_t pooledArrays = 16;
+
+template <size_t Count>
+struct ArrayBlock
+{
+    ArrayObject objects[Count];
+};
+
+template <size_t... Counts>
+ArrayObject* takePooled(uint32_t count, std::index_sequence<Counts...>)
+{
+    using Take = ArrayObject* (*)();
+    static const Take takes[] = {[]() -> ArrayObject* {
+        return NodeBlockAllocator<ArrayBlock<Counts + 1>>().allocate(1)->objects;
+    }...};
+    return takes[count - 1]();
+}
+
+template <size_t... Counts>
+void givePooled(ArrayObject* objects, uint32_t count, std::index_sequence<Counts...>)
+{
+    using Give = void (*)(ArrayObject*);
+    static const Give gives[] = {[](ArrayObject* block) {
+        NodeBlockAllocator<ArrayBlock<Counts + 1>>().deallocate(reinterpret_cast<ArrayBlock<Counts + 1>*>(block), 1);
+    }...};
+    gives[count - 1](objects);
+}
+
+ArrayObject* takeArrayBlock(uint32_t count)
+{
+    if (count > pooledArrays)
+        return new ArrayObject[count];
+    return takePooled(count, std::make_index_sequence<pooledArrays>());
+}
+
+void giveArrayBlock(ArrayObject* objects, uint32_t count)
+{
+    if (count > pooledArrays)
+        delete[] objects;
+    else
+        givePooled(objects, count, std::make_index_sequence<pooledArrays>());
+}
+} // namespace meshGeometryKeyDetail
+
 // How a stored geometry's attributes lie, and its plain arrays: one counted reference to each
 // array object, as many as the shape has.
 class StoredArrays
@@ -330,18 +381,21 @@ public:
     StoredArrays& operator=(const StoredArrays&) = delete;
     ~StoredArrays()
     {
-        for (uint32_t i = 0; objects && i < storedShape->plainCount; ++i)
+        if (!objects)
+            return;
+        for (uint32_t i = 0; i < storedShape->plainCount; ++i)
             objects[i]->release();
+        meshGeometryKeyDetail::giveArrayBlock(objects, storedShape->plainCount);
     }
 
     // Takes the shape and a reference to each plain array of the source, in the shape's layout
     // order.
     void hold(const meshGeometryKeyDetail::StoredShape& shape, const AttributeContainer& source)
     {
-        std::unique_ptr<const RefCounter*[]> made;
+        meshGeometryKeyDetail::ArrayObject* made = nullptr;
         if (shape.plainCount != 0)
         {
-            made.reset(new const RefCounter*[shape.plainCount]);
+            made = meshGeometryKeyDetail::takeArrayBlock(shape.plainCount);
             uint32_t slot = 0;
             for (uint32_t i = 0; i < shape.layout->count(); ++i)
             {
@@ -353,7 +407,7 @@ public:
             }
         }
         storedShape = &shape;
-        objects = std::move(made);
+        objects = made;
     }
 
     const meshGeometryKeyDetail::StoredShape& shape() const { return *storedShape; }
@@ -361,7 +415,8 @@ public:
 
 private:
     const meshGeometryKeyDetail::StoredShape* storedShape = nullptr;
-    std::unique_ptr<const RefCounter*[]> objects;
+    // Owned: a block of the shape's count, from takeArrayBlock.
+    meshGeometryKeyDetail::ArrayObject* objects = nullptr;
 };
 
 // One stored geometry. The value record goes after the key's owned data (members are destroyed

@@ -101,8 +101,8 @@ public:
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
 
     // The attributes a reader sees of a stored key leave out the arrays the geometry lacks and
-    // the settings at their defaults. A setting of stored attributes: the kept value or the default (the null
-    // value after the lookup's error line for an id that is no setting).
+    // the settings at their defaults. A setting of stored attributes: the kept value or the
+    // default (the null value after the lookup's error line for an id that is no setting).
     static const AttributeValue& storedSetting(const AttributeContainer& stored, AttributeId id);
     // A copy with every attribute a stored key can keep (left-out ones at their defaults), for
     // work that writes them.
@@ -137,8 +137,8 @@ private:
         int32_t id;
     };
 
-    // A probe's borrowed attributes; null for a handle and for the empty key, which the entry
-    // tells apart.
+    // A probe's borrowed attributes; null for a handle and for the empty key, told apart by the
+    // entry (null for the empty key).
     const AttributeContainer* keyAttributes = nullptr;
     Tables tables{nullptr};
     const uint8_t* keyRoundedEdges = nullptr;
