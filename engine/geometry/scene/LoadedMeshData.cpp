@@ -96,14 +96,27 @@ int32_t slotOf(const RefPtr<ConstRefArray<int>>& indices, size_t item, uint32_t 
 
 LoadedMeshData::LoadedMeshData(const MeshGeometryKey& key, const MeshGeometryValue& shared)
 {
-    using namespace loadedMeshDetail;
-    const AttributeContainer* own = key.attributes();
-    if (!own)
+    const MeshGeometryAttributes read(key);
+    if (!read)
     {
         reportError("This source doesn't contain any primitives!");
         trianglesDone = true;
         return;
     }
+    readSource(key, *read, shared);
+}
+
+LoadedMeshData::LoadedMeshData(const MeshGeometryKey& key, const AttributeContainer& attributes,
+                               const MeshGeometryValue& shared)
+{
+    readSource(key, attributes, shared);
+}
+
+void LoadedMeshData::readSource(const MeshGeometryKey& key, const AttributeContainer& attributes,
+                                const MeshGeometryValue& shared)
+{
+    using namespace loadedMeshDetail;
+    const AttributeContainer* own = &attributes;
     const AttributeContainer* subdivided = shared.rareOrNone().subdivided.get();
     const AttributeContainer& polygons = subdivided ? *subdivided : *own;
     readPolygonArrays(polygons, shared);

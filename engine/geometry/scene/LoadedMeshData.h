@@ -28,6 +28,8 @@ class LoadedMeshData : public TriangleSource
 {
 public:
     LoadedMeshData(const MeshGeometryKey& key, const MeshGeometryValue& shared);
+    // The same, read from the key's attributes the caller holds (MeshGeometryAttributes).
+    LoadedMeshData(const MeshGeometryKey& key, const AttributeContainer& attributes, const MeshGeometryValue& shared);
     ~LoadedMeshData() override;
 
     const SourceTriangle* nextTriangle() override;
@@ -68,6 +70,7 @@ private:
     LoadedMeshData(const LoadedMeshData& whole, int32_t first, int32_t limit, int32_t cornerStart, size_t cornerStop);
     LoadedMeshData(const LoadedMeshData&) = default;
 
+    void readSource(const MeshGeometryKey& key, const AttributeContainer& attributes, const MeshGeometryValue& shared);
     void readPolygonArrays(const AttributeContainer& polygons, const MeshGeometryValue& shared);
     void readHairArrays(const AttributeContainer& own, const MeshGeometryValue& shared);
     int32_t polygonLimitOf() const;

@@ -4,19 +4,26 @@
 // tables and touches no table entry); a handle uses one table entry, and the entry lives while
 // any handle uses it, so an unchanged geometry keeps its compiled mesh and its id across scene
 // rebuilds and is compiled once for all mesh nodes and instances that share its arrays.
+// An entry keeps its attributes in a compact form (most of them are arrays, kept as their
+// objects alone); readers see them through MeshGeometryAttributes.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/ApiRecords.h"
+#include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 
-class AttributeContainer;
 class AttributeValue;
 struct DisplacementMaterialData;
 struct MeshGeometryEntry;
+namespace meshGeometryKeyDetail
+{
+struct KeySide;
+}
 
 // What the scene compile samples and builds for one geometry. Only the render data compiler
 // thread writes it.
@@ -75,16 +82,16 @@ public:
     // The entry's value record, or null when no entry has this geometry (none is created).
     MeshGeometryValue* value() const;
 
-    bool isEmpty() const { return !keyAttributes; }
-    bool isHandle() const { return handle; }
-    const AttributeContainer* attributes() const { return keyAttributes; }
-    const DisplacementMaterialData* displacement() const { return keyDisplacement; }
-    const uint8_t* roundedEdges() const { return keyRoundedEdges; }
+    bool isEmpty() const { return !keyAttributes && !tables.entry; }
+    bool isHandle() const { return !keyAttributes && tables.entry; }
+    // A handle reads these from its entry.
+    const DisplacementMaterialData* displacement() const;
+    const uint8_t* roundedEdges() const;
     uint64_t hash() const { return keyHash; }
-    float shutterOpen() const { return shutter[0]; }
-    float shutterClose() const { return shutter[1]; }
+    float shutterOpen() const;
+    float shutterClose() const;
     // 0 for probes; handles get 1, 2, 3 ... in the order their entries were created.
-    int32_t geometryId() const { return id; }
+    int32_t geometryId() const { return isHandle() ? times.id : 0; }
     bool hasMotion() const;
 
     // The same geometry: equal hash, motion and shutter, the same arrays (and their animators),
@@ -93,9 +100,9 @@ public:
     bool operator==(const MeshGeometryKey& other) const;
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
 
-    // A stored key's attributes leave out the arrays the geometry lacks and the settings at
-    // their defaults. A setting of stored attributes: the kept value or the default (the null
-    // value after the lookup's error line for an id that is no setting).
+    // The attributes a reader sees of a stored key leave out the arrays the geometry lacks and
+    // the settings at their defaults. A setting of stored attributes: the kept value or the
+    // default (the null value after the lookup's error line for an id that is no setting).
     static const AttributeValue& storedSetting(const AttributeContainer& stored, AttributeId id);
     // A copy with every attribute a stored key can keep (left-out ones at their defaults), for
     // work that writes them.
@@ -107,19 +114,60 @@ public:
 
 private:
     friend struct MeshGeometryTable;
+    friend class MeshGeometryAttributes;
 
     void clearFields();
     void takeFields(const MeshGeometryKey& other);
+    // What a comparison reads of this key.
+    meshGeometryKeyDetail::KeySide side() const;
 
+    // A key is a probe, a handle or empty; each holds in a union what only it has, as a mesh
+    // node, its scene node and its compile hold a key each: 40 bytes, not 56.
+    // A probe's slot tables; a handle's entry, which keeps the geometry's own and counts this
+    // key as one use (copies, releases and value reads need no lookup).
+    union Tables
+    {
+        MeshGeometryEntry* entry;
+        const DisplacementMaterialData* displacement;
+    };
+    // A probe's shutter; a handle's geometry id (its entry keeps the shutter).
+    union Times
+    {
+        float shutter[2];
+        int32_t id;
+    };
+
+    // A probe's borrowed attributes; null for a handle and for the empty key, told apart by the
+    // entry (null for the empty key).
     const AttributeContainer* keyAttributes = nullptr;
-    const DisplacementMaterialData* keyDisplacement = nullptr;
+    Tables tables{nullptr};
     const uint8_t* keyRoundedEdges = nullptr;
     uint64_t keyHash = 0;
-    // A handle's own entry, so that copies, releases and value reads need no lookup.
-    MeshGeometryEntry* entry = nullptr;
-    float shutter[2] = {0.0f, 0.0f};
-    int32_t id = 0;
-    // Set while the fields refer to a table entry that counts this key as one use. Beside the id,
-    // so that the key takes 56 bytes: a mesh node, its scene node and its compile hold one each.
-    bool handle = false;
+    Times times{{0.0f, 0.0f}};
+};
+
+static_assert(sizeof(MeshGeometryKey) == 40, "a mesh node, its scene node and its compile hold a key each");
+
+// The attributes of a key, to read: a probe's own container, or for a handle a container of its
+// entry's values (the arrays by identity, the settings by value) made for this read, with the
+// layout that leaves out the arrays the geometry lacks and the settings at their defaults (read
+// those through MeshGeometryKey::storedSetting). Entries never change their values, so a read
+// needs no lock; the key must keep its entry while this lives.
+class MeshGeometryAttributes
+{
+public:
+    explicit MeshGeometryAttributes(const MeshGeometryKey& key);
+    MeshGeometryAttributes(const MeshGeometryAttributes&) = delete;
+    MeshGeometryAttributes& operator=(const MeshGeometryAttributes&) = delete;
+    ~MeshGeometryAttributes();
+
+    // Null for the empty key.
+    const AttributeContainer* get() const { return read; }
+    explicit operator bool() const { return read != nullptr; }
+    const AttributeContainer& operator*() const { return *read; }
+    const AttributeContainer* operator->() const { return read; }
+
+private:
+    std::optional<AttributeContainer> made;
+    const AttributeContainer* read = nullptr;
 };

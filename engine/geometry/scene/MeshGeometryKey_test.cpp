@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "import/GeometryImportPreferences.h"
@@ -86,10 +87,9 @@ TEST(MeshGeometryKey, HandlesKeepTheirEntriesWhileTheTableGrowsAndShrinks)
     Mesh kept(-1.0f);
     MeshGeometryKey handle;
     handle.assign(probeOf(kept));
-    const AttributeContainer* stored = handle.attributes();
     MeshGeometryValue* value = handle.value();
     ASSERT_NE(value, nullptr);
-    value->verticesOpen = stored->valueById(A_VERTICES).getFloat3Array();
+    value->verticesOpen = MeshGeometryAttributes(handle)->valueById(A_VERTICES).getFloat3Array();
 
     std::vector<std::unique_ptr<Mesh>> others;
     std::vector<MeshGeometryKey> handles(2000);
@@ -102,15 +102,16 @@ TEST(MeshGeometryKey, HandlesKeepTheirEntriesWhileTheTableGrowsAndShrinks)
     for (size_t i = 0; i < handles.size(); i += 2)
         handles[i].release();
 
-    EXPECT_EQ(handle.attributes(), stored);
+    EXPECT_EQ(MeshGeometryAttributes(handle)->find(A_VERTICES)->storage.array,
+              kept.attributes.find(A_VERTICES)->storage.array);
     EXPECT_EQ(handle.value(), value);
     EXPECT_EQ(handle.useCount(), 1);
     EXPECT_EQ((*value->verticesOpen)[0].x, -1.0f);
     MeshGeometryKey again;
     again.assign(probeOf(kept));
     EXPECT_EQ(again.geometryId(), handle.geometryId());
-    EXPECT_EQ(again.attributes(), stored);
-    EXPECT_EQ(handles[1].attributes()->valueById(A_VERTICES).getFloat3Array()->data()[0].x, 1.0f);
+    EXPECT_EQ(again.value(), value);
+    EXPECT_EQ(MeshGeometryAttributes(handles[1])->valueById(A_VERTICES).getFloat3Array()->data()[0].x, 1.0f);
 }
 
 TEST(MeshGeometryKey, ShutterTimesCountOnlyForGeometryInMotion)
@@ -217,7 +218,8 @@ TEST(MeshGeometryKey, SettingsAreComparedByValue)
         EXPECT_EQ(handle.geometryId(), id);
         EXPECT_EQ(handle.useCount(), 1);
         // The stored copy keeps the edited setting for the compile to read.
-        const AttributeValue& stored = MeshGeometryKey::storedSetting(*handle.attributes(), setting.id);
+        const MeshGeometryAttributes read(handle);
+        const AttributeValue& stored = MeshGeometryKey::storedSetting(*read, setting.id);
         EXPECT_EQ(std::memcmp(&stored.storage, &edited.valueById(setting.id).storage, sizeof stored.storage), 0);
         EXPECT_EQ(probeOf(plain).value(), nullptr);
     }
@@ -302,7 +304,8 @@ TEST(MeshGeometryKey, StoredContainerSharesArraysAndAnimators)
     mesh.attributes.time = 2.0f;
     MeshGeometryKey handle;
     handle.assign(probeOf(mesh));
-    const AttributeContainer& stored = *handle.attributes();
+    const MeshGeometryAttributes read(handle);
+    const AttributeContainer& stored = *read;
     EXPECT_NE(&stored, &mesh.attributes);
     EXPECT_EQ(stored.find(A_VERTICES)->storage.array, mesh.attributes.find(A_VERTICES)->storage.array);
     EXPECT_FLOAT_EQ(stored.time, 2.0f);
@@ -324,8 +327,9 @@ TEST(MeshGeometryKey, StoredCopiesLeaveOutWhatStandsForTheDefault)
     withNormalsHandle.assign(probeOf(withNormals));
     plainHandle.assign(probeOf(plain));
 
-    const AttributeContainer& a = *plainHandle.attributes();
-    const AttributeContainer& b = *withNormalsHandle.attributes();
+    const MeshGeometryAttributes readA(plainHandle), readB(withNormalsHandle);
+    const AttributeContainer& a = *readA;
+    const AttributeContainer& b = *readB;
     EXPECT_EQ(a.find(A_NORMALS), nullptr);
     EXPECT_EQ(a.find(A_CONSTANT_TOPOLOGY), nullptr);
     EXPECT_FALSE(MeshGeometryKey::storedSetting(a, A_CONSTANT_TOPOLOGY).getBool());
@@ -339,4 +343,86 @@ TEST(MeshGeometryKey, StoredCopiesLeaveOutWhatStandsForTheDefault)
     ASSERT_NE(full->find(A_NORMALS), nullptr);
     EXPECT_TRUE(full->find(A_NORMALS)->getFloat3Array()->empty());
     EXPECT_EQ(full->find(A_VERTICES)->storage.array, a.find(A_VERTICES)->storage.array);
+}
+
+// A handle's attributes read as its source had them when it was stored, whatever the source does
+// afterwards: the same array objects under the same ids, the same animators, settings and time;
+// a probe of those attributes finds the entry again, and the entry's last release gives back
+// every reference it took.
+TEST(MeshGeometryKey, StoredAttributesReadAsTheSourceHadThem)
+{
+    using meshGeometryKeyTest::Mesh;
+    const Vec3f three[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    const int corners[] = {0, 1, 2};
+    const auto withArrays = [&](AttributeContainer& a) {
+        a.valueById(A_NORMALS).setFloat3Array(ConstRefArray<Vec3f>::copyOf(three, 3));
+        a.valueById(A_UVWS_2).setFloat3Array(ConstRefArray<Vec3f>::copyOf(three, 3));
+        a.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(corners, 3));
+        a.valueById(A_POLY_MATERIAL_INDICES).setIntArray(ConstRefArray<int>::copyOf(corners, 1));
+        const char* names[] = {"red", "blue"};
+        a.valueById(A_MATERIAL_NAMES).setStringArray(copyStringArray(names, 2));
+    };
+    const auto withSetting = [](AttributeContainer& a) { a.valueById(A_SUBD_LEVEL).setInt(2); };
+    const auto withAnimator = [&](AttributeContainer& a) {
+        RefPtr<RegularAnimator> animator(new RegularAnimator(std::vector<float>{0, 1}, 0));
+        const Vec3f samples[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}};
+        animator->setArrayValues(ConstRefArray<Vec3f>::copyOf(samples, 6), 2);
+        a.valueById(A_VERTICES).setAnimator(animator.get(), 0.0f);
+    };
+    const auto withTime = [](AttributeContainer& a) { a.time = 2.0f; };
+    const struct
+    {
+        const char* name;
+        std::vector<std::function<void(AttributeContainer&)>> edits;
+    } cases[] = {
+        {"plain", {}},
+        {"arrays", {withArrays}},
+        {"setting", {withSetting, withArrays}},
+        {"animated vertices", {withArrays, withAnimator}},
+        {"time", {withTime}},
+        {"everything", {withArrays, withSetting, withAnimator, withTime}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_unique<Mesh>(7.0f);
+        for (const auto& edit : c.edits)
+            edit(source->attributes);
+        const AttributeContainer snapshot(source->attributes);
+        const RefCounter* vertices = snapshot.find(A_VERTICES)->storage.array;
+        const int32_t referencesOfOthers = vertices->referenceCount() - 1; // less the source's
+        {
+            MeshGeometryKey handle;
+            handle.assign(probeOf(*source));
+            source.reset();
+
+            const MeshGeometryAttributes read(handle);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->time, snapshot.time);
+            const std::unique_ptr<AttributeContainer> full = MeshGeometryKey::fullCopyOf(*read);
+            for (uint32_t i = 0; i < full->count(); ++i)
+            {
+                const AttributeValue& got = full->at(i);
+                const AttributeValue* had = snapshot.find(got.info->id);
+                SCOPED_TRACE(got.info->id);
+                EXPECT_EQ(got.animator.get(), had ? had->animator.get() : nullptr);
+                if (got.info->isArray)
+                {
+                    EXPECT_EQ(got.storage.array, had ? had->storage.array : nullptr);
+                    continue;
+                }
+                std::ostringstream gotText, hadText;
+                got.writeText(gotText);
+                (had ? *had : AttributeValue(got.info.get())).writeText(hadText);
+                EXPECT_EQ(gotText.str(), hadText.str());
+            }
+            MeshGeometryKey again;
+            again.init(snapshot, nullptr, nullptr, 0.0f, 0.0f);
+            EXPECT_EQ(again, handle);
+            again.assign(MeshGeometryKey(again));
+            EXPECT_EQ(again.geometryId(), handle.geometryId());
+            EXPECT_EQ(handle.useCount(), 2);
+        }
+        EXPECT_EQ(vertices->referenceCount(), referencesOfOthers);
+    }
 }

@@ -543,7 +543,8 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
                                                 const DisplacementDataCache* displacementCache, bool& failed)
 {
     MeshGeometryValue* value = key.value();
-    if (!value || !key.attributes())
+    const MeshGeometryAttributes read(key);
+    if (!value || !read)
         return nullptr;
     if (value->mesh)
     {
@@ -554,12 +555,12 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
         return cached;
     }
 
-    const AttributeContainer& attributes = *key.attributes();
+    const AttributeContainer& attributes = *read;
     const float open = key.shutterOpen(), close = key.shutterClose();
     auto sample = [&](AttributeId count, AttributeId positions, AttributeId speed, PositionArray& openOut,
                       PositionArray& closeOut) {
-        openOut = vertexPositionsAt(key, count, positions, speed, open);
-        closeOut = !(open >= close) ? vertexPositionsAt(key, count, positions, speed, close) : nullptr;
+        openOut = vertexPositionsAt(attributes, count, positions, speed, open);
+        closeOut = !(open >= close) ? vertexPositionsAt(attributes, count, positions, speed, close) : nullptr;
         if (!openOut)
             openOut = storedPositions(attributes, positions);
         if (openOut == closeOut)
@@ -611,7 +612,7 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     // On the heap, so that a cancel can hand it over: its face normals and vertex adjacency of a
     // large mesh are tens of megabytes, whose release would hold the cancel up as long as the
     // mesh's own arrays.
-    auto source = std::make_unique<LoadedMeshData>(key, *value);
+    auto source = std::make_unique<LoadedMeshData>(key, attributes, *value);
     source->setCancelFlag(cancelFlag);
     if (!mesh->compile(*source, nullptr, 0, cancelFlag, displacementCache, source->materialSlotCount()))
     {
@@ -630,9 +631,14 @@ SceneGeometry::PositionArray SceneGeometry::vertexPositionsAt(const MeshGeometry
                                                               AttributeId positionAttribute,
                                                               AttributeId speedAttribute, float time)
 {
-    if (!key.attributes())
-        return nullptr;
-    const AttributeContainer& attributes = *key.attributes();
+    const MeshGeometryAttributes read(key);
+    return read ? vertexPositionsAt(*read, countAttribute, positionAttribute, speedAttribute, time) : nullptr;
+}
+
+SceneGeometry::PositionArray SceneGeometry::vertexPositionsAt(const AttributeContainer& attributes,
+                                                              AttributeId countAttribute, AttributeId positionAttribute,
+                                                              AttributeId speedAttribute, float time)
+{
     const float t0 = attributes.time;
     if (time == t0)
         return storedPositions(attributes, positionAttribute);

@@ -84,6 +84,9 @@ public:
     // positions is refused with an error line.
     static PositionArray vertexPositionsAt(const MeshGeometryKey& key, AttributeId countAttribute,
                                            AttributeId positionAttribute, AttributeId speedAttribute, float time);
+    // The same, read from attributes the caller holds (MeshGeometryAttributes of a key).
+    static PositionArray vertexPositionsAt(const AttributeContainer& attributes, AttributeId countAttribute,
+                                           AttributeId positionAttribute, AttributeId speedAttribute, float time);
     // The compiled mesh of a key's table entry, compiled now when the entry has none; null when
     // it yields nothing, with failed set when it had primitives the compile could not hold.
     static RefPtr<TriangleMesh> compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
