@@ -280,6 +280,7 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
         collectInstances(*root, rootSet, displacementCache);
         rootTransforms = nullptr;
     }
+    orderMeshTable();
     if (isCanceled() || failed)
         return;
 
@@ -511,18 +512,17 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     }
     else
     {
-        auto found = instances.meshes.try_emplace(node.key).first;
-        compiled = &found->second;
-        if (!compiled->mesh)
+        uint32_t index = reachedIndex(node.key);
+        if (index == noLink)
         {
-            compiled->mesh = compileMesh(node.key, cancelFlag, displacementCache, failed);
-            if (!compiled->mesh)
-            {
-                instances.meshes.erase(found);
+            RefPtr<TriangleMesh> mesh = compileMesh(node.key, cancelFlag, displacementCache, failed);
+            if (!mesh)
                 return;
-            }
-            compiled->geometryId = node.key.geometryId();
+            index = addReached(node.key, std::move(mesh));
         }
+        // Pointed into the mesh table once the collect ends (orderMeshTable).
+        compiled = &reached[index].entry;
+        reachedOfInstance.push_back(index);
     }
     MeshInstanceEntry& entry = *compiled;
     InstanceRecord record;
@@ -530,13 +530,80 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     record.materialBase = node.materialBase;
     record.objectLayerBase = node.objectLayerBase;
     record.instanceNumber = node.instanceCounter++;
-    record.entry = &entry;
+    record.entry = movedFrom ? &entry : nullptr;
     instances.instances.push_back(std::move(record));
     Aabb box;
     for (const Matrix& m : transforms)
         Bvh::growBox(box, transformedBox(entry.mesh->bounds, m));
     instanceBounds.push_back(box);
     addCollected(1, false, uint32_t(instances.instances.size() - 1));
+}
+
+// Open addressing over the reached geometries' places + 1 (0: a free slot), with room for twice
+// their count: one block for the collect, where a node per geometry would stay as holes among
+// the meshes compiled meanwhile.
+uint32_t SceneGeometry::reachedIndex(const MeshGeometryKey& key) const
+{
+    if (reachedSlots.empty())
+        return noLink;
+    const size_t mask = reachedSlots.size() - 1;
+    for (size_t slot = slotOf(key.geometryId(), mask);; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = reachedSlots[slot];
+        if (held == 0)
+            return noLink;
+        if (reached[held - 1].key->geometryId() == key.geometryId())
+            return held - 1;
+    }
+}
+
+uint32_t SceneGeometry::addReached(const MeshGeometryKey& key, RefPtr<TriangleMesh> mesh)
+{
+    if (2 * (reached.size() + 1) > reachedSlots.size())
+    {
+        const size_t room = std::max<size_t>(64, 2 * reachedSlots.size());
+        reachedSlots.assign(room, 0);
+        for (uint32_t i = 0; i < reached.size(); ++i)
+            placeReached(i);
+    }
+    MeshTable::Reached item;
+    item.key = &key;
+    item.entry.mesh = std::move(mesh);
+    item.entry.geometryId = key.geometryId();
+    reached.push_back(std::move(item));
+    placeReached(uint32_t(reached.size() - 1));
+    return uint32_t(reached.size() - 1);
+}
+
+void SceneGeometry::placeReached(uint32_t index)
+{
+    const size_t mask = reachedSlots.size() - 1;
+    size_t slot = slotOf(reached[index].key->geometryId(), mask);
+    while (reachedSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    reachedSlots[slot] = index + 1;
+}
+
+size_t SceneGeometry::slotOf(int32_t geometryId, size_t mask)
+{
+    // Ids count up: the golden ratio's multiple spreads neighbours over the table.
+    return size_t((uint64_t(uint32_t(geometryId)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+void SceneGeometry::orderMeshTable()
+{
+    if (!reached.empty())
+    {
+        std::vector<uint32_t> placeOf;
+        instances.meshes.assign(reached, placeOf);
+        for (size_t i = 0; i < reachedOfInstance.size(); ++i)
+            instances.instances[i].entry = &(instances.meshes.begin() + placeOf[reachedOfInstance[i]])->second;
+    }
+    // Exactly their room: the records stay with the compile until the next.
+    instances.instances.shrink_to_fit();
+    std::vector<MeshTable::Reached>().swap(reached);
+    std::vector<uint32_t>().swap(reachedSlots);
+    std::vector<uint32_t>().swap(reachedOfInstance);
 }
 
 RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,

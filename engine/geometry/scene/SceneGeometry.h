@@ -162,6 +162,11 @@ private:
     std::vector<Piece> pieces;
     std::vector<const SceneGraphNode*> stampedNodes;
     bool movedFailed = false;
+    // Set while a full collect runs: the geometries it reached in the order it reached them, their
+    // lookup (reachedIndex) and, per instance collected, its geometry's place among them.
+    std::vector<MeshTable::Reached> reached;
+    std::vector<uint32_t> reachedSlots;
+    std::vector<uint32_t> reachedOfInstance;
     // The instances collected so far, kept runs included; the list of the root's own transforms.
     uint64_t collectedPosition = 0;
     const std::vector<Matrix>* rootTransforms = nullptr;
@@ -176,6 +181,14 @@ private:
                           const DisplacementDataCache* displacementCache);
     void collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
                      const DisplacementDataCache* displacementCache);
+
+    // noLink when the collect has not reached the key's geometry yet.
+    uint32_t reachedIndex(const MeshGeometryKey& key) const;
+    uint32_t addReached(const MeshGeometryKey& key, RefPtr<TriangleMesh> mesh);
+    void placeReached(uint32_t index);
+    static size_t slotOf(int32_t geometryId, size_t mask);
+    // The reached geometries become the mesh table, and the records point at their entries.
+    void orderMeshTable();
 
     bool compileMoved(SceneGeometry& previous);
     bool piecesMatch(const SceneGeometry& previous) const;
