@@ -670,6 +670,11 @@ private:
 // A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
 static_assert(sizeof(TriangleMesh) <= 216, "a mesh takes a heap chunk of 224 bytes");
 
+// A scene may hold a mesh per object: the tables side by side and the fields beside the lock keep
+// it in a heap chunk of 208 bytes (200 and the chunk's 8).
+static_assert(sizeof(SteppedWords) == 12 && alignof(SteppedWords) == 4, "a table is three 32-bit words");
+static_assert(sizeof(void*) != 8 || sizeof(TriangleMesh) <= 200, "a mesh outgrew its heap chunk");
+
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;
 

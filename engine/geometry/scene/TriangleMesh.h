@@ -161,8 +161,8 @@ public:
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
     // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 216 bytes, a heap chunk
-    // of 224.
+    // beside the lock, in the room the counted base leaves: a mesh takes 200 bytes, a heap chunk
+    // of 208.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
     // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
