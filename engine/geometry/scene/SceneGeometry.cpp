@@ -267,6 +267,7 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
     spareTransforms.clear();
     nodes.write().clear();
     primitiveRefs.write().clear();
+    meshOffsets.data.reset();
     instances.clear();
     instanceBounds.clear();
     leafOfInstance.clear();
@@ -323,11 +324,6 @@ bool SceneGeometry::compileSingleMesh(const DisplacementDataCache* displacementC
     if (!entry.mesh)
         return false;
     entry.geometryId = only->first.geometryId();
-    RefVector<GraphOffsetT>& offsets = meshOffsets.write();
-    offsets.clear();
-    GraphOffsetT offset;
-    offset.geometryId = entry.geometryId;
-    offsets.push_back(offset);
     return true;
 }
 
@@ -344,7 +340,7 @@ void SceneGeometry::publishEmptyScene()
     primitiveRefs.write().clear();
     primitiveData.write().clear();
     uvData.write().clear();
-    meshOffsets.write().clear();
+    meshOffsets.data.reset();
     instanceTransforms.write().clear();
 }
 
@@ -376,7 +372,6 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
     bounds = builder.bounds;
     builder.clear();
     fullBuild = buildMode;
-    writeMeshOffsets();
     // The combined arrays of a cancelled compile are left incomplete: done stays false, and the
     // next compile writes them all again.
     if (appendMeshNodes() && appendPrimitiveRefs())
@@ -831,7 +826,7 @@ void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
     }
 }
 
-void SceneGeometry::writeMeshOffsets()
+void SceneGeometry::writeMeshOffsets() const
 {
     RefVector<GraphOffsetT>& out = meshOffsets.write();
     out.clear();
@@ -911,8 +906,12 @@ void SceneGeometry::gatherPrimitiveData()
     }
 }
 
-void SceneGeometry::toGeometryData(GeometryData& out) const
+void SceneGeometry::toGeometryData(GeometryData& out, bool withMeshOffsets) const
 {
+    // Made from the mesh table at the first call that asks for them, and kept while the layout
+    // stays: a moved-instance compile takes them over with the table.
+    if (withMeshOffsets && !meshOffsets.get())
+        writeMeshOffsets();
     if (instances.singleMesh && !instances.meshes.empty())
     {
         out = GeometryData();
@@ -922,7 +921,8 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
         for (uint64_t* level : {&out.primitiveData.level, &out.uvData.level, &out.bvhNodes.level,
                                 &out.primitiveRefs.level})
             *level = changeLevel;
-        meshOffsets.publishTo(out.meshOffsets);
+        if (withMeshOffsets)
+            meshOffsets.publishTo(out.meshOffsets);
         return;
     }
     out.instanceCount = uint32_t(instances.instances.size());
@@ -938,7 +938,10 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
     nodes.publishTo(out.bvhNodes);
     primitiveRefs.publishTo(out.primitiveRefs);
     instanceTransforms.publishTo(out.instanceTransforms);
-    meshOffsets.publishTo(out.meshOffsets);
+    if (withMeshOffsets)
+        meshOffsets.publishTo(out.meshOffsets);
+    else
+        out.meshOffsets.ref.reset();
     out.materialAreas.ref.reset();
     out.materialAreas.level = changeLevel;
 }

@@ -68,8 +68,9 @@ public:
     // Otherwise previous's data is let go before the full compile.
     void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  SceneGeometry* previous = nullptr);
-    // Only when done.
-    void toGeometryData(GeometryData& out) const;
+    // Only when done. The mesh offsets, which no render reads, only a check of the layout, are
+    // published with withMeshOffsets alone: made then, and kept with the compile.
+    void toGeometryData(GeometryData& out, bool withMeshOffsets = true) const;
     // Once every render thread uploaded `published` (this scene's toGeometryData): lets go of the
     // hierarchies that only compiles read again, the meshes keeping them packed. A scene of one
     // mesh publishes that mesh's arrays, which `published` then lets go too, holding the packed
@@ -105,7 +106,8 @@ public:
     TrackedArray<Float2> uvData{&changeLevel};
     TrackedArray<Bvh::VNode> nodes{&changeLevel};
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
-    TrackedArray<GraphOffsetT> meshOffsets{&changeLevel};
+    // Made by the first toGeometryData that publishes them.
+    mutable TrackedArray<GraphOffsetT> meshOffsets{&changeLevel};
     TrackedArray<Float4> instanceTransforms{&changeLevel};
     uint32_t fullBuild = 0;
     bool done = false;
@@ -212,7 +214,7 @@ private:
     void layoutInstanceTransforms();
     void assignMeshOffsets(const Bvh::Builder& builder);
     void buildTopLevelBvh(const Bvh::Builder& builder);
-    void writeMeshOffsets();
+    void writeMeshOffsets() const;
     // False when the compile was cancelled on the way.
     bool appendMeshNodes();
     bool appendPrimitiveRefs();
