@@ -126,14 +126,13 @@ constexpr size_t copyBatch = size_t(1) << 16;
 
 // Appends in batches; false, with part of in appended, when the compile was cancelled.
 template <typename T>
-bool appendInBatches(RefVector<T>& out, const RefVector<T>& in, const Cancelable& cancel)
+bool appendInBatches(RefVector<T>& out, const T* in, size_t count, const Cancelable& cancel)
 {
-    for (size_t first = 0; first < in.size(); first += copyBatch)
+    for (size_t first = 0; first < count; first += copyBatch)
     {
         if (cancel.isCanceled())
             return false;
-        out.insert(out.end(), in.begin() + std::ptrdiff_t(first),
-                   in.begin() + std::ptrdiff_t(std::min(in.size(), first + copyBatch)));
+        out.insert(out.end(), in + first, in + std::min(count, first + copyBatch));
     }
     return true;
 }
@@ -776,7 +775,7 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
         triangleCount += uint32_t(geometry.triangleCount);
         displacedTriangleCount += uint32_t(geometry.displacedTriangleCount);
         hairSegmentCount += uint32_t(geometry.hairSegmentCount);
-        float4s += geometry.primitiveData.size();
+        float4s += geometry.recordCount();
         float2s += geometry.uvCount();
     }
     if (instanceTransforms.empty())
@@ -898,10 +897,10 @@ void SceneGeometry::gatherPrimitiveData()
     const Cancelable cancel(cancelFlag);
     for (const auto& mesh : instances.meshes)
     {
-        const RefVector<Float4>* meshPrimitives = mesh.second.mesh->primitiveData.get();
-        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvTable();
-        if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
-            || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
+        const TriangleMesh& geometry = *mesh.second.mesh;
+        const RefVector<Float2>* meshUvs = geometry.uvTable();
+        if (!appendInBatches(primitives, geometry.records(), geometry.recordCount(), cancel)
+            || (meshUvs && !appendInBatches(uvs, meshUvs->data(), meshUvs->size(), cancel)))
             return;
     }
 }
