@@ -273,6 +273,8 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
     topParents.clear();
     topNodeCount = 0;
     collectedPosition = 0;
+    // A collect that ran out of memory left its lookup behind, naming nodes of its tree.
+    forgetReached();
     if (root)
     {
         const std::vector<Matrix> rootSet{identity};
@@ -595,6 +597,11 @@ void SceneGeometry::orderMeshTable()
     }
     // Exactly their room: the records stay with the compile until the next.
     instances.instances.shrink_to_fit();
+    forgetReached();
+}
+
+void SceneGeometry::forgetReached()
+{
     std::vector<MeshTable::Reached>().swap(reached);
     std::vector<uint32_t>().swap(reachedSlots);
     std::vector<uint32_t>().swap(reachedOfInstance);

@@ -191,6 +191,7 @@ private:
     static size_t slotOf(int32_t geometryId, size_t mask);
     // The reached geometries become the mesh table, and the records point at their entries.
     void orderMeshTable();
+    void forgetReached();
 
     bool compileMoved(SceneGeometry& previous);
     bool piecesMatch(const SceneGeometry& previous) const;
