@@ -273,7 +273,7 @@ bool RenderDataCompiler::compileGeometry()
         return false;
     compiledGeometry = GeometryData();
     if (currentGeometry->done)
-        currentGeometry->toGeometryData(compiledGeometry);
+        currentGeometry->toGeometryData(compiledGeometry, false);
     currentGeometryFailed = currentGeometry->failed;
     geometryCompiled = currentGeometry->done || currentGeometryFailed;
     return compileNow && currentGeometry->done;

@@ -4,7 +4,7 @@
 // sampling table builder reads it after the compile.
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/ApiRecords.h"
@@ -47,7 +47,7 @@ struct InstanceRecord
     uint32_t materialBase = 0;
     uint32_t objectLayerBase = 0;
     uint32_t instanceNumber = 0;
-    // Stable while the map that holds it lives.
+    // Stable while the table that holds it lives, the table's insertions aside.
     MeshInstanceEntry* entry = nullptr;
 };
 
@@ -62,28 +62,63 @@ struct ReplacedInstance
     Zizuza::Matrix<float> firstTransform = Zizuza::Matrix<float>::identity();
 };
 
+// The distinct geometries of a compile in geometry id order, each with its own copy of the key,
+// which keeps the shared geometry in use: one flat array, since a scene of many objects holds a
+// geometry of each, which a tree would give a node of its own. Keys with equal geometry id are
+// one entry; ids count up in the order the shared table created its entries, so the table lists
+// geometries in the order the shared table first saw them.
+class MeshTable
+{
+public:
+    using value_type = std::pair<MeshGeometryKey, MeshInstanceEntry>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    // A geometry a compile reached, before the table is ordered: the key is the mesh node's,
+    // which outlives the collect.
+    struct Reached
+    {
+        const MeshGeometryKey* key = nullptr;
+        MeshInstanceEntry entry;
+    };
+
+    iterator begin() { return items.begin(); }
+    iterator end() { return items.end(); }
+    const_iterator begin() const { return items.begin(); }
+    const_iterator end() const { return items.end(); }
+    std::vector<value_type>::reverse_iterator rbegin() { return items.rbegin(); }
+    std::vector<value_type>::const_reverse_iterator rbegin() const { return items.rbegin(); }
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    // Lets go with the room.
+    void clear() { std::vector<value_type>().swap(items); }
+    void swap(MeshTable& other) { items.swap(other.items); }
+
+    iterator find(const MeshGeometryKey& key);
+    const_iterator find(const MeshGeometryKey& key) const;
+    // Throws std::out_of_range for a geometry the table lacks.
+    MeshInstanceEntry& at(const MeshGeometryKey& key);
+    // The entry of the key's geometry, inserted in its place when absent: the entries after it
+    // move, and the records that pointed at them must be pointed again.
+    MeshInstanceEntry& operator[](const MeshGeometryKey& key);
+    // Makes the table the reached geometries (distinct ids) in id order, taking exactly their
+    // room; placeOf[i] tells where reached[i] went.
+    void assign(std::vector<Reached>& reached, std::vector<uint32_t>& placeOf);
+
+private:
+    std::vector<value_type> items;
+};
+
 class InstanceListInfo : public RefCounter
 {
 public:
-    // Keys with equal geometry id are one entry; ids count up in the order the shared table
-    // created its entries, so the map lists geometries in the order the table first saw them.
-    struct GeometryIdOrder
-    {
-        bool operator()(const MeshGeometryKey& a, const MeshGeometryKey& b) const
-        {
-            return a.geometryId() < b.geometryId();
-        }
-    };
-    // Each entry holds its own copy of the key, which keeps the shared geometry in use.
-    using MeshMap = std::map<MeshGeometryKey, MeshInstanceEntry, GeometryIdOrder>;
-
     InstanceListInfo();
     ~InstanceListInfo() override;
 
     void clear();
 
     std::vector<InstanceRecord> instances;
-    MeshMap meshes;
+    MeshTable meshes;
     // One instance with one identity transform: readers use that mesh's own compiled data.
     bool singleMesh = false;
 };

@@ -126,14 +126,13 @@ constexpr size_t copyBatch = size_t(1) << 16;
 
 // Appends in batches; false, with part of in appended, when the compile was cancelled.
 template <typename T>
-bool appendInBatches(RefVector<T>& out, const RefVector<T>& in, const Cancelable& cancel)
+bool appendInBatches(RefVector<T>& out, const T* in, size_t count, const Cancelable& cancel)
 {
-    for (size_t first = 0; first < in.size(); first += copyBatch)
+    for (size_t first = 0; first < count; first += copyBatch)
     {
         if (cancel.isCanceled())
             return false;
-        out.insert(out.end(), in.begin() + std::ptrdiff_t(first),
-                   in.begin() + std::ptrdiff_t(std::min(in.size(), first + copyBatch)));
+        out.insert(out.end(), in + first, in + std::min(count, first + copyBatch));
     }
     return true;
 }
@@ -267,12 +266,15 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
     spareTransforms.clear();
     nodes.write().clear();
     primitiveRefs.write().clear();
+    meshOffsets.data.reset();
     instances.clear();
     instanceBounds.clear();
     leafOfInstance.clear();
     topParents.clear();
     topNodeCount = 0;
     collectedPosition = 0;
+    // A collect that ran out of memory left its lookup behind, naming nodes of its tree.
+    forgetReached();
     if (root)
     {
         const std::vector<Matrix> rootSet{identity};
@@ -280,6 +282,7 @@ void SceneGeometry::compileTree(uint32_t buildMode, const DisplacementDataCache*
         collectInstances(*root, rootSet, displacementCache);
         rootTransforms = nullptr;
     }
+    orderMeshTable();
     if (isCanceled() || failed)
         return;
 
@@ -322,11 +325,6 @@ bool SceneGeometry::compileSingleMesh(const DisplacementDataCache* displacementC
     if (!entry.mesh)
         return false;
     entry.geometryId = only->first.geometryId();
-    RefVector<GraphOffsetT>& offsets = meshOffsets.write();
-    offsets.clear();
-    GraphOffsetT offset;
-    offset.geometryId = entry.geometryId;
-    offsets.push_back(offset);
     return true;
 }
 
@@ -343,7 +341,7 @@ void SceneGeometry::publishEmptyScene()
     primitiveRefs.write().clear();
     primitiveData.write().clear();
     uvData.write().clear();
-    meshOffsets.write().clear();
+    meshOffsets.data.reset();
     instanceTransforms.write().clear();
 }
 
@@ -375,7 +373,6 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
     bounds = builder.bounds;
     builder.clear();
     fullBuild = buildMode;
-    writeMeshOffsets();
     // The combined arrays of a cancelled compile are left incomplete: done stays false, and the
     // next compile writes them all again.
     if (appendMeshNodes() && appendPrimitiveRefs())
@@ -511,18 +508,17 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     }
     else
     {
-        auto found = instances.meshes.try_emplace(node.key).first;
-        compiled = &found->second;
-        if (!compiled->mesh)
+        uint32_t index = reachedIndex(node.key);
+        if (index == noLink)
         {
-            compiled->mesh = compileMesh(node.key, cancelFlag, displacementCache, failed);
-            if (!compiled->mesh)
-            {
-                instances.meshes.erase(found);
+            RefPtr<TriangleMesh> mesh = compileMesh(node.key, cancelFlag, displacementCache, failed);
+            if (!mesh)
                 return;
-            }
-            compiled->geometryId = node.key.geometryId();
+            index = addReached(node.key, std::move(mesh));
         }
+        // Pointed into the mesh table once the collect ends (orderMeshTable).
+        compiled = &reached[index].entry;
+        reachedOfInstance.push_back(index);
     }
     MeshInstanceEntry& entry = *compiled;
     InstanceRecord record;
@@ -530,13 +526,85 @@ void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matr
     record.materialBase = node.materialBase;
     record.objectLayerBase = node.objectLayerBase;
     record.instanceNumber = node.instanceCounter++;
-    record.entry = &entry;
+    record.entry = movedFrom ? &entry : nullptr;
     instances.instances.push_back(std::move(record));
     Aabb box;
     for (const Matrix& m : transforms)
         Bvh::growBox(box, transformedBox(entry.mesh->bounds, m));
     instanceBounds.push_back(box);
     addCollected(1, false, uint32_t(instances.instances.size() - 1));
+}
+
+// Open addressing over the reached geometries' places + 1 (0: a free slot), with room for twice
+// their count: one block for the collect, where a node per geometry would stay as holes among
+// the meshes compiled meanwhile.
+uint32_t SceneGeometry::reachedIndex(const MeshGeometryKey& key) const
+{
+    if (reachedSlots.empty())
+        return noLink;
+    const size_t mask = reachedSlots.size() - 1;
+    for (size_t slot = slotOf(key.geometryId(), mask);; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = reachedSlots[slot];
+        if (held == 0)
+            return noLink;
+        if (reached[held - 1].key->geometryId() == key.geometryId())
+            return held - 1;
+    }
+}
+
+uint32_t SceneGeometry::addReached(const MeshGeometryKey& key, RefPtr<TriangleMesh> mesh)
+{
+    if (2 * (reached.size() + 1) > reachedSlots.size())
+    {
+        const size_t room = std::max<size_t>(64, 2 * reachedSlots.size());
+        reachedSlots.assign(room, 0);
+        for (uint32_t i = 0; i < reached.size(); ++i)
+            placeReached(i);
+    }
+    MeshTable::Reached item;
+    item.key = &key;
+    item.entry.mesh = std::move(mesh);
+    item.entry.geometryId = key.geometryId();
+    reached.push_back(std::move(item));
+    placeReached(uint32_t(reached.size() - 1));
+    return uint32_t(reached.size() - 1);
+}
+
+void SceneGeometry::placeReached(uint32_t index)
+{
+    const size_t mask = reachedSlots.size() - 1;
+    size_t slot = slotOf(reached[index].key->geometryId(), mask);
+    while (reachedSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    reachedSlots[slot] = index + 1;
+}
+
+size_t SceneGeometry::slotOf(int32_t geometryId, size_t mask)
+{
+    // Ids count up: the golden ratio's multiple spreads neighbours over the table.
+    return size_t((uint64_t(uint32_t(geometryId)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+void SceneGeometry::orderMeshTable()
+{
+    if (!reached.empty())
+    {
+        std::vector<uint32_t> placeOf;
+        instances.meshes.assign(reached, placeOf);
+        for (size_t i = 0; i < reachedOfInstance.size(); ++i)
+            instances.instances[i].entry = &(instances.meshes.begin() + placeOf[reachedOfInstance[i]])->second;
+    }
+    // Exactly their room: the records stay with the compile until the next.
+    instances.instances.shrink_to_fit();
+    forgetReached();
+}
+
+void SceneGeometry::forgetReached()
+{
+    std::vector<MeshTable::Reached>().swap(reached);
+    std::vector<uint32_t>().swap(reachedSlots);
+    std::vector<uint32_t>().swap(reachedOfInstance);
 }
 
 RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
@@ -720,7 +788,7 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
         triangleCount += uint32_t(geometry.triangleCount);
         displacedTriangleCount += uint32_t(geometry.displacedTriangleCount);
         hairSegmentCount += uint32_t(geometry.hairSegmentCount);
-        float4s += geometry.primitiveData.size();
+        float4s += geometry.recordCount();
         float2s += geometry.uvCount();
     }
     if (instanceTransforms.empty())
@@ -770,7 +838,7 @@ void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
     }
 }
 
-void SceneGeometry::writeMeshOffsets()
+void SceneGeometry::writeMeshOffsets() const
 {
     RefVector<GraphOffsetT>& out = meshOffsets.write();
     out.clear();
@@ -842,16 +910,20 @@ void SceneGeometry::gatherPrimitiveData()
     const Cancelable cancel(cancelFlag);
     for (const auto& mesh : instances.meshes)
     {
-        const RefVector<Float4>* meshPrimitives = mesh.second.mesh->primitiveData.get();
-        const RefVector<Float2>* meshUvs = mesh.second.mesh->uvTable();
-        if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
-            || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
+        const TriangleMesh& geometry = *mesh.second.mesh;
+        const RefVector<Float2>* meshUvs = geometry.uvTable();
+        if (!appendInBatches(primitives, geometry.records(), geometry.recordCount(), cancel)
+            || (meshUvs && !appendInBatches(uvs, meshUvs->data(), meshUvs->size(), cancel)))
             return;
     }
 }
 
-void SceneGeometry::toGeometryData(GeometryData& out) const
+void SceneGeometry::toGeometryData(GeometryData& out, bool withMeshOffsets) const
 {
+    // Made from the mesh table at the first call that asks for them, and kept while the layout
+    // stays: a moved-instance compile takes them over with the table.
+    if (withMeshOffsets && !meshOffsets.get())
+        writeMeshOffsets();
     if (instances.singleMesh && !instances.meshes.empty())
     {
         out = GeometryData();
@@ -861,7 +933,8 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
         for (uint64_t* level : {&out.primitiveData.level, &out.uvData.level, &out.bvhNodes.level,
                                 &out.primitiveRefs.level})
             *level = changeLevel;
-        meshOffsets.publishTo(out.meshOffsets);
+        if (withMeshOffsets)
+            meshOffsets.publishTo(out.meshOffsets);
         return;
     }
     out.instanceCount = uint32_t(instances.instances.size());
@@ -877,7 +950,10 @@ void SceneGeometry::toGeometryData(GeometryData& out) const
     nodes.publishTo(out.bvhNodes);
     primitiveRefs.publishTo(out.primitiveRefs);
     instanceTransforms.publishTo(out.instanceTransforms);
-    meshOffsets.publishTo(out.meshOffsets);
+    if (withMeshOffsets)
+        meshOffsets.publishTo(out.meshOffsets);
+    else
+        out.meshOffsets.ref.reset();
     out.materialAreas.ref.reset();
     out.materialAreas.level = changeLevel;
 }

@@ -68,8 +68,9 @@ public:
     // Otherwise previous's data is let go before the full compile.
     void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
                  SceneGeometry* previous = nullptr);
-    // Only when done.
-    void toGeometryData(GeometryData& out) const;
+    // Only when done. The mesh offsets, which no render reads, only a check of the layout, are
+    // published with withMeshOffsets alone: made then, and kept with the compile.
+    void toGeometryData(GeometryData& out, bool withMeshOffsets = true) const;
     // Once every render thread uploaded `published` (this scene's toGeometryData): lets go of the
     // hierarchies that only compiles read again, the meshes keeping them packed. A scene of one
     // mesh publishes that mesh's arrays, which `published` then lets go too, holding the packed
@@ -108,7 +109,8 @@ public:
     TrackedArray<Float2> uvData{&changeLevel};
     TrackedArray<Bvh::VNode> nodes{&changeLevel};
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
-    TrackedArray<GraphOffsetT> meshOffsets{&changeLevel};
+    // Made by the first toGeometryData that publishes them.
+    mutable TrackedArray<GraphOffsetT> meshOffsets{&changeLevel};
     TrackedArray<Float4> instanceTransforms{&changeLevel};
     uint32_t fullBuild = 0;
     bool done = false;
@@ -165,6 +167,11 @@ private:
     std::vector<Piece> pieces;
     std::vector<const SceneGraphNode*> stampedNodes;
     bool movedFailed = false;
+    // Set while a full collect runs: the geometries it reached in the order it reached them, their
+    // lookup (reachedIndex) and, per instance collected, its geometry's place among them.
+    std::vector<MeshTable::Reached> reached;
+    std::vector<uint32_t> reachedSlots;
+    std::vector<uint32_t> reachedOfInstance;
     // The instances collected so far, kept runs included; the list of the root's own transforms.
     uint64_t collectedPosition = 0;
     const std::vector<Matrix>* rootTransforms = nullptr;
@@ -179,6 +186,15 @@ private:
                           const DisplacementDataCache* displacementCache);
     void collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
                      const DisplacementDataCache* displacementCache);
+
+    // noLink when the collect has not reached the key's geometry yet.
+    uint32_t reachedIndex(const MeshGeometryKey& key) const;
+    uint32_t addReached(const MeshGeometryKey& key, RefPtr<TriangleMesh> mesh);
+    void placeReached(uint32_t index);
+    static size_t slotOf(int32_t geometryId, size_t mask);
+    // The reached geometries become the mesh table, and the records point at their entries.
+    void orderMeshTable();
+    void forgetReached();
 
     bool compileMoved(SceneGeometry& previous);
     bool piecesMatch(const SceneGeometry& previous) const;
@@ -202,7 +218,7 @@ private:
     void layoutInstanceTransforms();
     void assignMeshOffsets(const Bvh::Builder& builder);
     void buildTopLevelBvh(const Bvh::Builder& builder);
-    void writeMeshOffsets();
+    void writeMeshOffsets() const;
     // False when the compile was cancelled on the way.
     bool appendMeshNodes();
     bool appendPrimitiveRefs();

@@ -537,6 +537,56 @@ TEST(SceneGeometry, NewSnapshotReusesTheCompiledMeshes)
     EXPECT_EQ(again.data.instanceCount, 3u);
 }
 
+// Many geometries reached out of the order their ids were given in, each by two instances far
+// apart: the table lists each once in id order, and every instance names its own geometry's entry.
+TEST(SceneGeometry, GeometriesReachedOutOfOrderAreListedOnceByIdAndNamedByTheirInstances)
+{
+    constexpr int count = 150;
+    std::vector<MeshAttributes> grids;
+    grids.reserve(count);
+    std::vector<RefPtr<MeshSceneGraphNode>> meshes;
+    for (int i = 0; i < count; ++i)
+    {
+        grids.push_back(grid(1 + i % 3, 1, float(i), 0.0f));
+        meshes.push_back(meshNode(grids.back()));
+    }
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[size_t(i)] = (i * 37 + 11) % count;
+    std::vector<RefPtr<TransformSceneGraphNode>> placed;
+    std::vector<SceneGraphNode*> children;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i : order)
+        {
+            placed.push_back(transformNode(meshes[size_t(i)].get(), {translation(0, float(pass), 0)}));
+            children.push_back(placed.back().get());
+        }
+    const RefPtr<GroupSceneGraphNode> root = groupNode(children);
+    const Compiled compiled = compileScene(root.get());
+    const InstanceListInfo& list = compiled.scene->instances;
+    ASSERT_EQ(list.meshes.size(), size_t(count));
+    int32_t lastId = 0;
+    for (const auto& mesh : list.meshes)
+    {
+        EXPECT_GT(mesh.first.geometryId(), lastId);
+        EXPECT_EQ(mesh.second.geometryId, mesh.first.geometryId());
+        lastId = mesh.first.geometryId();
+    }
+    ASSERT_EQ(list.instances.size(), 2u * count);
+    for (size_t k = 0; k < list.instances.size(); ++k)
+    {
+        const MeshSceneGraphNode& node = *meshes[size_t(order[k % count])];
+        const MeshInstanceEntry* entry = list.instances[k].entry;
+        ASSERT_NE(entry, nullptr) << k;
+        EXPECT_EQ(entry, &list.meshes.find(node.key)->second) << k;
+        EXPECT_EQ(entry->mesh.get(), node.key.value()->mesh.get()) << k;
+    }
+    const std::vector<GraphOffsetT> offsets = elements(compiled.data.meshOffsets);
+    ASSERT_EQ(offsets.size(), size_t(count));
+    for (size_t m = 1; m < offsets.size(); ++m)
+        EXPECT_LT(offsets[m - 1].geometryId, offsets[m].geometryId) << m;
+}
+
 // A full compile after another clears the previous one, which its owner keeps as the next
 // compile's previous: it keeps no room for the instances it had.
 TEST(SceneGeometry, AFullCompileLeavesItsPreviousNoRoomForItsInstances)

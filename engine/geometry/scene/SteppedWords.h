@@ -9,19 +9,21 @@
 //
 // The words wrap as uint32_t does, so a falling run (a step past 2^31) is a rule too. The kept
 // words sit behind one pointer, which shares its room with the rule (a table holds one or the
-// other): a table is 16 bytes, where a vector of its own beside the rule would take 40, and a
-// mesh of a scene of many holds four tables. A table holds at most 2^32 - 1 words, as a mesh's
+// other), in two 32-bit words: a table is 12 bytes, 4-byte aligned, where a vector of its own
+// beside the rule would take 40 and an aligned pointer would pad it to 16, and a mesh of a scene
+// of many holds four tables side by side. A table holds at most 2^32 - 1 words, as a mesh's
 // 32-bit triangle count gives them.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 class SteppedWords
 {
 public:
-    SteppedWords() : held(nullptr) {}
+    SteppedWords() { setHeld(nullptr); }
     SteppedWords(const SteppedWords&) = delete;
     SteppedWords& operator=(const SteppedWords&) = delete;
     ~SteppedWords()
@@ -37,23 +39,23 @@ public:
     {
         if (isStepped())
             dropWords();
-        if (!held)
-            held = new std::vector<uint32_t>();
-        return *held;
+        if (!held())
+            setHeld(new std::vector<uint32_t>());
+        return *held();
     }
 
     // Lets the words go when a step gives them all, or none are kept; a table that keeps them
     // stays as it is.
     void settle()
     {
-        if (isStepped() || !held)
+        if (isStepped() || !held())
             return;
-        if (held->empty())
+        if (held()->empty())
         {
             releaseHeld();
             return;
         }
-        const std::vector<uint32_t>& words = *held;
+        const std::vector<uint32_t>& words = *held();
         if (words.size() > UINT32_MAX)
             return;
         const uint32_t first = words[0], step = words.size() > 1 ? words[1] - words[0] : 0;
@@ -66,8 +68,8 @@ public:
         }
         const uint32_t count = uint32_t(words.size());
         releaseHeld();
-        rule.firstWord = first;
-        rule.wordStep = step;
+        parts[0] = first;
+        parts[1] = step;
         steppedCount = count;
     }
     // Lets the kept words go with their room, leaving an empty table.
@@ -76,17 +78,17 @@ public:
         if (!isStepped())
             releaseHeld();
         steppedCount = 0;
-        held = nullptr;
+        setHeld(nullptr);
     }
 
-    size_t size() const { return isStepped() ? steppedCount : held ? held->size() : 0; }
+    size_t size() const { return isStepped() ? steppedCount : held() ? held()->size() : 0; }
     bool empty() const { return size() == 0; }
     uint32_t operator[](size_t index) const
     {
-        return isStepped() ? rule.firstWord + uint32_t(index) * rule.wordStep : (*held)[index];
+        return isStepped() ? parts[0] + uint32_t(index) * parts[1] : (*held())[index];
     }
     // The bytes the words take: none when a step gives them.
-    size_t keptBytes() const { return !isStepped() && held ? held->capacity() * sizeof(uint32_t) : 0; }
+    size_t keptBytes() const { return !isStepped() && held() ? held()->capacity() * sizeof(uint32_t) : 0; }
     bool isStepped() const { return steppedCount != 0; }
 
     std::vector<uint32_t> allWords() const
@@ -101,8 +103,8 @@ public:
     {
         if (isStepped())
             dropWords();
-        else if (held)
-            held->clear();
+        else if (held())
+            held()->clear();
     }
     void reserve(size_t words) { values().reserve(words); }
     void push_back(uint32_t word) { values().push_back(word); }
@@ -119,23 +121,23 @@ public:
     friend bool operator!=(const SteppedWords& a, const SteppedWords& b) { return !(a == b); }
 
 private:
-    struct Rule
-    {
-        uint32_t firstWord, wordStep;
-    };
-    // The rule while steppedCount is not 0, the kept words (or null) otherwise.
-    union
-    {
-        std::vector<uint32_t>* held;
-        Rule rule;
-    };
+    // The rule (first word, step) while steppedCount is not 0, the kept words' pointer (or null)
+    // otherwise.
+    uint32_t parts[2];
     // The words the rule gives; 0 while the words are kept (a settled empty table keeps none).
     uint32_t steppedCount = 0;
 
     // Only while the words are kept.
+    std::vector<uint32_t>* held() const
+    {
+        std::vector<uint32_t>* words;
+        std::memcpy(&words, parts, sizeof words);
+        return words;
+    }
+    void setHeld(std::vector<uint32_t>* words) { std::memcpy(parts, &words, sizeof words); }
     void releaseHeld()
     {
-        delete held;
-        held = nullptr;
+        delete held();
+        setHeld(nullptr);
     }
 };

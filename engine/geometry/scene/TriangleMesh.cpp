@@ -667,8 +667,11 @@ private:
     std::vector<FlatTriangles> runFlats;
 };
 
-// A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer.
-static_assert(sizeof(TriangleMesh) <= 216, "a mesh takes a heap chunk of 224 bytes");
+// A scene may hold a mesh an object: what a mesh of one triangle never uses sits behind a pointer,
+// and the tables side by side and the fields beside the lock keep it, with its kept record, in a
+// heap chunk of 272 bytes (264 and the chunk's 8).
+static_assert(sizeof(SteppedWords) == 12 && alignof(SteppedWords) == 4, "a table is three 32-bit words");
+static_assert(sizeof(void*) != 8 || sizeof(TriangleMesh) <= 264, "a mesh outgrew its heap chunk");
 
 TriangleMesh::TriangleMesh() = default;
 TriangleMesh::~TriangleMesh() = default;
@@ -791,6 +794,7 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         }
         else
             static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
+        keepLoneRecord();
         return true;
     }
     catch (const std::bad_alloc&)
@@ -813,7 +817,7 @@ __attribute__((noinline)) bool TriangleMesh::recordArea(size_t t, float& area) c
     const uint32_t kind = reference & 7u;
     if (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE)
         return false;
-    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(primitiveData.get()->data(), reference, 0.0f);
+    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(records(), reference, 0.0f);
     area = 0.5f * geomath::length(geomath::cross(corners.edge1, corners.edge2));
     return true;
 }
@@ -855,7 +859,7 @@ void TriangleMesh::keepAreasFromRecords()
 {
     const size_t count = triangleAreas.size();
     // A table of a rule takes no room; one that is not read as the references are is kept.
-    if (triangleAreas.isStepped() || count == 0 || count != triangleReferences.size() || !primitiveData.get())
+    if (triangleAreas.isStepped() || count == 0 || count != triangleReferences.size() || recordCount() == 0)
         return;
     std::vector<AreaException> exceptions;
     for (size_t t = 0; t < count; ++t)
@@ -910,6 +914,24 @@ Bvh::VNode TriangleMesh::loneLeafNode(const Aabb& box)
     Bvh::setChildBox(node, 0, box);
     node.child[0] = node.child[1] = -1;
     return node;
+}
+
+size_t TriangleMesh::recordCount() const
+{
+    if (primitiveData.get())
+        return primitiveData.size();
+    return triangleCount == 1 && displacedTriangleCount == 0 && hairSegmentCount == 0 ? keptRecordFloat4s : 0;
+}
+
+void TriangleMesh::keepLoneRecord()
+{
+    const RefVector<Float4>* held = primitiveData.get();
+    if (!held || held->size() != keptRecordFloat4s || triangleCount != 1 || displacedTriangleCount != 0
+        || hairSegmentCount != 0 || (triangleReferences[0] & 7u) != STATIC_TRIANGLE)
+        return;
+    std::copy(held->begin(), held->end(), keptRecord);
+    // Snapshots that hold the array keep it; its level stays the records' level.
+    primitiveData.data.reset();
 }
 
 bool TriangleMesh::isLoneLeaf() const
@@ -984,6 +1006,8 @@ void TriangleMesh::toGeometryData(GeometryData& out)
     out.bounds = bounds;
     out.changeLevel = changeLevel;
     primitiveData.publishTo(out.primitiveData);
+    if (!primitiveData.get() && recordCount() != 0)
+        out.primitiveData.ref = new RefVector<Float4>(std::vector<Float4>(keptRecord, keptRecord + keptRecordFloat4s));
     bvhNodes.publishTo(out.bvhNodes);
     if (isLoneLeaf())
         out.bvhNodes.ref = new RefVector<Bvh::VNode>(std::vector<Bvh::VNode>{loneLeafNode(bounds)});
@@ -1008,7 +1032,7 @@ TriangleMesh::EmitterTriangle TriangleMesh::emitterTriangle(size_t t) const
     const uint32_t kind = reference & 7u;
     if (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE)
         return record;
-    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(primitiveData.get()->data(), reference, 0.0f);
+    const primitiveRecord::Triangle corners = primitiveRecord::triangleAt(records(), reference, 0.0f);
     record.vertices[0] = corners.a;
     record.vertices[1] = add(corners.a, corners.edge1);
     record.vertices[2] = add(corners.a, corners.edge2);

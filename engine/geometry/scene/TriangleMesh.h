@@ -76,6 +76,11 @@ public:
     // published in an array of its own, and its references are the array every such mesh of its
     // kind shares. A scene of many one-triangle objects holds no node and vector of each.
     static Bvh::VNode loneLeafNode(const Aabb& bounds);
+    // The primitive records: the array's, or the one record of a mesh of a single static triangle,
+    // which the mesh keeps in itself (keptRecord) where an array would take two heap blocks of
+    // each of a scene's many one-triangle objects. Published in an array of its own.
+    const Float4* records() const { return primitiveData.get() ? primitiveData.get()->data() : keptRecord; }
+    size_t recordCount() const;
     bool isLoneLeaf() const;
     // The hierarchy's root, held or the lone leaf's, and its nodes (the lone leaf's one counted).
     Bvh::VNode rootNode() const;
@@ -161,8 +166,8 @@ public:
     CompactRecursiveLock mutex;
     // The most threads a compile reads a large mesh's triangles on (0: as many as the process
     // may run on, up to 8); one reads them on the compiling thread alone. This and the flags sit
-    // beside the lock, in the room the counted base leaves: a mesh takes 216 bytes, a heap chunk
-    // of 224.
+    // beside the lock, in the room the counted base leaves: a mesh takes 264 bytes, a heap chunk
+    // of 272, its kept record included.
     int16_t readThreadLimit = 0;
     bool compileFailed = false;
     // A mesh of one material keeps its area alone (soleMaterialArea) and no area table: a scene
@@ -194,6 +199,14 @@ public:
     TrackedArray<uint32_t> primitiveRefs{&changeLevel};
 
 private:
+    // The float4s of one static triangle's record.
+    static constexpr size_t keptRecordFloat4s = 4;
+    // Read through records() while primitiveData holds no array after a compile that gave one
+    // static triangle (triangleCount 1, nothing else): written by the compile alone, as bounds.
+    Float4 keptRecord[keptRecordFloat4s] = {};
+    // Moves a lone static triangle's record from the array into keptRecord.
+    void keepLoneRecord();
+
     struct AreaException
     {
         uint32_t triangle, word;

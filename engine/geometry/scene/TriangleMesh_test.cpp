@@ -187,6 +187,57 @@ TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
     }
 }
 
+// A triangle without UVs takes the short record, as most objects of a scene of many one-triangle
+// objects do: the mesh keeps that record in itself, makes its emitter corners and area from it,
+// and publishes it at the records' level in an array of its own, which renders the triangle.
+TEST(TriangleMesh, ALoneShortRecordIsKeptInTheMeshAndPublishedAtItsLevel)
+{
+    VectorSource source;
+    SourceTriangle t = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {3, 3, 0});
+    for (Float2& uv : t.uv)
+        uv = {0, 0};
+    source.triangles.push_back(t);
+    const Compiled result = compiled(source, 3);
+    ASSERT_TRUE(result.ok);
+    TriangleMesh& mesh = *result.mesh;
+    ASSERT_EQ(mesh.recordCount(), 4u);
+    EXPECT_EQ(mesh.primitiveData.get(), nullptr) << "the record keeps no array of its own";
+    EXPECT_FLOAT_EQ(mesh.triangleArea(0), 1.5f);
+    const TriangleMesh::EmitterTriangle emitter = mesh.emitterTriangle(0);
+    EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 0), t.positions[1]));
+    EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 1), t.positions[2]));
+    EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(emitter, 2), t.positions[0]));
+
+    GeometryData data, again;
+    mesh.toGeometryData(data);
+    mesh.toGeometryData(again);
+    ASSERT_TRUE(data.primitiveData.ref && data.bvhNodes.ref && data.primitiveRefs.ref);
+    ASSERT_EQ(data.primitiveData.ref->size(), 4u);
+    EXPECT_EQ(std::memcmp(data.primitiveData.ref->data(), mesh.records(), 4 * sizeof(Float4)), 0);
+    EXPECT_EQ(data.primitiveData.level, mesh.changeLevel);
+    EXPECT_EQ(again.primitiveData.level, data.primitiveData.level) << "an unchanged record is not uploaded again";
+    ReferenceTraversal::Arrays arrays;
+    arrays.nodes = data.bvhNodes.ref->data();
+    arrays.nodeCount = data.bvhNodes.ref->size();
+    arrays.references = data.primitiveRefs.ref->data();
+    arrays.referenceCount = data.primitiveRefs.ref->size();
+    arrays.primitives = data.primitiveData.ref->data();
+    arrays.primitiveCount = data.primitiveData.ref->size();
+    const ReferenceTraversal walk(arrays);
+    TraversalRay inside, outside;
+    inside.origin = {1.5f, 1.0f, -1.0f};
+    outside.origin = {0.2f, 2.0f, -1.0f};
+    EXPECT_TRUE(walk.closestHit(inside).isHit());
+    EXPECT_FALSE(walk.closestHit(outside).isHit());
+
+    // A recompile to more triangles gives the mesh an array again.
+    VectorSource more = meshTest::triangleSoup(3, 4);
+    ASSERT_TRUE(mesh.compile(more, nullptr, 0, nullptr, nullptr, 8));
+    ASSERT_NE(mesh.primitiveData.get(), nullptr);
+    EXPECT_EQ(mesh.recordCount(), mesh.primitiveData.size());
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 3), "");
+}
+
 TEST(TriangleMesh, MeshesOfOneTriangleShareTheirReferencesWhichARecompileNeverWrites)
 {
     auto oneTriangle = [](float x) {

@@ -244,8 +244,8 @@ inline ReferenceTraversal::Arrays traversalArrays(const TriangleMesh& mesh)
     }
     arrays.references = mesh.primitiveRefs.get()->data();
     arrays.referenceCount = mesh.primitiveRefs.size();
-    arrays.primitives = mesh.primitiveData.get()->data();
-    arrays.primitiveCount = mesh.primitiveData.size();
+    arrays.primitives = mesh.records();
+    arrays.primitiveCount = mesh.recordCount();
     return arrays;
 }
 
@@ -308,7 +308,7 @@ inline Agreement compareWithBruteForce(const TriangleMesh& mesh, const std::vect
         TraversalRay ray = randomRay(random, mesh.bounds);
         if (fixedTime)
             ray.time = *fixedTime;
-        const TraversalHit expected = bruteForceClosest(mesh.primitiveData.get()->data(), references, ray);
+        const TraversalHit expected = bruteForceClosest(mesh.records(), references, ray);
         const TraversalHit found = traversal.closestHit(ray);
         const bool any = traversal.anyHit(ray);
         ++result.rays;
