@@ -1017,7 +1017,7 @@ TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
 }
 
 // Objects of their own geometry get meshes of their own, but the small arrays those meshes hold
-// alike (corner and index lists, material indices and names, normals of one plane) are held once
+// alike (corner and index lists, material and object indices and names, normals of one plane) are held once
 // by the engine; each mesh still holds its own values, also after the mesh that lent an array
 // went.
 TEST_F(ObjectPassTest, DistinctMeshesHoldTheSmallArraysTheyShareOnce)
@@ -1058,6 +1058,21 @@ TEST_F(ObjectPassTest, DistinctMeshesHoldTheSmallArraysTheyShareOnce)
         EXPECT_EQ(flat[i]->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data) << "held once";
         EXPECT_EQ(flat[i]->getFloat3Array(A_NORMALS).data, flat[0]->getFloat3Array(A_NORMALS).data) << "normals of one plane, held once";
         EXPECT_EQ(flat[i]->getStringArray(A_MATERIAL_NAMES).data, flat[0]->getStringArray(A_MATERIAL_NAMES).data);
+    }
+    // Every one-object mesh names its one object alike and gives each polygon to it.
+    for (ApiNode* mesh : {flat[1], flat[2], tilted, quad})
+    {
+        EXPECT_EQ(mesh->getIntArray(A_POLY_OBJECT_INDICES).data, flat[0]->getIntArray(A_POLY_OBJECT_INDICES).data) << "held once";
+        EXPECT_EQ(mesh->getStringArray(A_OBJECT_NAMES).data, flat[0]->getStringArray(A_OBJECT_NAMES).data) << "held once";
+    }
+    for (ApiNode* mesh : {flat[0], quad})
+    {
+        const auto objects = mesh->getIntArray(A_POLY_OBJECT_INDICES);
+        ASSERT_EQ(objects.size, 1u);
+        EXPECT_EQ(objects.data[0], 0);
+        const auto names = mesh->getStringArray(A_OBJECT_NAMES);
+        ASSERT_EQ(names.size, 1u);
+        EXPECT_STREQ(names.data[0], "obje0");
     }
     EXPECT_EQ(indices(tilted), (std::vector<int> {2, 1, 0}));
     EXPECT_EQ(tilted->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data);
