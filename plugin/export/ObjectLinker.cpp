@@ -149,8 +149,7 @@ ObjectLink* ObjectLinker::appendLink(Int32 kind, BaseObject* cacheParent, BaseOb
     {
         link.dirtySum = Int32(op->GetHDirty(HDIRTYFLAGS(2)) + op->GetHDirty(HDIRTYFLAGS(32)));
         link.matrixDirty = Int32(op->GetHDirty(HDIRTYFLAGS(4)));
-        link.hostLink = BaseLink::Alloc();
-        link.hostLink->SetLink(cacheParent != nullptr ? cacheParent : op);
+        link.hostLink.linkTo(cacheParent != nullptr ? cacheParent : op);
     }
     links.push_back(std::move(link));
     return &links.back();
@@ -174,9 +173,9 @@ void ObjectLinker::removeEmpty(Int32 stamp)
         if (link.hostLink != nullptr && link.mesh != nullptr)
         {
             removed.push_back(link);
-            removed.back().hostLink = nullptr;
+            removed.back().releaseHostLink();
         }
-        BaseLink::Free(link.hostLink);
+        link.releaseHostLink();
     }
     links.resize(kept);
     // Last link first, as callers have always met them.
@@ -185,8 +184,6 @@ void ObjectLinker::removeEmpty(Int32 stamp)
 
 void ObjectLinker::reset()
 {
-    for (ObjectLink& link : links)
-        BaseLink::Free(link.hostLink);
     links.clear();
     resetRemoveList();
 }

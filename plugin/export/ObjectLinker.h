@@ -24,6 +24,24 @@ struct LinkExtras
     bool empty() const { return layerMap == nullptr && mgHelper == nullptr && cloneRatio == 0.0; }
 };
 
+// A link's host link, held in place: a host link is two numbers, and a block of its own cost a
+// heap chunk for every object of the scene. Copies copy it; null while it links nothing.
+class HeldHostLink
+{
+public:
+    HeldHostLink() = default;
+    HeldHostLink(std::nullptr_t) {}
+    BaseLink* operator->() { return &link_; }
+    const BaseLink* operator->() const { return &link_; }
+    bool operator==(std::nullptr_t) const { return link_.GetTarget().slot == 0; }
+    bool operator!=(std::nullptr_t) const { return !(*this == nullptr); }
+    void linkTo(C4DAtomGoal* node) { link_.SetLink(node); }
+    void reset() { link_.SetTarget(LinkTarget()); }
+
+private:
+    BaseLink link_;
+};
+
 class ObjectLink
 {
 public:
@@ -37,8 +55,7 @@ public:
     HierarchyData* record = nullptr;
     BaseObject* object = nullptr;
     BaseMaterial* material = nullptr;
-    // Owned by the table's entry: copies share the pointer and never free it.
-    BaseLink* hostLink = nullptr;
+    HeldHostLink hostLink;
     KeptNode mesh;
     KeptNode scatter;
     Vector64 checksum;
@@ -126,13 +143,8 @@ public:
         return node;
     }
 
-    // The host link leaves the record: the caller owns it from here on.
-    BaseLink* releaseHostLink()
-    {
-        BaseLink* link = hostLink;
-        hostLink = nullptr;
-        return link;
-    }
+    // The host link leaves the link (a copy that leaves the table links nothing).
+    void releaseHostLink() { hostLink.reset(); }
 
 private:
     // The link sees its record's matrix (and keeps none apart); the sent matrix of a batched

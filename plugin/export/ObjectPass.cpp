@@ -452,7 +452,7 @@ void ObjectPass::LinkIndex::build(const ObjectLinker& table, bool withPaths)
     objects_.resize(table.links.size());
     for (size_t i = 0; i < objects_.size(); ++i)
     {
-        const BaseLink* host = table.links[i].hostLink;
+        const HeldHostLink& host = table.links[i].hostLink;
         objects_[i] = host != nullptr ? static_cast<const BaseObject*>(host->ForceGetLink()) : nullptr;
     }
     // The first link of a path wins, as a scan from the start would find it.
