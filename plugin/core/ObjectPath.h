@@ -1,8 +1,8 @@
 // Where an object lies in its document: each step's place among its siblings, from the top, as
 // "2.0.5.". Links find their objects again by it when the pointers of the objects are not the
 // ones they were made from (a copy of the document, a reload). The object's record and link
-// hold one each, for every object of the scene: a path of up to 16 digits and dots is packed in
-// place, four bits a character; a longer one (or another text) takes a block of its own.
+// hold one each, for every object of the scene, in one word: a path of up to 15 digits and dots is
+// packed in place, four bits a character; a longer one (or another text) takes a block of its own.
 #pragma once
 
 #include <algorithm>
@@ -22,18 +22,23 @@ public:
     ObjectPath() = default;
     ObjectPath(const char* text) { assign(text != nullptr ? std::string_view(text) : std::string_view()); }
     ObjectPath(const String& text) { assign(text.GetStdString()); }
-    ObjectPath(const ObjectPath& other) : packed_(other.packed_), long_(other.long_ ? std::make_unique<std::string>(*other.long_) : nullptr) {}
-    ObjectPath(ObjectPath&&) noexcept = default;
+    ObjectPath(const ObjectPath& other) : word_(other.isPacked() ? other.word_ : held(*other.text())) {}
+    ObjectPath(ObjectPath&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
     ObjectPath& operator=(const ObjectPath& other)
     {
         if (this != &other)
         {
-            packed_ = other.packed_;
-            long_ = other.long_ ? std::make_unique<std::string>(*other.long_) : nullptr;
+            ObjectPath copy(other);
+            std::swap(word_, copy.word_);
         }
         return *this;
     }
-    ObjectPath& operator=(ObjectPath&&) noexcept = default;
+    ObjectPath& operator=(ObjectPath&& other) noexcept
+    {
+        std::swap(word_, other.word_);
+        return *this;
+    }
+    ~ObjectPath() { delete text(); }
 
     // One step down: the place among the siblings, then the dot.
     void appendIndex(Int64 index) { append(std::to_string(index) + '.'); }
@@ -45,33 +50,51 @@ public:
         return *this;
     }
 
-    std::string GetStdString() const { return long_ ? *long_ : unpacked(); }
+    std::string GetStdString() const { return isPacked() ? unpacked() : *text(); }
     operator String() const { return String(GetStdString()); }
-    Bool Content() const { return packed_ != 0 || long_ != nullptr; }
+    Bool Content() const { return word_ != 0; }
     // One text has one form (packed while it can be), so the forms compare as the texts.
-    bool operator==(const ObjectPath& o) const { return packed_ == o.packed_ && (long_ ? o.long_ && *long_ == *o.long_ : !o.long_); }
+    bool operator==(const ObjectPath& o) const
+    {
+        if (isPacked() || o.isPacked())
+            return word_ == o.word_;
+        return *text() == *o.text();
+    }
     bool operator!=(const ObjectPath& o) const { return !(*this == o); }
     // The packed form: the path is its number alone (no text of its own).
-    bool isPacked() const { return long_ == nullptr; }
-    UInt64 packedValue() const { return packed_; }
+    bool isPacked() const { return (word_ >> kTagShift) != kTextTag; }
+    UInt64 packedValue() const { return word_; }
 
 private:
-    static constexpr size_t kPackedLength = 16;
+    // One word: the packed characters (the top four bits always 0), or a text of its own at an
+    // address marked by those bits (addresses of the process never reach them).
+    static constexpr size_t kPackedLength = 15;
+    static constexpr int kTagShift = 60;
+    static constexpr UInt64 kTextTag = 15;
     // 1 to 10 for the digits, 11 for the dot, 0 for what cannot be packed.
     static UInt64 codeOf(char c) { return c >= '0' && c <= '9' ? UInt64(c - '0' + 1) : c == '.' ? 11 : 0; }
     static char characterOf(UInt64 code) { return code == 11 ? '.' : char('0' + code - 1); }
+    static UInt64 held(std::string text)
+    {
+        const UInt64 address = reinterpret_cast<UInt64>(new std::string(std::move(text)));
+        return address | (kTextTag << kTagShift);
+    }
+    std::string* text() const
+    {
+        return isPacked() ? nullptr : reinterpret_cast<std::string*>(word_ & ~(kTextTag << kTagShift));
+    }
     // Characters from the lowest four bits up; every character's code is non-zero.
     size_t packedLength() const
     {
         size_t length = 0;
-        for (UInt64 rest = packed_; rest != 0; rest >>= 4)
+        for (UInt64 rest = word_; rest != 0; rest >>= 4)
             ++length;
         return length;
     }
     std::string unpacked() const
     {
         std::string text;
-        for (UInt64 rest = packed_; rest != 0; rest >>= 4)
+        for (UInt64 rest = word_; rest != 0; rest >>= 4)
             text += characterOf(rest & 15);
         return text;
     }
@@ -91,43 +114,43 @@ private:
     void assign(std::string_view text)
     {
         bool packable = false;
-        packed_ = packedOf(text, packable);
-        long_ = packable ? nullptr : std::make_unique<std::string>(text);
+        const UInt64 packed = packedOf(text, packable);
+        delete this->text();
+        word_ = packable ? packed : held(std::string(text));
     }
     void append(const std::string& text)
     {
         if (text.empty())
             return;
-        if (long_)
+        if (std::string* own = this->text())
         {
-            long_->append(text);
+            own->append(text);
             return;
         }
         const size_t length = packedLength();
         bool packable = false;
         const UInt64 packed = length + text.size() <= kPackedLength ? packedOf(text, packable) : 0;
         if (packable)
-            packed_ |= packed << (4 * length);
+            word_ |= packed << (4 * length);
         else
             assign(unpacked() + text);
     }
     void prepend(const std::string& text)
     {
-        if (long_)
+        if (std::string* own = this->text())
         {
-            long_->insert(0, text);
+            own->insert(0, text);
             return;
         }
         bool packable = false;
         const UInt64 packed = packedLength() + text.size() <= kPackedLength ? packedOf(text, packable) : 0;
         if (packable)
-            packed_ = packed_ == 0 ? packed : (packed_ << (4 * text.size())) | packed;
+            word_ = word_ == 0 ? packed : (word_ << (4 * text.size())) | packed;
         else
             assign(text + unpacked());
     }
 
-    UInt64 packed_ = 0;
-    std::unique_ptr<std::string> long_;
+    UInt64 word_ = 0;
 };
 
 // Places by path, the first place given a path winning, as a scan from the start would find it:

@@ -20,6 +20,7 @@ TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
         {{2}, "2."},
         {{0, 12, 3}, "0.12.3."},
         // As many characters as are packed in place, one more, and many more.
+        {{123456, 1234567}, "123456.1234567."},
         {{1234567, 1234567}, "1234567.1234567."},
         {{1234567, 12345678}, "1234567.12345678."},
         {{123456, 7, 0, 99999, 42, 1}, "123456.7.0.99999.42.1."},
@@ -50,6 +51,33 @@ TEST(ObjectPathTest, StepsDownAndUpGiveTheSamePath)
     eleven.appendIndex(11);
     EXPECT_NE(one, eleven);
     EXPECT_NE(ObjectPath("1.1."), eleven);
+}
+
+// A path is one word: packed up to fifteen characters, else a text of its own that copies,
+// moves and assignments hand on without sharing it.
+TEST(ObjectPathTest, APathIsOneWordAndALongOneHasItsOwnText)
+{
+    static_assert(sizeof(ObjectPath) == sizeof(UInt64), "a path is one word");
+    EXPECT_TRUE(ObjectPath("123456.1234567.").isPacked());
+    EXPECT_FALSE(ObjectPath("1234567.1234567.").isPacked());
+    EXPECT_FALSE(ObjectPath("Tri 7.").isPacked());
+    ObjectPath longer("1234567.1234567.");
+    ObjectPath copy = longer;
+    longer.appendIndex(3);
+    EXPECT_EQ(copy.GetStdString(), "1234567.1234567.") << "the copy keeps its own text";
+    EXPECT_EQ(longer.GetStdString(), "1234567.1234567.3.");
+    ObjectPath assigned("0.");
+    assigned = copy;
+    EXPECT_EQ(assigned, copy);
+    assigned = assigned;
+    EXPECT_EQ(assigned.GetStdString(), "1234567.1234567.") << "assigned to itself";
+    ObjectPath moved = std::move(copy);
+    EXPECT_EQ(moved.GetStdString(), "1234567.1234567.");
+    moved = ObjectPath("2.");
+    EXPECT_TRUE(moved.isPacked());
+    EXPECT_EQ(moved, ObjectPath("2."));
+    longer = std::move(moved);
+    EXPECT_EQ(longer.GetStdString(), "2.");
 }
 
 } // namespace plugintest

@@ -219,6 +219,7 @@ Int32 InstanceCollector::checkBaseChilds(BaseDocument*, std::vector<HierarchyDat
         {
             ObjectLink fresh;
             fresh.dirtySum = -1;
+            fresh.keepSeenMatrix(Matrix64());
             n.links.resize(size_t(c), fresh);
         }
         const bool structural = baseCount != previousBaseCount || b != n.lastIndex || force;
@@ -234,7 +235,10 @@ Int32 InstanceCollector::checkBaseChilds(BaseDocument*, std::vector<HierarchyDat
             // A new link takes its part's state at once, so the next check of an unchanged
             // base finds nothing; its part is built as new.
             const bool fresh = i >= m;
-            if (link.checkUpdate(1, entry.object) != 0 || structural || force || fresh)
+            const bool seenChange = link.checkUpdate(1, entry.object) != 0;
+            // The part's records are built again by each check: the link keeps what it saw.
+            link.keepSeenMatrix(entry.matrix);
+            if (seenChange || structural || force || fresh)
             {
                 entry.changed = 1;
                 link.dirtySum = entry.dataDirty;

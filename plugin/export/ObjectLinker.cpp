@@ -20,40 +20,45 @@ bool sameMatrix(const Matrix64& a, const Matrix64& b)
 
 } // namespace
 
+const Matrix64& ObjectLink::seenMatrix() const
+{
+    static const Matrix64 identity;
+    if (seenApart != nullptr)
+        return *seenApart;
+    return record != nullptr ? record->matrix : identity;
+}
+
 void ObjectLink::setSentMatrix(const Matrix64& matrix)
 {
-    if (sameMatrix(matrix, lastMatrix))
+    if (sameMatrix(matrix, seenMatrix()))
         sentApart.reset();
     else
         sentApart = SharedMatrix(matrix);
 }
 
-void ObjectLink::seeMatrix(const Matrix64& matrix)
+void ObjectLink::seeRecordMatrix()
 {
+    const Matrix64& matrix = record->matrix;
     // Only a batched link's sent matrix is read before it is written again (every link that
     // joins a shared scatter writes its own).
-    if (batched != 0 && sentApart == nullptr && !sameMatrix(matrix, lastMatrix))
-        sentApart = SharedMatrix(lastMatrix);
+    if (batched != 0 && sentApart == nullptr && !sameMatrix(matrix, seenMatrix()))
+        sentApart = seenApart != nullptr ? seenApart : SharedMatrix(seenMatrix());
     else if (sentApart != nullptr && sameMatrix(matrix, *sentApart))
         sentApart.reset();
-    lastMatrix = matrix;
+    seenApart.reset();
 }
 
 void ObjectLinker::calcC4dObjects()
 {
+    // The record of the last walk is gone: the coming walk sets the links it meets.
     for (ObjectLink& link : links)
-    {
-        link.resolvedObject = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->GetLink(document)) : nullptr;
-        // The record of the last walk is gone: the coming walk sets the links it meets.
         link.record = nullptr;
-    }
 }
 
 void ObjectLinker::prepareForWalk()
 {
     for (ObjectLink& link : links)
     {
-        link.resolvedObject = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->ForceGetLink()) : nullptr;
         link.record = nullptr;
         link.recordUnchanged = false;
     }
@@ -91,9 +96,7 @@ ObjectLink* ObjectLinker::search(Match match, Int32* index)
 
 ObjectLink* ObjectLinker::findLink2(BaseObject* op, Int32& index)
 {
-    if (op == nullptr)
-        return nullptr;
-    return search([op](const ObjectLink& l) { return l.resolvedObject == op; }, &index);
+    return findLink(op, index);
 }
 
 ObjectLink* ObjectLinker::findLink(BaseObject* op, Int32& index)
@@ -125,15 +128,28 @@ BaseObject* ObjectLinker::getC4DbyZizuza(Zizuza::ApiNode* meshNode)
 
 ObjectLink* ObjectLinker::addLink(Int32 kind, BaseObject* cacheParent, BaseObject* op, Zizuza::ApiNode* meshNode, const Matrix64& matrix, Int32, Int32)
 {
+    ObjectLink* link = appendLink(kind, cacheParent, op, meshNode);
+    if (!sameMatrix(matrix, link->seenMatrix()))
+        link->keepSeenMatrix(matrix);
+    return link;
+}
+
+ObjectLink* ObjectLinker::addRecordLink(Int32 kind, HierarchyData& record)
+{
+    ObjectLink* link = appendLink(kind, record.reachedFrom, record.object, nullptr);
+    link->record = &record;
+    return link;
+}
+
+ObjectLink* ObjectLinker::appendLink(Int32 kind, BaseObject* cacheParent, BaseObject* op, Zizuza::ApiNode* meshNode)
+{
     ObjectLink link(op, meshNode);
-    link.lastMatrix = matrix;
     link.kind = kind;
     if (op != nullptr)
     {
         link.dirtySum = Int32(op->GetHDirty(HDIRTYFLAGS(2)) + op->GetHDirty(HDIRTYFLAGS(32)));
         link.matrixDirty = Int32(op->GetHDirty(HDIRTYFLAGS(4)));
-        link.hostLink = BaseLink::Alloc();
-        link.hostLink->SetLink(cacheParent != nullptr ? cacheParent : op);
+        link.hostLink.linkTo(cacheParent != nullptr ? cacheParent : op);
     }
     links.push_back(std::move(link));
     return &links.back();
@@ -157,9 +173,9 @@ void ObjectLinker::removeEmpty(Int32 stamp)
         if (link.hostLink != nullptr && link.mesh != nullptr)
         {
             removed.push_back(link);
-            removed.back().hostLink = nullptr;
+            removed.back().releaseHostLink();
         }
-        BaseLink::Free(link.hostLink);
+        link.releaseHostLink();
     }
     links.resize(kept);
     // Last link first, as callers have always met them.
@@ -168,8 +184,6 @@ void ObjectLinker::removeEmpty(Int32 stamp)
 
 void ObjectLinker::reset()
 {
-    for (ObjectLink& link : links)
-        BaseLink::Free(link.hostLink);
     links.clear();
     resetRemoveList();
 }
@@ -211,18 +225,21 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
     bool rebuild = false;
     Int32 code = 0;
     matrixChanged = 0;
-    if (matrixDirty != r.matrixDirty || !(r.matrix == lastMatrix))
+    if (matrixDirty != r.matrixDirty || !(r.matrix == seenMatrix()))
     {
         if (projectsFromAncestor(r, op))
         {
             rebuild = true;
             needChecksum = 1;
         }
-        matrixChanged = r.matrix == lastMatrix ? 0 : 1;
+        matrixChanged = r.matrix == seenMatrix() ? 0 : 1;
         matrixDirty = r.matrixDirty;
-        seeMatrix(r.matrix);
+        seeRecordMatrix();
         code = 1;
     }
+    // A matrix kept apart that the record holds bit for bit is the record's again.
+    else if (seenApart != nullptr && sameMatrix(*seenApart, r.matrix))
+        seenApart.reset();
     const Float ratio = cloneTotal > 0 ? Float(r.cloneIndex) / Float(cloneTotal) : 0.0;
     if (cloneTotal > 0 && cloneRatio() != ratio)
         rebuild = true;

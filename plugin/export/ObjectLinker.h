@@ -24,6 +24,24 @@ struct LinkExtras
     bool empty() const { return layerMap == nullptr && mgHelper == nullptr && cloneRatio == 0.0; }
 };
 
+// A link's host link, held in place: a host link is two numbers, and a block of its own cost a
+// heap chunk for every object of the scene. Copies copy it; null while it links nothing.
+class HeldHostLink
+{
+public:
+    HeldHostLink() = default;
+    HeldHostLink(std::nullptr_t) {}
+    BaseLink* operator->() { return &link_; }
+    const BaseLink* operator->() const { return &link_; }
+    bool operator==(std::nullptr_t) const { return link_.GetTarget().slot == 0; }
+    bool operator!=(std::nullptr_t) const { return !(*this == nullptr); }
+    void linkTo(C4DAtomGoal* node) { link_.SetLink(node); }
+    void reset() { link_.SetTarget(LinkTarget()); }
+
+private:
+    BaseLink link_;
+};
+
 class ObjectLink
 {
 public:
@@ -36,14 +54,10 @@ public:
     // The record of the current walk; valid until the next check.
     HierarchyData* record = nullptr;
     BaseObject* object = nullptr;
-    BaseObject* resolvedObject = nullptr;
     BaseMaterial* material = nullptr;
-    // Owned by the table's entry: copies share the pointer and never free it.
-    BaseLink* hostLink = nullptr;
+    HeldHostLink hostLink;
     KeptNode mesh;
     KeptNode scatter;
-    // The object's matrix the link last saw; seeMatrix writes it keeping the sent matrix.
-    Matrix64 lastMatrix;
     Vector64 checksum;
     Float generalVisibility = 0.0;
     Int32 cameraVisible = 0;
@@ -73,6 +87,17 @@ public:
     // 2, 3, 4 general, camera or shadow visibility changed (one of them a call), 5 the mesh
     // must be rebuilt (`updated` 1). op is the object the record stands for now.
     Int32 checkUpdate(Int32 cloneTotal, BaseObject* op);
+    // The object's matrix the link last saw. The record the link compared holds it as long as
+    // that record stands, so a link keeps no matrix of its own: whoever writes over the record
+    // (the next walk, in its place) or drops it first gives the link the matrix to keep apart,
+    // until the link's next compare. A link without a record has seen the identity.
+    const Matrix64& seenMatrix() const;
+    void keepSeenMatrix(const Matrix64& seen)
+    {
+        // The first write over the record since the compare gives what the link saw.
+        if (seenApart == nullptr)
+            seenApart = SharedMatrix(seen);
+    }
     // What checkUpdate leaves on a link whose record is the one it compared last time.
     void sawNoChange(BaseObject* op)
     {
@@ -86,10 +111,8 @@ public:
     // that joins a chunk writes it, and a link with a scatter of its own never reads it. Most of
     // the time it is the matrix the link last saw, so only one that differs from that is held,
     // apart: a link costs a matrix less.
-    const Matrix64& sentMatrix() const { return sentApart != nullptr ? *sentApart : lastMatrix; }
+    const Matrix64& sentMatrix() const { return sentApart != nullptr ? *sentApart : seenMatrix(); }
     void setSentMatrix(const Matrix64& matrix);
-    // lastMatrix takes the matrix; the sent matrix of a batched link stays the one it was.
-    void seeMatrix(const Matrix64& matrix);
     // The object's transform is no longer one of a shared scatter's (batched 0).
     void leaveSharedScatter()
     {
@@ -120,17 +143,16 @@ public:
         return node;
     }
 
-    // The host link leaves the record: the caller owns it from here on.
-    BaseLink* releaseHostLink()
-    {
-        BaseLink* link = hostLink;
-        hostLink = nullptr;
-        return link;
-    }
+    // The host link leaves the link (a copy that leaves the table links nothing).
+    void releaseHostLink() { hostLink.reset(); }
 
 private:
-    // The sent matrix where it differs from lastMatrix; shared by copies of the link, never
-    // changed in place.
+    // The link sees its record's matrix (and keeps none apart); the sent matrix of a batched
+    // link stays the one it was.
+    void seeRecordMatrix();
+    // The seen matrix while the record no longer holds it, and the sent matrix where it differs
+    // from the seen one; shared by copies of the link, never changed in place.
+    SharedMatrix seenApart;
     SharedMatrix sentApart;
 
     // A LinkExtras held apart and copied with the link.
@@ -194,14 +216,14 @@ public:
     ObjectLinker& operator=(const ObjectLinker&) = delete;
 
     void setDocument(BaseDocument* doc) { document = doc; }
-    // Every link's resolvedObject: its host link resolved in the table's document.
+    // Every link's record is forgotten: lookups resolve the host links in the table's document.
     void calcC4dObjects();
-    // Before a walk of the table's document: every link's resolvedObject is its host link's
-    // object wherever it lies (the walk compares it with the document's objects it meets, so an
-    // object of another document never matches), and its record is forgotten.
+    // Before a walk of the table's document: every link's record is forgotten (the walk's index
+    // resolves the host links wherever their objects lie).
     void prepareForWalk();
     // Lookups start at the last hit, run to the end and wrap round to it; a hit is stored in
-    // index. Null (index untouched) when nothing matches.
+    // index. Null (index untouched) when nothing matches. findLink2 is findLink: the link whose
+    // host link resolves to op in the table's document.
     ObjectLink* findLink2(BaseObject* op, Int32& index);
     ObjectLink* findLink(BaseObject* op, Int32& index);
     ObjectLink* findLinkByIP(const ObjectPath& path, Int32& index);
@@ -209,8 +231,10 @@ public:
     BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
 
     // The appended link: a host link to the cache parent, else to the object, and the object's
-    // dirty counts. The trailing numbers are the caller's and unused here.
+    // dirty counts; it has seen the matrix. The trailing numbers are the caller's and unused here.
     ObjectLink* addLink(Int32 kind, BaseObject* cacheParent, BaseObject* op, Zizuza::ApiNode* meshNode, const Matrix64& matrix, Int32, Int32);
+    // The appended link of a walk's record, which it has seen (its matrix too).
+    ObjectLink* addRecordLink(Int32 kind, HierarchyData& record);
     // Drops links without a host link, gone from the document or not seen in the pass of the
     // stamp; those that held a mesh wait in the removed list.
     void removeEmpty(Int32 stamp);
@@ -237,6 +261,7 @@ public:
     Int32 searchHint = 0;
 
 private:
+    ObjectLink* appendLink(Int32 kind, BaseObject* cacheParent, BaseObject* op, Zizuza::ApiNode* meshNode);
     template <class Match>
     ObjectLink* search(Match match, Int32* index);
     static bool metInWalk(const ObjectLink& link, Int32 stamp);

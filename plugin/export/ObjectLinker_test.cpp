@@ -42,6 +42,12 @@ public:
         link->checkUpdate(0, box);
     }
     ObjectLink& link() { return table[0]; }
+    // The record as a walk writes over it: the link first keeps the matrix it saw.
+    HierarchyData& writeOver()
+    {
+        link().keepSeenMatrix(rec.matrix);
+        return rec;
+    }
 };
 
 TEST_F(ObjectLinkTest, EachKindOfEditGivesItsCode)
@@ -54,12 +60,12 @@ TEST_F(ObjectLinkTest, EachKindOfEditGivesItsCode)
     };
     const Case cases[] = {
         {"unchanged", [](ObjectLinkTest&) {}, 0, 0, 0, 0},
-        {"moved", [](ObjectLinkTest& t) { t.rec.matrix.off = Vector64(5, 0, 0); }, 1, 0, 0, 1},
+        {"moved", [](ObjectLinkTest& t) { t.writeOver().matrix.off = Vector64(5, 0, 0); }, 1, 0, 0, 1},
         {"moved under an inherited spherical projection",
          [](ObjectLinkTest& t) {
              t.rec.textureTag = static_cast<TextureTag*>(t.parent->GetTag(Ttexture));
              t.link().checkUpdate(0, t.box);
-             t.rec.matrix.off = Vector64(5, 0, 0);
+             t.writeOver().matrix.off = Vector64(5, 0, 0);
          },
          5, 1, 1, 1},
         {"another material", [](ObjectLinkTest& t) { t.rec.material = t.second; }, 5, 1, 0, 0},
@@ -119,12 +125,12 @@ TEST_F(ObjectLinkTest, ABatchedLinkKeepsItsSentMatrixWhileItSeesItsObjectMove)
         SetUp();
         link().batched = 1;
         link().setSentMatrix(c.sent);
-        rec.matrix = c.seen;
+        writeOver().matrix = c.seen;
         link().checkUpdate(0, box);
-        EXPECT_TRUE(sameBits(link().lastMatrix, c.seen));
+        EXPECT_TRUE(sameBits(link().seenMatrix(), c.seen));
         EXPECT_TRUE(sameBits(link().sentMatrix(), c.sent));
         const ObjectLink copy = link();
-        rec.matrix = moved;
+        writeOver().matrix = moved;
         link().checkUpdate(0, box);
         EXPECT_TRUE(sameBits(link().sentMatrix(), c.sent)) << "a second move";
         EXPECT_TRUE(sameBits(copy.sentMatrix(), c.sent)) << "the copy";
@@ -205,6 +211,7 @@ TEST_F(ObjectLinkTest, CheckUpdatesSkipsALinkWhoseObjectIsGoneAndComparesTheRest
     EXPECT_EQ(table.checkUpdates(0, 0), 0);
     other->Remove();
     BaseObject::Free(other);
+    table[1].keepSeenMatrix(rec.matrix);
     rec.matrix.off = Vector64(0, 7, 0);
     EXPECT_EQ(table.checkUpdates(0, 0), 1) << "the moved box is still seen";
     EXPECT_EQ(table[0].object, nullptr);

@@ -140,7 +140,10 @@ void ObjectPass::resetObjectLinks()
     for (PlacedGroup& placed : placedGroups)
         placed = PlacedGroup();
     for (GroupBinding& binding : bindings)
+    {
         binding.valid = false;
+        binding.slotLinks.clear();
+    }
     walkSteps.clear();
 }
 
@@ -299,6 +302,7 @@ Int32 ObjectPass::compareGroupLinks(bool firstPass)
             continue;
         linkers[g].prepareForWalk();
         index[g].build(linkers[g], firstPass);
+        index[g].places = lastPlaces(g);
     }
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
         if (!stable[g] && groupRecords[g].GetCount() > 0)
@@ -417,6 +421,25 @@ void ObjectPass::rememberBindings(Int32 g, bool stable)
     }
 }
 
+std::vector<Int32> ObjectPass::lastPlaces(Int32 g) const
+{
+    const std::vector<Int32>& slotLinks = bindings[g].slotLinks;
+    std::vector<Int32> places(size_t(linkers[g].GetCount()), -1);
+    for (size_t place = 0; place < slotLinks.size(); ++place)
+        if (slotLinks[place] >= 0 && size_t(slotLinks[place]) < places.size())
+            places[size_t(slotLinks[place])] = Int32(place);
+    return places;
+}
+
+void ObjectPass::keepSeenAt(ObjectLink& link, Int32 g, Int32 place) const
+{
+    // Written over with the same matrix, or not at all: the place still holds what the link saw
+    // (a place written with another matrix, or dropped, gave it to the link then).
+    const RecordList& list = groupRecords[g];
+    if (place >= 0 && place < list.GetCount())
+        link.keepSeenMatrix(list[place].matrix);
+}
+
 void ObjectPass::LinkIndex::build(const ObjectLinker& table, bool withPaths)
 {
     table_ = &table;
@@ -424,6 +447,14 @@ void ObjectPass::LinkIndex::build(const ObjectLinker& table, bool withPaths)
     mapped_ = false;
     byObject.clear();
     byPath.clear();
+    // Each host link resolved wherever its object lies: the walk compares it with the
+    // document's objects it meets, so an object of another document never matches.
+    objects_.resize(table.links.size());
+    for (size_t i = 0; i < objects_.size(); ++i)
+    {
+        const HeldHostLink& host = table.links[i].hostLink;
+        objects_[i] = host != nullptr ? static_cast<const BaseObject*>(host->ForceGetLink()) : nullptr;
+    }
     // The first link of a path wins, as a scan from the start would find it.
     if (withPaths)
     {
@@ -439,9 +470,9 @@ void ObjectPass::LinkIndex::mapObjects()
     mapped_ = true;
     if (table_ == nullptr)
         return;
-    byObject.reserve(size_t(table_->GetCount()));
-    for (Int32 i = 0; i < table_->GetCount(); ++i)
-        if (const BaseObject* op = table_->links[size_t(i)].resolvedObject)
+    byObject.reserve(objects_.size());
+    for (Int32 i = 0; i < Int32(objects_.size()); ++i)
+        if (const BaseObject* op = objects_[size_t(i)])
         {
             Slots& slots = byObject[op];
             slots.links.push_back(i);
@@ -454,7 +485,7 @@ Int32 ObjectPass::LinkIndex::take(const BaseObject* op)
 {
     if (!mapped_)
     {
-        if (op != nullptr && table_ != nullptr && inOrder_ < table_->GetCount() && table_->links[size_t(inOrder_)].resolvedObject == op)
+        if (op != nullptr && size_t(inOrder_) < objects_.size() && objects_[size_t(inOrder_)] == op)
             return inOrder_++;
         mapObjects();
     }
@@ -492,6 +523,10 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 found = index[g].take(r.reachedFrom);
         }
         ObjectLink* link = found >= 0 ? &table[found] : nullptr;
+        // A link that takes the record of another place than the one it compared keeps the
+        // matrix it saw there.
+        if (link != nullptr && index[g].placeOf(found) != k)
+            keepSeenAt(*link, g, index[g].placeOf(found));
         if (link == nullptr)
         {
             // Moved in from another group: the old link leaves with its nodes, a fresh one
@@ -502,6 +537,7 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 if (from < 0)
                     continue;
                 ObjectLink& old = linkers[h][from];
+                keepSeenAt(old, h, index[h].placeOf(from));
                 ObjectLink leaving = old;
                 leaving.releaseHostLink();
                 linkers[h].removed.push_back(leaving);
@@ -511,6 +547,8 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
                 fresh.setLayerMap(nullptr);
                 fresh.updated = 0;
                 linkers[h].detach(from);
+                if (size_t(from) < index[h].places.size())
+                    index[h].places.erase(index[h].places.begin() + from);
                 index[h].build(linkers[h], firstPass);
                 table.links.push_back(fresh);
                 link = &table.links.back();
@@ -519,7 +557,7 @@ void ObjectPass::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
         }
         if (link == nullptr)
         {
-            link = table.addLink(2, r.reachedFrom, r.object, nullptr, r.matrix, 0, k);
+            link = table.addRecordLink(2, r);
             link->ipPath = r.path;
             link->updated = 1;
             groupState[g] = 1;

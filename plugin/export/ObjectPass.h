@@ -154,6 +154,9 @@ private:
     // last walk's record in that place; the lists then lose what this walk did not reach.
     void storeRecord(const HierarchyData& rec);
     void finishGroupLists();
+    // The record in that place of the group's list is about to be written over with another
+    // matrix, or dropped: the link that compared it keeps the matrix it saw.
+    void recordWrittenOver(Int32 g, size_t place);
     size_t groupFill[MESH_GROUP_COUNT] = {};
     Int32 lastStoredGroup = -1;
     // What each step of the last walk met, in walk order. A plain object with nothing below it
@@ -283,10 +286,24 @@ private:
         // first object met out of order maps the rest, counting what was taken in order.
         void mapObjects();
         const ObjectLinker* table_ = nullptr;
+        // The object of each link's host link, by the link's place in the table.
+        std::vector<const BaseObject*> objects_;
+
+    public:
+        // Per link of the table: the place in its group's list of the record it compared last
+        // (-1: none). Kept in step with the table while links leave it during the linking.
+        std::vector<Int32> places;
+        Int32 placeOf(Int32 link) const { return link >= 0 && size_t(link) < places.size() ? places[size_t(link)] : -1; }
         Int32 inOrder_ = 0;
         bool mapped_ = false;
     };
     void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
+    // Per link of the group's table, the place of the record it compared last (from the last
+    // compare's bindings).
+    std::vector<Int32> lastPlaces(Int32 g) const;
+    // The link leaves the record it compared at that place of the group's list for another: it
+    // keeps the matrix it saw there, unless it keeps one already.
+    void keepSeenAt(ObjectLink& link, Int32 g, Int32 place) const;
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);

@@ -3,6 +3,8 @@
 // order shows a change.
 #include "ObjectPass.h"
 
+#include <cstring>
+
 #include "ExportIds.h"
 #include "TFDFluidContainer.h"
 #include "XPEmitterObject.h"
@@ -69,6 +71,8 @@ void ObjectPass::storeRecord(const HierarchyData& rec)
         HierarchyData& slot = list[Int(fill)];
         if (slot.object != rec.object || slot.reachedFrom != rec.reachedFrom)
             binding.moved = true;
+        if (std::memcmp(&slot.matrix, &rec.matrix, sizeof(Matrix64)) != 0)
+            recordWrittenOver(g, fill);
         slot = rec;
     }
     else
@@ -79,6 +83,15 @@ void ObjectPass::storeRecord(const HierarchyData& rec)
     ++fill;
 }
 
+void ObjectPass::recordWrittenOver(Int32 g, size_t place)
+{
+    // The link that compared the record in that place keeps the matrix it saw there.
+    const std::vector<Int32>& slotLinks = bindings[g].slotLinks;
+    const Int32 at = place < slotLinks.size() ? slotLinks[place] : -1;
+    if (at >= 0 && at < linkers[g].GetCount())
+        linkers[g][at].keepSeenMatrix(groupRecords[g][Int(place)].matrix);
+}
+
 void ObjectPass::finishGroupLists()
 {
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -86,6 +99,8 @@ void ObjectPass::finishGroupLists()
         RecordList& list = groupRecords[g];
         if (groupFill[g] != list.size())
             bindings[g].moved = true;
+        for (size_t place = groupFill[g]; place < list.size(); ++place)
+            recordWrittenOver(g, place);
         list.erase(list.begin() + std::ptrdiff_t(groupFill[g]), list.end());
         // A list that grew by steps (a new scene) gives its slack back once.
         if (list.capacity() > list.size() + list.size() / 4 + 64)

@@ -310,6 +310,110 @@ TEST_F(ObjectPassTest, ObjectsMetInAnotherOrderKeepTheirLinks)
     EXPECT_EQ(sendThread->objectPass.updatedMeshCount, 0) << "nothing was rebuilt";
 }
 
+// A walk writes each record over the one the last walk left in that place: where an object came,
+// went or moved among the others, another object's record takes the place, and the list grows or
+// shrinks. A moved object is still seen as moved (and only it), and its transform reaches the
+// engine, whatever took the place of the record it was compared with.
+TEST_F(ObjectPassTest, AMoveIsSeenWhateverTookThePlaceOfTheObjectsLastRecord)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (int i = 0; i < 5; ++i)
+        scene.box("Box " + std::to_string(i), Vector64(10.0 + i, 10, 10)).at(Vector64(30.0 * i, 0, 0));
+    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    const auto moveUp = [&](const char* name) {
+        BaseObject* op = scene.objectNamed(name);
+        op->SetRelPos(op->GetRelPos() + Vector64(0, 7, 0));
+    };
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::vector<std::string> moved;
+    };
+    const Edit edits[] = {
+        {"a new object before the moved one",
+         [&] {
+             scene.box("New", Vector64(5, 5, 5)).at(Vector64(0, -30, 0));
+             BaseObject* added = scene.last();
+             added->Remove();
+             added->InsertBefore(scene.objectNamed("Box 1"));
+             moveUp("Box 3");
+         },
+         {"Box 3"}},
+        {"the first object gone, the last one moved (the list shrinks)",
+         [&] {
+             BaseObject* gone = scene.objectNamed("Box 0");
+             gone->Remove();
+             BaseObject::Free(gone);
+             moveUp("Box 4");
+         },
+         {"Box 4"}},
+        {"an object moved and put last",
+         [&] {
+             BaseObject* op = scene.objectNamed("Box 1");
+             moveUp("Box 1");
+             op->Remove();
+             op->InsertAfter(scene.objectNamed("Box 4"));
+         },
+         {"Box 1"}},
+        {"objects put in another order, none moved",
+         [&] {
+             BaseObject* op = scene.objectNamed("Box 2");
+             op->Remove();
+             op->InsertBefore(scene.objectNamed("New"));
+         },
+         {}},
+        // Each record then lands on the other's place with the matrix that place held.
+        {"two objects that trade their places and their order",
+         [&] {
+             BaseObject* first = scene.objectNamed("Box 2");
+             BaseObject* second = first->GetNext();
+             const Vector64 at = first->GetRelPos();
+             first->SetRelPos(second->GetRelPos());
+             second->SetRelPos(at);
+             first->Remove();
+             first->InsertAfter(second);
+         },
+         {"Box 2", "New"}},
+    };
+    for (const Edit& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        edit.apply();
+        const Int32 changes = check(doc);
+        if (!edit.moved.empty())
+            EXPECT_NE(changes & UPDATEFLAG_GEOMETRY, 0);
+        for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+        {
+            const std::string name = op->GetName().GetStdString();
+            const ObjectLink* link = linkOf(1, op);
+            if (link == nullptr || name == "New")
+                continue;
+            const bool moved = std::find(edit.moved.begin(), edit.moved.end(), name) != edit.moved.end();
+            EXPECT_EQ(link->matrixChanged, moved ? 1 : 0) << name;
+        }
+        regenerate(doc);
+        for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+        {
+            const ObjectLink* link = linkOf(1, op);
+            if (link == nullptr)
+                continue;
+            SCOPED_TRACE(op->GetName().GetStdString());
+            ASSERT_NE(link->scatter, nullptr);
+            const auto transforms = link->scatter->getMatrixArray(A_TRANSFORMS);
+            ASSERT_GT(transforms.size, 0u);
+            EXPECT_NEAR(transforms.data[0].m[0].w, float(op->GetMg().off.x * sceneScale), 1e-5f);
+            EXPECT_NEAR(transforms.data[0].m[1].w, float(op->GetMg().off.y * sceneScale), 1e-5f);
+        }
+    }
+}
+
 // A mesh group of more objects than a group node takes (lowered to two here): every object
 // reaches the render target through inner groups, and a move writes that object's transform
 // alone.
@@ -1017,7 +1121,7 @@ TEST_F(ObjectPassTest, AChangeOfShapeBelowATopLevelObjectIsSeenWhole)
 }
 
 // Objects of their own geometry get meshes of their own, but the small arrays those meshes hold
-// alike (corner and index lists, material indices and names, normals of one plane) are held once
+// alike (corner and index lists, material and object indices and names, normals of one plane) are held once
 // by the engine; each mesh still holds its own values, also after the mesh that lent an array
 // went.
 TEST_F(ObjectPassTest, DistinctMeshesHoldTheSmallArraysTheyShareOnce)
@@ -1058,6 +1162,21 @@ TEST_F(ObjectPassTest, DistinctMeshesHoldTheSmallArraysTheyShareOnce)
         EXPECT_EQ(flat[i]->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data) << "held once";
         EXPECT_EQ(flat[i]->getFloat3Array(A_NORMALS).data, flat[0]->getFloat3Array(A_NORMALS).data) << "normals of one plane, held once";
         EXPECT_EQ(flat[i]->getStringArray(A_MATERIAL_NAMES).data, flat[0]->getStringArray(A_MATERIAL_NAMES).data);
+    }
+    // Every one-object mesh names its one object alike and gives each polygon to it.
+    for (ApiNode* mesh : {flat[1], flat[2], tilted, quad})
+    {
+        EXPECT_EQ(mesh->getIntArray(A_POLY_OBJECT_INDICES).data, flat[0]->getIntArray(A_POLY_OBJECT_INDICES).data) << "held once";
+        EXPECT_EQ(mesh->getStringArray(A_OBJECT_NAMES).data, flat[0]->getStringArray(A_OBJECT_NAMES).data) << "held once";
+    }
+    for (ApiNode* mesh : {flat[0], quad})
+    {
+        const auto objects = mesh->getIntArray(A_POLY_OBJECT_INDICES);
+        ASSERT_EQ(objects.size, 1u);
+        EXPECT_EQ(objects.data[0], 0);
+        const auto names = mesh->getStringArray(A_OBJECT_NAMES);
+        ASSERT_EQ(names.size, 1u);
+        EXPECT_STREQ(names.data[0], "obje0");
     }
     EXPECT_EQ(indices(tilted), (std::vector<int> {2, 1, 0}));
     EXPECT_EQ(tilted->getIntArray(A_POLY_VERTEX_INDICES).data, flat[0]->getIntArray(A_POLY_VERTEX_INDICES).data);

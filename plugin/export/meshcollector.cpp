@@ -552,9 +552,10 @@ void MeshCollector::sendDataToZizuza(const GeDynamicArray<BaseMaterial*>& materi
         mesh->set(A_POLY_UVW_INDICES_3, polyUvwIndices3.get(), size_t(arrays.cornerOffset), true);
     }
     sendArray(sharedArrays_, mesh, A_POLY_MATERIAL_INDICES, arrays.polyMaterialIndices.get(), size_t(arrays.polygonOffset), true);
-    mesh->set(A_POLY_OBJECT_INDICES, arrays.polyObjectIndices.get(), size_t(arrays.polygonOffset), true);
+    // A one-object mesh's object indices and names ({0}, {"obje0"}) are alike in every such mesh.
+    sendArray(sharedArrays_, mesh, A_POLY_OBJECT_INDICES, arrays.polyObjectIndices.get(), size_t(arrays.polygonOffset), true);
     const std::vector<const char*> objects = textPointers(objectNames);
-    mesh->set(A_OBJECT_NAMES, objects.data(), objects.size(), true);
+    sendArray(sharedArrays_, mesh, A_OBJECT_NAMES, objects.data(), objects.size(), true);
     std::vector<std::string> names;
     if (!materials.Content())
         names.push_back("defaultMat");
