@@ -1,5 +1,8 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace liveGraphTest
@@ -49,6 +52,104 @@ TEST_F(ChangeManagerTest, ObserversOfOneItemKeepTheirOwnMasks)
     EXPECT_FALSE(changes().isObserving(&third));
     changes().stopObserving(&first);
     changes().stopObserving(&second);
+}
+
+// Writes who heard which item, with which user data, into a log shared by several observers, so
+// that the order of an item's observers shows.
+class LoggingObserver : public NodeItemObserver
+{
+public:
+    LoggingObserver(std::string observerName, std::vector<std::string>& sharedLog)
+        : name(std::move(observerName)), log(sharedLog)
+    {
+    }
+
+    void notify(const ChangeEvent& event, void* userData) override
+    {
+        log.push_back(name + " " + event.item->name() + " " + std::to_string(reinterpret_cast<uintptr_t>(userData)));
+    }
+
+    const std::string name;
+
+private:
+    std::vector<std::string>& log;
+};
+
+// Hundreds of items observed by three observers, in changing orders, with observations stopped,
+// made again, replaced, dropped with their item or with their observer: every item's observers
+// hear it in the order they observed it, each with its latest user data, and no one else does.
+TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereMade)
+{
+    constexpr int itemCount = 300;
+    std::vector<std::string> log;
+    LoggingObserver a("a", log), b("b", log), c("c", log);
+    std::vector<TestNode*> items;
+    // What each item's observers should be, in order, with their user data.
+    std::vector<std::vector<std::pair<LoggingObserver*, uintptr_t>>> expected(itemCount);
+    auto observe = [&](int i, LoggingObserver& observer, uintptr_t data) {
+        changes().observe(items[size_t(i)], &observer, ITEM_MOVED, reinterpret_cast<void*>(data));
+        auto& list = expected[size_t(i)];
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == &observer; });
+        if (known != list.end())
+            known->second = data;
+        else
+            list.emplace_back(&observer, data);
+    };
+    auto stop = [&](int i, LoggingObserver& observer) {
+        changes().stopObserving(items[size_t(i)], &observer);
+        auto& list = expected[size_t(i)];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == &observer; }),
+                   list.end());
+    };
+    for (int i = 0; i < itemCount; ++i)
+        items.push_back(node(*root, TV_FLOAT, "n" + std::to_string(i)));
+    for (int i = 0; i < itemCount; ++i)
+    {
+        if (i % 5 == 0)
+            observe(i, c, 0);
+        observe(i, a, 0);
+        if (i % 2 == 0)
+            observe(i, b, uintptr_t(i));
+        if (i % 3 == 0 && i % 5 != 0)
+            observe(i, c, 0);
+    }
+    for (int i = 0; i < itemCount; ++i)
+    {
+        if (i % 7 == 0)
+            stop(i, a);
+        if (i % 7 == 0 && i % 2 == 0)
+            observe(i, a, 7);
+        if (i % 4 == 0)
+            observe(i, b, 4);
+    }
+    for (int i = 0; i < itemCount; i += 11)
+    {
+        root->destroyItem(items[size_t(i)], false);
+        items[size_t(i)] = nullptr;
+    }
+    auto check = [&](const std::set<const LoggingObserver*>& silent) {
+        log.clear();
+        std::vector<std::string> wanted;
+        for (int i = 0; i < itemCount; ++i)
+        {
+            if (!items[size_t(i)])
+                continue;
+            items[size_t(i)]->setPosition({float(i), 1});
+            for (const auto& [observer, data] : expected[size_t(i)])
+                if (!silent.count(observer))
+                    wanted.push_back(observer->name + " n" + std::to_string(i) + " " + std::to_string(data));
+        }
+        EXPECT_EQ(log, wanted);
+    };
+    log.clear();
+    check({});
+    changes().stopObserving(&b);
+    EXPECT_FALSE(changes().isObserving(&b));
+    check({&b});
+    changes().stopObserving(&a);
+    changes().stopObserving(&c);
+    EXPECT_FALSE(changes().isObserving(&c));
+    check({&a, &b, &c});
 }
 
 TEST_F(ChangeManagerTest, DeletedItemsLoseTheirObservations)
