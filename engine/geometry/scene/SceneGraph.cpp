@@ -144,6 +144,7 @@ SceneGraph::SceneGraph(const SceneGraphOwner* renderTarget)
     : owner(renderTarget), shaders(std::make_unique<ShaderSystem>()), secondObserver(*this)
 {
     shaders->setObserver(this);
+    builds.max_load_factor(buildsPerBucket);
 }
 
 SceneGraph::~SceneGraph()

@@ -233,6 +233,9 @@ private:
     using BuildMap = std::unordered_map<int32_t, NodeBuild, std::hash<int32_t>, std::equal_to<int32_t>,
                                         NodeBlockAllocator<std::pair<const int32_t, NodeBuild>>>;
     BuildMap builds;
+    // Two records a bucket on average: a bucket an item costs a large scene 8 to 16 bytes of each
+    // of its two records an object, and a lookup here walks one more record at most.
+    static constexpr float buildsPerBucket = 2.0f;
     std::unordered_map<int32_t, std::vector<int32_t>> moreUsersOf;
     void addUser(int32_t id, NodeBuild& build, int32_t user);
     template <typename Visit>
