@@ -16,10 +16,9 @@
 
 namespace changeManagerDetail
 {
-// The observations, two an object of a large scene, each an entry of 16 bytes in its observer's
-// list (the item, the mask, whether user data is kept for it) and a slot of 16 bytes in an
-// open-addressed index by item that names the entry; user data, which few observers pass, is
-// kept beside the list. A node-based container with an index by item and one by observer cost
+// The observations, two an object of a large scene, each an entry of 12 bytes in its observer's
+// list (the item and the mask, in two arrays) and a slot of 16 bytes in an open-addressed index
+// by item that names the entry; user data, which few observers pass, is kept beside the list. A node-based container with an index by item and one by observer cost
 // each observation a 64-byte node and a bucket. An observer's observations stay in one list so
 // that it drops them all at the cost of their count, however many others the index holds.
 class ObservationTable
@@ -30,17 +29,16 @@ public:
     {
         const uint32_t list = listFor(observer);
         ObserverList& entries = lists[list];
+        setUserData(entries, item, userData);
         const size_t slot = findSlot(item, list);
         if (slot != none)
         {
-            Entry& entry = entries.entries[slots[slot].position];
-            entry.eventMask = eventMask;
-            setUserData(entries, entry, userData);
+            entries.masks[slots[slot].position] = eventMask;
             return;
         }
-        entries.entries.push_back(Entry{item, eventMask, false});
-        setUserData(entries, entries.entries.back(), userData);
-        insertSlot(Slot{item, list, uint32_t(entries.entries.size() - 1)});
+        entries.items.push_back(item);
+        entries.masks.push_back(eventMask);
+        insertSlot(Slot{item, list, uint32_t(entries.items.size() - 1)});
     }
 
     void erase(const NodeItem* item, const NodeItemObserver* observer)
@@ -66,8 +64,8 @@ public:
             return;
         const uint32_t list = found->second;
         // From the back: each erase then takes the last entry, and no entry moves.
-        while (!lists[list].entries.empty())
-            eraseAt(findSlot(lists[list].entries.back().item, list));
+        while (!lists[list].items.empty())
+            eraseAt(findSlot(lists[list].items.back(), list));
     }
 
     bool observes(const NodeItemObserver* observer) const { return listOf.count(observer) != 0; }
@@ -84,22 +82,17 @@ public:
             if (slots[i].item != item)
                 continue;
             const ObserverList& list = lists[slots[i].list];
-            const Entry& entry = list.entries[slots[i].position];
-            visit(list.observer, entry.eventMask, entry.hasUserData ? list.userData.at(item) : nullptr);
+            visit(list.observer, list.masks[slots[i].position], userDataOf(list, item));
         }
     }
 
 private:
-    struct Entry
-    {
-        const NodeItem* item;
-        int32_t eventMask;
-        bool hasUserData;
-    };
+    // The entries of one observer: items[i] observed with masks[i].
     struct ObserverList
     {
         NodeItemObserver* observer = nullptr;
-        std::vector<Entry> entries;
+        std::vector<const NodeItem*> items;
+        std::vector<int32_t> masks;
         std::unordered_map<const NodeItem*, void*> userData;
     };
     // A null item marks a free slot.
@@ -158,13 +151,20 @@ private:
         return list;
     }
 
-    static void setUserData(ObserverList& list, Entry& entry, void* userData)
+    static void setUserData(ObserverList& list, const NodeItem* item, void* userData)
     {
         if (userData)
-            list.userData[entry.item] = userData;
-        else if (entry.hasUserData)
-            list.userData.erase(entry.item);
-        entry.hasUserData = userData != nullptr;
+            list.userData[item] = userData;
+        else if (!list.userData.empty())
+            list.userData.erase(item);
+    }
+
+    static void* userDataOf(const ObserverList& list, const NodeItem* item)
+    {
+        if (list.userData.empty())
+            return nullptr;
+        const auto found = list.userData.find(item);
+        return found == list.userData.end() ? nullptr : found->second;
     }
 
     // A new observation goes after every other of its item, at the end of the item's probe
@@ -206,7 +206,7 @@ private:
         const uint32_t list = slots[slot].list;
         removeEntry(list, slots[slot].position);
         removeSlot(slot);
-        if (lists[list].entries.empty())
+        if (lists[list].items.empty())
             releaseList(list);
     }
 
@@ -214,15 +214,17 @@ private:
     void removeEntry(uint32_t list, uint32_t position)
     {
         ObserverList& owner = lists[list];
-        if (owner.entries[position].hasUserData)
-            owner.userData.erase(owner.entries[position].item);
-        const uint32_t last = uint32_t(owner.entries.size() - 1);
+        if (!owner.userData.empty())
+            owner.userData.erase(owner.items[position]);
+        const uint32_t last = uint32_t(owner.items.size() - 1);
         if (position != last)
         {
-            owner.entries[position] = owner.entries[last];
-            slots[findSlotAt(owner.entries[position].item, list, last)].position = position;
+            owner.items[position] = owner.items[last];
+            owner.masks[position] = owner.masks[last];
+            slots[findSlotAt(owner.items[position], list, last)].position = position;
         }
-        owner.entries.pop_back();
+        owner.items.pop_back();
+        owner.masks.pop_back();
     }
 
     size_t findSlotAt(const NodeItem* item, uint32_t list, uint32_t position) const

@@ -75,31 +75,40 @@ private:
     std::vector<std::string>& log;
 };
 
-// Hundreds of items observed by three observers, in changing orders, with observations stopped,
-// made again, replaced, dropped with their item or with their observer: every item's observers
-// hear it in the order they observed it, each with its latest user data, and no one else does.
+// Hundreds of items observed by three observers, in changing orders and for different events,
+// with observations stopped, made again, replaced, dropped with their item or with their observer:
+// every item's observers of the event hear it in the order they observed it, each with its latest
+// user data, and no one else does.
 TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereMade)
 {
     constexpr int itemCount = 300;
     std::vector<std::string> log;
     LoggingObserver a("a", log), b("b", log), c("c", log);
     std::vector<TestNode*> items;
-    // What each item's observers should be, in order, with their user data.
-    std::vector<std::vector<std::pair<LoggingObserver*, uintptr_t>>> expected(itemCount);
-    auto observe = [&](int i, LoggingObserver& observer, uintptr_t data) {
-        changes().observe(items[size_t(i)], &observer, ITEM_MOVED, reinterpret_cast<void*>(data));
+    // What each item's observers should be, in order, with their user data and masks.
+    struct Expected
+    {
+        LoggingObserver* observer;
+        uintptr_t data;
+        int mask;
+    };
+    std::vector<std::vector<Expected>> expected(itemCount);
+    auto observe = [&](int i, LoggingObserver& observer, uintptr_t data, int mask = ITEM_MOVED) {
+        changes().observe(items[size_t(i)], &observer, mask, reinterpret_cast<void*>(data));
         auto& list = expected[size_t(i)];
-        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == &observer; });
+        const auto known =
+            std::find_if(list.begin(), list.end(), [&](const Expected& e) { return e.observer == &observer; });
         if (known != list.end())
-            known->second = data;
+            *known = Expected{&observer, data, mask};
         else
-            list.emplace_back(&observer, data);
+            list.push_back(Expected{&observer, data, mask});
     };
     auto stop = [&](int i, LoggingObserver& observer) {
         changes().stopObserving(items[size_t(i)], &observer);
         auto& list = expected[size_t(i)];
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == &observer; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const Expected& e) { return e.observer == &observer; }),
+            list.end());
     };
     for (int i = 0; i < itemCount; ++i)
         items.push_back(node(*root, TV_FLOAT, "n" + std::to_string(i)));
@@ -107,7 +116,8 @@ TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereM
     {
         if (i % 5 == 0)
             observe(i, c, 0);
-        observe(i, a, 0);
+        // Every third of a's observations waits for another event: moves do not reach it.
+        observe(i, a, 0, i % 3 == 1 ? ITEM_VALUE_CHANGED : ITEM_MOVED);
         if (i % 2 == 0)
             observe(i, b, uintptr_t(i));
         if (i % 3 == 0 && i % 5 != 0)
@@ -135,9 +145,9 @@ TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereM
             if (!items[size_t(i)])
                 continue;
             items[size_t(i)]->setPosition({float(i), 1});
-            for (const auto& [observer, data] : expected[size_t(i)])
-                if (!silent.count(observer))
-                    wanted.push_back(observer->name + " n" + std::to_string(i) + " " + std::to_string(data));
+            for (const Expected& e : expected[size_t(i)])
+                if (!silent.count(e.observer) && (e.mask & ITEM_MOVED))
+                    wanted.push_back(e.observer->name + " n" + std::to_string(i) + " " + std::to_string(e.data));
         }
         EXPECT_EQ(log, wanted);
     };
