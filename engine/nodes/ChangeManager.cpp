@@ -384,6 +384,8 @@ void ChangeManager::Impl::dispatch(const ChangeEvent& event, NodeItem* target)
         if (eventMask & event.type)
             delivery.recipients.push_back({observer, userData});
     });
+    // The latest observation first, as deliveries have always gone.
+    std::reverse(delivery.recipients.begin(), delivery.recipients.end());
     for (size_t i = 0; i < delivery.recipients.size(); ++i)
         if (NodeItemObserver* observer = delivery.recipients[i].observer)
             observer->notify(event, delivery.recipients[i].userData);

@@ -77,9 +77,9 @@ private:
 
 // Hundreds of items observed by three observers, in changing orders and for different events,
 // with observations stopped, made again, replaced, dropped with their item or with their observer:
-// every item's observers of the event hear it in the order they observed it, each with its latest
+// every item's observers of the event hear it, the latest observation first, each with its latest
 // user data, and no one else does.
-TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereMade)
+TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversLatestFirst)
 {
     constexpr int itemCount = 300;
     std::vector<std::string> log;
@@ -145,9 +145,10 @@ TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversInTheOrderTheyWereM
             if (!items[size_t(i)])
                 continue;
             items[size_t(i)]->setPosition({float(i), 1});
-            for (const Expected& e : expected[size_t(i)])
-                if (!silent.count(e.observer) && (e.mask & ITEM_MOVED))
-                    wanted.push_back(e.observer->name + " n" + std::to_string(i) + " " + std::to_string(e.data));
+            const auto& observers = expected[size_t(i)];
+            for (auto e = observers.rbegin(); e != observers.rend(); ++e)
+                if (!silent.count(e->observer) && (e->mask & ITEM_MOVED))
+                    wanted.push_back(e->observer->name + " n" + std::to_string(i) + " " + std::to_string(e->data));
         }
         EXPECT_EQ(log, wanted);
     };
