@@ -2,60 +2,265 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <set>
-
-#include <boost/multi_index/hashed_index.hpp>
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index_container.hpp>
+#include <unordered_map>
 
 #include "base/Log.h"
 #include "nodes/Node.h"
-#include "nodes/NodeBlockAllocator.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NullObjects.h"
 #include "nodes/Selection.h"
 
 namespace changeManagerDetail
 {
-namespace mi = boost::multi_index;
-
-struct Observation
+// The observations, two an object of a large scene, each an entry of 12 bytes in its observer's
+// list (the item and the mask, in two arrays) and a slot of 16 bytes in an open-addressed index
+// by item that names the entry; user data, which few observers pass, is kept beside the list. A node-based container with an index by item and one by observer cost
+// each observation a 64-byte node and a bucket. An observer's observations stay in one list so
+// that it drops them all at the cost of their count, however many others the index holds.
+class ObservationTable
 {
-    const NodeItem* item;
-    NodeItemObserver* observer;
-    // Not part of any index key: changed in place, since a modify would re-link the element in
-    // every index, and the one by observer holds all of a scene graph's observations in one group.
-    mutable int eventMask;
-    mutable void* userData;
+public:
+    // Observing the same item with the same observer again replaces mask and user data.
+    void observe(const NodeItem* item, NodeItemObserver* observer, int eventMask, void* userData)
+    {
+        const uint32_t list = listFor(observer);
+        ObserverList& entries = lists[list];
+        setUserData(entries, item, userData);
+        const size_t slot = findSlot(item, list);
+        if (slot != none)
+        {
+            entries.masks[slots[slot].position] = eventMask;
+            return;
+        }
+        entries.items.push_back(item);
+        entries.masks.push_back(eventMask);
+        insertSlot(Slot{item, list, uint32_t(entries.items.size() - 1)});
+    }
+
+    void erase(const NodeItem* item, const NodeItemObserver* observer)
+    {
+        const auto list = listOf.find(observer);
+        if (list == listOf.end())
+            return;
+        const size_t slot = findSlot(item, list->second);
+        if (slot != none)
+            eraseAt(slot);
+    }
+
+    void eraseItem(const NodeItem* item)
+    {
+        for (size_t slot = findSlot(item); slot != none; slot = findSlot(item))
+            eraseAt(slot);
+    }
+
+    void eraseObserver(const NodeItemObserver* observer)
+    {
+        const auto found = listOf.find(observer);
+        if (found == listOf.end())
+            return;
+        const uint32_t list = found->second;
+        // From the back: each erase then takes the last entry, and no entry moves.
+        while (!lists[list].items.empty())
+            eraseAt(findSlot(lists[list].items.back(), list));
+    }
+
+    bool observes(const NodeItemObserver* observer) const { return listOf.count(observer) != 0; }
+
+    // Calls visit(observer, eventMask, userData) for every observation of the item, in the
+    // order they were made.
+    template <typename Visit>
+    void forEachOf(const NodeItem* item, Visit visit) const
+    {
+        if (slots.empty())
+            return;
+        for (size_t i = home(item); slots[i].item; i = (i + 1) & (slots.size() - 1))
+        {
+            if (slots[i].item != item)
+                continue;
+            const ObserverList& list = lists[slots[i].list];
+            visit(list.observer, list.masks[slots[i].position], userDataOf(list, item));
+        }
+    }
+
+private:
+    // The entries of one observer: items[i] observed with masks[i].
+    struct ObserverList
+    {
+        NodeItemObserver* observer = nullptr;
+        std::vector<const NodeItem*> items;
+        std::vector<int32_t> masks;
+        std::unordered_map<const NodeItem*, void*> userData;
+    };
+    // A null item marks a free slot.
+    struct Slot
+    {
+        const NodeItem* item;
+        uint32_t list;
+        uint32_t position;
+    };
+    static constexpr size_t none = ~size_t(0);
+
+    std::vector<Slot> slots;
+    size_t usedSlots = 0;
+    std::vector<ObserverList> lists;
+    std::vector<uint32_t> freeLists;
+    std::unordered_map<const NodeItemObserver*, uint32_t> listOf;
+
+    size_t home(const NodeItem* item) const
+    {
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(item));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h) & (slots.size() - 1);
+    }
+
+    // The slot of the pair, or of the item's first observation when list is none.
+    size_t findSlot(const NodeItem* item, size_t list = none) const
+    {
+        if (slots.empty())
+            return none;
+        for (size_t i = home(item); slots[i].item; i = (i + 1) & (slots.size() - 1))
+            if (slots[i].item == item && (list == none || slots[i].list == list))
+                return i;
+        return none;
+    }
+
+    uint32_t listFor(NodeItemObserver* observer)
+    {
+        const auto found = listOf.find(observer);
+        if (found != listOf.end())
+            return found->second;
+        uint32_t list;
+        if (!freeLists.empty())
+        {
+            list = freeLists.back();
+            freeLists.pop_back();
+        }
+        else
+        {
+            list = uint32_t(lists.size());
+            lists.emplace_back();
+        }
+        lists[list].observer = observer;
+        listOf.emplace(observer, list);
+        return list;
+    }
+
+    static void setUserData(ObserverList& list, const NodeItem* item, void* userData)
+    {
+        if (userData)
+            list.userData[item] = userData;
+        else if (!list.userData.empty())
+            list.userData.erase(item);
+    }
+
+    static void* userDataOf(const ObserverList& list, const NodeItem* item)
+    {
+        if (list.userData.empty())
+            return nullptr;
+        const auto found = list.userData.find(item);
+        return found == list.userData.end() ? nullptr : found->second;
+    }
+
+    // A new observation goes after every other of its item, at the end of the item's probe
+    // run, so that deliveries keep the order observations were made in.
+    void insertSlot(const Slot& slot)
+    {
+        // At most four slots in five used: a free slot ends each probe run soon.
+        if ((usedSlots + 1) * 5 > slots.size() * 4)
+            grow();
+        size_t i = home(slot.item);
+        while (slots[i].item)
+            i = (i + 1) & (slots.size() - 1);
+        slots[i] = slot;
+        ++usedSlots;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(16, slots.size() * 2), Slot{nullptr, 0, 0});
+        old.swap(slots);
+        usedSlots = 0;
+        if (old.empty())
+            return;
+        // From the slot after a free one: every probe run is met from its start, so the
+        // observations of one item are inserted again in their order.
+        size_t start = 0;
+        while (old[start].item)
+            ++start;
+        for (size_t n = 0; n < old.size(); ++n)
+        {
+            const Slot& slot = old[(start + n) & (old.size() - 1)];
+            if (slot.item)
+                insertSlot(slot);
+        }
+    }
+
+    void eraseAt(size_t slot)
+    {
+        const uint32_t list = slots[slot].list;
+        removeEntry(list, slots[slot].position);
+        removeSlot(slot);
+        if (lists[list].items.empty())
+            releaseList(list);
+    }
+
+    // The last entry takes the place of the removed one; its slot follows.
+    void removeEntry(uint32_t list, uint32_t position)
+    {
+        ObserverList& owner = lists[list];
+        if (!owner.userData.empty())
+            owner.userData.erase(owner.items[position]);
+        const uint32_t last = uint32_t(owner.items.size() - 1);
+        if (position != last)
+        {
+            owner.items[position] = owner.items[last];
+            owner.masks[position] = owner.masks[last];
+            slots[findSlotAt(owner.items[position], list, last)].position = position;
+        }
+        owner.items.pop_back();
+        owner.masks.pop_back();
+    }
+
+    size_t findSlotAt(const NodeItem* item, uint32_t list, uint32_t position) const
+    {
+        for (size_t i = home(item);; i = (i + 1) & (slots.size() - 1))
+            if (slots[i].item == item && slots[i].list == list && slots[i].position == position)
+                return i;
+    }
+
+    // Backward shift: the slots after the freed one that may move closer to their home move,
+    // in order, so no probe run is cut and the order of each item's observations stays.
+    void removeSlot(size_t freed)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t next = (freed + 1) & mask; slots[next].item; next = (next + 1) & mask)
+        {
+            const size_t wanted = home(slots[next].item);
+            // Moves when its home is not in the cyclic range (freed, next].
+            const bool homeAfterFreed = freed <= next ? (wanted > freed && wanted <= next)
+                                                      : (wanted > freed || wanted <= next);
+            if (homeAfterFreed)
+                continue;
+            slots[freed] = slots[next];
+            freed = next;
+        }
+        slots[freed] = Slot{nullptr, 0, 0};
+        --usedSlots;
+    }
+
+    void releaseList(uint32_t list)
+    {
+        listOf.erase(lists[list].observer);
+        lists[list] = ObserverList{};
+        freeLists.push_back(list);
+    }
 };
-
-struct ByItem {};
-struct ByObserver {};
-
-// An item has a few observers at most, so one pair is found among its item's: an index by pair
-// would cost each observation (two an object of a large scene) a node link and buckets more.
-// The nodes come from the node system's pool, at their own size.
-using ObservationSet = mi::multi_index_container<
-    Observation,
-    mi::indexed_by<
-        mi::hashed_non_unique<mi::tag<ByItem>, mi::member<Observation, const NodeItem*, &Observation::item>>,
-        mi::hashed_non_unique<mi::tag<ByObserver>,
-                              mi::member<Observation, NodeItemObserver*, &Observation::observer>>>,
-    NodeBlockAllocator<Observation>>;
-
-// The observation of the pair (at most one: observe changes an existing one in place), or end.
-ObservationSet::index<ByItem>::type::iterator findObservation(ObservationSet& observations, const NodeItem* item,
-                                                              const NodeItemObserver* observer)
-{
-    auto& byItem = observations.get<ByItem>();
-    auto range = byItem.equal_range(item);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->observer == observer)
-            return it;
-    return byItem.end();
-}
 
 struct Recipient
 {
@@ -131,7 +336,7 @@ void removeLink(std::atomic<Link*>& slot, Link* link)
 struct ChangeManager::Impl
 {
     std::recursive_mutex lock;
-    changeManagerDetail::ObservationSet observations;
+    changeManagerDetail::ObservationTable observations;
     changeManagerDetail::ScratchPool<changeManagerDetail::Delivery> eventPool;
     changeManagerDetail::ScratchPool<std::vector<SelectionObserver*>> selectionPool;
     changeManagerDetail::ScratchPool<std::vector<TimeObserver*>> timePool;
@@ -148,17 +353,6 @@ struct ChangeManager::Impl
     // editors), in the order they asked; a removed one's entry is cleared.
     int editBatches = 0;
     std::vector<EditEndObserver*> editEndObservers;
-
-    // Observers are few (scene graphs, shader systems, views) and each holds many observations,
-    // which the index by observer keeps in one group: its buckets follow the observations
-    // (a load factor of one gives a bucket to each, 8 to 16 bytes of each of a large scene's two
-    // observations an object), while the groups they serve are a handful.
-    static constexpr float observationsPerObserverBucket = 1024.0f;
-
-    Impl()
-    {
-        observations.get<changeManagerDetail::ByObserver>().max_load_factor(observationsPerObserverBucket);
-    }
 
     void dispatch(const ChangeEvent& event, NodeItem* target);
     void notifySelectionChanged(bool flag);
@@ -186,10 +380,12 @@ void ChangeManager::Impl::dispatch(const ChangeEvent& event, NodeItem* target)
     changeManagerDetail::Delivery& delivery = eventPool.acquire();
     delivery.target = target;
     delivery.recipients.clear();
-    auto range = observations.get<changeManagerDetail::ByItem>().equal_range(target);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->eventMask & event.type)
-            delivery.recipients.push_back({it->observer, it->userData});
+    observations.forEachOf(target, [&](NodeItemObserver* observer, int eventMask, void* userData) {
+        if (eventMask & event.type)
+            delivery.recipients.push_back({observer, userData});
+    });
+    // The latest observation first, as deliveries have always gone.
+    std::reverse(delivery.recipients.begin(), delivery.recipients.end());
     for (size_t i = 0; i < delivery.recipients.size(); ++i)
         if (NodeItemObserver* observer = delivery.recipients[i].observer)
             observer->notify(event, delivery.recipients[i].userData);
@@ -235,14 +431,7 @@ void ChangeManager::observe(NodeItem* item, NodeItemObserver* observer, int even
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    const auto found = changeManagerDetail::findObservation(impl->observations, item, observer);
-    if (found != impl->observations.get<changeManagerDetail::ByItem>().end())
-    {
-        found->eventMask = eventMask;
-        found->userData = userData;
-    }
-    else
-        impl->observations.insert({item, observer, eventMask, userData});
+    impl->observations.observe(item, observer, eventMask, userData);
 }
 
 void ChangeManager::observeThroughLinkers(Node* start, NodeItem*& reached, NodeItemObserver* nodeObserver,
@@ -278,10 +467,7 @@ void ChangeManager::stopObserving(const NodeItem* item, NodeItemObserver* observ
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    auto& byItem = impl->observations.get<changeManagerDetail::ByItem>();
-    const auto found = changeManagerDetail::findObservation(impl->observations, item, observer);
-    if (found != byItem.end())
-        byItem.erase(found);
+    impl->observations.erase(item, observer);
     impl->eventPool.forActive([&](changeManagerDetail::Delivery& delivery) {
         if (delivery.target == item)
             for (auto& recipient : delivery.recipients)
@@ -293,7 +479,7 @@ void ChangeManager::stopObserving(const NodeItem* item, NodeItemObserver* observ
 void ChangeManager::stopObserving(NodeItemObserver* observer)
 {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    impl->observations.get<changeManagerDetail::ByObserver>().erase(observer);
+    impl->observations.eraseObserver(observer);
     impl->eventPool.forActive([&](changeManagerDetail::Delivery& delivery) {
         for (auto& recipient : delivery.recipients)
             if (recipient.observer == observer)
@@ -304,7 +490,7 @@ void ChangeManager::stopObserving(NodeItemObserver* observer)
 bool ChangeManager::isObserving(NodeItemObserver* observer)
 {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    return impl->observations.get<changeManagerDetail::ByObserver>().count(observer) != 0;
+    return impl->observations.observes(observer);
 }
 
 namespace changeManagerDetail
@@ -355,7 +541,7 @@ void ChangeManager::sendItemDeleted(NodeItem* item)
     event.item = item;
     event.owner = item->owner();
     m.dispatch(event, item);
-    m.observations.get<changeManagerDetail::ByItem>().erase(item);
+    m.observations.eraseItem(item);
     m.eventPool.forActive([item](changeManagerDetail::Delivery& delivery) {
         if (delivery.target == item)
             delivery.recipients.clear();

@@ -1,5 +1,8 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace liveGraphTest
@@ -49,6 +52,115 @@ TEST_F(ChangeManagerTest, ObserversOfOneItemKeepTheirOwnMasks)
     EXPECT_FALSE(changes().isObserving(&third));
     changes().stopObserving(&first);
     changes().stopObserving(&second);
+}
+
+// Writes who heard which item, with which user data, into a log shared by several observers, so
+// that the order of an item's observers shows.
+class LoggingObserver : public NodeItemObserver
+{
+public:
+    LoggingObserver(std::string observerName, std::vector<std::string>& sharedLog)
+        : name(std::move(observerName)), log(sharedLog)
+    {
+    }
+
+    void notify(const ChangeEvent& event, void* userData) override
+    {
+        log.push_back(name + " " + event.item->name() + " " + std::to_string(reinterpret_cast<uintptr_t>(userData)));
+    }
+
+    const std::string name;
+
+private:
+    std::vector<std::string>& log;
+};
+
+// Hundreds of items observed by three observers, in changing orders and for different events,
+// with observations stopped, made again, replaced, dropped with their item or with their observer:
+// every item's observers of the event hear it, the latest observation first, each with its latest
+// user data, and no one else does.
+TEST_F(ChangeManagerTest, ManyObservationsReachTheirObserversLatestFirst)
+{
+    constexpr int itemCount = 300;
+    std::vector<std::string> log;
+    LoggingObserver a("a", log), b("b", log), c("c", log);
+    std::vector<TestNode*> items;
+    // What each item's observers should be, in order, with their user data and masks.
+    struct Expected
+    {
+        LoggingObserver* observer;
+        uintptr_t data;
+        int mask;
+    };
+    std::vector<std::vector<Expected>> expected(itemCount);
+    auto observe = [&](int i, LoggingObserver& observer, uintptr_t data, int mask = ITEM_MOVED) {
+        changes().observe(items[size_t(i)], &observer, mask, reinterpret_cast<void*>(data));
+        auto& list = expected[size_t(i)];
+        const auto known =
+            std::find_if(list.begin(), list.end(), [&](const Expected& e) { return e.observer == &observer; });
+        if (known != list.end())
+            *known = Expected{&observer, data, mask};
+        else
+            list.push_back(Expected{&observer, data, mask});
+    };
+    auto stop = [&](int i, LoggingObserver& observer) {
+        changes().stopObserving(items[size_t(i)], &observer);
+        auto& list = expected[size_t(i)];
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const Expected& e) { return e.observer == &observer; }),
+            list.end());
+    };
+    for (int i = 0; i < itemCount; ++i)
+        items.push_back(node(*root, TV_FLOAT, "n" + std::to_string(i)));
+    for (int i = 0; i < itemCount; ++i)
+    {
+        if (i % 5 == 0)
+            observe(i, c, 0);
+        // Every third of a's observations waits for another event: moves do not reach it.
+        observe(i, a, 0, i % 3 == 1 ? ITEM_VALUE_CHANGED : ITEM_MOVED);
+        if (i % 2 == 0)
+            observe(i, b, uintptr_t(i));
+        if (i % 3 == 0 && i % 5 != 0)
+            observe(i, c, 0);
+    }
+    for (int i = 0; i < itemCount; ++i)
+    {
+        if (i % 7 == 0)
+            stop(i, a);
+        if (i % 7 == 0 && i % 2 == 0)
+            observe(i, a, 7);
+        if (i % 4 == 0)
+            observe(i, b, 4);
+    }
+    for (int i = 0; i < itemCount; i += 11)
+    {
+        root->destroyItem(items[size_t(i)], false);
+        items[size_t(i)] = nullptr;
+    }
+    auto check = [&](const std::set<const LoggingObserver*>& silent) {
+        log.clear();
+        std::vector<std::string> wanted;
+        for (int i = 0; i < itemCount; ++i)
+        {
+            if (!items[size_t(i)])
+                continue;
+            items[size_t(i)]->setPosition({float(i), 1});
+            const auto& observers = expected[size_t(i)];
+            for (auto e = observers.rbegin(); e != observers.rend(); ++e)
+                if (!silent.count(e->observer) && (e->mask & ITEM_MOVED))
+                    wanted.push_back(e->observer->name + " n" + std::to_string(i) + " " + std::to_string(e->data));
+        }
+        EXPECT_EQ(log, wanted);
+    };
+    log.clear();
+    check({});
+    changes().stopObserving(&b);
+    EXPECT_FALSE(changes().isObserving(&b));
+    check({&b});
+    changes().stopObserving(&a);
+    changes().stopObserving(&c);
+    EXPECT_FALSE(changes().isObserving(&c));
+    check({&a, &b, &c});
 }
 
 TEST_F(ChangeManagerTest, DeletedItemsLoseTheirObservations)

@@ -1,5 +1,7 @@
 #include "shaders/ShaderSystem.h"
 
+#include <algorithm>
+
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
 #include "contract/ShaderWords.h"
@@ -115,6 +117,8 @@ void ShaderSystem::reset(uint64_t newLevel)
     needsFullRecompile = false;
     materialSlots.clear();
     objectLayerSlots.clear();
+    materialSlotItems.clear();
+    objectLayerSlotItems.clear();
     infoMap.clear();
     materialIdMap.clear();
     objectLayerIdMap.clear();
@@ -437,7 +441,9 @@ void ShaderSystem::addMaterialSlot(Node* item, NodePin* pin)
     arrays.materialIds.write().push_back(shaderSystemDetail::numberOf(materialIdMap, index));
     if (entry->node && entry->material)
         entry->material->slots.push_back(materialSlots.size());
-    materialSlots.push_back(Slot{entry, pin, item, index});
+    if (!pin && item)
+        materialSlotItems.emplace_back(materialSlots.size(), item);
+    materialSlots.push_back(Slot{entry, pin, index});
 }
 
 void ShaderSystem::addObjectLayerSlot(Node* item, NodePin* pin)
@@ -446,7 +452,9 @@ void ShaderSystem::addObjectLayerSlot(Node* item, NodePin* pin)
     const uint16_t index = compileObjectLayer(item, defaultIndices.objectLayer, &entry);
     arrays.objectLayerIndices.write().push_back(index);
     arrays.objectLayerIds.write().push_back(shaderSystemDetail::numberOf(objectLayerIdMap, index));
-    objectLayerSlots.push_back(Slot{entry, pin, item, index});
+    if (!pin && item)
+        objectLayerSlotItems.emplace_back(objectLayerSlots.size(), item);
+    objectLayerSlots.push_back(Slot{entry, pin, index});
 }
 
 void ShaderSystem::setEnvironmentNode(Node* node)
@@ -721,12 +729,23 @@ void ShaderSystem::update(uint64_t newLevel)
     changedNodes.clear();
 }
 
+Node* ShaderSystem::slotItem(const Slot& slot, size_t number, const SlotItems& items)
+{
+    if (slot.pin)
+        return slot.pin->connectedItem();
+    const auto found = std::lower_bound(items.begin(), items.end(), number,
+                                        [](const std::pair<size_t, Node*>& entry, size_t n) { return entry.first < n; });
+    return found != items.end() && found->first == number ? found->second : nullptr;
+}
+
 void ShaderSystem::recompileAll(uint64_t newLevel)
 {
     InfoMap oldInfo = std::move(infoMap);
     infoMap.clear();
     const std::vector<Slot> oldMaterialSlots = std::move(materialSlots);
     const std::vector<Slot> oldObjectLayerSlots = std::move(objectLayerSlots);
+    const SlotItems oldMaterialItems = std::move(materialSlotItems);
+    const SlotItems oldObjectLayerItems = std::move(objectLayerSlotItems);
     Node* oldEnvironment = environmentNode;
 
     reset(newLevel);
@@ -735,7 +754,7 @@ void ShaderSystem::recompileAll(uint64_t newLevel)
     for (size_t i = 0; i < oldMaterialSlots.size(); ++i)
     {
         const Slot& old = oldMaterialSlots[i];
-        addMaterialSlot(old.pin ? old.pin->connectedItem() : old.item, old.pin);
+        addMaterialSlot(slotItem(old, i, oldMaterialItems), old.pin);
         const MaterialRecord* before = old.entry ? old.entry->material.get() : nullptr;
         MaterialRecord* after = materialSlots.back().entry->material.get();
         if (observer && after && (!before || shaderSystemDetail::recordsDiffer(*before, *after)))
@@ -743,8 +762,8 @@ void ShaderSystem::recompileAll(uint64_t newLevel)
     }
     arrays.objectLayerIndices.write().reserve(oldObjectLayerSlots.size());
     arrays.objectLayerIds.write().reserve(oldObjectLayerSlots.size());
-    for (const Slot& old : oldObjectLayerSlots)
-        addObjectLayerSlot(old.pin ? old.pin->connectedItem() : old.item, old.pin);
+    for (size_t i = 0; i < oldObjectLayerSlots.size(); ++i)
+        addObjectLayerSlot(slotItem(oldObjectLayerSlots[i], i, oldObjectLayerItems), oldObjectLayerSlots[i].pin);
     if (oldEnvironment)
     {
         environmentNode = oldEnvironment;

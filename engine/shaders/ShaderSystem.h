@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
@@ -54,13 +55,13 @@ struct ShaderDefaultIndices
 class ShaderSystem : public NodeItemObserver
 {
 public:
-    // One material or object layer slot: its entry, the pin it was read from (null when the
-    // item was handed over directly) and the item it was given, for the full recompile.
+    // One material or object layer slot: its entry and the pin it was read from (null when the
+    // item was handed over directly; the full recompile reads the pin's connection again). 24
+    // bytes: a scene of distinct objects holds two slots an object.
     struct Slot
     {
         ShaderInfo* entry = nullptr;
         NodePin* pin = nullptr;
-        Node* item = nullptr;
         // What materialIndices or objectLayerIndices holds for the slot.
         uint16_t index = noneOperand;
     };
@@ -194,6 +195,11 @@ private:
     ShaderDefaultIndices defaultIndices;
     std::vector<Slot> materialSlots;
     std::vector<Slot> objectLayerSlots;
+    // The items handed over without a pin (the preview material's slots), by slot number in
+    // ascending order, for the full recompile.
+    using SlotItems = std::vector<std::pair<size_t, Node*>>;
+    SlotItems materialSlotItems;
+    SlotItems objectLayerSlotItems;
     Node* environmentNode = nullptr;
     uint16_t environment = noneOperand;
     uint8_t previewItemFlag = 0;
@@ -213,6 +219,8 @@ private:
     std::set<const Node*> updatesInProgress;
 
     static int64_t infoKey(const Node* node);
+    // The item a slot was given: its pin's connection, or the item handed over directly.
+    static Node* slotItem(const Slot& slot, size_t number, const SlotItems& items);
     void dropArrays(uint64_t newLevel);
     void compileDefaults();
     Node* wrapperFor(Node* texture);

@@ -26,6 +26,12 @@ public:
                        float shutterOpen, float shutterClose);
     ~MeshSceneGraphNode() override;
 
+    static void* operator new(size_t size) { return sceneGraphNodePool::allocate<MeshSceneGraphNode>(size); }
+    static void operator delete(void* memory, size_t size) noexcept
+    {
+        sceneGraphNodePool::release<MeshSceneGraphNode>(memory, size);
+    }
+
     // 1, after an internal error report: the mesh's triangles are not counted here.
     uint64_t estimateCount() const override;
 

@@ -144,6 +144,7 @@ SceneGraph::SceneGraph(const SceneGraphOwner* renderTarget)
     : owner(renderTarget), shaders(std::make_unique<ShaderSystem>()), secondObserver(*this)
 {
     shaders->setObserver(this);
+    builds.max_load_factor(buildsPerBucket);
 }
 
 SceneGraph::~SceneGraph()
@@ -242,6 +243,7 @@ void SceneGraph::reset(uint64_t level)
     shaders->reset(level);
     emitters.clear();
     displacements.clear();
+    materialTableSize = 0;
     objectLayerOwners.clear();
 }
 
@@ -351,12 +353,12 @@ std::unique_ptr<SceneGeometry> SceneGraph::createSceneGeometry()
 
 RefPtr<RefVector<EmitterMaterialData>> SceneGraph::emitterMaterials() const
 {
-    return RefPtr<RefVector<EmitterMaterialData>>(new RefVector<EmitterMaterialData>(emitters));
+    return RefPtr<RefVector<EmitterMaterialData>>(new RefVector<EmitterMaterialData>(emitterTable()));
 }
 
 RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() const
 {
-    return RefPtr<RefVector<DisplacementMaterialData>>(new RefVector<DisplacementMaterialData>(displacements));
+    return RefPtr<RefVector<DisplacementMaterialData>>(new RefVector<DisplacementMaterialData>(displacementTable()));
 }
 
 // --- Rebuilds ----------------------------------------------------------------------------
@@ -439,6 +441,7 @@ void SceneGraph::rebuildAll(uint64_t level)
     forgetBuild();
     emitters.clear();
     displacements.clear();
+    materialTableSize = 0;
     objectLayerOwners.clear();
     // A rebuild asked for by the shader system's report finds the old observations in place:
     // the build observes what it reads anew.
@@ -547,14 +550,9 @@ void SceneGraph::registerSlots(const std::vector<NodePin*>& materials, const std
     using namespace sceneGraphDetail;
     const size_t needed = firstSlot + materials.size();
     bool grew = false;
-    if (emitters.size() < needed)
+    if (materialTableSize < needed)
     {
-        emitters.resize(needed);
-        grew = true;
-    }
-    if (displacements.size() < needed)
-    {
-        displacements.resize(needed);
+        materialTableSize = needed;
         grew = true;
     }
     if (roundedEdges.size() < needed)
@@ -591,9 +589,9 @@ void SceneGraph::registerSlots(const std::vector<NodePin*>& materials, const std
             materialDataChanged(slot, &record);
         else
         {
-            displacements[slot] = record.displacement;
+            displacements.set(slot, record.displacement);
             roundedEdges[slot] = record.roundedEdges ? 1 : 0;
-            emitters[slot] = record.displacement.enabled ? EmitterMaterialData{} : record.emitter;
+            emitters.set(slot, record.displacement.enabled ? EmitterMaterialData{} : record.emitter);
         }
     }
     for (NodePin* pin : objectLayers)
@@ -607,15 +605,14 @@ void SceneGraph::registerSlots(const std::vector<NodePin*>& materials, const std
 void SceneGraph::materialDataChanged(uint64_t materialSlot, MaterialRecord* record)
 {
     // Slots the tables do not know belong to no mesh of the built tree.
-    if (!record || materialSlot >= emitters.size() || materialSlot >= displacements.size() ||
-        materialSlot >= roundedEdges.size())
+    if (!record || materialSlot >= materialTableSize || materialSlot >= roundedEdges.size())
         return;
-    DisplacementMaterialData& displacement = displacements[materialSlot];
-    const bool sameData = displacement == record->displacement;
-    const bool sameGeometry = displacement.sameGeometry(record->displacement);
+    const DisplacementMaterialData& kept = displacements.at(materialSlot);
+    const bool sameData = kept == record->displacement;
+    const bool sameGeometry = kept.sameGeometry(record->displacement);
     if (!sameData || !sameGeometry)
     {
-        displacement = record->displacement;
+        displacements.set(materialSlot, record->displacement);
         if (!sameGeometry)
             displacementChanged = true;
         if (!sameData)
@@ -627,10 +624,11 @@ void SceneGraph::materialDataChanged(uint64_t materialSlot, MaterialRecord* reco
         roundedEdges[materialSlot] = rounded;
         fullRebuild = true;
     }
-    const EmitterMaterialData wanted = displacement.enabled ? EmitterMaterialData{} : record->emitter;
-    if (wanted != emitters[materialSlot])
+    const EmitterMaterialData wanted =
+        displacements.at(materialSlot).enabled ? EmitterMaterialData{} : record->emitter;
+    if (wanted != emitters.at(materialSlot))
     {
-        emitters[materialSlot] = wanted;
+        emitters.set(materialSlot, wanted);
         emitterChanged = true;
     }
 }
@@ -745,7 +743,13 @@ RefPtr<SceneGraphNode> SceneGraph::buildMesh(Node& node)
         watchTime(*meshNode);
     const Zizuza::Vec2<float> shutter = shutterInterval();
     const size_t base = size_t(bases.materialBase);
-    const DisplacementMaterialData* displacement = base < displacements.size() ? &displacements[base] : nullptr;
+    // The mesh's own displacement records, when any of its slots keeps one: the key reads them
+    // while the node is made and copies what it keeps.
+    const size_t slots = materialNamesOf(meshNode->attributes());
+    std::vector<DisplacementMaterialData> ownDisplacements;
+    if (base < materialTableSize && displacements.anyKept(base, slots))
+        ownDisplacements = displacements.dense(base, std::min(slots, materialTableSize - base));
+    const DisplacementMaterialData* displacement = ownDisplacements.empty() ? nullptr : ownDisplacements.data();
     const uint8_t* rounded = base < roundedEdges.size() ? &roundedEdges[base] : nullptr;
     return RefPtr<SceneGraphNode>(new MeshSceneGraphNode(meshNode, displacement, rounded, uint32_t(bases.materialBase),
                                                          uint32_t(bases.objectLayerBase), shutter.x + meshNode->time(),

@@ -9,6 +9,7 @@
 // Not thread safe: the owner serialises every call; change and time events arrive on the same
 // thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,73 @@ public:
 
 private:
     SceneGraph& sceneGraph;
+};
+
+// Records by material slot of which nearly all are the default one (a material that neither
+// emits nor displaces): only the others are kept, ordered by slot, so that a scene of a million
+// slots does not hold a million default records. isDefault tells a record that need not be kept.
+template <typename Record, bool (*isDefault)(const Record&)>
+class SparseSlotRecords
+{
+public:
+    const Record& at(size_t slot) const
+    {
+        const auto found = lowerBound(slot);
+        return found != kept.end() && found->first == slot ? found->second : defaultRecord();
+    }
+
+    void set(size_t slot, const Record& record)
+    {
+        const auto found = lowerBound(slot);
+        const bool present = found != kept.end() && found->first == slot;
+        if (isDefault(record))
+        {
+            if (present)
+                kept.erase(found);
+        }
+        else if (present)
+            found->second = record;
+        else
+            kept.insert(found, {uint32_t(slot), record});
+    }
+
+    // Whether a record of a slot from first on, before first + count, is kept.
+    bool anyKept(size_t first, size_t count) const
+    {
+        const auto found = lowerBound(first);
+        return found != kept.end() && found->first < first + count;
+    }
+
+    // The records of the slots from first on, count of them, defaults included.
+    std::vector<Record> dense(size_t first, size_t count) const
+    {
+        std::vector<Record> records(count, defaultRecord());
+        for (auto it = lowerBound(first); it != kept.end() && it->first < first + count; ++it)
+            records[it->first - first] = it->second;
+        return records;
+    }
+
+    void clear() { kept.clear(); }
+
+private:
+    std::vector<std::pair<uint32_t, Record>> kept;
+
+    static const Record& defaultRecord()
+    {
+        static const Record none{};
+        return none;
+    }
+
+    auto lowerBound(size_t slot) const
+    {
+        return std::lower_bound(kept.begin(), kept.end(), slot,
+                                [](const std::pair<uint32_t, Record>& entry, size_t s) { return entry.first < s; });
+    }
+    auto lowerBound(size_t slot)
+    {
+        return std::lower_bound(kept.begin(), kept.end(), slot,
+                                [](const std::pair<uint32_t, Record>& entry, size_t s) { return entry.first < s; });
+    }
 };
 
 class SceneGraph : public NodeItemObserver, public TimeObserver, public ShaderSystemObserver
@@ -86,8 +154,12 @@ public:
     Node* environmentNode() const { return environment; }
     ShaderSystem& shaderSystem() const { return *shaders; }
     const std::vector<Node*>& layerOwners() const { return objectLayerOwners; }
-    const std::vector<EmitterMaterialData>& emitterTable() const { return emitters; }
-    const std::vector<DisplacementMaterialData>& displacementTable() const { return displacements; }
+    // One record a material slot, as emitterMaterials and displacementMaterials hand them over.
+    std::vector<EmitterMaterialData> emitterTable() const { return emitters.dense(0, materialTableSize); }
+    std::vector<DisplacementMaterialData> displacementTable() const
+    {
+        return displacements.dense(0, materialTableSize);
+    }
     const std::vector<uint8_t>& roundedEdgesTable() const { return roundedEdges; }
     bool fullRebuildPending() const { return fullRebuild; }
     // Scatter or placement nodes whose values changed since the last build: the next update
@@ -112,9 +184,22 @@ private:
     uint64_t emitterTableLevel = 0;
     uint64_t displacementTableLevel = 0;
     RefPtr<SceneGraphNode> root;
-    std::vector<EmitterMaterialData> emitters;
+    static bool isDefaultEmitter(const EmitterMaterialData& record) { return record == EmitterMaterialData{}; }
+    // Every field the default's, the settings of a record that is not enabled included.
+    static bool isDefaultDisplacement(const DisplacementMaterialData& record)
+    {
+        if (record.enabled || record.pixels)
+            return false;
+        DisplacementMaterialData asEnabled = record;
+        DisplacementMaterialData none;
+        asEnabled.enabled = none.enabled = 1;
+        return asEnabled == none;
+    }
+    // The emitter and displacement tables, of materialTableSize records each.
+    size_t materialTableSize = 0;
+    SparseSlotRecords<EmitterMaterialData, &SceneGraph::isDefaultEmitter> emitters;
     bool emitterChanged = false;
-    std::vector<DisplacementMaterialData> displacements;
+    SparseSlotRecords<DisplacementMaterialData, &SceneGraph::isDefaultDisplacement> displacements;
     std::vector<uint8_t> roundedEdges;
     bool displacementChanged = false;
     std::vector<Node*> objectLayerOwners;
@@ -148,6 +233,9 @@ private:
     using BuildMap = std::unordered_map<int32_t, NodeBuild, std::hash<int32_t>, std::equal_to<int32_t>,
                                         NodeBlockAllocator<std::pair<const int32_t, NodeBuild>>>;
     BuildMap builds;
+    // Two records a bucket on average: a bucket an item costs a large scene 8 to 16 bytes of each
+    // of its two records an object, and a lookup here walks one more record at most.
+    static constexpr float buildsPerBucket = 2.0f;
     std::unordered_map<int32_t, std::vector<int32_t>> moreUsersOf;
     void addUser(int32_t id, NodeBuild& build, int32_t user);
     template <typename Visit>

@@ -4,9 +4,33 @@
 // object-layer slot ranges). The scene graph builds it; a snapshot keeps it alive while it
 // compiles. A node reached along several paths is one shared object, so the tree is a DAG.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
+#include "nodes/NodeBlockAllocator.h"
 #include "nodes/RefCounter.h"
+
+namespace sceneGraphNodePool
+{
+// The node classes a large scene holds one or two of an object (meshes and instance transforms)
+// come from the node pool at their own size: the heap would add its header to each and round
+// its 104 bytes up to 112. A class derived from one, of another size, comes from the heap.
+template <typename Node>
+void* allocate(size_t size)
+{
+    return size == sizeof(Node) ? static_cast<void*>(NodeBlockAllocator<Node>().allocate(1)) : ::operator new(size);
+}
+
+template <typename Node>
+void release(void* memory, size_t size) noexcept
+{
+    if (size == sizeof(Node))
+        NodeBlockAllocator<Node>().deallocate(static_cast<Node*>(memory), 1);
+    else
+        ::operator delete(memory);
+}
+} // namespace sceneGraphNodePool
 
 class SceneGraphNode : public RefCounter
 {

@@ -456,6 +456,72 @@ TEST_F(SceneGraphLevels, AnEnabledDisplacementHidesTheMaterialsEmission)
     EXPECT_EQ((*displacements)[0].pixels, graph->displacementTable()[0].pixels);
 }
 
+// The tables hold one record a slot over meshes of several slots, whichever slots emit or
+// displace, and follow edits that make a slot emit, stop emitting or emit otherwise, in any order;
+// a mesh's geometry key holds its own slots' displacements, and only a displaced mesh's.
+TEST_F(SceneGraphLevels, TheTablesFollowTheEmissionAndDisplacementOfEverySlot)
+{
+    Node* first = triangleMesh({"a", "b", "c", "d", "e"});
+    Node* second = triangleMesh({"x", "y"});
+    materialPin(*first, 1).connectTo(emittingMaterial(5.0f), 0);
+    materialPin(*first, 3).connectTo(displacedMaterial(0.1f), 0);
+    Node* lastEmitter = emittingMaterial(5.0f);
+    materialPin(*second, 1).connectTo(lastEmitter, 0);
+    graph->setNodes(group({first, second}), nullptr, nullptr, 1);
+
+    auto expectTables = [&](const std::set<size_t>& emitting, const char* when) {
+        const std::vector<EmitterMaterialData> emitters = graph->emitterTable();
+        const std::vector<DisplacementMaterialData> displacements = graph->displacementTable();
+        ASSERT_EQ(emitters.size(), 7u) << when;
+        ASSERT_EQ(displacements.size(), 7u) << when;
+        const RefPtr<RefVector<EmitterMaterialData>> handed = graph->emitterMaterials();
+        const RefPtr<RefVector<DisplacementMaterialData>> handedDisplacements = graph->displacementMaterials();
+        ASSERT_EQ(handed->size(), 7u) << when;
+        ASSERT_EQ(handedDisplacements->size(), 7u) << when;
+        for (size_t slot = 0; slot < 7; ++slot)
+        {
+            EXPECT_EQ(emitters[slot] != EmitterMaterialData(), emitting.count(slot) != 0) << when << " slot " << slot;
+            EXPECT_EQ(bool(displacements[slot].enabled), slot == 3) << when << " slot " << slot;
+            EXPECT_EQ((*handed)[slot], emitters[slot]) << when << " slot " << slot;
+            EXPECT_TRUE((*handedDisplacements)[slot].identical(displacements[slot])) << when << " slot " << slot;
+        }
+    };
+    expectTables({1, 6}, "built");
+    const RefPtr<SceneGraphNode> root = graph->takeRoot();
+    ASSERT_TRUE(root && root->kind == SceneGraphNode::GROUP);
+    const auto& meshes = static_cast<const GroupSceneGraphNode&>(*root).children;
+    ASSERT_EQ(meshes.size(), 2u);
+    const MeshGeometryKey& displacedKey = static_cast<const MeshSceneGraphNode&>(*meshes[0]).key;
+    ASSERT_TRUE(displacedKey.displacement());
+    EXPECT_TRUE(displacedKey.displacement()[3].enabled);
+    EXPECT_FALSE(displacedKey.displacement()[1].enabled);
+    EXPECT_EQ(displacedKey.displacement()[3].pixels, graph->displacementTable()[3].pixels);
+    EXPECT_FALSE(static_cast<const MeshSceneGraphNode&>(*meshes[1]).key.displacement());
+
+    const float lastPower = graph->emitterTable()[6].power;
+    setFloat(*held(*held(*lastEmitter, P_EMISSION), P_POWER), 20.0f);
+    graph->update(2);
+    expectTables({1, 6}, "last emitter brighter");
+    EXPECT_NE(graph->emitterTable()[6].power, lastPower);
+
+    materialPin(*first, 1).connectTo(add(NT_MAT_DIFFUSE), 0);
+    Node* middleEmitter = emittingMaterial(5.0f);
+    materialPin(*first, 4).connectTo(middleEmitter, 0);
+    graph->update(3);
+    expectTables({4, 6}, "emitters swapped");
+
+    const float middlePower = graph->emitterTable()[4].power;
+    setFloat(*held(*held(*middleEmitter, P_EMISSION), P_POWER), 30.0f);
+    graph->update(4);
+    expectTables({4, 6}, "middle emitter brighter");
+    EXPECT_NE(graph->emitterTable()[4].power, middlePower);
+    EXPECT_NE(graph->emitterTable()[4].power, graph->emitterTable()[6].power);
+
+    materialPin(*first, 4).connectTo(add(NT_MAT_DIFFUSE), 0);
+    graph->update(5);
+    expectTables({6}, "middle emitter gone");
+}
+
 TEST_F(SceneGraphLevels, DeletingMaterialsRebuildsMaterialsAndDeletingThePreviewMaterialRebuildsFully)
 {
     Node* ball = triangleMesh({"a", "b", "c"});

@@ -15,6 +15,12 @@ public:
     TransformSceneGraphNode(bool inherit, SceneGraphNode* child);
     TransformSceneGraphNode(bool inherit, SceneGraphNode* child, const Matrix& first);
 
+    static void* operator new(size_t size) { return sceneGraphNodePool::allocate<TransformSceneGraphNode>(size); }
+    static void operator delete(void* memory, size_t size) noexcept
+    {
+        sceneGraphNodePool::release<TransformSceneGraphNode>(memory, size);
+    }
+
     void addMatrix(const Matrix& matrix) { matrices.push_back(matrix); }
     // The child's estimate: motion samples do not multiply the meshes.
     uint64_t estimateCount() const override;
