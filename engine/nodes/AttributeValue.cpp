@@ -1,6 +1,8 @@
 #include "AttributeValue.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/Log.h"
 #include "nodes/AttributeAnimator.h"
@@ -65,6 +67,83 @@ void writeArray(AttributeValue& value, const RefPtr<ConstRefArray<T>>& array)
     value.dirty |= old != incoming;
 }
 } // namespace attributeValueDetail
+
+namespace animatorSlotDetail
+{
+struct Table
+{
+    std::mutex lock;
+    std::unordered_map<const AnimatorSlot*, RefPtr<AttributeAnimator>> animators;
+};
+
+// Never destroyed: values of static storage may let go of their animators after its end.
+Table& table()
+{
+    static Table* const made = new Table;
+    return *made;
+}
+} // namespace animatorSlotDetail
+
+size_t AnimatorSlot::heldCount()
+{
+    animatorSlotDetail::Table& held = animatorSlotDetail::table();
+    const std::lock_guard<std::mutex> locked(held.lock);
+    return held.animators.size();
+}
+
+AttributeAnimator* AnimatorSlot::lookUp() const
+{
+    animatorSlotDetail::Table& held = animatorSlotDetail::table();
+    const std::lock_guard<std::mutex> locked(held.lock);
+    const auto found = held.animators.find(this);
+    return found == held.animators.end() ? nullptr : found->second.get();
+}
+
+void AnimatorSlot::store(AttributeAnimator* animator)
+{
+    RefPtr<AttributeAnimator> dropped; // released after the lock
+    animatorSlotDetail::Table& table = animatorSlotDetail::table();
+    const std::lock_guard<std::mutex> locked(table.lock);
+    if (animator != nullptr)
+    {
+        RefPtr<AttributeAnimator>& entry = table.animators[this];
+        dropped = std::move(entry);
+        entry = RefPtr<AttributeAnimator>(animator);
+        held = true;
+        return;
+    }
+    if (const auto found = table.animators.find(this); found != table.animators.end())
+    {
+        dropped = std::move(found->second);
+        table.animators.erase(found);
+    }
+    held = false;
+}
+
+void AnimatorSlot::copyFrom(const AnimatorSlot& other)
+{
+    RefPtr<AttributeAnimator> dropped; // released after the lock
+    animatorSlotDetail::Table& table = animatorSlotDetail::table();
+    const std::lock_guard<std::mutex> locked(table.lock);
+    RefPtr<AttributeAnimator> incoming;
+    if (other.held)
+        if (const auto found = table.animators.find(&other); found != table.animators.end())
+            incoming = found->second;
+    if (incoming)
+    {
+        RefPtr<AttributeAnimator>& entry = table.animators[this];
+        dropped = std::move(entry);
+        entry = std::move(incoming);
+        held = true;
+        return;
+    }
+    if (const auto found = table.animators.find(this); found != table.animators.end())
+    {
+        dropped = std::move(found->second);
+        table.animators.erase(found);
+    }
+    held = false;
+}
 
 AttributeValue::AttributeValue(const AttributeInfo* attributeInfo) : info(attributeInfo)
 {
