@@ -1,5 +1,7 @@
 #include "AttributeValue.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -76,33 +78,60 @@ struct Table
     std::unordered_map<const AnimatorSlot*, RefPtr<AttributeAnimator>> animators;
 };
 
-// Never destroyed: values of static storage may let go of their animators after its end.
-Table& table()
+// Threads that compile an animated scene look up many animators at once, so the slots are
+// spread by address over tables of their own locks.
+constexpr size_t tableCount = 16;
+
+// Never destroyed: values of static storage may let go of their animators after their end.
+Table* tables()
 {
-    static Table* const made = new Table;
-    return *made;
+    static Table* const made = new Table[tableCount];
+    return made;
+}
+
+Table& tableOf(const AnimatorSlot* slot)
+{
+    const auto address = reinterpret_cast<uintptr_t>(slot);
+    return tables()[(address ^ (address >> 7) ^ (address >> 13)) % tableCount];
+}
+
+// Takes the slot's animator out of its table (the table's lock held).
+RefPtr<AttributeAnimator> takeOut(Table& table, const AnimatorSlot* slot)
+{
+    RefPtr<AttributeAnimator> taken;
+    if (const auto found = table.animators.find(slot); found != table.animators.end())
+    {
+        taken = std::move(found->second);
+        table.animators.erase(found);
+    }
+    return taken;
 }
 } // namespace animatorSlotDetail
 
 size_t AnimatorSlot::heldCount()
 {
-    animatorSlotDetail::Table& held = animatorSlotDetail::table();
-    const std::lock_guard<std::mutex> locked(held.lock);
-    return held.animators.size();
+    size_t count = 0;
+    for (size_t i = 0; i < animatorSlotDetail::tableCount; ++i)
+    {
+        animatorSlotDetail::Table& table = animatorSlotDetail::tables()[i];
+        const std::lock_guard<std::mutex> locked(table.lock);
+        count += table.animators.size();
+    }
+    return count;
 }
 
 AttributeAnimator* AnimatorSlot::lookUp() const
 {
-    animatorSlotDetail::Table& held = animatorSlotDetail::table();
-    const std::lock_guard<std::mutex> locked(held.lock);
-    const auto found = held.animators.find(this);
-    return found == held.animators.end() ? nullptr : found->second.get();
+    animatorSlotDetail::Table& table = animatorSlotDetail::tableOf(this);
+    const std::lock_guard<std::mutex> locked(table.lock);
+    const auto found = table.animators.find(this);
+    return found == table.animators.end() ? nullptr : found->second.get();
 }
 
 void AnimatorSlot::store(AttributeAnimator* animator)
 {
     RefPtr<AttributeAnimator> dropped; // released after the lock
-    animatorSlotDetail::Table& table = animatorSlotDetail::table();
+    animatorSlotDetail::Table& table = animatorSlotDetail::tableOf(this);
     const std::lock_guard<std::mutex> locked(table.lock);
     if (animator != nullptr)
     {
@@ -112,37 +141,22 @@ void AnimatorSlot::store(AttributeAnimator* animator)
         held = true;
         return;
     }
-    if (const auto found = table.animators.find(this); found != table.animators.end())
-    {
-        dropped = std::move(found->second);
-        table.animators.erase(found);
-    }
+    dropped = animatorSlotDetail::takeOut(table, this);
     held = false;
 }
 
 void AnimatorSlot::copyFrom(const AnimatorSlot& other)
 {
-    RefPtr<AttributeAnimator> dropped; // released after the lock
-    animatorSlotDetail::Table& table = animatorSlotDetail::table();
-    const std::lock_guard<std::mutex> locked(table.lock);
     RefPtr<AttributeAnimator> incoming;
     if (other.held)
-        if (const auto found = table.animators.find(&other); found != table.animators.end())
+    {
+        animatorSlotDetail::Table& source = animatorSlotDetail::tableOf(&other);
+        const std::lock_guard<std::mutex> locked(source.lock);
+        if (const auto found = source.animators.find(&other); found != source.animators.end())
             incoming = found->second;
-    if (incoming)
-    {
-        RefPtr<AttributeAnimator>& entry = table.animators[this];
-        dropped = std::move(entry);
-        entry = std::move(incoming);
-        held = true;
-        return;
     }
-    if (const auto found = table.animators.find(this); found != table.animators.end())
-    {
-        dropped = std::move(found->second);
-        table.animators.erase(found);
-    }
-    held = false;
+    // The reference taken keeps the animator alive until this slot holds its own.
+    store(incoming.get());
 }
 
 AttributeValue::AttributeValue(const AttributeInfo* attributeInfo) : info(attributeInfo)

@@ -10,12 +10,12 @@
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 
-// A value's animator. Few values have one, so the animators live in one table of the process,
-// by the address of their slot, and the slot itself holds only whether there is one: a value so
+// A value's animator. Few values have one, so the animators live in tables of the process, by
+// the address of their slot, and the slot itself holds only whether there is one: a value so
 // takes 24 bytes instead of 32, and an item holds one for each attribute it owns. Values never
-// move once made, so the address stays the slot's for its life. The table is locked for each
-// lookup and change; only slots that hold an animator are looked up. An animator a slot lets go
-// of is released after the table's lock, as it may hold values of its own.
+// move once made, so the address stays the slot's for its life. A slot's table is locked for
+// each lookup and change; only slots that hold an animator are looked up. An animator a slot
+// lets go of is released after the table's lock, as it may hold values of its own.
 class AnimatorSlot
 {
 public:
