@@ -2,6 +2,7 @@
 // One attribute value of an item: its info, typed storage, dirty flag and optional animator.
 // Every typed operation goes through the info's value operations.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nodes/AttributeAnimator.h"
@@ -55,6 +56,8 @@ public:
     }
     friend bool operator==(const AnimatorSlot& a, const AnimatorSlot& b) { return a.get() == b.get(); }
     friend bool operator!=(const AnimatorSlot& a, const AnimatorSlot& b) { return a.get() != b.get(); }
+    friend bool operator==(const AnimatorSlot& slot, std::nullptr_t) noexcept { return !slot.held; }
+    friend bool operator!=(const AnimatorSlot& slot, std::nullptr_t) noexcept { return slot.held; }
 
     // Slots holding an animator in the process (for tests of the table's upkeep).
     static size_t heldCount();
