@@ -74,6 +74,15 @@ protected:
             scene.polygon("Tri " + std::to_string(i), {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {CPolygon(0, 1, 2)})
                 .at(Vector64(30.0 * i, 0, 0));
     }
+    // "Box 0" to "Box 4", 30 units apart along x, each of its own size (boxes of one size would
+    // share a mesh and one scatter node), and the camera that sees them.
+    static void fiveBoxesOfTheirOwnMeshes(SceneBuilder& scene)
+    {
+        scene.renderSize(32, 24);
+        for (int i = 0; i < 5; ++i)
+            scene.box("Box " + std::to_string(i), Vector64(10.0 + i, 10, 10)).at(Vector64(30.0 * i, 0, 0));
+        scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    }
     void setGroup(BaseObject* op, Int32 group)
     {
         BaseTag* tag = op->GetTag(ID_ZIZUZA_OBJECT_TAG);
@@ -318,10 +327,7 @@ TEST_F(ObjectPassTest, AMoveIsSeenWhateverTookThePlaceOfTheObjectsLastRecord)
 {
     BaseDocument* doc = session->newDocument();
     SceneBuilder scene(doc);
-    scene.renderSize(32, 24);
-    for (int i = 0; i < 5; ++i)
-        scene.box("Box " + std::to_string(i), Vector64(10.0 + i, 10, 10)).at(Vector64(30.0 * i, 0, 0));
-    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    fiveBoxesOfTheirOwnMeshes(scene);
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
     check(doc);
@@ -430,11 +436,7 @@ TEST_F(ObjectPassTest, AGroupLargerThanOneGroupNodeKeepsEveryObject)
     sendThread->objectPass.groupNodeInputs = 2;
     BaseDocument* doc = session->newDocument();
     SceneBuilder scene(doc);
-    scene.renderSize(32, 24);
-    for (int i = 0; i < 5; ++i)
-        // Each of its own size: boxes of one size would share a mesh and one scatter node.
-        scene.box("Box " + std::to_string(i), Vector64(10.0 + i, 10, 10)).at(Vector64(30.0 * i, 0, 0));
-    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    fiveBoxesOfTheirOwnMeshes(scene);
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
     ApiNode* main = mainGroup();

@@ -12,6 +12,7 @@
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/DisplacementDataCache.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/VectorSourceTestSupport.h"
 #include "image/ImageType.h"
 #include "nodes/NodesTestSupport.h"
@@ -216,14 +217,7 @@ TEST(TriangleMesh, ALoneShortRecordIsKeptInTheMeshAndPublishedAtItsLevel)
     EXPECT_EQ(std::memcmp(data.primitiveData.ref->data(), mesh.records(), 4 * sizeof(Float4)), 0);
     EXPECT_EQ(data.primitiveData.level, mesh.changeLevel);
     EXPECT_EQ(again.primitiveData.level, data.primitiveData.level) << "an unchanged record is not uploaded again";
-    ReferenceTraversal::Arrays arrays;
-    arrays.nodes = data.bvhNodes.ref->data();
-    arrays.nodeCount = data.bvhNodes.ref->size();
-    arrays.references = data.primitiveRefs.ref->data();
-    arrays.referenceCount = data.primitiveRefs.ref->size();
-    arrays.primitives = data.primitiveData.ref->data();
-    arrays.primitiveCount = data.primitiveData.ref->size();
-    const ReferenceTraversal walk(arrays);
+    const ReferenceTraversal walk(sceneTest::sceneArrays(data));
     TraversalRay inside, outside;
     inside.origin = {1.5f, 1.0f, -1.0f};
     outside.origin = {0.2f, 2.0f, -1.0f};
