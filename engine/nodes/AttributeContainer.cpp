@@ -103,17 +103,6 @@ size_t AttributeContainer::tableHeadBytes() const
     return (bytes + alignof(AttributeValue) - 1) / alignof(AttributeValue) * alignof(AttributeValue);
 }
 
-uint8_t AttributeContainer::blocksCovering(uint32_t values, uint32_t unit, uint32_t first)
-{
-    if (first >= values)
-        return 1;
-    // Blocks 0 .. k together hold unit * (2^(k+1) - 1) values past the first block.
-    uint8_t blocks = 2;
-    while (unit * ((1u << blocks) - 1u) < values)
-        ++blocks;
-    return blocks;
-}
-
 void AttributeContainer::makeTable(uint32_t firstValues)
 {
     const size_t head = tableHeadBytes();
@@ -177,8 +166,6 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
         // Where one block covers the layout there is no second to take the rest.
         const uint16_t first =
             blockCount > 1 ? uint16_t(std::min<uint32_t>(blockUnit, attributeLayout->firstBlockValues(blockUnit))) : blockUnit;
-        // The table indexes only the blocks this unit needs: the places follow the pointers.
-        __atomic_store_n(&blockCount, blocksCovering(count(), blockUnit, first), __ATOMIC_RELAXED);
         // Set once the table stands: a failed allocation leaves the container without values.
         makeTable(first);
         firstBlock = first;
@@ -186,8 +173,8 @@ AttributeValue& AttributeContainer::placeNewValue(uint32_t index, const Attribut
     else if (fillOffset == blockSize(lastBlock))
     {
         // Room for every value is made before the blocks run out: blocks 0 .. k together hold
-        // blockUnit * (2^(k+1) - 1) values, and the table indexes as many blocks as that takes
-        // to cover the layout (blocksCovering).
+        // blockUnit * (2^(k+1) - 1) values, blockUnit is at least minimumBlock, and blockCount
+        // blocks of minimumBlock that way cover the layout.
         ++lastBlock;
         tableNow()[lastBlock] = ::operator new(size_t(blockSize(lastBlock)) * sizeof(AttributeValue));
         fillOffset = 0;

@@ -150,13 +150,11 @@ private:
                   minimumBlock * ((1u << (largestBlockCount - 1)) - 1u) < largestLayout);
 
     const AttributeLayout* attributeLayout;
-    // One allocation, made with the first own value: the block pointers (as many as blocks of
-    // the block unit then chosen need to cover the layout), the place of each attribute index,
-    // then the first block. Until then the shared table of no values stands in (all places 0,
-    // never written), so an item that owns no value allocates nothing, and one that does saves
-    // the first block's allocation. The table is published once, with a release store, as the
-    // places are; the block count, which says where the places start, is stored before it and
-    // read after it.
+    // One allocation, made with the first own value: the block pointers (as many as minimum
+    // blocks would need), the place of each attribute index, then the first block. Until then
+    // the shared table of no values stands in (all places 0, never written), so an item that
+    // owns no value allocates nothing, and one that does saves the first block's allocation.
+    // The table is published once, with a release store, as the places are.
     void** table;
     uint16_t owned = 0;
     uint16_t blockUnit = 0;
@@ -183,12 +181,7 @@ private:
     // Acquire: a table seen is a table made (its places zero, its first block pointer set).
     void** tableNow() const { return __atomic_load_n(&table, __ATOMIC_ACQUIRE); }
     static void** tableOfNoValues();
-    uint16_t* placeOf() const
-    {
-        void** held = tableNow();
-        // Any count does for the table of no values, which holds places past the most blocks.
-        return reinterpret_cast<uint16_t*>(held + __atomic_load_n(&blockCount, __ATOMIC_RELAXED));
-    }
+    uint16_t* placeOf() const { return reinterpret_cast<uint16_t*>(tableNow() + blockCount); }
     // Acquire: a place seen is a value made (the block pointer and the copy come before it).
     uint16_t placeAt(uint32_t index) const { return __atomic_load_n(placeOf() + index, __ATOMIC_ACQUIRE); }
     AttributeValue& ownValue(uint16_t place) const
@@ -198,9 +191,6 @@ private:
     }
     // The table's bytes before its first block.
     size_t tableHeadBytes() const;
-    // The blocks that cover the layout when the first holds that many values and the next
-    // blocks follow from the unit.
-    static uint8_t blocksCovering(uint32_t values, uint32_t unit, uint32_t first);
     // Makes the table with a first block of that many values and publishes it.
     void makeTable(uint32_t firstValues);
     // Gives the item a value of its own at the index: a copy of the source, else of the default.

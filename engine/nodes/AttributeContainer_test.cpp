@@ -351,47 +351,6 @@ TEST(AttributeContainer, AnItemWritesEveryValueAfterItemsThatOwnedFew)
     }
 }
 
-// A table indexes the blocks its item's block unit needs to cover the layout, the unit being
-// what earlier items of the layout owned: an item that then writes every attribute still finds
-// a block for each and keeps every value where it was made.
-TEST(AttributeContainer, AnItemWritesEveryValueAfterItemsThatOwnedMany)
-{
-    const struct
-    {
-        uint32_t size;
-        uint32_t earlierOwned;
-    } cases[] = {{68, 12}, {30, 9}, {13, 12}, {9, 8}, {40, 40}, {100, 4}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.size << " attributes after an item that owned " << c.earlierOwned);
-        std::vector<AttributeInfo> infos;
-        for (uint32_t i = 0; i < c.size; ++i)
-            infos.push_back(AttributeInfo::makeInt(AttributeId(i + 1), "", -1));
-        const AttributeInfoSet set(infos.data(), c.size);
-        const AttributeLayout* layout = set.layoutForVersion(currentEngineVersion);
-        {
-            AttributeContainer earlier(layout);
-            for (uint32_t i = 0; i < c.earlierOwned; ++i)
-                earlier.at(i).setInt(int(i));
-        }
-        AttributeContainer every(layout);
-        std::vector<AttributeValue*> held;
-        for (uint32_t i = 0; i < c.size; ++i)
-        {
-            held.push_back(&every.at(c.size - 1 - i));
-            held.back()->setInt(int(100 + i));
-        }
-        for (uint32_t i = 0; i < c.size; ++i)
-        {
-            EXPECT_EQ(held[i], &every.at(c.size - 1 - i));
-            EXPECT_EQ(std::as_const(every).at(c.size - 1 - i).getInt(), int(100 + i));
-        }
-        const AttributeContainer copy(every);
-        for (uint32_t i = 0; i < c.size; ++i)
-            EXPECT_EQ(copy.at(i).getInt(), int(100 + c.size - 1 - i));
-    }
-}
-
 TEST(AttributeContainer, AWriteThatLeavesTheDefaultAsItIsKeepsNoValue)
 {
     const AttributeLayout* layout = containerTestSet().layoutForVersion(currentEngineVersion);
@@ -465,61 +424,6 @@ TEST(AttributeContainer, AnUpgradeKeepsTheValueAnItemHadAlsoWhereTheNewVersionsD
     }
     const AttributeContainer current(set.layoutForVersion(currentEngineVersion));
     EXPECT_EQ(current.find(A_SIZE)->getInt(), 5);
-}
-
-// Holds a value of its own, animated by the inner animator, as animators of sampled values do.
-class HoldingAnimator : public DoublingAnimator
-{
-public:
-    explicit HoldingAnimator(AttributeAnimator* inner) : held(&containerTestInfos[1]) { held.setAnimator(inner, 0.0f); }
-    AttributeValue held;
-};
-
-TEST(AttributeValue, AnimatorsFollowTheirValuesThroughCopiesWritesAndDeaths)
-{
-    const size_t before = AnimatorSlot::heldCount();
-    RefPtr<DoublingAnimator> first(new DoublingAnimator());
-    RefPtr<DoublingAnimator> second(new DoublingAnimator());
-    {
-        AttributeValue plain(&containerTestInfos[1]);
-        const AttributeValue plainCopy(plain);
-        EXPECT_FALSE(plainCopy.animator);
-        EXPECT_EQ(AnimatorSlot::heldCount(), before) << "values without animators hold no entry";
-
-        AttributeValue animated(&containerTestInfos[1]);
-        animated.setAnimator(first.get(), 2.0f);
-        AttributeValue copy(animated);
-        EXPECT_EQ(copy.animator.get(), first.get());
-        EXPECT_EQ(copy.getFloat(), 4.0f);
-        EXPECT_EQ(first->referenceCount(), 3);
-
-        copy.animator = second;
-        EXPECT_EQ(copy.animator.get(), second.get());
-        EXPECT_EQ(animated.animator.get(), first.get()) << "the copy's animator is its own";
-        EXPECT_EQ(first->referenceCount(), 2);
-        EXPECT_TRUE(copy.animator != animated.animator);
-
-        AttributeValue overwritten(&containerTestInfos[1]);
-        overwritten.animator = copy.animator;
-        overwritten.animator = plain.animator;
-        EXPECT_FALSE(overwritten.animator);
-        EXPECT_EQ(overwritten.animator.get(), nullptr);
-        EXPECT_EQ(second->referenceCount(), 2);
-        EXPECT_EQ(AnimatorSlot::heldCount(), before + 2);
-    }
-    EXPECT_EQ(AnimatorSlot::heldCount(), before) << "a value's death lets go of its animator";
-    EXPECT_EQ(first->referenceCount(), 1);
-    EXPECT_EQ(second->referenceCount(), 1);
-
-    // The last reference to an animator that holds an animated value goes with its value: the
-    // inner value lets go of its own animator on the way.
-    {
-        AttributeValue outer(&containerTestInfos[1]);
-        outer.setAnimator(new HoldingAnimator(first.get()), 0.0f);
-        EXPECT_EQ(first->referenceCount(), 2);
-    }
-    EXPECT_EQ(first->referenceCount(), 1);
-    EXPECT_EQ(AnimatorSlot::heldCount(), before);
 }
 
 TEST(AttributeValue, ArrayReadsAndWritesCheckTheElementType)

@@ -1,9 +1,9 @@
 #pragma once
 // An attribute value's info as a number of 32 bits, read as the info's address: every item holds
 // a value for each attribute it owns and a scene may hold millions of items, so the value's
-// dirty and animated flags fill the room a pointer leaves, and a value takes 8 bytes less. An
-// info is numbered the first time a value is made of its address (rarely: values are mostly
-// copies of their layout's defaults); the number stays the address's for the process's
+// dirty and animated flags fill the room a pointer leaves, and a value takes 32 bytes instead of
+// 40. An info is numbered the first time a value is made of its address (rarely: values are
+// mostly copies of their layout's defaults); the number stays the address's for the process's
 // life, also after that info is gone, since an info made later at the same address reads the
 // same. Reading the number takes one load and no lock: the table is one block of address space
 // whose pages are made as numbers reach them, number 0 reads as no info, and a number reaches

@@ -1,10 +1,6 @@
 #include "AttributeValue.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/Log.h"
 #include "nodes/AttributeAnimator.h"
@@ -69,95 +65,6 @@ void writeArray(AttributeValue& value, const RefPtr<ConstRefArray<T>>& array)
     value.dirty |= old != incoming;
 }
 } // namespace attributeValueDetail
-
-namespace animatorSlotDetail
-{
-struct Table
-{
-    std::mutex lock;
-    std::unordered_map<const AnimatorSlot*, RefPtr<AttributeAnimator>> animators;
-};
-
-// Threads that compile an animated scene look up many animators at once, so the slots are
-// spread by address over tables of their own locks.
-constexpr size_t tableCount = 16;
-
-// Never destroyed: values of static storage may let go of their animators after their end.
-Table* tables()
-{
-    static Table* const made = new Table[tableCount];
-    return made;
-}
-
-Table& tableOf(const AnimatorSlot* slot)
-{
-    const auto address = reinterpret_cast<uintptr_t>(slot);
-    return tables()[(address ^ (address >> 7) ^ (address >> 13)) % tableCount];
-}
-
-// Takes the slot's animator out of its table (the table's lock held).
-RefPtr<AttributeAnimator> takeOut(Table& table, const AnimatorSlot* slot)
-{
-    RefPtr<AttributeAnimator> taken;
-    if (const auto found = table.animators.find(slot); found != table.animators.end())
-    {
-        taken = std::move(found->second);
-        table.animators.erase(found);
-    }
-    return taken;
-}
-} // namespace animatorSlotDetail
-
-size_t AnimatorSlot::heldCount()
-{
-    size_t count = 0;
-    for (size_t i = 0; i < animatorSlotDetail::tableCount; ++i)
-    {
-        animatorSlotDetail::Table& table = animatorSlotDetail::tables()[i];
-        const std::lock_guard<std::mutex> locked(table.lock);
-        count += table.animators.size();
-    }
-    return count;
-}
-
-AttributeAnimator* AnimatorSlot::lookUp() const
-{
-    animatorSlotDetail::Table& table = animatorSlotDetail::tableOf(this);
-    const std::lock_guard<std::mutex> locked(table.lock);
-    const auto found = table.animators.find(this);
-    return found == table.animators.end() ? nullptr : found->second.get();
-}
-
-void AnimatorSlot::store(AttributeAnimator* animator)
-{
-    RefPtr<AttributeAnimator> dropped; // released after the lock
-    animatorSlotDetail::Table& table = animatorSlotDetail::tableOf(this);
-    const std::lock_guard<std::mutex> locked(table.lock);
-    if (animator != nullptr)
-    {
-        RefPtr<AttributeAnimator>& entry = table.animators[this];
-        dropped = std::move(entry);
-        entry = RefPtr<AttributeAnimator>(animator);
-        held = true;
-        return;
-    }
-    dropped = animatorSlotDetail::takeOut(table, this);
-    held = false;
-}
-
-void AnimatorSlot::copyFrom(const AnimatorSlot& other)
-{
-    RefPtr<AttributeAnimator> incoming;
-    if (other.held)
-    {
-        animatorSlotDetail::Table& source = animatorSlotDetail::tableOf(&other);
-        const std::lock_guard<std::mutex> locked(source.lock);
-        if (const auto found = source.animators.find(&other); found != source.animators.end())
-            incoming = found->second;
-    }
-    // The reference taken keeps the animator alive until this slot holds its own.
-    store(incoming.get());
-}
 
 AttributeValue::AttributeValue(const AttributeInfo* attributeInfo) : info(attributeInfo)
 {

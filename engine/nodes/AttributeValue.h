@@ -2,7 +2,6 @@
 // One attribute value of an item: its info, typed storage, dirty flag and optional animator.
 // Every typed operation goes through the info's value operations.
 
-#include <cstddef>
 #include <cstdint>
 
 #include "nodes/AttributeAnimator.h"
@@ -10,66 +9,6 @@
 #include "nodes/AttributeInfoRef.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
-
-// A value's animator. Few values have one, so the animators live in tables of the process, by
-// the address of their slot, and the slot itself holds only whether there is one: a value so
-// takes 24 bytes instead of 32, and an item holds one for each attribute it owns. Values never
-// move once made, so the address stays the slot's for its life. A slot's table is locked for
-// each lookup and change; only slots that hold an animator are looked up. An animator a slot
-// lets go of is released after the table's lock, as it may hold values of its own.
-class AnimatorSlot
-{
-public:
-    AnimatorSlot() noexcept = default;
-    // Copies and writes between slots without animators never take the lock.
-    AnimatorSlot(const AnimatorSlot& other)
-    {
-        if (other.held)
-            copyFrom(other);
-    }
-    AnimatorSlot& operator=(const AnimatorSlot& other)
-    {
-        if (&other != this && (held || other.held))
-            copyFrom(other);
-        return *this;
-    }
-    AnimatorSlot& operator=(const RefPtr<AttributeAnimator>& animator)
-    {
-        if (held || animator)
-            store(animator.get());
-        return *this;
-    }
-    ~AnimatorSlot()
-    {
-        if (held)
-            store(nullptr);
-    }
-
-    explicit operator bool() const noexcept { return held; }
-    AttributeAnimator* get() const { return held ? lookUp() : nullptr; }
-    AttributeAnimator* operator->() const { return get(); }
-    operator RefPtr<AttributeAnimator>() const { return RefPtr<AttributeAnimator>(get()); }
-    void reset()
-    {
-        if (held)
-            store(nullptr);
-    }
-    friend bool operator==(const AnimatorSlot& a, const AnimatorSlot& b) { return a.get() == b.get(); }
-    friend bool operator!=(const AnimatorSlot& a, const AnimatorSlot& b) { return a.get() != b.get(); }
-    friend bool operator==(const AnimatorSlot& slot, std::nullptr_t) noexcept { return !slot.held; }
-    friend bool operator!=(const AnimatorSlot& slot, std::nullptr_t) noexcept { return slot.held; }
-
-    // Slots holding an animator in the process (for tests of the table's upkeep).
-    static size_t heldCount();
-
-private:
-    AttributeAnimator* lookUp() const;
-    // The animator, or none.
-    void store(AttributeAnimator* animator);
-    void copyFrom(const AnimatorSlot& other);
-
-    bool held = false;
-};
 
 class AttributeValue
 {
@@ -95,9 +34,8 @@ public:
     // The attached animator wrote the current content; every direct write clears it.
     bool animated = false;
     bool dirty = false;
-    // In the room the flags leave before the storage.
-    AnimatorSlot animator;
     Storage storage;
+    RefPtr<AttributeAnimator> animator;
 
     explicit AttributeValue(const AttributeInfo* attributeInfo);
     AttributeValue(const AttributeValue& other);
@@ -178,4 +116,4 @@ public:
 // writes do nothing.
 AttributeValue& nullAttributeValue();
 
-static_assert(sizeof(AttributeValue) == 24, "an item holds one value for each attribute it owns: each takes 24 bytes");
+static_assert(sizeof(AttributeValue) == 32, "an item holds one value for each attribute it owns: each takes 32 bytes");

@@ -9,7 +9,6 @@
 #include "nodes/ChangeEvent.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
-#include "nodes/NodePinInfoSet.h"
 #include "nodes/NullObjects.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -34,18 +33,13 @@ void NodePinArray::build(Node& node, const PinLayout* layout, bool configurePins
     migrate(layout, node, none, configurePins);
 }
 
-uint32_t NodePinArray::count() const
-{
-    return pins != nullptr ? pinLayout->count() : 0u;
-}
-
 void NodePinArray::clear()
 {
-    const uint32_t made = count();
-    for (uint32_t i = 0; i < made; ++i)
+    for (uint32_t i = 0; i < pinCount; ++i)
         pins[i].~NodePin();
     ::operator delete(pins);
     pins = nullptr;
+    pinCount = 0;
 }
 
 Node::Node(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position)

@@ -37,8 +37,7 @@ public:
     // Destroys the pins in order.
     void clear();
     const PinLayout* layout() const { return pinLayout; }
-    // The layout's count once the pins stand; none while they are being made.
-    uint32_t count() const;
+    uint32_t count() const { return pinCount; }
     NodePin& operator[](uint32_t index) { return pins[index]; }
     const NodePin& operator[](uint32_t index) const { return pins[index]; }
 
@@ -50,10 +49,9 @@ public:
     void migrate(const PinLayout* layout, Node& node, NodePinArray& old, bool createInitial);
 
 private:
-    // The pins, one per entry of the layout, set once all stand: the count is the layout's, so a
-    // node (a scene holds millions) keeps no count of its own.
     const PinLayout* pinLayout = nullptr;
     NodePin* pins = nullptr;
+    uint32_t pinCount = 0;
 };
 
 // (item, event mask) pairs for editors that watch what a value node feeds.

@@ -27,6 +27,7 @@ std::unique_ptr<NodePinArray> NodePinArray::upgrade(Node& node)
     auto old = std::make_unique<NodePinArray>();
     std::swap(old->pinLayout, current.pinLayout);
     std::swap(old->pins, current.pins);
+    std::swap(old->pinCount, current.pinCount);
     current.migrate(node.info().pinInfos.layoutForVersion(currentEngineVersion), node, *old, true);
     return old;
 }
@@ -38,29 +39,16 @@ void NodePinArray::migrate(const PinLayout* layout, Node& node, NodePinArray& ol
     const uint32_t count = layout ? layout->count() : 0;
     if (count == 0)
         return;
-    auto* made = static_cast<NodePin*>(::operator new(sizeof(NodePin) * count));
-    const uint32_t oldCount = old.count();
-    uint32_t standing = 0;
-    try
+    pins = static_cast<NodePin*>(::operator new(sizeof(NodePin) * count));
+    for (; pinCount < count; ++pinCount)
     {
-        for (; standing < count; ++standing)
-        {
-            const NodePinInfo& info = *layout->info(standing);
-            const uint32_t oldIndex = old.pinLayout ? old.pinLayout->findIndex(info.id) : PinLayout::notFound;
-            if (oldIndex != PinLayout::notFound && oldIndex < oldCount)
-                new (made + standing) NodePin(info, std::move(old.pins[oldIndex]));
-            else
-                new (made + standing) NodePin(info, node, createInitial);
-        }
+        const NodePinInfo& info = *layout->info(pinCount);
+        const uint32_t oldIndex = old.pinLayout ? old.pinLayout->findIndex(info.id) : PinLayout::notFound;
+        if (oldIndex != PinLayout::notFound && oldIndex < old.pinCount)
+            new (pins + pinCount) NodePin(info, std::move(old.pins[oldIndex]));
+        else
+            new (pins + pinCount) NodePin(info, node, createInitial);
     }
-    catch (...)
-    {
-        while (standing > 0)
-            made[--standing].~NodePin();
-        ::operator delete(made);
-        throw;
-    }
-    pins = made;
 }
 
 namespace nodeConversionDetail
